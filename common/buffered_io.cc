@@ -1,0 +1,41 @@
+#include "common/buffered_io.h"
+
+#include <algorithm>
+#include <cstring>
+
+namespace common {
+
+bool ByteReader::Refill() {
+  if (done_) return false;
+  const IoResult result = file_.Read(buffer_.data(), buffer_.size());
+  next_ = 0;
+  end_ = result.count;
+  if (!result.ok || result.count < buffer_.size()) done_ = true;
+  return end_ > 0;
+}
+
+BufferedWriter::BufferedWriter(File& file)
+    : file_(file), buffer_(std::make_unique<unsigned char[]>(kBufferSize)) {}
+
+bool BufferedWriter::Write(const unsigned char* data, std::size_t size) {
+  while (size > 0 && !failed_) {
+    const std::size_t take = std::min(size, kBufferSize - used_);
+    std::memcpy(buffer_.get() + used_, data, take);
+    used_ += take;
+    data += take;
+    size -= take;
+    if (used_ == kBufferSize) Flush();
+  }
+  return !failed_;
+}
+
+bool BufferedWriter::Flush() {
+  if (failed_) return false;
+  if (used_ == 0) return true;
+  const IoResult result = file_.Write(buffer_.get(), used_);
+  if (!result.ok || result.count < used_) failed_ = true;
+  used_ = 0;
+  return !failed_;
+}
+
+}  // namespace common

@@ -1,0 +1,53 @@
+// Buffered access to an open file through one fixed-size buffer: the startup
+// file is read a character at a time, and data files are written in whole
+// blocks that reach the operating system in larger writes.
+#pragma once
+
+#include <array>
+#include <cstddef>
+#include <memory>
+
+#include "common/file_system.h"
+
+namespace common {
+
+// Reads a file one byte at a time. A failed read counts as the end of the file.
+class ByteReader {
+ public:
+  explicit ByteReader(File& file) : file_(file) {}
+  // The next byte (0 to 255), or -1 at the end of the file.
+  int Next() {
+    if (next_ == end_ && !Refill()) return -1;
+    return buffer_[next_++];
+  }
+
+ private:
+  bool Refill();
+
+  File& file_;
+  std::array<unsigned char, 4096> buffer_{};
+  std::size_t next_ = 0;
+  std::size_t end_ = 0;
+  bool done_ = false;
+};
+
+// Writes a file through a fixed buffer, handing the operating system large
+// writes. Once a write has failed, every later call fails too.
+class BufferedWriter {
+ public:
+  static constexpr std::size_t kBufferSize = 256 * 1024;
+
+  explicit BufferedWriter(File& file);
+  // Takes the bytes; false when the file could not take them all.
+  bool Write(const unsigned char* data, std::size_t size);
+  // Writes out what is held; false when that failed or an earlier write did.
+  bool Flush();
+
+ private:
+  File& file_;
+  std::unique_ptr<unsigned char[]> buffer_;
+  std::size_t used_ = 0;
+  bool failed_ = false;
+};
+
+}  // namespace common

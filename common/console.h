@@ -1,0 +1,73 @@
+// Console output: raw bytes to standard output, written at once, never
+// translated. A failed write is dropped; it never ends a run or changes its
+// outcome.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <initializer_list>
+#include <string>
+#include <string_view>
+
+namespace common {
+
+class Console {
+ public:
+  virtual ~Console() = default;
+  // Writes the bytes to standard output before returning. Failures are ignored.
+  virtual void Write(const char* data, std::size_t size) = 0;
+  void Write(std::string_view text) { Write(text.data(), text.size()); }
+};
+
+// One argument of a formatted message: a text for "%s" or a number for "%d"
+// and "%u". A text ends at its first NUL, as the board's texts do.
+class FormatArg {
+ public:
+  FormatArg(const char* text) : text_(TextOf(text)), is_text_(true) {}  // NOLINT
+  FormatArg(const unsigned char* text)                                  // NOLINT
+      : FormatArg(reinterpret_cast<const char*>(text)) {}
+  FormatArg(std::string_view text) : text_(TextOf(text)), is_text_(true) {}  // NOLINT
+  FormatArg(std::int64_t number) : number_(number) {}                        // NOLINT
+  FormatArg(int number) : number_(number) {}                                 // NOLINT
+  FormatArg(unsigned number) : number_(number) {}                            // NOLINT
+
+  bool is_text() const { return is_text_; }
+  std::string_view text() const { return text_; }
+  std::int64_t number() const { return number_; }
+
+ private:
+  static std::string_view TextOf(const char* text);
+  static std::string_view TextOf(std::string_view text);
+
+  std::string_view text_;
+  std::int64_t number_ = 0;
+  bool is_text_ = false;
+};
+
+// At most this many characters of a "%s" without a precision are shown.
+inline constexpr std::size_t kMaxTextShown = 200;
+// A formatted message holds at most this many characters.
+inline constexpr std::size_t kMaxMessage = 300;
+
+// printf-style formatting of the conversions the tools use: %s, %d and %u,
+// each with an optional 0 flag and width ("%02u"), and %%. A conversion
+// without a matching argument prints nothing; a text given to %d prints
+// nothing. The result is cut to kMaxMessage characters.
+std::string Format(std::string_view format, std::initializer_list<FormatArg> args);
+
+// Formats the message and writes it to the console at once.
+void Print(Console& console, std::string_view format, std::initializer_list<FormatArg> args = {});
+
+// The process's standard output (file descriptor 1), written with write(2):
+// partial writes are continued, EINTR is retried, any other failure drops the
+// rest of the message.
+class StdoutConsole final : public Console {
+ public:
+  using Console::Write;
+  void Write(const char* data, std::size_t size) override;
+};
+
+// Makes a write to a closed pipe fail with EPIPE instead of ending the process.
+void IgnoreBrokenPipe();
+
+}  // namespace common

@@ -1,0 +1,34 @@
+#include "common/file_system.h"
+
+namespace common {
+
+namespace {
+
+unsigned char FoldCase(unsigned char c) {
+  return (c >= 'a' && c <= 'z') ? static_cast<unsigned char>(c - 'a' + 'A') : c;
+}
+
+}  // namespace
+
+bool SameNameIgnoringCase(std::string_view a, std::string_view b) {
+  if (a.size() != b.size()) return false;
+  for (std::size_t i = 0; i < a.size(); ++i) {
+    if (FoldCase(static_cast<unsigned char>(a[i])) != FoldCase(static_cast<unsigned char>(b[i]))) {
+      return false;
+    }
+  }
+  return true;
+}
+
+std::optional<std::string> MatchName(const std::vector<std::string>& entries,
+                                     std::string_view name) {
+  const std::string* best = nullptr;
+  for (const std::string& entry : entries) {
+    if (entry == name) return entry;
+    if (SameNameIgnoringCase(entry, name) && (best == nullptr || entry < *best)) best = &entry;
+  }
+  if (best == nullptr) return std::nullopt;
+  return *best;
+}
+
+}  // namespace common

@@ -1,0 +1,68 @@
+// File access by fixed name in the current directory, matched without regard
+// to case as on MS-DOS. Every operation returns a status value; nothing is
+// thrown. Tests swap in an in-memory or fault-injecting file system.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace common {
+
+// The outcome of a read or a write: whether it failed, and how many bytes
+// were moved before it stopped. A read that meets the end of the file is not
+// a failure; it just moves fewer bytes than asked.
+struct IoResult {
+  bool ok = false;
+  std::size_t count = 0;
+};
+
+// An open file. Reads and writes start at the current position and move it
+// on by the bytes moved.
+class File {
+ public:
+  virtual ~File() = default;
+  // Reads up to `size` bytes; fewer only at the end of the file or on failure.
+  virtual IoResult Read(unsigned char* buffer, std::size_t size) = 0;
+  // Writes `size` bytes; fewer only on failure (a full disk among them).
+  virtual IoResult Write(const unsigned char* buffer, std::size_t size) = 0;
+  // Sets the position, counted from the start of the file.
+  virtual bool Seek(std::uint64_t position) = 0;
+  // Closes the file; false when that failed. Any later call fails.
+  virtual bool Close() = 0;
+};
+
+using FileHandle = std::unique_ptr<File>;  // null is the invalid handle
+
+enum class CreateMode {
+  kReplace,  // an existing file of that name (in any case) is emptied and reused
+  kNew,      // fails when a file of that name (in any case) exists
+};
+
+class FileSystem {
+ public:
+  virtual ~FileSystem() = default;
+  virtual FileHandle OpenRead(std::string_view name) = 0;
+  virtual FileHandle OpenReadWrite(std::string_view name) = 0;
+  // kNew opens the file for reading and writing, kReplace for writing. A new
+  // file gets the name as given.
+  virtual FileHandle Create(std::string_view name, CreateMode mode) = 0;
+  // True when a directory entry matches the name, even one that cannot be opened.
+  virtual bool Exists(std::string_view name) = 0;
+};
+
+// True when the two names are equal with ASCII letters compared without
+// regard to case. Bytes with the high bit set compare as they are.
+bool SameNameIgnoringCase(std::string_view a, std::string_view b);
+
+// The directory entry that `name` refers to: the entry spelled exactly so,
+// or else the first matching entry in byte order of names. None when no
+// entry matches.
+std::optional<std::string> MatchName(const std::vector<std::string>& entries,
+                                     std::string_view name);
+
+}  // namespace common

@@ -1,0 +1,131 @@
+#include "common/posix_file_system.h"
+
+#include <cerrno>
+
+#include <dirent.h>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace common {
+
+namespace {
+
+class PosixFile final : public File {
+ public:
+  explicit PosixFile(int fd) : fd_(fd) {}
+  ~PosixFile() override {
+    if (fd_ >= 0) ::close(fd_);
+  }
+
+  IoResult Read(unsigned char* buffer, std::size_t size) override {
+    IoResult result{true, 0};
+    while (result.count < size) {
+      const ssize_t n = ::read(fd_, buffer + result.count, size - result.count);
+      if (n < 0) {
+        if (errno == EINTR) continue;
+        result.ok = false;
+        break;
+      }
+      if (n == 0) break;  // end of file
+      result.count += static_cast<std::size_t>(n);
+    }
+    return result;
+  }
+
+  IoResult Write(const unsigned char* buffer, std::size_t size) override {
+    IoResult result{true, 0};
+    while (result.count < size) {
+      const ssize_t n = ::write(fd_, buffer + result.count, size - result.count);
+      if (n < 0) {
+        if (errno == EINTR) continue;
+        result.ok = false;
+        break;
+      }
+      if (n == 0) {
+        result.ok = false;
+        break;
+      }
+      result.count += static_cast<std::size_t>(n);
+    }
+    return result;
+  }
+
+  bool Seek(std::uint64_t position) override {
+    if (fd_ < 0 || position > static_cast<std::uint64_t>(INT64_MAX)) return false;
+    return ::lseek(fd_, static_cast<off_t>(position), SEEK_SET) >= 0;
+  }
+
+  bool Close() override {
+    if (fd_ < 0) return false;
+    const int fd = fd_;
+    fd_ = -1;
+    // A close interrupted by a signal has still released the descriptor on
+    // Linux; retrying could close another file.
+    return ::close(fd) == 0 || errno == EINTR;
+  }
+
+ private:
+  int fd_;
+};
+
+FileHandle OpenWith(const std::string& path, int flags) {
+  int fd;
+  do {
+    fd = ::open(path.c_str(), flags | O_CLOEXEC, 0666);
+  } while (fd < 0 && errno == EINTR);
+  if (fd < 0) return nullptr;
+  // Only regular files (or devices a name was pointed at) are the board's
+  // files; a directory that matches a name is not one.
+  struct stat info;
+  if (::fstat(fd, &info) != 0 || S_ISDIR(info.st_mode)) {
+    ::close(fd);
+    return nullptr;
+  }
+  return std::make_unique<PosixFile>(fd);
+}
+
+}  // namespace
+
+std::optional<std::string> PosixFileSystem::Resolve(std::string_view name) {
+  DIR* dir = ::opendir(".");
+  if (dir == nullptr) {
+    // Without a listing only the name as given can be found.
+    struct stat info;
+    const std::string exact(name);
+    if (::lstat(exact.c_str(), &info) == 0) return exact;
+    return std::nullopt;
+  }
+  std::vector<std::string> entries;
+  while (const dirent* entry = ::readdir(dir)) {
+    const std::string_view entry_name(entry->d_name);
+    if (SameNameIgnoringCase(entry_name, name)) entries.emplace_back(entry_name);
+  }
+  ::closedir(dir);
+  return MatchName(entries, name);
+}
+
+FileHandle PosixFileSystem::OpenRead(std::string_view name) {
+  const std::optional<std::string> path = Resolve(name);
+  if (!path) return nullptr;
+  return OpenWith(*path, O_RDONLY);
+}
+
+FileHandle PosixFileSystem::OpenReadWrite(std::string_view name) {
+  const std::optional<std::string> path = Resolve(name);
+  if (!path) return nullptr;
+  return OpenWith(*path, O_RDWR);
+}
+
+FileHandle PosixFileSystem::Create(std::string_view name, CreateMode mode) {
+  const std::optional<std::string> path = Resolve(name);
+  if (mode == CreateMode::kNew) {
+    if (path) return nullptr;
+    return OpenWith(std::string(name), O_RDWR | O_CREAT | O_EXCL);
+  }
+  return OpenWith(path ? *path : std::string(name), O_WRONLY | O_CREAT | O_TRUNC);
+}
+
+bool PosixFileSystem::Exists(std::string_view name) { return Resolve(name).has_value(); }
+
+}  // namespace common

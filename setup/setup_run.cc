@@ -1,0 +1,113 @@
+#include "setup/setup_run.h"
+
+#include <array>
+
+#include "common/buffered_io.h"
+#include "setup/startup_reader.h"
+
+namespace setup {
+
+namespace {
+
+constexpr char kSystemFile[] = "ZIBBA.SYS";
+constexpr char kStartupFile[] = "VOK.SET";
+constexpr std::uint32_t kIndexRecordSize = 120;
+constexpr std::uint32_t kCallerRecordSize = 140;
+constexpr std::size_t kBlockSize = 1024;
+constexpr unsigned char kDataFill = 26;
+
+}  // namespace
+
+int Run(common::FileSystem& fs, common::Console& console) { return SetupRun(fs, console).Run(); }
+
+int SetupRun::Run() {
+  common::Print(console_, "Vok configuration, version 2b, 25 Jan 88\r\n");
+  common::FileHandle system_file = OpenSystemFile();
+  if (!system_file) return 1;
+  set_defaults(settings_.record);
+  read_startup_file(fs_, console_, settings_, kStartupFile);
+  if (!WriteSystemFile(*system_file)) {
+    common::Print(console_, " * Can't write \"ZIBBA.SYS\"!\r\n");
+    return 1;
+  }
+  create_message_base();
+  create_caller_file();
+  return 0;
+}
+
+common::FileHandle SetupRun::OpenSystemFile() {
+  common::FileHandle file = fs_.OpenReadWrite(kSystemFile);
+  if (!file) {
+    common::Print(console_, " * File \"ZIBBA.SYS\" doesn't exist, making a new one\r\n");
+    // A file that exists but cannot be opened is never emptied by making a new one.
+    file = fs_.Create(kSystemFile, common::CreateMode::kNew);
+    if (!file) {
+      common::Print(console_, " * Can't create it!\r\n");
+      return nullptr;
+    }
+    settings_.record = CarriedForNewFile();
+    return file;
+  }
+  RecordImage image{};
+  const common::IoResult read = file->Read(image.data(), image.size());
+  if (!read.ok) {
+    file->Close();
+    common::Print(console_, " * Can't read \"ZIBBA.SYS\"!\r\n");
+    return nullptr;
+  }
+  settings_.record = RecordFromFile(image.data(), read.count);
+  return file;
+}
+
+bool SetupRun::WriteSystemFile(common::File& file) {
+  const RecordImage image = EncodeRecord(settings_.record);
+  if (!file.Seek(0)) {
+    file.Close();
+    return false;
+  }
+  const common::IoResult written = file.Write(image.data(), image.size());
+  const bool closed = file.Close();
+  return written.ok && written.count == image.size() && closed;
+}
+
+void SetupRun::create_message_base() {
+  if (fs_.Exists("zibba.idx")) {
+    common::Print(console_, "A message base already exists\r\n");
+    return;
+  }
+  const SystemRecord& record = settings_.record;
+  preallocate("ZIBBA.IDX", std::uint32_t{record.message_count} * kIndexRecordSize, 0);
+  preallocate("ZIBBA.DAT", std::uint32_t{record.message_count} * record.message_size, kDataFill);
+}
+
+void SetupRun::create_caller_file() {
+  if (fs_.Exists("zibba.clr")) {
+    common::Print(console_, "A caller file already exists\r\n");
+    return;
+  }
+  preallocate("ZIBBA.CLR", std::uint32_t{settings_.record.callers} * kCallerRecordSize, 0);
+}
+
+void SetupRun::preallocate(const char* name, std::uint32_t size, unsigned char fill) {
+  std::array<unsigned char, kBlockSize> block;
+  block.fill(fill);
+  common::Print(console_, "Creating file %s\r\n", {name});
+  common::FileHandle file = fs_.Create(name, common::CreateMode::kReplace);
+  if (!file) {
+    common::Print(console_, "Creation error!\r\n");
+    return;
+  }
+  // Whole blocks go through the writer, which hands the system larger writes.
+  common::BufferedWriter writer(*file);
+  bool full = false;
+  for (std::uint32_t remaining = size; remaining > 0 && !full;) {
+    const std::size_t n = remaining < kBlockSize ? remaining : kBlockSize;
+    full = !writer.Write(block.data(), n);
+    remaining -= static_cast<std::uint32_t>(n);
+  }
+  if (!full) full = !writer.Flush();
+  if (!file->Close()) full = true;
+  if (full) common::Print(console_, "Disk full!\r\n");
+}
+
+}  // namespace setup
