@@ -1,10 +1,11 @@
 #include "common/console.h"
 
+#include <fcntl.h>
+#include <unistd.h>
+
 #include <cerrno>
 #include <csignal>
 #include <cstring>
-
-#include <unistd.h>
 
 namespace common {
 
@@ -83,8 +84,7 @@ std::string Format(std::string_view format, std::initializer_list<FormatArg> arg
         AppendPadded(out, DecimalDigits(static_cast<std::uint64_t>(-(value + 1)) + 1), true,
                      zero_pad, width);
       } else {
-        AppendPadded(out, DecimalDigits(static_cast<std::uint64_t>(value)), false, zero_pad,
-                     width);
+        AppendPadded(out, DecimalDigits(static_cast<std::uint64_t>(value)), false, zero_pad, width);
       }
     }
   }
@@ -109,6 +109,14 @@ void StdoutConsole::Write(const char* data, std::size_t size) {
   }
 }
 
-void IgnoreBrokenPipe() { std::signal(SIGPIPE, SIG_IGN); }
+void PrepareStandardStreams() {
+  std::signal(SIGPIPE, SIG_IGN);
+  for (int fd = STDIN_FILENO; fd <= STDERR_FILENO; ++fd) {
+    if (::fcntl(fd, F_GETFD) >= 0 || errno != EBADF) continue;
+    // open() returns the lowest free descriptor, which is this one.
+    const int opened = ::open("/dev/null", fd == STDIN_FILENO ? O_RDONLY : O_WRONLY);
+    if (opened >= 0 && opened != fd) ::close(opened);
+  }
+}
 
 }  // namespace common

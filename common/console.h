@@ -27,6 +27,7 @@ class FormatArg {
   FormatArg(const unsigned char* text)                                  // NOLINT
       : FormatArg(reinterpret_cast<const char*>(text)) {}
   FormatArg(std::string_view text) : text_(TextOf(text)), is_text_(true) {}  // NOLINT
+  FormatArg(const std::string& text) : FormatArg(std::string_view(text)) {}  // NOLINT
   FormatArg(std::int64_t number) : number_(number) {}                        // NOLINT
   FormatArg(int number) : number_(number) {}                                 // NOLINT
   FormatArg(unsigned number) : number_(number) {}                            // NOLINT
@@ -67,7 +68,10 @@ class StdoutConsole final : public Console {
   void Write(const char* data, std::size_t size) override;
 };
 
-// Makes a write to a closed pipe fail with EPIPE instead of ending the process.
-void IgnoreBrokenPipe();
+// Readies the process's standard streams before any file is opened: a write
+// to a closed pipe fails with EPIPE instead of ending the process, and a
+// standard stream that was closed is opened on /dev/null, so that no file the
+// program opens can take its descriptor and receive console output.
+void PrepareStandardStreams();
 
 }  // namespace common

@@ -1,11 +1,11 @@
 #include "common/posix_file_system.h"
 
-#include <cerrno>
-
 #include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
+
+#include <cerrno>
 
 namespace common {
 

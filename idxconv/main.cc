@@ -3,7 +3,7 @@
 #include "idxconv/index_conversion.h"
 
 int main() {
-  common::IgnoreBrokenPipe();
+  common::PrepareStandardStreams();
   common::PosixFileSystem fs;
   common::StdoutConsole console;
   return idxconv::Run(fs, console);

@@ -3,7 +3,7 @@
 #include "setup/setup_run.h"
 
 int main() {
-  common::IgnoreBrokenPipe();
+  common::PrepareStandardStreams();
   common::PosixFileSystem fs;
   common::StdoutConsole console;
   return setup::Run(fs, console);

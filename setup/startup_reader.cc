@@ -16,9 +16,9 @@ constexpr unsigned char kLf = 10;
 // The keywords, each at most 9 characters, in slots of 10; the empty entry
 // ends the table. The position of a keyword is its index.
 constexpr char kKeywords[][kKeywordLength + 1] = {
-    "time-limi", "k-limit", "max-baud",  "cd-bit",    "modem-str", "dial-trie",
-    "connect-t", "io-port", "node",      "net",       "zone",      "file-pref",
-    "message-t", "message-s", "event",   "topic",     "callers",   "",
+    "time-limi", "k-limit",   "max-baud", "cd-bit", "modem-str", "dial-trie",
+    "connect-t", "io-port",   "node",     "net",    "zone",      "file-pref",
+    "message-t", "message-s", "event",    "topic",  "callers",   "",
 };
 
 enum Keyword {
@@ -54,19 +54,32 @@ std::size_t Length(const unsigned char* text) {
 // The number field that a keyword index names, or null.
 std::uint16_t* NumberField(SystemRecord& record, int index) {
   switch (index) {
-    case kTimeLimit: return &record.time_limit;
-    case kKLimit: return &record.k_limit;
-    case kMaxBaud: return &record.max_baud;
-    case kCdBit: return &record.cd_bit;
-    case kDialTries: return &record.dial_tries;
-    case kConnectT: return &record.connect_t;
-    case kIoPort: return &record.io_port;
-    case kNode: return &record.node;
-    case kNet: return &record.net;
-    case kMessageCount: return &record.message_count;
-    case kMessageSize: return &record.message_size;
-    case kCallers: return &record.callers;
-    default: return nullptr;
+    case kTimeLimit:
+      return &record.time_limit;
+    case kKLimit:
+      return &record.k_limit;
+    case kMaxBaud:
+      return &record.max_baud;
+    case kCdBit:
+      return &record.cd_bit;
+    case kDialTries:
+      return &record.dial_tries;
+    case kConnectT:
+      return &record.connect_t;
+    case kIoPort:
+      return &record.io_port;
+    case kNode:
+      return &record.node;
+    case kNet:
+      return &record.net;
+    case kMessageCount:
+      return &record.message_count;
+    case kMessageSize:
+      return &record.message_size;
+    case kCallers:
+      return &record.callers;
+    default:
+      return nullptr;
   }
 }
 

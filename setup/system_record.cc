@@ -48,16 +48,24 @@ struct WordField {
 };
 
 constexpr WordField kWords[] = {
-    {kCarried0, &SystemRecord::carried0},   {kCarried2, &SystemRecord::carried2},
-    {kCarried4, &SystemRecord::carried4},   {kCarried6, &SystemRecord::carried6},
-    {kZone, &SystemRecord::zone},           {kNet, &SystemRecord::net},
-    {kNode, &SystemRecord::node},           {kTimeLimit, &SystemRecord::time_limit},
-    {kKLimit, &SystemRecord::k_limit},      {kCarried18, &SystemRecord::carried18},
-    {kCarried20, &SystemRecord::carried20}, {kCallers, &SystemRecord::callers},
+    {kCarried0, &SystemRecord::carried0},
+    {kCarried2, &SystemRecord::carried2},
+    {kCarried4, &SystemRecord::carried4},
+    {kCarried6, &SystemRecord::carried6},
+    {kZone, &SystemRecord::zone},
+    {kNet, &SystemRecord::net},
+    {kNode, &SystemRecord::node},
+    {kTimeLimit, &SystemRecord::time_limit},
+    {kKLimit, &SystemRecord::k_limit},
+    {kCarried18, &SystemRecord::carried18},
+    {kCarried20, &SystemRecord::carried20},
+    {kCallers, &SystemRecord::callers},
     {kMessageCount, &SystemRecord::message_count},
     {kMessageSize, &SystemRecord::message_size},
-    {kMaxBaud, &SystemRecord::max_baud},    {kCdBit, &SystemRecord::cd_bit},
-    {kIoPort, &SystemRecord::io_port},      {kDialTries, &SystemRecord::dial_tries},
+    {kMaxBaud, &SystemRecord::max_baud},
+    {kCdBit, &SystemRecord::cd_bit},
+    {kIoPort, &SystemRecord::io_port},
+    {kDialTries, &SystemRecord::dial_tries},
     {kConnectT, &SystemRecord::connect_t},
 };
 

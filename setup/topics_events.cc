@@ -17,8 +17,7 @@ bool IsDigit(unsigned char c) { return c >= '0' && c <= '9'; }
 
 }  // namespace
 
-const char* apply_topic(BoardSettings& settings, const unsigned char* value,
-                        unsigned char* rest) {
+const char* apply_topic(BoardSettings& settings, const unsigned char* value, unsigned char* rest) {
   for (TopicSlot& slot : settings.record.topics) {
     if (slot.name[0] != 0) continue;
     CopyPadded(slot.name, value);
@@ -68,7 +67,8 @@ const char* parse_event(EventSlot& slot, unsigned char* text) {
 }
 
 void clear_rejected_event(BoardSettings& settings) {
-  if (settings.event_count < kEventCount) settings.record.events[settings.event_count] = EventSlot{};
+  if (settings.event_count < kEventCount)
+    settings.record.events[settings.event_count] = EventSlot{};
 }
 
 }  // namespace setup

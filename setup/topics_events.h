@@ -8,8 +8,7 @@ namespace setup {
 
 // A "topic" line: `value` is the lower-cased name word, `rest` the line from
 // the name word on. Returns "" or "Too many TOPICs".
-const char* apply_topic(BoardSettings& settings, const unsigned char* value,
-                        unsigned char* rest);
+const char* apply_topic(BoardSettings& settings, const unsigned char* value, unsigned char* rest);
 
 // An "event" line: `rest` is the line from the time word on. Returns "" or
 // the message of the first check that failed.

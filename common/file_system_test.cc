@@ -1,0 +1,101 @@
+#include "common/file_system.h"
+
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include "common/posix_file_system.h"
+#include "tests/support/process.h"
+
+namespace common {
+namespace {
+
+TEST(MatchNameTest, ExactCaseWinsElseFirstInByteOrder) {
+  struct Case {
+    const char* name;
+    std::vector<std::string> entries;
+    const char* wanted;
+    std::optional<std::string> match;
+  };
+  const Case cases[] = {
+      {"none", {"VOK.SET", "ZIBBA.SYS"}, "zibba.idx", std::nullopt},
+      {"other case", {"ZIBBA.IDX"}, "zibba.idx", "ZIBBA.IDX"},
+      {"exact wins over earlier",
+       {"ZIBBA.IDX", "zibba.idx", "Zibba.Idx"},
+       "zibba.idx",
+       "zibba.idx"},
+      {"byte order decides", {"zibba.IDX", "ZIBBA.idx", "Zibba.idx"}, "zibba.idx", "ZIBBA.idx"},
+      {"listing order does not", {"Zibba.idx", "ZIBBA.idx", "zibba.IDX"}, "zibba.idx", "ZIBBA.idx"},
+      {"length must agree", {"ZIBBA.IDX1", "ZIBBA.ID"}, "zibba.idx", std::nullopt},
+      {"high bytes compare exactly", {"\xC4.SET", "\xE4.SET"}, "\xE4.set", "\xE4.SET"},
+      {"only ASCII letters fold", {"ZIBBA[IDX"}, "zibba{idx", std::nullopt},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    EXPECT_EQ(MatchName(c.entries, c.wanted), c.match);
+  }
+}
+
+// The POSIX side in a real directory.
+class PosixFileSystemTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    ASSERT_EQ(::getcwd(saved_, sizeof saved_), saved_);
+    ASSERT_EQ(::chdir(dir_.path().c_str()), 0);
+  }
+  void TearDown() override { ASSERT_EQ(::chdir(saved_), 0); }
+
+  testing_support::TempDir dir_;
+  PosixFileSystem fs_;
+  char saved_[4096];
+};
+
+TEST_F(PosixFileSystemTest, CreateReusesAnEntryOfAnyCase) {
+  dir_.Write("zibba.dat", "old contents");
+  FileHandle file = fs_.Create("ZIBBA.DAT", CreateMode::kReplace);
+  ASSERT_TRUE(file);
+  const unsigned char byte = 26;
+  EXPECT_EQ(file->Write(&byte, 1).count, 1u);
+  EXPECT_TRUE(file->Close());
+  EXPECT_EQ(dir_.Names(), std::vector<std::string>{"zibba.dat"});
+  EXPECT_EQ(dir_.Read("zibba.dat"), std::vector<unsigned char>{26});
+}
+
+TEST_F(PosixFileSystemTest, NewFileGetsTheNameAsGiven) {
+  FileHandle file = fs_.Create("ZIBBA.CLR", CreateMode::kReplace);
+  ASSERT_TRUE(file);
+  EXPECT_TRUE(file->Close());
+  EXPECT_EQ(dir_.Names(), std::vector<std::string>{"ZIBBA.CLR"});
+  EXPECT_TRUE(fs_.Exists("zibba.clr"));
+}
+
+TEST_F(PosixFileSystemTest, CreateNewNeverEmptiesAnExistingFile) {
+  dir_.Write("Zibba.Sys", "keep");
+  EXPECT_FALSE(fs_.Create("ZIBBA.SYS", CreateMode::kNew));
+  EXPECT_EQ(dir_.Read("Zibba.Sys"), testing_support::Bytes("keep"));
+}
+
+TEST_F(PosixFileSystemTest, DirectoryCountsAsPresentButNeverOpens) {
+  ASSERT_EQ(::mkdir("Zibba.Idx", 0755), 0);
+  EXPECT_TRUE(fs_.Exists("zibba.idx"));
+  EXPECT_FALSE(fs_.OpenRead("zibba.idx"));
+  EXPECT_FALSE(fs_.OpenReadWrite("zibba.idx"));
+  EXPECT_FALSE(fs_.Create("ZIBBA.IDX", CreateMode::kReplace));
+}
+
+TEST_F(PosixFileSystemTest, ReadsWritesAndSeeks) {
+  FileHandle file = fs_.Create("ZIBBA.SYS", CreateMode::kNew);
+  ASSERT_TRUE(file);
+  const unsigned char data[] = {1, 2, 3, 4};
+  EXPECT_EQ(file->Write(data, 4).count, 4u);
+  ASSERT_TRUE(file->Seek(1));
+  unsigned char back[8] = {};
+  const IoResult read = file->Read(back, sizeof back);
+  EXPECT_TRUE(read.ok);
+  EXPECT_EQ(read.count, 3u);
+  EXPECT_EQ(back[0], 2);
+  EXPECT_TRUE(file->Close());
+  EXPECT_FALSE(file->Close());
+}
+
+}  // namespace
+}  // namespace common

@@ -1,0 +1,182 @@
+#include "idxconv/index_conversion.h"
+
+#include <gtest/gtest.h>
+
+#include "tests/support/fault_file_system.h"
+#include "tests/support/mem_file_system.h"
+#include "tests/support/string_console.h"
+
+namespace idxconv {
+namespace {
+
+using testing_support::Fault;
+using testing_support::FaultFileSystem;
+using testing_support::MemFileSystem;
+using testing_support::Op;
+using testing_support::StringConsole;
+
+const std::string kBanner =
+    "converts Vok 2a message base to Vok 2b message base (very quickly)\r\n";
+
+// A record whose board bytes are a pattern of its number, with the six date
+// and time bytes given.
+std::vector<unsigned char> Record(std::size_t number, std::array<unsigned char, 6> date_time) {
+  std::vector<unsigned char> record(kIndexRecordSize);
+  for (std::size_t i = 0; i < record.size(); ++i) {
+    record[i] = static_cast<unsigned char>(number * 31 + i);
+  }
+  std::copy(date_time.begin(), date_time.end(), record.begin() + kDateOffset);
+  return record;
+}
+
+TEST(ConvertRecordTest, Table) {
+  struct Case {
+    const char* name;
+    std::array<unsigned char, 6> in;
+    std::array<unsigned char, 6> out;
+    const char* listing;
+  };
+  const Case cases[] = {
+      {"2a record", {88, 1, 25, 14, 5, 0x77}, {0x39, 0x10, 0xA0, 0x70, 0, 0}, "01-25-88 14:05\r\n"},
+      {"minute alone marks it",
+       {88, 12, 31, 9, 5, 0},
+       {0x9F, 0x11, 0xA0, 0x48, 0, 0},
+       "12-31-88 9:05\r\n"},
+      {"byte 113 alone marks it",
+       {80, 1, 1, 0, 0, 1},
+       {0x21, 0x00, 0x00, 0x00, 0, 0},
+       "01-01-80 0:00\r\n"},
+      {"year below 80", {79, 12, 31, 0, 0, 1}, {0x9F, 0xFF, 0, 0, 0, 0}, "12-31-143 0:00\r\n"},
+      {"year field of 64", {144, 1, 1, 0, 0, 1}, {0x21, 0x80, 0, 0, 0, 0}, "01-01-80 0:00\r\n"},
+      {"year field of 21",
+       {101, 6, 15, 23, 59, 1},
+       {0xCF, 0x2A, 0x60, 0xBF, 0, 0},
+       "06-15-101 23:59\r\n"},
+      {"no masking",
+       {255, 255, 255, 255, 255, 255},
+       {0xFF, 0x5F, 0xE0, 0xFF, 0, 0},
+       "15-31-127 31:63\r\n"},
+      {"2b record",
+       {0x39, 0x10, 0xA0, 0x70, 0, 0},
+       {0x39, 0x10, 0xA0, 0x70, 0, 0},
+       "01-25-88 14:05\r\n"},
+      {"zero mark in a 2a record",
+       {88, 1, 25, 14, 0, 0},
+       {88, 1, 25, 14, 0, 0},
+       "10-24-80 1:48\r\n"},
+      {"all zero", {0, 0, 0, 0, 0, 0}, {0, 0, 0, 0, 0, 0}, "00-00-80 0:00\r\n"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::vector<unsigned char> record = Record(1, c.in);
+    const std::vector<unsigned char> expected = Record(1, c.out);
+    convert_record(record.data());
+    EXPECT_EQ(record, expected);
+    std::string listing;
+    list_record(listing, record.data());
+    EXPECT_EQ(listing, c.listing);
+    // Converting again changes nothing.
+    convert_record(record.data());
+    EXPECT_EQ(record, expected);
+  }
+}
+
+std::vector<unsigned char> MixedIndex(std::size_t records) {
+  std::vector<unsigned char> index;
+  for (std::size_t i = 0; i < records; ++i) {
+    const std::vector<unsigned char> record =
+        i % 2 == 0 ? Record(i, {88, 1, 25, 14, 5, 1}) : Record(i, {0x39, 0x10, 0xA0, 0x70, 0, 0});
+    index.insert(index.end(), record.begin(), record.end());
+  }
+  return index;
+}
+
+TEST(IndexRunTest, ListsEachBatchBeforeWritingIt) {
+  MemFileSystem fs;
+  fs.Put("ZIBBA.IDX", MixedIndex(5000));
+  StringConsole console;
+  EXPECT_EQ(idxconv::Run(fs, console), 0);
+  // Two batches, each read, then written back at its own position.
+  const std::vector<std::string> expected = {
+      "open ZIBBA.IDX",        "seek ZIBBA.IDX 0",         "read ZIBBA.IDX 491520",
+      "seek ZIBBA.IDX 0",      "write ZIBBA.IDX 0 491520", "seek ZIBBA.IDX 491520",
+      "read ZIBBA.IDX 108480", "seek ZIBBA.IDX 491520",    "write ZIBBA.IDX 491520 108480",
+      "close ZIBBA.IDX"};
+  EXPECT_EQ(fs.log, expected);
+  EXPECT_EQ(fs.entries["ZIBBA.IDX"].data.size(), 600000u);
+}
+
+TEST(IndexRunTest, TrailingPieces) {
+  for (const std::size_t piece : {0u, 1u, 119u}) {
+    SCOPED_TRACE(piece);
+    MemFileSystem fs;
+    std::vector<unsigned char> index = MixedIndex(2);
+    index.insert(index.end(), piece, 0xEE);
+    fs.Put("zibba.idx", index);
+    StringConsole console;
+    EXPECT_EQ(idxconv::Run(fs, console), 0);
+    std::string expected = kBanner + "01-25-88 14:05\r\n01-25-88 14:05\r\n";
+    if (piece > 0) {
+      expected += "Ignoring " + std::to_string(piece) + " bytes after the last whole record\r\n";
+    }
+    EXPECT_EQ(console.text, expected);
+    const std::vector<unsigned char>& after = fs.entries["zibba.idx"].data;
+    ASSERT_EQ(after.size(), index.size());
+    EXPECT_TRUE(
+        std::all_of(after.begin() + 240, after.end(), [](unsigned char b) { return b == 0xEE; }));
+  }
+}
+
+// Every operation fails in turn; the index keeps its length, every record is
+// in one layout or the other with its board bytes intact, and a second run
+// finishes the work.
+TEST(IndexRunTest, FaultSweep) {
+  const std::size_t records = 4100;  // two batches
+  const std::vector<unsigned char> original = MixedIndex(records);
+  MemFileSystem clean;
+  clean.Put("ZIBBA.IDX", original);
+  StringConsole clean_console;
+  ASSERT_EQ(idxconv::Run(clean, clean_console), 0);
+  const std::vector<unsigned char> converted = clean.entries["ZIBBA.IDX"].data;
+
+  for (const int mode : {0, 1, 2}) {
+    std::size_t n = 1;
+    for (;; ++n) {
+      SCOPED_TRACE(testing::Message() << "mode " << mode << " operation " << n);
+      MemFileSystem mem;
+      mem.Put("ZIBBA.IDX", original);
+      FaultFileSystem fs(mem, Fault{Op::kAny, n, mode == 1, mode == 2});
+      StringConsole console;
+      const int code = idxconv::Run(fs, console);
+      if (fs.injected() == 0) break;
+      const std::vector<unsigned char>& after = mem.entries["ZIBBA.IDX"].data;
+      ASSERT_EQ(after.size(), original.size());
+      const std::string& out = console.text;
+      if (code == 1) {
+        EXPECT_TRUE(out.ends_with("Read error!\r\n") || out.ends_with("Write error!\r\n")) << out;
+      } else {
+        EXPECT_EQ(code, 0);
+        EXPECT_EQ(out, kBanner);  // the index could not be opened
+      }
+      for (std::size_t r = 0; r < records; ++r) {
+        const auto begin = after.begin() + static_cast<std::ptrdiff_t>(r * kIndexRecordSize);
+        const std::vector<unsigned char> record(begin, begin + kIndexRecordSize);
+        const auto old_begin = original.begin() + static_cast<std::ptrdiff_t>(r * kIndexRecordSize);
+        const auto new_begin =
+            converted.begin() + static_cast<std::ptrdiff_t>(r * kIndexRecordSize);
+        const bool old_layout = std::equal(old_begin, old_begin + kIndexRecordSize, begin);
+        const bool new_layout = std::equal(new_begin, new_begin + kIndexRecordSize, begin);
+        ASSERT_TRUE(old_layout || new_layout) << "record " << r;
+      }
+      MemFileSystem again;
+      again.Put("ZIBBA.IDX", after);
+      StringConsole again_console;
+      EXPECT_EQ(idxconv::Run(again, again_console), 0);
+      EXPECT_EQ(again.entries["ZIBBA.IDX"].data, converted);
+    }
+    EXPECT_GT(n, 5u);
+  }
+}
+
+}  // namespace
+}  // namespace idxconv

@@ -1,0 +1,194 @@
+#include "setup/setup_run.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstring>
+
+#include "tests/support/board_files.h"
+#include "tests/support/fault_file_system.h"
+#include "tests/support/mem_file_system.h"
+#include "tests/support/string_console.h"
+
+namespace setup {
+namespace {
+
+using testing_support::Fault;
+using testing_support::FaultFileSystem;
+using testing_support::MemFileSystem;
+using testing_support::Op;
+using testing_support::StringConsole;
+
+const char kBanner[] = "Vok configuration, version 2b, 25 Jan 88\r\n";
+const char kStartup[] = "node 5\nmessage-t 3\nmessage-s 1500\ncallers 2\n";
+
+std::vector<unsigned char> OldSystemFile() {
+  std::vector<unsigned char> bytes(1000);
+  for (std::size_t i = 0; i < bytes.size(); ++i) bytes[i] = static_cast<unsigned char>(i * 7 + 3);
+  return bytes;
+}
+
+// The first 920 bytes that a run with kStartup writes over OldSystemFile().
+std::vector<unsigned char> ExpectedImage() {
+  std::vector<unsigned char> image = testing_support::DefaultSystemImage();
+  const std::vector<unsigned char> old = OldSystemFile();
+  for (std::size_t offset : {0, 2, 4, 6, 18, 20}) {
+    image[offset] = old[offset];
+    image[offset + 1] = old[offset + 1];
+  }
+  testing_support::PutWord(image, 12, 5);
+  testing_support::PutWord(image, 24, 3);
+  testing_support::PutWord(image, 26, 1500);
+  testing_support::PutWord(image, 22, 2);
+  return image;
+}
+
+bool Contains(const std::string& text, const std::string& part) {
+  return text.find(part) != std::string::npos;
+}
+
+TEST(SetupRunTest, WritesTheRecordOnceAtTheStartAndClosesItBeforeTheDataFiles) {
+  MemFileSystem fs;
+  fs.Put("ZIBBA.SYS", OldSystemFile());
+  fs.Put("VOK.SET", kStartup);
+  StringConsole console;
+  EXPECT_EQ(setup::Run(fs, console), 0);
+  const std::vector<std::string> expected_start = {
+      "open ZIBBA.SYS",        "read ZIBBA.SYS 920", "open VOK.SET",
+      "read VOK.SET 44",       "close VOK.SET",      "seek ZIBBA.SYS 0",
+      "write ZIBBA.SYS 0 920", "close ZIBBA.SYS",    "create ZIBBA.IDX"};
+  ASSERT_GE(fs.log.size(), expected_start.size());
+  EXPECT_EQ(std::vector<std::string>(fs.log.begin(), fs.log.begin() + expected_start.size()),
+            expected_start);
+  std::vector<unsigned char> sys = fs.entries["ZIBBA.SYS"].data;
+  ASSERT_EQ(sys.size(), 1000u);
+  EXPECT_EQ(std::vector<unsigned char>(sys.begin(), sys.begin() + 920), ExpectedImage());
+  EXPECT_TRUE(std::equal(sys.begin() + 920, sys.end(), OldSystemFile().begin() + 920));
+}
+
+TEST(SetupRunTest, PreallocatedSizesAroundTheBlockSize) {
+  for (const std::uint32_t size : {0u, 1u, 1023u, 1024u, 1025u, 2048u, 300000u, 1048577u}) {
+    SCOPED_TRACE(size);
+    MemFileSystem fs;
+    StringConsole console;
+    SetupRun run(fs, console);
+    run.preallocate("ZIBBA.DAT", size, 26);
+    EXPECT_EQ(console.text, "Creating file ZIBBA.DAT\r\n");
+    EXPECT_EQ(fs.entries["ZIBBA.DAT"].data, std::vector<unsigned char>(size, 26));
+  }
+}
+
+TEST(SetupRunTest, SystemFileThatCannotBeReadOrWritten) {
+  struct Case {
+    Fault fault;
+    const char* message;
+  };
+  const Case cases[] = {
+      {{Op::kRead, 1}, " * Can't read \"ZIBBA.SYS\"!\r\n"},
+      {{Op::kSeek, 1}, " * Can't write \"ZIBBA.SYS\"!\r\n"},
+      {{Op::kWrite, 1}, " * Can't write \"ZIBBA.SYS\"!\r\n"},
+      {{Op::kWrite, 1, false, true}, " * Can't write \"ZIBBA.SYS\"!\r\n"},
+      {{Op::kClose, 2}, " * Can't write \"ZIBBA.SYS\"!\r\n"},  // the first close is VOK.SET's
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.message);
+    MemFileSystem mem;
+    mem.Put("ZIBBA.SYS", OldSystemFile());
+    mem.Put("VOK.SET", kStartup);
+    FaultFileSystem fs(mem, c.fault);
+    StringConsole console;
+    EXPECT_EQ(setup::Run(fs, console), 1);
+    EXPECT_EQ(fs.injected(), 1u);
+    EXPECT_EQ(fs.first_target(), "ZIBBA.SYS");
+    ASSERT_GE(console.text.size(), std::strlen(c.message));
+    EXPECT_EQ(console.text.substr(console.text.size() - std::strlen(c.message)), c.message);
+    // No data file is tested or made.
+    EXPECT_EQ(mem.entries.size(), 2u);
+    EXPECT_EQ(mem.entries["ZIBBA.SYS"].data.size(), 1000u);
+    const bool read_failed = c.fault.kind == Op::kRead;
+    if (read_failed) {
+      EXPECT_EQ(mem.entries["ZIBBA.SYS"].data, OldSystemFile());
+      EXPECT_FALSE(Contains(console.text, "Startup"));
+    }
+    if (c.fault.kind == Op::kSeek) {
+      EXPECT_EQ(std::count_if(mem.log.begin(), mem.log.end(),
+                              [](const std::string& e) { return e.rfind("write", 0) == 0; }),
+                0);
+    }
+  }
+}
+
+// Every operation of a run fails in turn, once, from then on, or as a short
+// write; each outcome must be one the run allows, and no file may hold
+// anything but what an undisturbed run would write.
+TEST(SetupRunTest, FaultSweep) {
+  struct DataFile {
+    const char* name;
+    std::size_t size;
+    unsigned char fill;
+  };
+  const DataFile data_files[] = {
+      {"ZIBBA.IDX", 360, 0}, {"ZIBBA.DAT", 4500, 26}, {"ZIBBA.CLR", 280, 0}};
+  for (const bool existing : {true, false}) {
+    for (const int mode : {0, 1, 2}) {
+      std::size_t n = 1;
+      for (;; ++n) {
+        SCOPED_TRACE(testing::Message()
+                     << "existing " << existing << " mode " << mode << " operation " << n);
+        MemFileSystem mem;
+        if (existing) mem.Put("ZIBBA.SYS", OldSystemFile());
+        mem.Put("VOK.SET", kStartup);
+        Fault fault{Op::kAny, n, mode == 1, mode == 2};
+        FaultFileSystem fs(mem, fault);
+        StringConsole console;
+        const int code = setup::Run(fs, console);
+        if (fs.injected() == 0) {
+          EXPECT_EQ(code, 0);
+          break;
+        }
+        const std::string& out = console.text;
+        EXPECT_EQ(out.rfind(kBanner, 0), 0u);
+        const bool startup_hit = fs.first_target() == "VOK.SET";
+        if (code == 1) {
+          const bool known = out.ends_with(" * Can't create it!\r\n") ||
+                             out.ends_with(" * Can't read \"ZIBBA.SYS\"!\r\n") ||
+                             out.ends_with(" * Can't write \"ZIBBA.SYS\"!\r\n");
+          EXPECT_TRUE(known) << out;
+          for (const DataFile& file : data_files) EXPECT_EQ(mem.entries.count(file.name), 0u);
+          if (existing) {
+            const std::vector<unsigned char>& sys = mem.entries["ZIBBA.SYS"].data;
+            ASSERT_EQ(sys.size(), 1000u);
+            EXPECT_TRUE(std::equal(sys.begin() + 920, sys.end(), OldSystemFile().begin() + 920));
+          }
+          continue;
+        }
+        ASSERT_EQ(code, 0) << out;
+        const std::vector<unsigned char>& sys = mem.entries["ZIBBA.SYS"].data;
+        if (!startup_hit && existing) {
+          EXPECT_EQ(std::vector<unsigned char>(sys.begin(), sys.begin() + 920), ExpectedImage());
+        }
+        for (const DataFile& file : data_files) {
+          const std::string created = std::string("Creating file ") + file.name + "\r\n";
+          EXPECT_TRUE(Contains(out, created)) << out;
+          const auto it = mem.entries.find(file.name);
+          if (it == mem.entries.end()) {
+            EXPECT_TRUE(Contains(out, created + "Creation error!\r\n")) << out;
+            continue;
+          }
+          const std::vector<unsigned char>& bytes = it->second.data;
+          EXPECT_TRUE(std::all_of(bytes.begin(), bytes.end(),
+                                  [&](unsigned char b) { return b == file.fill; }));
+          if (startup_hit) continue;
+          EXPECT_LE(bytes.size(), file.size);
+          if (bytes.size() < file.size) {
+            EXPECT_TRUE(Contains(out, created + "Disk full!\r\n")) << out;
+          }
+        }
+      }
+      EXPECT_GT(n, 10u);
+    }
+  }
+}
+
+}  // namespace
+}  // namespace setup

@@ -1,0 +1,181 @@
+// End-to-end runs of the built `idxconv` over indexes made in the test.
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+
+#include "tests/support/process.h"
+
+namespace {
+
+using testing_support::DescribeDifference;
+using testing_support::Filled;
+using testing_support::RunOptions;
+using testing_support::RunProgram;
+using testing_support::RunResult;
+using testing_support::StdoutMode;
+using testing_support::TempDir;
+
+const std::string kBanner =
+    "converts Vok 2a message base to Vok 2b message base (very quickly)\r\n";
+constexpr std::size_t kRecord = 120;
+
+RunResult RunIdxconv(const TempDir& dir, const RunOptions& options = {}) {
+  return RunProgram(IDXCONV_PROGRAM, dir.path(), options);
+}
+
+// Record `number` of an index: board bytes that name the record, and the
+// six date and time bytes given.
+void AppendRecord(std::vector<unsigned char>& index, std::size_t number,
+                  std::array<unsigned char, 6> date_time) {
+  const std::size_t start = index.size();
+  for (std::size_t i = 0; i < kRecord; ++i) {
+    index.push_back(static_cast<unsigned char>((number >> (8 * (i % 3))) + i));
+  }
+  std::copy(date_time.begin(), date_time.end(),
+            index.begin() + static_cast<std::ptrdiff_t>(start + 108));
+}
+
+// Records alternate: 2a (14:05 on 01-25-88, minute of the record number
+// mod 60), then 2b (the same date, 9:05).
+struct Mixed {
+  std::vector<unsigned char> before, after;
+  std::string listing;
+};
+
+Mixed MixedIndex(std::size_t records) {
+  Mixed m;
+  for (std::size_t r = 0; r < records; ++r) {
+    if (r % 2 == 0) {
+      const unsigned char minute = static_cast<unsigned char>(r % 60);
+      AppendRecord(m.before, r, {88, 1, 25, 14, minute, 0x5A});
+      const unsigned time = (14u << 11) | (unsigned{minute} << 5);
+      AppendRecord(m.after, r,
+                   {0x39, 0x10, static_cast<unsigned char>(time & 0xFF),
+                    static_cast<unsigned char>(time >> 8), 0, 0});
+      m.listing +=
+          "01-25-88 14:" + std::string(minute < 10 ? "0" : "") + std::to_string(minute) + "\r\n";
+    } else {
+      AppendRecord(m.before, r, {0x39, 0x10, 0xA0, 0x48, 0, 0});
+      AppendRecord(m.after, r, {0x39, 0x10, 0xA0, 0x48, 0, 0});
+      m.listing += "01-25-88 9:05\r\n";
+    }
+  }
+  return m;
+}
+
+TEST(IdxconvEndToEnd, NoIndex) {
+  TempDir dir;
+  const RunResult result = RunIdxconv(dir);
+  EXPECT_EQ(result.exit_code, 0);
+  EXPECT_EQ(result.output, kBanner);
+  EXPECT_TRUE(dir.Names().empty());
+}
+
+TEST(IdxconvEndToEnd, EmptyIndex) {
+  TempDir dir;
+  dir.Write("ZIBBA.IDX", std::vector<unsigned char>{});
+  const RunResult result = RunIdxconv(dir);
+  EXPECT_EQ(result.exit_code, 0);
+  EXPECT_EQ(result.output, kBanner);
+  EXPECT_TRUE(dir.Read("ZIBBA.IDX").empty());
+}
+
+TEST(IdxconvEndToEnd, IndexMadeBySetupStaysTheSame) {
+  TempDir dir;
+  ASSERT_EQ(RunProgram(SETUP_PROGRAM, dir.path()).exit_code, 0);
+  const RunResult result = RunIdxconv(dir);
+  EXPECT_EQ(result.exit_code, 0);
+  std::string expected = kBanner;
+  for (int i = 0; i < 50; ++i) expected += "00-00-80 0:00\r\n";
+  EXPECT_EQ(result.output, expected);
+  EXPECT_TRUE(dir.Read("ZIBBA.IDX") == Filled(6000, 0));
+}
+
+TEST(IdxconvEndToEnd, MixedRecordsAndASecondRun) {
+  TempDir dir;
+  // Past 64 KiB, and over one batch of records.
+  const Mixed m = MixedIndex(5000);
+  dir.Write("Zibba.Idx", m.before);
+  RunResult result = RunIdxconv(dir);
+  EXPECT_EQ(result.exit_code, 0);
+  EXPECT_EQ(result.output, kBanner + m.listing);
+  std::vector<unsigned char> after = dir.Read("Zibba.Idx");
+  EXPECT_TRUE(after == m.after) << DescribeDifference(m.after, after);
+  EXPECT_EQ(dir.Names(), std::vector<std::string>{"Zibba.Idx"});
+
+  result = RunIdxconv(dir);
+  EXPECT_EQ(result.output, kBanner + m.listing);
+  after = dir.Read("Zibba.Idx");
+  EXPECT_TRUE(after == m.after);
+}
+
+TEST(IdxconvEndToEnd, TrailingPieceIsLeftAlone) {
+  TempDir dir;
+  Mixed m = MixedIndex(3);
+  const std::vector<unsigned char> piece = {1, 2, 3, 4, 5, 6, 7};
+  m.before.insert(m.before.end(), piece.begin(), piece.end());
+  m.after.insert(m.after.end(), piece.begin(), piece.end());
+  dir.Write("ZIBBA.IDX", m.before);
+  const RunResult result = RunIdxconv(dir);
+  EXPECT_EQ(result.exit_code, 0);
+  EXPECT_EQ(result.output,
+            kBanner + m.listing + "Ignoring 7 bytes after the last whole record\r\n");
+  EXPECT_TRUE(dir.Read("ZIBBA.IDX") == m.after);
+}
+
+TEST(IdxconvEndToEnd, ReadOnlyIndexIsNotTouched) {
+  const std::optional<uid_t> user = testing_support::UnprivilegedUser();
+  TempDir dir;
+  const Mixed m = MixedIndex(4);
+  dir.Write("ZIBBA.IDX", m.before);
+  if (user) dir.GiveTo(*user);
+  ASSERT_EQ(::chmod(dir.Join("ZIBBA.IDX").c_str(), 0444), 0);
+  RunOptions options;
+  options.user = user;
+  const RunResult result = RunIdxconv(dir, options);
+  EXPECT_EQ(result.exit_code, 0);
+  EXPECT_EQ(result.output, kBanner);
+  EXPECT_TRUE(dir.Read("ZIBBA.IDX") == m.before);
+}
+
+TEST(IdxconvEndToEnd, WriteFailureLeavesEveryRecordWholeAndARerunFinishes) {
+  TempDir dir;
+  const Mixed m = MixedIndex(5000);
+  dir.Write("ZIBBA.IDX", m.before);
+  RunOptions options;
+  options.file_size_limit = 100000;  // writes past this offset fail with EFBIG
+  const RunResult result = RunIdxconv(dir, options);
+  EXPECT_EQ(result.exit_code, 1);
+  ASSERT_GE(result.output.size(), 14u);
+  EXPECT_EQ(result.output.substr(result.output.size() - 14), "Write error!\r\n");
+  const std::vector<unsigned char> after = dir.Read("ZIBBA.IDX");
+  ASSERT_EQ(after.size(), m.before.size());
+  for (std::size_t r = 0; r < 5000; ++r) {
+    const auto at = [r](const std::vector<unsigned char>& v) {
+      return std::vector<unsigned char>(v.begin() + static_cast<std::ptrdiff_t>(r * kRecord),
+                                        v.begin() + static_cast<std::ptrdiff_t>((r + 1) * kRecord));
+    };
+    ASSERT_TRUE(at(after) == at(m.before) || at(after) == at(m.after)) << "record " << r;
+  }
+  const RunResult rerun = RunIdxconv(dir);
+  EXPECT_EQ(rerun.exit_code, 0);
+  EXPECT_EQ(rerun.output, kBanner + m.listing);
+  EXPECT_TRUE(dir.Read("ZIBBA.IDX") == m.after);
+}
+
+TEST(IdxconvEndToEnd, StandardOutputThatFails) {
+  const Mixed m = MixedIndex(600);
+  for (const StdoutMode mode :
+       {StdoutMode::kDevFull, StdoutMode::kClosed, StdoutMode::kBrokenPipe}) {
+    SCOPED_TRACE(static_cast<int>(mode));
+    TempDir dir;
+    dir.Write("ZIBBA.IDX", m.before);
+    RunOptions options;
+    options.stdout_mode = mode;
+    const RunResult result = RunIdxconv(dir, options);
+    EXPECT_EQ(result.signal, 0);
+    EXPECT_EQ(result.exit_code, 0);
+    EXPECT_TRUE(dir.Read("ZIBBA.IDX") == m.after);
+  }
+}
+
+}  // namespace

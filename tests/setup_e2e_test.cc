@@ -1,0 +1,312 @@
+// End-to-end runs of the built `setup` in fresh directories: standard output,
+// exit code and every file byte for byte.
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include "tests/support/board_files.h"
+#include "tests/support/process.h"
+
+namespace {
+
+using testing_support::Bytes;
+using testing_support::DefaultSystemImage;
+using testing_support::DescribeDifference;
+using testing_support::Filled;
+using testing_support::PutWord;
+using testing_support::RunOptions;
+using testing_support::RunProgram;
+using testing_support::RunResult;
+using testing_support::StdoutMode;
+using testing_support::TempDir;
+
+using Files = std::map<std::string, std::vector<unsigned char>>;
+
+const std::string kBanner = "Vok configuration, version 2b, 25 Jan 88\r\n";
+const std::string kMaking = " * File \"ZIBBA.SYS\" doesn't exist, making a new one\r\n";
+const std::string kNoStartup = " * Can't find Startup File VOK.SET\r\n";
+const std::string kCreating =
+    "Creating file ZIBBA.IDX\r\nCreating file ZIBBA.DAT\r\n"
+    "Creating file ZIBBA.CLR\r\n";
+const std::string kExisting = "A message base already exists\r\nA caller file already exists\r\n";
+
+RunResult RunSetup(const TempDir& dir, const RunOptions& options = {}) {
+  return RunProgram(SETUP_PROGRAM, dir.path(), options);
+}
+
+void ExpectFiles(const TempDir& dir, const Files& expected) {
+  const Files actual = dir.Files();
+  std::vector<std::string> actual_names, expected_names;
+  for (const auto& [name, bytes] : actual) actual_names.push_back(name);
+  for (const auto& [name, bytes] : expected) expected_names.push_back(name);
+  EXPECT_EQ(actual_names, expected_names);
+  for (const auto& [name, bytes] : expected) {
+    const auto it = actual.find(name);
+    if (it == actual.end()) continue;
+    EXPECT_TRUE(it->second == bytes) << name << ": " << DescribeDifference(bytes, it->second);
+  }
+}
+
+Files DefaultBoard() {
+  return {{"ZIBBA.SYS", DefaultSystemImage()},
+          {"ZIBBA.IDX", Filled(6000, 0)},
+          {"ZIBBA.DAT", Filled(102400, 26)},
+          {"ZIBBA.CLR", Filled(14000, 0)}};
+}
+
+TEST(SetupEndToEnd, EmptyDirectory) {
+  TempDir dir;
+  const RunResult result = RunSetup(dir, {});
+  EXPECT_EQ(result.exit_code, 0);
+  EXPECT_EQ(result.output, kBanner + kMaking + kNoStartup + kCreating);
+  ExpectFiles(dir, DefaultBoard());
+}
+
+TEST(SetupEndToEnd, SecondRunKeepsTheDataFilesAndTheCarriedWords) {
+  TempDir dir;
+  ASSERT_EQ(RunSetup(dir).exit_code, 0);
+  std::vector<unsigned char> sys = dir.Read("ZIBBA.SYS");
+  PutWord(sys, 0, 0xBEEF);
+  PutWord(sys, 18, 0x1234);
+  PutWord(sys, 20, 7);
+  PutWord(sys, 12, 99);  // a setting; rebuilt from the defaults
+  dir.Write("ZIBBA.SYS", sys);
+  dir.Write("ZIBBA.IDX", Filled(10, 5));  // an index of any size stays as it is
+
+  const RunResult result = RunSetup(dir);
+  EXPECT_EQ(result.exit_code, 0);
+  EXPECT_EQ(result.output, kBanner + kNoStartup + kExisting);
+  Files expected = DefaultBoard();
+  expected["ZIBBA.IDX"] = Filled(10, 5);
+  PutWord(expected["ZIBBA.SYS"], 0, 0xBEEF);
+  PutWord(expected["ZIBBA.SYS"], 18, 0x1234);
+  PutWord(expected["ZIBBA.SYS"], 20, 7);
+  ExpectFiles(dir, expected);
+}
+
+TEST(SetupEndToEnd, CarriedWordsOfExistingFiles) {
+  struct Case {
+    std::size_t old_size;
+    std::vector<std::pair<std::size_t, std::uint16_t>> words;  // carried words expected
+  };
+  // Byte i of the old file holds 0x80 + i % 100.
+  const Case cases[] = {
+      {1000, {{0, 0x8180}, {2, 0x8382}, {4, 0x8584}, {6, 0x8786}, {18, 0x9392}, {20, 0x9594}}},
+      {10, {{0, 0x8180}, {2, 0x8382}, {4, 0x8584}, {6, 0x8786}, {18, 0}, {20, 0}}},
+      {19, {{0, 0x8180}, {2, 0x8382}, {4, 0x8584}, {6, 0x8786}, {18, 0x0092}, {20, 0}}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.old_size);
+    TempDir dir;
+    std::vector<unsigned char> old(c.old_size);
+    for (std::size_t i = 0; i < old.size(); ++i)
+      old[i] = static_cast<unsigned char>(0x80 + i % 100);
+    dir.Write("ZIBBA.SYS", old);
+    const RunResult result = RunSetup(dir);
+    EXPECT_EQ(result.exit_code, 0);
+    EXPECT_EQ(result.output, kBanner + kNoStartup + kCreating);
+    std::vector<unsigned char> expected = DefaultSystemImage();
+    PutWord(expected, 20, 0);
+    for (const auto& [offset, value] : c.words) PutWord(expected, offset, value);
+    if (old.size() > 920) expected.insert(expected.end(), old.begin() + 920, old.end());
+    const std::vector<unsigned char> sys = dir.Read("ZIBBA.SYS");
+    EXPECT_TRUE(sys == expected) << DescribeDifference(expected, sys);
+  }
+}
+
+TEST(SetupEndToEnd, SystemFileThatIsADirectory) {
+  TempDir dir;
+  ASSERT_EQ(::mkdir(dir.Join("zibba.sys").c_str(), 0755), 0);
+  dir.Write("VOK.SET", "node 1\n");
+  const RunResult result = RunSetup(dir);
+  EXPECT_EQ(result.exit_code, 1);
+  EXPECT_EQ(result.output, kBanner + kMaking + " * Can't create it!\r\n");
+  EXPECT_EQ(dir.Names(), (std::vector<std::string>{"VOK.SET", "zibba.sys"}));
+}
+
+TEST(SetupEndToEnd, ReadOnlySystemFileIsNeverEmptied) {
+  const std::optional<uid_t> user = testing_support::UnprivilegedUser();
+  if (testing_support::RunningAsRoot() && !user) GTEST_SKIP() << "no user to run as";
+  TempDir dir;
+  const std::vector<unsigned char> old = Filled(500, 0x42);
+  dir.Write("ZIBBA.SYS", old);
+  if (user) dir.GiveTo(*user);
+  ASSERT_EQ(::chmod(dir.Join("ZIBBA.SYS").c_str(), 0444), 0);
+  RunOptions options;
+  options.user = user;
+  const RunResult result = RunSetup(dir, options);
+  EXPECT_EQ(result.exit_code, 1);
+  EXPECT_EQ(result.output, kBanner + kMaking + " * Can't create it!\r\n");
+  ExpectFiles(dir, {{"ZIBBA.SYS", old}});
+}
+
+TEST(SetupEndToEnd, DirectoryThatCannotBeWritten) {
+  const std::optional<uid_t> user = testing_support::UnprivilegedUser();
+  if (testing_support::RunningAsRoot() && !user) GTEST_SKIP() << "no user to run as";
+  RunOptions options;
+  options.user = user;
+  {
+    // No system file can be made: nothing else happens.
+    TempDir dir;
+    dir.Write("VOK.SET", "node 1\n");
+    if (user) dir.GiveTo(*user);
+    ASSERT_EQ(::chmod(dir.path().c_str(), 0555), 0);
+    const RunResult result = RunSetup(dir, options);
+    EXPECT_EQ(result.exit_code, 1);
+    EXPECT_EQ(result.output, kBanner + kMaking + " * Can't create it!\r\n");
+    EXPECT_EQ(dir.Names(), std::vector<std::string>{"VOK.SET"});
+  }
+  {
+    // A writable system file, but no data file can be made.
+    TempDir dir;
+    dir.Write("ZIBBA.SYS", DefaultSystemImage());
+    if (user) dir.GiveTo(*user);
+    ASSERT_EQ(::chmod(dir.path().c_str(), 0555), 0);
+    const RunResult result = RunSetup(dir, options);
+    EXPECT_EQ(result.exit_code, 0);
+    EXPECT_EQ(result.output, kBanner + kNoStartup +
+                                 "Creating file ZIBBA.IDX\r\nCreation error!\r\n"
+                                 "Creating file ZIBBA.DAT\r\nCreation error!\r\n"
+                                 "Creating file ZIBBA.CLR\r\nCreation error!\r\n");
+    ExpectFiles(dir, {{"ZIBBA.SYS", DefaultSystemImage()}});
+  }
+}
+
+TEST(SetupEndToEnd, DataFilesPresentUnderAnotherCase) {
+  TempDir dir;
+  dir.Write("zibba.idx", "i");
+  dir.Write("Zibba.Clr", "c");
+  const RunResult result = RunSetup(dir);
+  EXPECT_EQ(result.exit_code, 0);
+  EXPECT_EQ(result.output, kBanner + kMaking + kNoStartup + kExisting);
+  ExpectFiles(
+      dir,
+      {{"ZIBBA.SYS", DefaultSystemImage()}, {"zibba.idx", Bytes("i")}, {"Zibba.Clr", Bytes("c")}});
+}
+
+TEST(SetupEndToEnd, UnopenableIndexCountsAsPresent) {
+  TempDir dir;
+  ASSERT_EQ(::mkdir(dir.Join("ZIBBA.IDX").c_str(), 0755), 0);
+  ASSERT_EQ(::symlink("missing-target", dir.Join("zibba.clr").c_str()), 0);
+  const RunResult result = RunSetup(dir);
+  EXPECT_EQ(result.exit_code, 0);
+  EXPECT_EQ(result.output, kBanner + kMaking + kNoStartup + kExisting);
+  EXPECT_EQ(dir.Names(), (std::vector<std::string>{"ZIBBA.IDX", "ZIBBA.SYS", "zibba.clr"}));
+}
+
+TEST(SetupEndToEnd, MissingIndexRemakesThePresentDataFile) {
+  TempDir dir;
+  dir.Write("zibba.dat", Filled(300000, 'x'));
+  const RunResult result = RunSetup(dir);
+  EXPECT_EQ(result.exit_code, 0);
+  EXPECT_EQ(result.output, kBanner + kMaking + kNoStartup + kCreating);
+  Files expected = DefaultBoard();
+  expected["zibba.dat"] = expected["ZIBBA.DAT"];
+  expected.erase("ZIBBA.DAT");
+  ExpectFiles(dir, expected);
+}
+
+TEST(SetupEndToEnd, SizesFromTheStartupFile) {
+  struct Case {
+    const char* startup;
+    std::size_t index, data, callers;
+  };
+  const Case cases[] = {
+      {"message-t 1\nmessage-s 1025\ncallers 8\n", 120, 1025, 1120},
+      {"message-t 2\nmessage-s 1024\ncallers 0\n", 240, 2048, 0},
+      {"message-t 65535\nmessage-s 1\ncallers 65535\n", 65535u * 120, 65535, 65535u * 140},
+      {"message-t 0\n", 0, 0, 14000},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.startup);
+    TempDir dir;
+    dir.Write("VOK.SET", c.startup);
+    const RunResult result = RunSetup(dir);
+    EXPECT_EQ(result.exit_code, 0);
+    EXPECT_EQ(result.output, kBanner + kMaking + kCreating);
+    const Files files = dir.Files();
+    ASSERT_EQ(files.size(), 5u);
+    EXPECT_TRUE(files.at("ZIBBA.IDX") == Filled(c.index, 0));
+    EXPECT_TRUE(files.at("ZIBBA.DAT") == Filled(c.data, 26));
+    EXPECT_TRUE(files.at("ZIBBA.CLR") == Filled(c.callers, 0));
+  }
+}
+
+TEST(SetupEndToEnd, DataFileThatCannotBeCreated) {
+  TempDir dir;
+  ASSERT_EQ(::mkdir(dir.Join("ZIBBA.DAT").c_str(), 0755), 0);
+  const RunResult result = RunSetup(dir);
+  EXPECT_EQ(result.exit_code, 0);
+  EXPECT_EQ(result.output, kBanner + kMaking + kNoStartup +
+                               "Creating file ZIBBA.IDX\r\nCreating file ZIBBA.DAT\r\n"
+                               "Creation error!\r\nCreating file ZIBBA.CLR\r\n");
+  Files expected = DefaultBoard();
+  expected.erase("ZIBBA.DAT");
+  ExpectFiles(dir, expected);
+}
+
+TEST(SetupEndToEnd, DiskFullAtAFileSizeLimit) {
+  TempDir dir;
+  RunOptions options;
+  options.file_size_limit = 50000;
+  const RunResult result = RunSetup(dir, options);
+  EXPECT_EQ(result.exit_code, 0);
+  EXPECT_EQ(result.output, kBanner + kMaking + kNoStartup +
+                               "Creating file ZIBBA.IDX\r\nCreating file ZIBBA.DAT\r\n"
+                               "Disk full!\r\nCreating file ZIBBA.CLR\r\n");
+  Files expected = DefaultBoard();
+  expected["ZIBBA.DAT"] = Filled(50000, 26);
+  ExpectFiles(dir, expected);
+
+  // The partly written message base counts as present from then on.
+  const RunResult again = RunSetup(dir);
+  EXPECT_EQ(again.output, kBanner + kNoStartup + kExisting);
+  ExpectFiles(dir, expected);
+}
+
+TEST(SetupEndToEnd, DiskFullOnADevice) {
+  TempDir dir;
+  ASSERT_EQ(::symlink("/dev/full", dir.Join("ZIBBA.DAT").c_str()), 0);
+  const RunResult result = RunSetup(dir);
+  EXPECT_EQ(result.exit_code, 0);
+  EXPECT_EQ(result.output, kBanner + kMaking + kNoStartup +
+                               "Creating file ZIBBA.IDX\r\nCreating file ZIBBA.DAT\r\n"
+                               "Disk full!\r\nCreating file ZIBBA.CLR\r\n");
+  Files expected = DefaultBoard();
+  expected.erase("ZIBBA.DAT");
+  ExpectFiles(dir, expected);
+}
+
+TEST(SetupEndToEnd, StandardOutputThatFails) {
+  // Enough bad lines that their reports would outgrow the system record if
+  // they went anywhere but standard output.
+  std::string startup = "* hello\nnode 5\nevent 99 1 A\ntopic news Area news\n";
+  for (int i = 0; i < 40; ++i) startup += "bogus " + std::to_string(i) + "\n";
+  TempDir reference;
+  reference.Write("VOK.SET", startup);
+  const RunResult normal = RunSetup(reference);
+  ASSERT_EQ(normal.exit_code, 0);
+  for (const StdoutMode mode :
+       {StdoutMode::kDevFull, StdoutMode::kClosed, StdoutMode::kBrokenPipe}) {
+    SCOPED_TRACE(static_cast<int>(mode));
+    TempDir dir;
+    dir.Write("VOK.SET", startup);
+    RunOptions options;
+    options.stdout_mode = mode;
+    const RunResult result = RunSetup(dir, options);
+    EXPECT_EQ(result.signal, 0);
+    EXPECT_EQ(result.exit_code, 0);
+    ExpectFiles(dir, reference.Files());
+  }
+}
+
+TEST(SetupEndToEnd, ExampleStartupFileIsReadWithoutErrors) {
+  TempDir dir;
+  dir.Write("VOK.SET", TempDir::ReadPath(EXAMPLE_STARTUP_FILE));
+  const RunResult result = RunSetup(dir);
+  EXPECT_EQ(result.exit_code, 0);
+  EXPECT_EQ(result.output.find(" at line "), std::string::npos) << result.output;
+  EXPECT_NE(result.output.find(kCreating), std::string::npos) << result.output;
+}
+
+}  // namespace

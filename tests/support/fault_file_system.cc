@@ -1,0 +1,78 @@
+#include "tests/support/fault_file_system.h"
+
+#include <memory>
+
+namespace testing_support {
+
+namespace {
+
+class FaultFile final : public common::File {
+ public:
+  FaultFile(FaultFileSystem& fs, std::string name, common::FileHandle base, bool short_writes)
+      : fs_(fs), name_(std::move(name)), base_(std::move(base)), short_writes_(short_writes) {}
+
+  common::IoResult Read(unsigned char* buffer, std::size_t size) override {
+    if (fs_.Hit(Op::kRead, name_)) return {false, 0};
+    return base_->Read(buffer, size);
+  }
+
+  common::IoResult Write(const unsigned char* buffer, std::size_t size) override {
+    if (fs_.Hit(Op::kWrite, name_)) {
+      if (!short_writes_) return {false, 0};
+      return base_->Write(buffer, size / 2);
+    }
+    return base_->Write(buffer, size);
+  }
+
+  bool Seek(std::uint64_t position) override {
+    if (fs_.Hit(Op::kSeek, name_)) return false;
+    return base_->Seek(position);
+  }
+
+  bool Close() override {
+    const bool closed = base_->Close();
+    if (fs_.Hit(Op::kClose, name_)) return false;
+    return closed;
+  }
+
+ private:
+  FaultFileSystem& fs_;
+  std::string name_;
+  common::FileHandle base_;
+  bool short_writes_;
+};
+
+}  // namespace
+
+bool FaultFileSystem::Hit(Op kind, std::string_view name) {
+  if (fault_.at == 0 || (fault_.kind != Op::kAny && fault_.kind != kind)) return false;
+  ++seen_;
+  if (seen_ == fault_.at || (fault_.forever && seen_ > fault_.at)) {
+    if (injected_++ == 0) first_target_ = std::string(name);
+    return true;
+  }
+  return false;
+}
+
+common::FileHandle FaultFileSystem::OpenRead(std::string_view name) {
+  if (Hit(Op::kOpen, name)) return nullptr;
+  common::FileHandle file = base_.OpenRead(name);
+  if (!file) return nullptr;
+  return std::make_unique<FaultFile>(*this, std::string(name), std::move(file), fault_.short_write);
+}
+
+common::FileHandle FaultFileSystem::OpenReadWrite(std::string_view name) {
+  if (Hit(Op::kOpen, name)) return nullptr;
+  common::FileHandle file = base_.OpenReadWrite(name);
+  if (!file) return nullptr;
+  return std::make_unique<FaultFile>(*this, std::string(name), std::move(file), fault_.short_write);
+}
+
+common::FileHandle FaultFileSystem::Create(std::string_view name, common::CreateMode mode) {
+  if (Hit(Op::kCreate, name)) return nullptr;
+  common::FileHandle file = base_.Create(name, mode);
+  if (!file) return nullptr;
+  return std::make_unique<FaultFile>(*this, std::string(name), std::move(file), fault_.short_write);
+}
+
+}  // namespace testing_support

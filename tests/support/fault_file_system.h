@@ -1,0 +1,45 @@
+// A file system that passes every call through to another one and makes a
+// chosen operation fail: the Nth of a kind, once or from then on, or a write
+// cut short.
+#pragma once
+
+#include <string>
+
+#include "common/file_system.h"
+
+namespace testing_support {
+
+enum class Op { kAny, kOpen, kCreate, kRead, kWrite, kSeek, kClose };
+
+struct Fault {
+  Op kind = Op::kAny;
+  std::size_t at = 0;        // the Nth operation of the kind fails (from 1); 0: none
+  bool forever = false;      // every later operation of the kind fails too
+  bool short_write = false;  // a failing write stores half of its bytes and says so
+};
+
+class FaultFileSystem final : public common::FileSystem {
+ public:
+  FaultFileSystem(common::FileSystem& base, Fault fault) : base_(base), fault_(fault) {}
+
+  common::FileHandle OpenRead(std::string_view name) override;
+  common::FileHandle OpenReadWrite(std::string_view name) override;
+  common::FileHandle Create(std::string_view name, common::CreateMode mode) override;
+  bool Exists(std::string_view name) override { return base_.Exists(name); }
+
+  // Counts an operation; true when it is to fail.
+  bool Hit(Op kind, std::string_view name);
+
+  std::size_t injected() const { return injected_; }
+  // The file name of the first operation that failed.
+  const std::string& first_target() const { return first_target_; }
+
+ private:
+  common::FileSystem& base_;
+  Fault fault_;
+  std::size_t seen_ = 0;
+  std::size_t injected_ = 0;
+  std::string first_target_;
+};
+
+}  // namespace testing_support

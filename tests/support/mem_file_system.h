@@ -1,0 +1,44 @@
+// An in-memory directory for tests: files in a map, listed in reverse order
+// of names so that nothing can rely on the order of a listing, and a log of
+// every operation.
+#pragma once
+
+#include <map>
+#include <string>
+#include <vector>
+
+#include "common/file_system.h"
+
+namespace testing_support {
+
+struct MemEntry {
+  std::vector<unsigned char> data;
+  bool directory = false;  // matches names but cannot be opened or replaced
+  bool read_only = false;  // opens for reading only; cannot be replaced
+};
+
+class MemFileSystem final : public common::FileSystem {
+ public:
+  common::FileHandle OpenRead(std::string_view name) override;
+  common::FileHandle OpenReadWrite(std::string_view name) override;
+  common::FileHandle Create(std::string_view name, common::CreateMode mode) override;
+  bool Exists(std::string_view name) override;
+
+  void Put(const std::string& name, std::vector<unsigned char> data) {
+    entries[name].data = std::move(data);
+  }
+  void Put(const std::string& name, std::string_view text) {
+    Put(name, std::vector<unsigned char>(text.begin(), text.end()));
+  }
+
+  std::map<std::string, MemEntry> entries;
+  // "open NAME", "create NAME", "read NAME N", "write NAME AT N", "seek NAME AT",
+  // "close NAME", in the order done.
+  std::vector<std::string> log;
+
+ private:
+  std::string* Resolve(std::string_view name);
+  common::FileHandle OpenEntry(const std::string& name, bool writable);
+};
+
+}  // namespace testing_support
