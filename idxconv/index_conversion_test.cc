@@ -2,6 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <map>
+#include <utility>
+
 #include "tests/support/fault_file_system.h"
 #include "tests/support/mem_file_system.h"
 #include "tests/support/string_console.h"
@@ -125,6 +128,99 @@ TEST(IndexRunTest, TrailingPieces) {
     EXPECT_TRUE(
         std::all_of(after.begin() + 240, after.end(), [](unsigned char b) { return b == 0xEE; }));
   }
+}
+
+// An index of more than 4 GiB, all zero but for two 2a records, one on each
+// side of the 4 GiB mark. Only those two records are stored; every write must
+// come at the position where the records before it end.
+class SparseIndex final : public common::File {
+ public:
+  static constexpr std::uint64_t kRecords = (std::uint64_t{1} << 32) / kIndexRecordSize + 2;
+  static constexpr std::uint64_t kSize = kRecords * kIndexRecordSize;
+
+  common::IoResult Read(unsigned char* buffer, std::size_t size) override {
+    const auto n = static_cast<std::size_t>(std::min<std::uint64_t>(size, kSize - position_));
+    std::fill_n(buffer, n, 0);
+    for (const auto& [record, bytes] : stored) {
+      const std::uint64_t at = record * kIndexRecordSize;
+      if (at >= position_ && at + kIndexRecordSize <= position_ + n) {
+        std::copy(bytes.begin(), bytes.end(), buffer + (at - position_));
+      }
+    }
+    position_ += n;
+    return {true, n};
+  }
+  common::IoResult Write(const unsigned char* buffer, std::size_t size) override {
+    if (position_ != written || size % kIndexRecordSize != 0) return {false, 0};
+    for (auto& [record, bytes] : stored) {
+      const std::uint64_t at = record * kIndexRecordSize;
+      if (at >= position_ && at < position_ + size) {
+        std::copy_n(buffer + (at - position_), kIndexRecordSize, bytes.begin());
+      }
+    }
+    position_ += size;
+    written = position_;
+    return {true, size};
+  }
+  bool Seek(std::uint64_t to) override {
+    position_ = to;
+    return true;
+  }
+  bool Close() override { return true; }
+
+  std::map<std::uint64_t, std::vector<unsigned char>> stored;
+  std::uint64_t written = 0;
+
+ private:
+  std::uint64_t position_ = 0;
+};
+
+// Hands out the one sparse index, which the test keeps.
+class SparseFileSystem final : public common::FileSystem {
+ public:
+  explicit SparseFileSystem(SparseIndex& index) : index_(index) {}
+  common::FileHandle OpenRead(std::string_view) override { return nullptr; }
+  common::FileHandle OpenReadWrite(std::string_view) override {
+    struct Ref final : common::File {
+      explicit Ref(SparseIndex& f) : f(f) {}
+      common::IoResult Read(unsigned char* p, std::size_t n) override { return f.Read(p, n); }
+      common::IoResult Write(const unsigned char* p, std::size_t n) override {
+        return f.Write(p, n);
+      }
+      bool Seek(std::uint64_t to) override { return f.Seek(to); }
+      bool Close() override { return f.Close(); }
+      SparseIndex& f;
+    };
+    return std::make_unique<Ref>(index_);
+  }
+  common::FileHandle Create(std::string_view, common::CreateMode) override { return nullptr; }
+  bool Exists(std::string_view) override { return true; }
+
+ private:
+  SparseIndex& index_;
+};
+
+class CountingConsole final : public common::Console {
+ public:
+  using common::Console::Write;
+  void Write(const char*, std::size_t size) override { bytes += size; }
+  std::uint64_t bytes = 0;
+};
+
+TEST(IndexRunTest, PositionsPast4GiB) {
+  const std::uint64_t below_mark = SparseIndex::kRecords - 3;  // ends below 4 GiB
+  const std::uint64_t above_mark = SparseIndex::kRecords - 1;  // starts above it
+  SparseIndex index;
+  index.stored[below_mark] = Record(1, {88, 1, 25, 14, 5, 1});
+  index.stored[above_mark] = Record(2, {90, 2, 3, 4, 5, 1});
+  SparseFileSystem fs(index);
+  CountingConsole console;
+  EXPECT_EQ(idxconv::Run(fs, console), 0);
+  EXPECT_EQ(index.written, SparseIndex::kSize);
+  EXPECT_EQ(index.stored[below_mark], Record(1, {0x39, 0x10, 0xA0, 0x70, 0, 0}));
+  EXPECT_EQ(index.stored[above_mark], Record(2, {0x43, 0x14, 0xA0, 0x20, 0, 0}));
+  // The banner and one line per record ("00-00-80 0:00" is 15 characters).
+  EXPECT_EQ(console.bytes, 68 + (SparseIndex::kRecords - 2) * 15 + 16 + 15);
 }
 
 // Every operation fails in turn; the index keeps its length, every record is

@@ -124,6 +124,27 @@ TEST(SetupEndToEnd, SystemFileThatIsADirectory) {
   EXPECT_EQ(dir.Names(), (std::vector<std::string>{"VOK.SET", "zibba.sys"}));
 }
 
+TEST(SetupEndToEnd, SystemFileThatCannotBeRead) {
+  TempDir dir;
+  // Reading the start of a process's own memory fails with EIO.
+  ASSERT_EQ(::symlink("/proc/self/mem", dir.Join("ZIBBA.SYS").c_str()), 0);
+  const RunResult result = RunSetup(dir);
+  EXPECT_EQ(result.exit_code, 1);
+  EXPECT_EQ(result.output, kBanner + " * Can't read \"ZIBBA.SYS\"!\r\n");
+  EXPECT_EQ(dir.Names(), std::vector<std::string>{"ZIBBA.SYS"});
+}
+
+TEST(SetupEndToEnd, SystemFileThatCannotBeWritten) {
+  TempDir dir;
+  RunOptions options;
+  options.file_size_limit = 500;
+  const RunResult result = RunSetup(dir, options);
+  EXPECT_EQ(result.exit_code, 1);
+  EXPECT_EQ(result.output, kBanner + kMaking + kNoStartup + " * Can't write \"ZIBBA.SYS\"!\r\n");
+  EXPECT_EQ(dir.Names(), std::vector<std::string>{"ZIBBA.SYS"});
+  EXPECT_LE(dir.Read("ZIBBA.SYS").size(), 500u);
+}
+
 TEST(SetupEndToEnd, ReadOnlySystemFileIsNeverEmptied) {
   const std::optional<uid_t> user = testing_support::UnprivilegedUser();
   if (testing_support::RunningAsRoot() && !user) GTEST_SKIP() << "no user to run as";
