@@ -1,6 +1,7 @@
 #include "common/buffered_io.h"
 
 #include <algorithm>
+#include <cstdlib>
 #include <cstring>
 
 namespace common {
@@ -15,9 +16,16 @@ bool ByteReader::Refill() {
 }
 
 BufferedWriter::BufferedWriter(File& file)
-    : file_(file), buffer_(std::make_unique<unsigned char[]>(kBufferSize)) {}
+    : file_(file),
+      buffer_(static_cast<unsigned char*>(std::aligned_alloc(4096, kBufferSize)), &std::free) {}
 
 bool BufferedWriter::Write(const unsigned char* data, std::size_t size) {
+  if (!buffer_) {
+    if (failed_) return false;
+    const IoResult result = file_.Write(data, size);
+    failed_ = !result.ok || result.count < size;
+    return !failed_;
+  }
   while (size > 0 && !failed_) {
     const std::size_t take = std::min(size, kBufferSize - used_);
     std::memcpy(buffer_.get() + used_, data, take);

@@ -45,7 +45,9 @@ class BufferedWriter {
 
  private:
   File& file_;
-  std::unique_ptr<unsigned char[]> buffer_;
+  // Page-aligned; null when it could not be had, and then writes go straight
+  // to the file.
+  std::unique_ptr<unsigned char, void (*)(void*)> buffer_;
   std::size_t used_ = 0;
   bool failed_ = false;
 };

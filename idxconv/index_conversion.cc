@@ -1,5 +1,6 @@
 #include "idxconv/index_conversion.h"
 
+#include <cstdlib>
 #include <memory>
 
 #include "common/coding.h"
@@ -15,18 +16,16 @@ using common::EncodeFixed16;
 // are written out before the batch is written back.
 constexpr std::size_t kBatchRecords = 4096;
 constexpr std::size_t kBatchBytes = kBatchRecords * kIndexRecordSize;
-// The longest listing line: "15-31-143 31:63\r\n".
-constexpr std::size_t kMaxListingLine = 17;
+constexpr std::size_t kPageSize = 4096;
+static_assert(kBatchBytes % kPageSize == 0);
 
-void AppendDecimal(std::string& out, unsigned value, std::size_t min_digits) {
-  char digits[12];
-  std::size_t n = 0;
-  do {
-    digits[n++] = static_cast<char>('0' + value % 10);
-    value /= 10;
-  } while (value != 0);
-  while (n < min_digits) digits[n++] = '0';
-  while (n > 0) out.push_back(digits[--n]);
+// Writes a value below 1000 in decimal, with at least `min_digits` digits
+// (1 or 2); every printed field of a date or time is below 1000.
+char* PutDecimal(char* out, unsigned value, unsigned min_digits) {
+  if (value >= 100) *out++ = static_cast<char>('0' + value / 100);
+  if (value >= 10 || min_digits >= 2) *out++ = static_cast<char>('0' + value / 10 % 10);
+  *out++ = static_cast<char>('0' + value % 10);
+  return out;
 }
 
 }  // namespace
@@ -49,25 +48,27 @@ bool convert_record(unsigned char* record) {
   return true;
 }
 
-void print_date(std::string& out, std::uint16_t date) {
-  AppendDecimal(out, (date >> 5) & 0x0Fu, 2);
-  out.push_back('-');
-  AppendDecimal(out, date & 0x1Fu, 2);
-  out.push_back('-');
-  AppendDecimal(out, ((date >> 9) & 0x3Fu) + 80u, 2);
+char* print_date(char* out, std::uint16_t date) {
+  out = PutDecimal(out, (date >> 5) & 0x0Fu, 2);
+  *out++ = '-';
+  out = PutDecimal(out, date & 0x1Fu, 2);
+  *out++ = '-';
+  return PutDecimal(out, ((date >> 9) & 0x3Fu) + 80u, 2);
 }
 
-void print_time(std::string& out, std::uint16_t time) {
-  AppendDecimal(out, (time >> 11) & 0x1Fu, 1);
-  out.push_back(':');
-  AppendDecimal(out, (time >> 5) & 0x3Fu, 2);
+char* print_time(char* out, std::uint16_t time) {
+  out = PutDecimal(out, (time >> 11) & 0x1Fu, 1);
+  *out++ = ':';
+  return PutDecimal(out, (time >> 5) & 0x3Fu, 2);
 }
 
-void list_record(std::string& out, const unsigned char* record) {
-  print_date(out, DecodeFixed16(record + kDateOffset));
-  out.push_back(' ');
-  print_time(out, DecodeFixed16(record + kTimeOffset));
-  out.append("\r\n");
+char* list_record(char* out, const unsigned char* record) {
+  out = print_date(out, DecodeFixed16(record + kDateOffset));
+  *out++ = ' ';
+  out = print_time(out, DecodeFixed16(record + kTimeOffset));
+  *out++ = '\r';
+  *out++ = '\n';
+  return out;
 }
 
 int Run(common::FileSystem& fs, common::Console& console) {
@@ -75,9 +76,14 @@ int Run(common::FileSystem& fs, common::Console& console) {
   common::FileHandle index = fs.OpenReadWrite("zibba.idx");
   if (!index) return 0;
 
-  const std::unique_ptr<unsigned char[]> batch = std::make_unique<unsigned char[]>(kBatchBytes);
-  std::string listing;
-  listing.reserve(kBatchRecords * kMaxListingLine);
+  // Page-aligned, which the kernel copies into and out of fastest.
+  const std::unique_ptr<unsigned char, decltype(&std::free)> batch(
+      static_cast<unsigned char*>(std::aligned_alloc(kPageSize, kBatchBytes)), &std::free);
+  if (!batch) {
+    index->Close();
+    return 1;
+  }
+  const std::unique_ptr<char[]> listing(new char[kBatchRecords * kMaxListingLine]);
   std::uint64_t position = 0;
   std::size_t trailing = 0;
   for (;;) {
@@ -98,12 +104,12 @@ int Run(common::FileSystem& fs, common::Console& console) {
     trailing = read.count - whole;
     if (whole == 0) break;
 
-    listing.clear();
+    char* line = listing.get();
     for (std::size_t offset = 0; offset < whole; offset += kIndexRecordSize) {
       convert_record(batch.get() + offset);
-      list_record(listing, batch.get() + offset);
+      line = list_record(line, batch.get() + offset);
     }
-    console.Write(listing);
+    console.Write(listing.get(), static_cast<std::size_t>(line - listing.get()));
 
     if (!index->Seek(position)) {
       common::Print(console, "Write error!\r\n");

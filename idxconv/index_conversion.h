@@ -9,7 +9,6 @@
 
 #include <cstddef>
 #include <cstdint>
-#include <string>
 
 #include "common/console.h"
 #include "common/file_system.h"
@@ -24,12 +23,17 @@ inline constexpr std::size_t kMarkOffset = 112;
 // Converts one record in place when its `mark` is nonzero; true when it did.
 bool convert_record(unsigned char* record);
 
-// Appends "%02u-%02d-%02u" (month, day, year) of a packed date.
-void print_date(std::string& out, std::uint16_t date);
-// Appends "%d:%02d" (hour, minute) of a packed time.
-void print_time(std::string& out, std::uint16_t time);
-// Appends the listing line of a record: date, a space, time, CR LF.
-void list_record(std::string& out, const unsigned char* record);
+// The longest listing line: "15-31-143 31:63\r\n".
+inline constexpr std::size_t kMaxListingLine = 17;
+
+// Each writes its text at `out` and returns the end of what it wrote.
+// "%02u-%02d-%02u": month, day and year of a packed date.
+char* print_date(char* out, std::uint16_t date);
+// "%d:%02d": hour and minute of a packed time.
+char* print_time(char* out, std::uint16_t time);
+// The listing line of a record: date, a space, time, CR LF; at most
+// kMaxListingLine characters.
+char* list_record(char* out, const unsigned char* record);
 
 // Runs the converter in the file system's directory; returns the exit code.
 int Run(common::FileSystem& fs, common::Console& console);

@@ -75,9 +75,8 @@ TEST(ConvertRecordTest, Table) {
     const std::vector<unsigned char> expected = Record(1, c.out);
     convert_record(record.data());
     EXPECT_EQ(record, expected);
-    std::string listing;
-    list_record(listing, record.data());
-    EXPECT_EQ(listing, c.listing);
+    char listing[kMaxListingLine];
+    EXPECT_EQ(std::string(listing, list_record(listing, record.data())), c.listing);
     // Converting again changes nothing.
     convert_record(record.data());
     EXPECT_EQ(record, expected);
