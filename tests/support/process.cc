@@ -3,6 +3,7 @@
 #include <fcntl.h>
 #include <grp.h>
 #include <sys/resource.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <time.h>
 #include <unistd.h>
@@ -27,10 +28,24 @@ namespace {
   _exit(127);
 }
 
+// A copy of the program that any user can run, whatever the permissions of
+// the directories that the build lies in.
+std::string RunnableCopy(const std::string& program) {
+  static TempDir bin;
+  ::chmod(bin.path().c_str(), 0755);
+  const std::string copy = bin.Join(std::filesystem::path(program).filename().string());
+  if (!std::filesystem::exists(copy)) {
+    std::filesystem::copy_file(program, copy);
+    ::chmod(copy.c_str(), 0755);
+  }
+  return copy;
+}
+
 }  // namespace
 
 RunResult RunProgram(const std::string& program, const std::string& directory,
                      const RunOptions& options) {
+  const std::string path = options.user ? RunnableCopy(program) : program;
   int pipe_fds[2] = {-1, -1};
   const bool use_pipe =
       options.stdout_mode == StdoutMode::kCapture || options.stdout_mode == StdoutMode::kBrokenPipe;
@@ -73,7 +88,7 @@ RunResult RunProgram(const std::string& program, const std::string& directory,
         ChildFail("setuid");
       }
     }
-    ::execl(program.c_str(), program.c_str(), static_cast<char*>(nullptr));
+    ::execl(path.c_str(), path.c_str(), static_cast<char*>(nullptr));
     ChildFail("exec");
   }
   RunResult result;
