@@ -1,8 +1,5 @@
 #include "idxconv/index_conversion.h"
 
-#include <cstdlib>
-#include <memory>
-
 #include "common/coding.h"
 
 namespace idxconv {
@@ -75,53 +72,42 @@ int Run(common::FileSystem& fs, common::Console& console) {
   common::Print(console, "converts Vok 2a message base to Vok 2b message base (very quickly)\r\n");
   common::FileHandle index = fs.OpenReadWrite("zibba.idx");
   if (!index) return 0;
-
-  // Page-aligned, which the kernel copies into and out of fastest.
-  const std::unique_ptr<unsigned char, decltype(&std::free)> batch(
-      static_cast<unsigned char*>(std::aligned_alloc(kPageSize, kBatchBytes)), &std::free);
-  if (!batch) {
+  const auto fail = [&](const char* message) {
+    common::Print(console, message);
     index->Close();
     return 1;
-  }
-  const std::unique_ptr<char[]> listing(new char[kBatchRecords * kMaxListingLine]);
+  };
+
+  // One batch of records and its listing, of fixed size whatever the index's.
+  // The records are page-aligned, which the kernel copies fastest.
+  struct Batch {
+    alignas(kPageSize) unsigned char records[kBatchBytes];
+    char listing[kBatchRecords * kMaxListingLine];
+  };
+  static Batch batch;
+
   std::uint64_t position = 0;
   std::size_t trailing = 0;
   for (;;) {
-    if (!index->Seek(position)) {
-      common::Print(console, "Write error!\r\n");
-      index->Close();
-      return 1;
-    }
-    const common::IoResult read = index->Read(batch.get(), kBatchBytes);
-    if (!read.ok) {
-      common::Print(console, "Read error!\r\n");
-      index->Close();
-      return 1;
-    }
+    if (!index->Seek(position)) return fail("Write error!\r\n");
+    const common::IoResult read = index->Read(batch.records, kBatchBytes);
+    if (!read.ok) return fail("Read error!\r\n");
     // The batch is a whole number of records, so a piece left over means the
     // end of the file.
     const std::size_t whole = read.count - read.count % kIndexRecordSize;
     trailing = read.count - whole;
     if (whole == 0) break;
 
-    char* line = listing.get();
+    char* line = batch.listing;
     for (std::size_t offset = 0; offset < whole; offset += kIndexRecordSize) {
-      convert_record(batch.get() + offset);
-      line = list_record(line, batch.get() + offset);
+      convert_record(batch.records + offset);
+      line = list_record(line, batch.records + offset);
     }
-    console.Write(listing.get(), static_cast<std::size_t>(line - listing.get()));
+    console.Write(batch.listing, static_cast<std::size_t>(line - batch.listing));
 
-    if (!index->Seek(position)) {
-      common::Print(console, "Write error!\r\n");
-      index->Close();
-      return 1;
-    }
-    const common::IoResult written = index->Write(batch.get(), whole);
-    if (!written.ok || written.count != whole) {
-      common::Print(console, "Write error!\r\n");
-      index->Close();
-      return 1;
-    }
+    if (!index->Seek(position)) return fail("Write error!\r\n");
+    const common::IoResult written = index->Write(batch.records, whole);
+    if (!written.ok || written.count != whole) return fail("Write error!\r\n");
     position += whole;
     if (read.count < kBatchBytes) break;
   }

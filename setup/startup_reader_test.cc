@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "tests/support/mem_file_system.h"
+#include "tests/support/startup_text.h"
 #include "tests/support/string_console.h"
 
 namespace setup {
@@ -16,28 +17,10 @@ using testing_support::StringConsole;
 unsigned char* U(char* text) { return reinterpret_cast<unsigned char*>(text); }
 std::string S(const unsigned char* text) { return reinterpret_cast<const char*>(text); }
 
-struct ReadResult {
-  bool opened;
-  std::string output;
-  BoardSettings settings;
-};
+using ReadResult = testing_support::StartupResult;
+using testing_support::Report;
 
-// Reads the text as "VOK.SET" over a default record.
-ReadResult Read(const std::string& text) {
-  MemFileSystem fs;
-  fs.Put("VOK.SET", text);
-  StringConsole console;
-  ReadResult result;
-  set_defaults(result.settings.record);
-  result.opened = read_startup_file(fs, console, result.settings, "VOK.SET");
-  result.output = console.text;
-  return result;
-}
-
-std::string Report(const std::string& message, int line, const std::string& shown) {
-  return message + " in file VOK.SET at line " + std::to_string(line) + "\r\n  \"" + shown +
-         "\"\r\n";
-}
+ReadResult Read(const std::string& text) { return testing_support::ReadStartupText(text); }
 
 TEST(WordOperationsTest, Table) {
   struct Case {

@@ -4,31 +4,16 @@
 
 #include "setup/startup_reader.h"
 #include "tests/support/mem_file_system.h"
+#include "tests/support/startup_text.h"
 #include "tests/support/string_console.h"
 
 namespace setup {
 namespace {
 
-struct ReadResult {
-  std::string output;
-  BoardSettings settings;
-};
+using ReadResult = testing_support::StartupResult;
+using testing_support::Report;
 
-ReadResult Read(const std::string& text) {
-  testing_support::MemFileSystem fs;
-  fs.Put("VOK.SET", text);
-  testing_support::StringConsole console;
-  ReadResult result;
-  set_defaults(result.settings.record);
-  read_startup_file(fs, console, result.settings, "VOK.SET");
-  result.output = console.text;
-  return result;
-}
-
-std::string Report(const std::string& message, int line, const std::string& shown) {
-  return message + " in file VOK.SET at line " + std::to_string(line) + "\r\n  \"" + shown +
-         "\"\r\n";
-}
+ReadResult Read(const std::string& text) { return testing_support::ReadStartupText(text); }
 
 bool SameSlot(const EventSlot& a, const EventSlot& b) {
   return a.options == b.options && a.type == b.type && a.hour == b.hour && a.minute == b.minute &&

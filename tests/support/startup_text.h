@@ -1,0 +1,36 @@
+// Reads a startup text as "VOK.SET" over a default record, for tests of the
+// startup reader and its keywords.
+#pragma once
+
+#include <string>
+
+#include "setup/startup_reader.h"
+#include "tests/support/mem_file_system.h"
+#include "tests/support/string_console.h"
+
+namespace testing_support {
+
+struct StartupResult {
+  bool opened = false;
+  std::string output;
+  setup::BoardSettings settings;
+};
+
+inline StartupResult ReadStartupText(const std::string& text) {
+  MemFileSystem fs;
+  fs.Put("VOK.SET", text);
+  StringConsole console;
+  StartupResult result;
+  setup::set_defaults(result.settings.record);
+  result.opened = setup::read_startup_file(fs, console, result.settings, "VOK.SET");
+  result.output = console.text;
+  return result;
+}
+
+// The two lines that report a bad line of "VOK.SET".
+inline std::string Report(const std::string& message, int line, const std::string& shown) {
+  return message + " in file VOK.SET at line " + std::to_string(line) + "\r\n  \"" + shown +
+         "\"\r\n";
+}
+
+}  // namespace testing_support
