@@ -28,8 +28,6 @@ class SetupRun {
   // Creates the file and fills it with `size` bytes of `fill`.
   void preallocate(const char* name, std::uint32_t size, unsigned char fill);
 
-  BoardSettings& settings() { return settings_; }
-
  private:
   // Opens or makes the system file and takes over the carried words. False
   // (with the message printed) when the run must end.
