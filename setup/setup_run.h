@@ -29,9 +29,11 @@ class SetupRun {
   void preallocate(const char* name, std::uint32_t size, unsigned char fill);
 
  private:
-  // Opens or makes the system file and takes over the carried words. False
-  // (with the message printed) when the run must end.
+  // Opens or makes the system file and takes over the carried words. Null,
+  // with the message printed, when the run must end.
   common::FileHandle OpenSystemFile();
+  // Writes the record at the start of the file and closes it; false when any
+  // step failed.
   bool WriteSystemFile(common::File& file);
 
   common::FileSystem& fs_;
