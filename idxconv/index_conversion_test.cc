@@ -96,15 +96,35 @@ std::vector<unsigned char> MixedIndex(std::size_t records) {
 TEST(IndexRunTest, ListsEachBatchBeforeWritingIt) {
   MemFileSystem fs;
   fs.Put("ZIBBA.IDX", MixedIndex(5000));
-  StringConsole console;
+  testing_support::LoggingConsole console(fs.log);
   EXPECT_EQ(idxconv::Run(fs, console), 0);
-  // Two batches, each read, then written back at its own position.
-  const std::vector<std::string> expected = {
-      "open ZIBBA.IDX",        "seek ZIBBA.IDX 0",         "read ZIBBA.IDX 491520",
-      "seek ZIBBA.IDX 0",      "write ZIBBA.IDX 0 491520", "seek ZIBBA.IDX 491520",
-      "read ZIBBA.IDX 108480", "seek ZIBBA.IDX 491520",    "write ZIBBA.IDX 491520 108480",
-      "close ZIBBA.IDX"};
-  EXPECT_EQ(fs.log, expected);
+  // Two batches, each read, listed, then written back at its own position.
+  std::vector<std::string> operations;
+  std::vector<std::size_t> listed;
+  for (const std::string& entry : fs.log) {
+    if (entry.rfind("print ", 0) != 0) {
+      operations.push_back(entry);
+    } else if (entry != "print " + kBanner) {
+      std::size_t lines = 0;
+      for (char c : entry) lines += c == '\n';
+      listed.push_back(lines);
+      operations.push_back("print");
+    }
+  }
+  const std::vector<std::string> expected = {"open ZIBBA.IDX",
+                                             "seek ZIBBA.IDX 0",
+                                             "read ZIBBA.IDX 491520",
+                                             "print",
+                                             "seek ZIBBA.IDX 0",
+                                             "write ZIBBA.IDX 0 491520",
+                                             "seek ZIBBA.IDX 491520",
+                                             "read ZIBBA.IDX 108480",
+                                             "print",
+                                             "seek ZIBBA.IDX 491520",
+                                             "write ZIBBA.IDX 491520 108480",
+                                             "close ZIBBA.IDX"};
+  EXPECT_EQ(operations, expected);
+  EXPECT_EQ(listed, (std::vector<std::size_t>{4096, 904}));
   EXPECT_EQ(fs.entries["ZIBBA.IDX"].data.size(), 600000u);
 }
 

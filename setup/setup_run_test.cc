@@ -15,6 +15,7 @@ namespace {
 
 using testing_support::Fault;
 using testing_support::FaultFileSystem;
+using testing_support::LoggingConsole;
 using testing_support::MemFileSystem;
 using testing_support::Op;
 using testing_support::StringConsole;
@@ -64,6 +65,24 @@ TEST(SetupRunTest, WritesTheRecordOnceAtTheStartAndClosesItBeforeTheDataFiles) {
   ASSERT_EQ(sys.size(), 1000u);
   EXPECT_EQ(std::vector<unsigned char>(sys.begin(), sys.begin() + 920), ExpectedImage());
   EXPECT_TRUE(std::equal(sys.begin() + 920, sys.end(), OldSystemFile().begin() + 920));
+}
+
+TEST(SetupRunTest, EachMessageComesBeforeTheStepItAnnounces) {
+  MemFileSystem fs;
+  LoggingConsole console(fs.log);
+  EXPECT_EQ(setup::Run(fs, console), 0);
+  const auto at = [&fs](const std::string& entry) {
+    return std::find(fs.log.begin(), fs.log.end(), entry) - fs.log.begin();
+  };
+  EXPECT_LT(at("print  * File \"ZIBBA.SYS\" doesn't exist, making a new one\r\n"),
+            at("create ZIBBA.SYS"));
+  EXPECT_LT(at("close ZIBBA.SYS"), at("print Creating file ZIBBA.IDX\r\n"));
+  for (const std::string name : {"ZIBBA.IDX", "ZIBBA.DAT", "ZIBBA.CLR"}) {
+    EXPECT_LT(at("print Creating file " + name + "\r\n"), at("create " + name));
+    EXPECT_LT(at("create " + name), at("close " + name));
+  }
+  EXPECT_LT(at("close ZIBBA.IDX"), at("print Creating file ZIBBA.DAT\r\n"));
+  EXPECT_LT(at("close ZIBBA.DAT"), at("print Creating file ZIBBA.CLR\r\n"));
 }
 
 TEST(SetupRunTest, PreallocatedSizesAroundTheBlockSize) {

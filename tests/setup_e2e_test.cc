@@ -321,6 +321,51 @@ TEST(SetupEndToEnd, StandardOutputThatFails) {
   }
 }
 
+// Every keyword once, worked out byte for byte from the record layout.
+TEST(SetupEndToEnd, EveryKeywordLandsAtItsOffset) {
+  TempDir dir;
+  dir.Write("VOK.SET",
+            "zone 2\nnet 104\nnode 5\ntime-limit 45\nk-limit 200\ncallers 3\r\n"
+            "message-total 4\nmessage-size 1025\nmax-baud 2400\ncd-bit 64\nio-port 1\n"
+            "dial-tries 5\nconnect-time 30\nmodem-string atz e0 ; reset\nfile-prefix Board\n"
+            "topic general General discussion\ntopic tech Computers and modems\n"
+            "event 2:30 60 A o\nevent 12:00 15 b\nevent 25 1 A ; rejected\n");
+  const RunResult result = RunSetup(dir);
+  EXPECT_EQ(result.exit_code, 0);
+  EXPECT_EQ(result.output, kBanner + kMaking +
+                               "Hour must be 0 to 23 in file VOK.SET at line 20\r\n"
+                               "  \"event 25 1 A\"\r\n" +
+                               kCreating);
+
+  std::vector<unsigned char> image = DefaultSystemImage();
+  const std::pair<std::size_t, std::uint16_t> words[] = {
+      {8, 2},     {10, 104},   {12, 5},   {14, 45}, {16, 200}, {22, 3},  {24, 4},
+      {26, 1025}, {540, 2400}, {622, 64}, {624, 1}, {626, 5},  {628, 30}};
+  for (const auto& [offset, value] : words) PutWord(image, offset, value);
+  const auto put = [&image](std::size_t offset, const std::string& bytes) {
+    std::copy(bytes.begin(), bytes.end(), image.begin() + static_cast<std::ptrdiff_t>(offset));
+  };
+  put(542, std::string("ATZ E0\0"
+                       "0M0S0=0\0",
+                       15));  // the default's tail stays
+  put(840, std::string("board\0", 6));
+  put(28, std::string("general\0General discussion\0\0\0\0\0\0", 32));
+  put(60, std::string("tech\0\0\0\0Computers and modems\0\0\0\0", 32));
+  put(630, std::string("\x01"
+                       "A\x02\x1E\x3C\x00",
+                       6));
+  put(636, std::string("\x00"
+                       "B\x0C\x00\x0F\x00",
+                       6));
+  // The rejected last event line leaves nothing in the slot after them.
+
+  const Files files = dir.Files();
+  EXPECT_TRUE(files.at("ZIBBA.SYS") == image) << DescribeDifference(image, files.at("ZIBBA.SYS"));
+  EXPECT_TRUE(files.at("ZIBBA.IDX") == Filled(480, 0));
+  EXPECT_TRUE(files.at("ZIBBA.DAT") == Filled(4100, 26));
+  EXPECT_TRUE(files.at("ZIBBA.CLR") == Filled(420, 0));
+}
+
 TEST(SetupEndToEnd, ExampleStartupFileIsReadWithoutErrors) {
   TempDir dir;
   dir.Write("VOK.SET", TempDir::ReadPath(EXAMPLE_STARTUP_FILE));
