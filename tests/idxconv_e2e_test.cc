@@ -124,6 +124,7 @@ TEST(IdxconvEndToEnd, TrailingPieceIsLeftAlone) {
 
 TEST(IdxconvEndToEnd, ReadOnlyIndexIsNotTouched) {
   const std::optional<uid_t> user = testing_support::UnprivilegedUser();
+  if (testing_support::RunningAsRoot() && !user) GTEST_SKIP() << "no user to run as";
   TempDir dir;
   const Mixed m = MixedIndex(4);
   dir.Write("ZIBBA.IDX", m.before);

@@ -132,7 +132,20 @@ bool RunningAsRoot() { return ::geteuid() == 0; }
 
 std::optional<uid_t> UnprivilegedUser() {
   if (!RunningAsRoot()) return std::nullopt;
-  return uid_t{65534};
+  constexpr uid_t kNobody = 65534;
+  // Where root may not change its user (a restricted container), there is none.
+  static const bool can_switch = [] {
+    const pid_t pid = ::fork();
+    if (pid < 0) return false;
+    if (pid == 0) {
+      _exit(::setgroups(0, nullptr) == 0 && ::setgid(kNobody) == 0 && ::setuid(kNobody) == 0 ? 0
+                                                                                             : 1);
+    }
+    int status = 0;
+    return ::waitpid(pid, &status, 0) == pid && WIFEXITED(status) && WEXITSTATUS(status) == 0;
+  }();
+  if (!can_switch) return std::nullopt;
+  return kNobody;
 }
 
 TempDir::TempDir() {

@@ -36,7 +36,8 @@ RunResult RunProgram(const std::string& program, const std::string& directory,
                      const RunOptions& options = {});
 
 // The user that tests run as to meet permission faults, when the tests run
-// as root; none otherwise, as an ordinary user meets them anyway.
+// as root and may switch users; none otherwise (an ordinary user meets the
+// faults anyway; a root that cannot switch skips those tests).
 std::optional<uid_t> UnprivilegedUser();
 bool RunningAsRoot();
 
