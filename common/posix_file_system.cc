@@ -6,6 +6,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <type_traits>
 
 namespace common {
 
@@ -19,36 +20,11 @@ class PosixFile final : public File {
   }
 
   IoResult Read(unsigned char* buffer, std::size_t size) override {
-    IoResult result{true, 0};
-    while (result.count < size) {
-      const ssize_t n = ::read(fd_, buffer + result.count, size - result.count);
-      if (n < 0) {
-        if (errno == EINTR) continue;
-        result.ok = false;
-        break;
-      }
-      if (n == 0) break;  // end of file
-      result.count += static_cast<std::size_t>(n);
-    }
-    return result;
+    return Transfer(::read, buffer, size);
   }
 
   IoResult Write(const unsigned char* buffer, std::size_t size) override {
-    IoResult result{true, 0};
-    while (result.count < size) {
-      const ssize_t n = ::write(fd_, buffer + result.count, size - result.count);
-      if (n < 0) {
-        if (errno == EINTR) continue;
-        result.ok = false;
-        break;
-      }
-      if (n == 0) {
-        result.ok = false;
-        break;
-      }
-      result.count += static_cast<std::size_t>(n);
-    }
-    return result;
+    return Transfer(::write, buffer, size);
   }
 
   bool Seek(std::uint64_t position) override {
@@ -66,6 +42,28 @@ class PosixFile final : public File {
   }
 
  private:
+  // Moves all `size` bytes with repeated calls, retrying EINTR; stops early
+  // at a failure or when a call moves nothing (the end of the file for a read,
+  // a failure for a write).
+  template <typename Call, typename Byte>
+  IoResult Transfer(Call call, Byte* buffer, std::size_t size) {
+    IoResult result{true, 0};
+    while (result.count < size) {
+      const ssize_t n = call(fd_, buffer + result.count, size - result.count);
+      if (n < 0 && errno == EINTR) continue;
+      if (n < 0) {
+        result.ok = false;
+        break;
+      }
+      if (n == 0) {
+        result.ok = !std::is_const_v<Byte>;  // only a read may end this way
+        break;
+      }
+      result.count += static_cast<std::size_t>(n);
+    }
+    return result;
+  }
+
   int fd_;
 };
 

@@ -30,6 +30,13 @@ const std::string kCreating =
     "Creating file ZIBBA.CLR\r\n";
 const std::string kExisting = "A message base already exists\r\nA caller file already exists\r\n";
 
+// The output of a run in an empty directory whose data file ZIBBA.DAT meets
+// a fault, reported by `message`.
+std::string OutputWithDataFileFault(const std::string& message) {
+  return kBanner + kMaking + kNoStartup + "Creating file ZIBBA.IDX\r\nCreating file ZIBBA.DAT\r\n" +
+         message + "Creating file ZIBBA.CLR\r\n";
+}
+
 RunResult RunSetup(const TempDir& dir, const RunOptions& options = {}) {
   return RunProgram(SETUP_PROGRAM, dir.path(), options);
 }
@@ -258,9 +265,7 @@ TEST(SetupEndToEnd, DataFileThatCannotBeCreated) {
   ASSERT_EQ(::mkdir(dir.Join("ZIBBA.DAT").c_str(), 0755), 0);
   const RunResult result = RunSetup(dir);
   EXPECT_EQ(result.exit_code, 0);
-  EXPECT_EQ(result.output, kBanner + kMaking + kNoStartup +
-                               "Creating file ZIBBA.IDX\r\nCreating file ZIBBA.DAT\r\n"
-                               "Creation error!\r\nCreating file ZIBBA.CLR\r\n");
+  EXPECT_EQ(result.output, OutputWithDataFileFault("Creation error!\r\n"));
   Files expected = DefaultBoard();
   expected.erase("ZIBBA.DAT");
   ExpectFiles(dir, expected);
@@ -272,9 +277,7 @@ TEST(SetupEndToEnd, DiskFullAtAFileSizeLimit) {
   options.file_size_limit = 50000;
   const RunResult result = RunSetup(dir, options);
   EXPECT_EQ(result.exit_code, 0);
-  EXPECT_EQ(result.output, kBanner + kMaking + kNoStartup +
-                               "Creating file ZIBBA.IDX\r\nCreating file ZIBBA.DAT\r\n"
-                               "Disk full!\r\nCreating file ZIBBA.CLR\r\n");
+  EXPECT_EQ(result.output, OutputWithDataFileFault("Disk full!\r\n"));
   Files expected = DefaultBoard();
   expected["ZIBBA.DAT"] = Filled(50000, 26);
   ExpectFiles(dir, expected);
@@ -290,9 +293,7 @@ TEST(SetupEndToEnd, DiskFullOnADevice) {
   ASSERT_EQ(::symlink("/dev/full", dir.Join("ZIBBA.DAT").c_str()), 0);
   const RunResult result = RunSetup(dir);
   EXPECT_EQ(result.exit_code, 0);
-  EXPECT_EQ(result.output, kBanner + kMaking + kNoStartup +
-                               "Creating file ZIBBA.IDX\r\nCreating file ZIBBA.DAT\r\n"
-                               "Disk full!\r\nCreating file ZIBBA.CLR\r\n");
+  EXPECT_EQ(result.output, OutputWithDataFileFault("Disk full!\r\n"));
   Files expected = DefaultBoard();
   expected.erase("ZIBBA.DAT");
   ExpectFiles(dir, expected);

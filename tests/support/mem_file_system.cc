@@ -57,12 +57,13 @@ class MemFile final : public common::File {
 
 }  // namespace
 
-std::string* MemFileSystem::Resolve(std::string_view name) {
+MemEntry* MemFileSystem::Resolve(std::string_view name, std::string* matched) {
   std::vector<std::string> listing;
   for (auto it = entries.rbegin(); it != entries.rend(); ++it) listing.push_back(it->first);
   const std::optional<std::string> match = common::MatchName(listing, name);
   if (!match) return nullptr;
-  return const_cast<std::string*>(&entries.find(*match)->first);
+  *matched = *match;
+  return &entries.at(*match);
 }
 
 common::FileHandle MemFileSystem::OpenEntry(const std::string& name, bool writable) {
@@ -71,32 +72,34 @@ common::FileHandle MemFileSystem::OpenEntry(const std::string& name, bool writab
 }
 
 common::FileHandle MemFileSystem::OpenRead(std::string_view name) {
-  const std::string* match = Resolve(name);
-  if (match == nullptr || entries[*match].directory) return nullptr;
-  log.push_back("open " + *match);
-  return OpenEntry(*match, false);
+  std::string match;
+  const MemEntry* entry = Resolve(name, &match);
+  if (entry == nullptr || entry->directory) return nullptr;
+  log.push_back("open " + match);
+  return OpenEntry(match, false);
 }
 
 common::FileHandle MemFileSystem::OpenReadWrite(std::string_view name) {
-  const std::string* match = Resolve(name);
-  if (match == nullptr || entries[*match].directory || entries[*match].read_only) return nullptr;
-  log.push_back("open " + *match);
-  return OpenEntry(*match, true);
+  std::string match;
+  const MemEntry* entry = Resolve(name, &match);
+  if (entry == nullptr || entry->directory || entry->read_only) return nullptr;
+  log.push_back("open " + match);
+  return OpenEntry(match, true);
 }
 
 common::FileHandle MemFileSystem::Create(std::string_view name, common::CreateMode mode) {
-  const std::string* match = Resolve(name);
   std::string target(name);
-  if (match != nullptr) {
-    if (mode == common::CreateMode::kNew) return nullptr;
-    if (entries[*match].directory || entries[*match].read_only) return nullptr;
-    target = *match;
+  if (const MemEntry* entry = Resolve(name, &target)) {
+    if (mode == common::CreateMode::kNew || entry->directory || entry->read_only) return nullptr;
   }
   log.push_back("create " + target);
   entries[target].data.clear();
   return OpenEntry(target, true);
 }
 
-bool MemFileSystem::Exists(std::string_view name) { return Resolve(name) != nullptr; }
+bool MemFileSystem::Exists(std::string_view name) {
+  std::string match;
+  return Resolve(name, &match) != nullptr;
+}
 
 }  // namespace testing_support

@@ -37,7 +37,8 @@ class MemFileSystem final : public common::FileSystem {
   std::vector<std::string> log;
 
  private:
-  std::string* Resolve(std::string_view name);
+  // The entry that the name refers to, or null.
+  MemEntry* Resolve(std::string_view name, std::string* matched);
   common::FileHandle OpenEntry(const std::string& name, bool writable);
 };
 
