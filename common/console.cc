@@ -1,10 +1,5 @@
 #include "common/console.h"
 
-#include <fcntl.h>
-#include <unistd.h>
-
-#include <cerrno>
-#include <csignal>
 #include <cstring>
 
 namespace common {
@@ -94,29 +89,6 @@ std::string Format(std::string_view format, std::initializer_list<FormatArg> arg
 
 void Print(Console& console, std::string_view format, std::initializer_list<FormatArg> args) {
   console.Write(Format(format, args));
-}
-
-void StdoutConsole::Write(const char* data, std::size_t size) {
-  while (size > 0) {
-    const ssize_t written = ::write(STDOUT_FILENO, data, size);
-    if (written < 0) {
-      if (errno == EINTR) continue;
-      return;
-    }
-    if (written == 0) return;
-    data += written;
-    size -= static_cast<std::size_t>(written);
-  }
-}
-
-void PrepareStandardStreams() {
-  std::signal(SIGPIPE, SIG_IGN);
-  for (int fd = STDIN_FILENO; fd <= STDERR_FILENO; ++fd) {
-    if (::fcntl(fd, F_GETFD) >= 0 || errno != EBADF) continue;
-    // open() returns the lowest free descriptor, which is this one.
-    const int opened = ::open("/dev/null", fd == STDIN_FILENO ? O_RDONLY : O_WRONLY);
-    if (opened >= 0 && opened != fd) ::close(opened);
-  }
 }
 
 }  // namespace common

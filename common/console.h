@@ -17,6 +17,15 @@ class Console {
   // Writes the bytes to standard output before returning. Failures are ignored.
   virtual void Write(const char* data, std::size_t size) = 0;
   void Write(std::string_view text) { Write(text.data(), text.size()); }
+  // True when the output goes to a terminal that a person watches.
+  virtual bool IsTerminal() const { return false; }
+};
+
+// Drops everything: for runs whose standard error nobody reads.
+class NullConsole final : public Console {
+ public:
+  using Console::Write;
+  void Write(const char*, std::size_t) override {}
 };
 
 // One argument of a formatted message: a text for "%s" or a number for "%d"
@@ -59,13 +68,21 @@ std::string Format(std::string_view format, std::initializer_list<FormatArg> arg
 // Formats the message and writes it to the console at once.
 void Print(Console& console, std::string_view format, std::initializer_list<FormatArg> args = {});
 
-// The process's standard output (file descriptor 1), written with write(2):
-// partial writes are continued, EINTR is retried, any other failure drops the
-// rest of the message.
+// The process's standard output, as raw bytes: partial writes are continued,
+// interrupted ones retried, and any other failure drops the rest of the
+// message.
 class StdoutConsole final : public Console {
  public:
   using Console::Write;
   void Write(const char* data, std::size_t size) override;
+};
+
+// The process's standard error, written as standard output is.
+class StderrConsole final : public Console {
+ public:
+  using Console::Write;
+  void Write(const char* data, std::size_t size) override;
+  bool IsTerminal() const override;
 };
 
 // Readies the process's standard streams before any file is opened: a write

@@ -53,6 +53,9 @@ class FileSystem {
   virtual FileHandle Create(std::string_view name, CreateMode mode) = 0;
   // True when a directory entry matches the name, even one that cannot be opened.
   virtual bool Exists(std::string_view name) = 0;
+  // Removes the file that the name refers to; false when there is none or it
+  // cannot be removed.
+  virtual bool Remove(std::string_view name) = 0;
 };
 
 // True when the two names are equal with ASCII letters compared without

@@ -126,4 +126,9 @@ FileHandle PosixFileSystem::Create(std::string_view name, CreateMode mode) {
 
 bool PosixFileSystem::Exists(std::string_view name) { return Resolve(name).has_value(); }
 
+bool PosixFileSystem::Remove(std::string_view name) {
+  const std::optional<std::string> path = Resolve(name);
+  return path && ::unlink(path->c_str()) == 0;
+}
+
 }  // namespace common

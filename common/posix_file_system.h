@@ -11,6 +11,7 @@ class PosixFileSystem final : public FileSystem {
   FileHandle OpenReadWrite(std::string_view name) override;
   FileHandle Create(std::string_view name, CreateMode mode) override;
   bool Exists(std::string_view name) override;
+  bool Remove(std::string_view name) override;
 
  private:
   // The entry of the current directory that the name refers to.

@@ -69,6 +69,14 @@ char* list_record(char* out, const unsigned char* record) {
 }
 
 int Run(common::FileSystem& fs, common::Console& console) {
+  common::NullConsole status;
+  common::NoInterrupts interrupts;
+  return Run({fs, console, status, interrupts});
+}
+
+int Run(const common::RunContext& context) {
+  common::FileSystem& fs = context.fs;
+  common::Console& console = context.out;
   common::Print(console, "converts Vok 2a message base to Vok 2b message base (very quickly)\r\n");
   common::FileHandle index = fs.OpenReadWrite("zibba.idx");
   if (!index) return 0;
@@ -89,6 +97,12 @@ int Run(common::FileSystem& fs, common::Console& console) {
   std::uint64_t position = 0;
   std::size_t trailing = 0;
   for (;;) {
+    // Between batches every record is wholly in one layout or the other, and
+    // the next run finishes the work.
+    if (context.interrupts.Pending() != 0) {
+      index->Close();
+      return common::kInterrupted;
+    }
     if (!index->Seek(position)) return fail("Write error!\r\n");
     const common::IoResult read = index->Read(batch.records, kBatchBytes);
     if (!read.ok) return fail("Read error!\r\n");
@@ -99,15 +113,19 @@ int Run(common::FileSystem& fs, common::Console& console) {
     if (whole == 0) break;
 
     char* line = batch.listing;
+    bool changed = false;
     for (std::size_t offset = 0; offset < whole; offset += kIndexRecordSize) {
-      convert_record(batch.records + offset);
+      changed |= convert_record(batch.records + offset);
       line = list_record(line, batch.records + offset);
     }
     console.Write(batch.listing, static_cast<std::size_t>(line - batch.listing));
 
-    if (!index->Seek(position)) return fail("Write error!\r\n");
-    const common::IoResult written = index->Write(batch.records, whole);
-    if (!written.ok || written.count != whole) return fail("Write error!\r\n");
+    // A batch that holds no 2a record is left as it is on the disk.
+    if (changed) {
+      if (!index->Seek(position)) return fail("Write error!\r\n");
+      const common::IoResult written = index->Write(batch.records, whole);
+      if (!written.ok || written.count != whole) return fail("Write error!\r\n");
+    }
     position += whole;
     if (read.count < kBatchBytes) break;
   }

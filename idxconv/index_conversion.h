@@ -12,6 +12,7 @@
 
 #include "common/console.h"
 #include "common/file_system.h"
+#include "common/run_context.h"
 
 namespace idxconv {
 
@@ -35,7 +36,10 @@ char* print_time(char* out, std::uint16_t time);
 // kMaxListingLine characters.
 char* list_record(char* out, const unsigned char* record);
 
-// Runs the converter in the file system's directory; returns the exit code.
+// Runs the converter in the context's directory; returns the exit code, or
+// common::kInterrupted when an interrupt stopped it between two batches.
+int Run(const common::RunContext& context);
+// A run that nothing interrupts.
 int Run(common::FileSystem& fs, common::Console& console);
 
 }  // namespace idxconv

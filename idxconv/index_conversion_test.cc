@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <csignal>
 #include <map>
 #include <utility>
 
@@ -170,7 +171,9 @@ class SparseIndex final : public common::File {
     return {true, n};
   }
   common::IoResult Write(const unsigned char* buffer, std::size_t size) override {
-    if (position_ != written || size % kIndexRecordSize != 0) return {false, 0};
+    if (position_ % kIndexRecordSize != 0 || size % kIndexRecordSize != 0) return {false, 0};
+    if (position_ + size > kSize) return {false, 0};
+    writes.emplace_back(position_, size);
     for (auto& [record, bytes] : stored) {
       const std::uint64_t at = record * kIndexRecordSize;
       if (at >= position_ && at < position_ + size) {
@@ -178,7 +181,6 @@ class SparseIndex final : public common::File {
       }
     }
     position_ += size;
-    written = position_;
     return {true, size};
   }
   bool Seek(std::uint64_t to) override {
@@ -188,7 +190,7 @@ class SparseIndex final : public common::File {
   bool Close() override { return true; }
 
   std::map<std::uint64_t, std::vector<unsigned char>> stored;
-  std::uint64_t written = 0;
+  std::vector<std::pair<std::uint64_t, std::size_t>> writes;  // position and size
 
  private:
   std::uint64_t position_ = 0;
@@ -214,6 +216,7 @@ class SparseFileSystem final : public common::FileSystem {
   }
   common::FileHandle Create(std::string_view, common::CreateMode) override { return nullptr; }
   bool Exists(std::string_view) override { return true; }
+  bool Remove(std::string_view) override { return false; }
 
  private:
   SparseIndex& index_;
@@ -235,7 +238,10 @@ TEST(IndexRunTest, PositionsPast4GiB) {
   SparseFileSystem fs(index);
   CountingConsole console;
   EXPECT_EQ(idxconv::Run(fs, console), 0);
-  EXPECT_EQ(index.written, SparseIndex::kSize);
+  // Only the batch that holds the two 2a records is written back: the last.
+  ASSERT_EQ(index.writes.size(), 1u);
+  EXPECT_LT(index.writes[0].first, below_mark * kIndexRecordSize);
+  EXPECT_EQ(index.writes[0].first + index.writes[0].second, SparseIndex::kSize);
   EXPECT_EQ(index.stored[below_mark], Record(1, {0x39, 0x10, 0xA0, 0x70, 0, 0}));
   EXPECT_EQ(index.stored[above_mark], Record(2, {0x43, 0x14, 0xA0, 0x20, 0, 0}));
   // The banner and one line per record ("00-00-80 0:00" is 15 characters).
@@ -254,21 +260,29 @@ TEST(IndexRunTest, FaultSweep) {
   ASSERT_EQ(idxconv::Run(clean, clean_console), 0);
   const std::vector<unsigned char> converted = clean.entries["ZIBBA.IDX"].data;
 
-  for (const int mode : {0, 1, 2}) {
+  // Mode 3 raises an interrupt at the operation instead of failing it.
+  for (const int mode : {0, 1, 2, 3}) {
     std::size_t n = 1;
     for (;; ++n) {
       SCOPED_TRACE(testing::Message() << "mode " << mode << " operation " << n);
       MemFileSystem mem;
       mem.Put("ZIBBA.IDX", original);
-      FaultFileSystem fs(mem, Fault{Op::kAny, n, mode == 1, mode == 2});
+      FaultFileSystem fs(mem, Fault{Op::kAny, n, mode == 1, mode == 2, mode == 3 ? SIGINT : 0});
       StringConsole console;
-      const int code = idxconv::Run(fs, console);
+      common::NullConsole status;
+      const int code = idxconv::Run({fs, console, status, fs.interrupts()});
       if (fs.injected() == 0) break;
       const std::vector<unsigned char>& after = mem.entries["ZIBBA.IDX"].data;
       ASSERT_EQ(after.size(), original.size());
       const std::string& out = console.text;
-      if (code == 1) {
+      if (code == common::kInterrupted) {
+        EXPECT_EQ(mode, 3);
+        EXPECT_EQ(mem.log.back(), "close ZIBBA.IDX");
+      } else if (code == 1) {
         EXPECT_TRUE(out.ends_with("Read error!\r\n") || out.ends_with("Write error!\r\n")) << out;
+      } else if (mode == 3) {
+        EXPECT_EQ(code, 0);  // the interrupt came after the last batch
+        EXPECT_EQ(out, clean_console.text);
       } else {
         EXPECT_EQ(code, 0);
         EXPECT_EQ(out, kBanner);  // the index could not be opened
@@ -291,6 +305,30 @@ TEST(IndexRunTest, FaultSweep) {
     }
     EXPECT_GT(n, 5u);
   }
+}
+
+TEST(IndexRunTest, ConvertedBatchesAreNotWrittenBack) {
+  MemFileSystem fs;
+  std::vector<unsigned char> index;
+  for (std::size_t i = 0; i < 9000; ++i) {
+    // Only the second of three batches holds a 2a record.
+    const std::vector<unsigned char> record = Record(i, {0x39, 0x10, 0xA0, 0x70, 0, i == 5000});
+    index.insert(index.end(), record.begin(), record.end());
+  }
+  fs.Put("ZIBBA.IDX", index);
+  StringConsole console;
+  EXPECT_EQ(idxconv::Run(fs, console), 0);
+  std::vector<std::string> writes;
+  for (const std::string& entry : fs.log) {
+    if (entry.rfind("write", 0) == 0) writes.push_back(entry);
+  }
+  EXPECT_EQ(writes, std::vector<std::string>{"write ZIBBA.IDX 491520 491520"});
+  // A second run writes nothing at all.
+  fs.log.clear();
+  StringConsole again;
+  EXPECT_EQ(idxconv::Run(fs, again), 0);
+  EXPECT_EQ(again.text, console.text);
+  for (const std::string& entry : fs.log) EXPECT_NE(entry.rfind("write", 0), 0u) << entry;
 }
 
 }  // namespace

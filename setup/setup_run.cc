@@ -15,10 +15,18 @@ constexpr std::uint32_t kIndexRecordSize = 120;
 constexpr std::uint32_t kCallerRecordSize = 140;
 constexpr std::size_t kBlockSize = 1024;
 constexpr unsigned char kDataFill = 26;
+// Data files larger than this show their progress on a terminal.
+constexpr std::uint32_t kProgressFrom = 16u << 20;
 
 }  // namespace
 
-int Run(common::FileSystem& fs, common::Console& console) { return SetupRun(fs, console).Run(); }
+int Run(const common::RunContext& context) { return SetupRun(context).Run(); }
+
+int Run(common::FileSystem& fs, common::Console& console) {
+  common::NullConsole status;
+  common::NoInterrupts interrupts;
+  return Run({fs, console, status, interrupts});
+}
 
 int SetupRun::Run() {
   common::Print(console_, "Vok configuration, version 2b, 25 Jan 88\r\n");
@@ -26,13 +34,40 @@ int SetupRun::Run() {
   if (!system_file) return 1;
   set_defaults(settings_.record);
   read_startup_file(fs_, console_, settings_, kStartupFile);
+  // Nothing is written yet; a system file that this run made is still empty.
+  if (Interrupted()) {
+    system_file->Close();
+    return StopStep();
+  }
+  made_.clear();
   if (!WriteSystemFile(*system_file)) {
     common::Print(console_, " * Can't write \"ZIBBA.SYS\"!\r\n");
     return 1;
   }
+  if (Interrupted()) return StopStep();
   create_message_base();
+  if (stopped_) return StopStep();
+  // The message base is whole from here on, whatever comes.
+  made_.clear();
+  if (Interrupted()) return StopStep();
   create_caller_file();
+  if (stopped_) return StopStep();
   return 0;
+}
+
+int SetupRun::StopStep() {
+  std::string removed;
+  for (const std::string& name : made_) {
+    if (fs_.Remove(name)) {
+      if (!removed.empty()) removed += " and ";
+      removed += name;
+    } else {
+      common::Print(console_, "Interrupted: %s is incomplete and could not be removed\r\n", {name});
+    }
+  }
+  if (!removed.empty()) common::Print(console_, "Interrupted: %s removed\r\n", {removed});
+  made_.clear();
+  return common::kInterrupted;
 }
 
 common::FileHandle SetupRun::OpenSystemFile() {
@@ -46,6 +81,7 @@ common::FileHandle SetupRun::OpenSystemFile() {
       return nullptr;
     }
     settings_.record = CarriedForNewFile();
+    made_.push_back(kSystemFile);
     return file;
   }
   RecordImage image{};
@@ -77,6 +113,7 @@ void SetupRun::create_message_base() {
   }
   const SystemRecord& record = settings_.record;
   preallocate("ZIBBA.IDX", std::uint32_t{record.message_count} * kIndexRecordSize, 0);
+  if (stopped_) return;
   preallocate("ZIBBA.DAT", std::uint32_t{record.message_count} * record.message_size, kDataFill);
 }
 
@@ -97,16 +134,27 @@ void SetupRun::preallocate(const char* name, std::uint32_t size, unsigned char f
     common::Print(console_, "Creation error!\r\n");
     return;
   }
+  made_.push_back(name);
   // Whole blocks go through the writer, which hands the system larger writes.
   common::BufferedWriter writer(*file);
+  const bool show = size > kProgressFrom;
   bool full = false;
   for (std::uint32_t remaining = size; remaining > 0 && !full;) {
+    if (Interrupted()) {
+      // What the writer holds is never written: the file is removed.
+      file->Close();
+      progress_.Erase();
+      stopped_ = true;
+      return;
+    }
     const std::size_t n = remaining < kBlockSize ? remaining : kBlockSize;
     full = !writer.Write(block.data(), n);
     remaining -= static_cast<std::uint32_t>(n);
+    if (show) progress_.Show(name, size - remaining, size);
   }
   if (!full) full = !writer.Flush();
   if (!file->Close()) full = true;
+  progress_.Erase();
   if (full) common::Print(console_, "Disk full!\r\n");
 }
 

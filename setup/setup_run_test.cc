@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <csignal>
 #include <cstring>
 
 #include "tests/support/board_files.h"
@@ -90,7 +91,9 @@ TEST(SetupRunTest, PreallocatedSizesAroundTheBlockSize) {
     SCOPED_TRACE(size);
     MemFileSystem fs;
     StringConsole console;
-    SetupRun run(fs, console);
+    common::NullConsole status;
+    common::NoInterrupts interrupts;
+    SetupRun run({fs, console, status, interrupts});
     run.preallocate("ZIBBA.DAT", size, 26);
     EXPECT_EQ(console.text, "Creating file ZIBBA.DAT\r\n");
     EXPECT_EQ(fs.entries["ZIBBA.DAT"].data, std::vector<unsigned char>(size, 26));
@@ -206,6 +209,55 @@ TEST(SetupRunTest, FaultSweep) {
       }
       EXPECT_GT(n, 10u);
     }
+  }
+}
+
+// An interrupt comes at every operation of a run in turn. The run stops at
+// its next safe point or completes; either way one more run leaves exactly
+// the files of an undisturbed run.
+TEST(SetupRunTest, InterruptAtEveryOperation) {
+  for (const bool existing : {true, false}) {
+    const auto board = [existing] {
+      MemFileSystem mem;
+      if (existing) mem.Put("ZIBBA.SYS", OldSystemFile());
+      mem.Put("VOK.SET", kStartup);
+      return mem;
+    };
+    MemFileSystem clean = board();
+    StringConsole clean_console;
+    ASSERT_EQ(setup::Run(clean, clean_console), 0);
+    std::size_t n = 1;
+    std::size_t stopped = 0;
+    for (;; ++n) {
+      SCOPED_TRACE(testing::Message() << "existing " << existing << " operation " << n);
+      MemFileSystem mem = board();
+      FaultFileSystem fs(mem, Fault{Op::kAny, n, false, false, SIGTERM});
+      StringConsole console;
+      common::NullConsole status;
+      const int code = setup::Run({fs, console, status, fs.interrupts()});
+      if (fs.injected() == 0) break;
+      if (code == common::kInterrupted) {
+        ++stopped;
+      } else {
+        EXPECT_EQ(code, 0);
+        EXPECT_EQ(console.text, clean_console.text);
+      }
+      // A removed file is named; nothing else is said.
+      const std::size_t said = console.text.find("Interrupted: ");
+      if (said != std::string::npos) {
+        EXPECT_TRUE(console.text.ends_with(" removed\r\n")) << console.text;
+        const bool sys_removed = Contains(console.text, "ZIBBA.SYS removed");
+        EXPECT_EQ(mem.entries.count("ZIBBA.SYS"), sys_removed ? 0u : 1u);
+      }
+      StringConsole again;
+      ASSERT_EQ(setup::Run(mem, again), 0);
+      ASSERT_EQ(mem.entries.size(), clean.entries.size());
+      for (const auto& [name, entry] : clean.entries) {
+        EXPECT_TRUE(mem.entries[name].data == entry.data) << name;
+      }
+    }
+    EXPECT_GT(n, 10u);
+    EXPECT_GT(stopped, 5u);
   }
 }
 

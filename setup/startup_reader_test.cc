@@ -319,6 +319,7 @@ TEST(StartupFileTest, ReadFailureEndsTheFileAfterTheLineSoFar) {
     common::FileHandle OpenReadWrite(std::string_view) override { return nullptr; }
     common::FileHandle Create(std::string_view, common::CreateMode) override { return nullptr; }
     bool Exists(std::string_view) override { return true; }
+    bool Remove(std::string_view) override { return false; }
   };
   OneFileSystem fs;
   StringConsole console;

@@ -1,11 +1,19 @@
 // End-to-end runs of the built `idxconv` over indexes made in the test.
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <csignal>
+#include <cstdlib>
+#include <random>
 
 #include "tests/support/process.h"
 
 namespace {
 
+using testing_support::Child;
 using testing_support::DescribeDifference;
 using testing_support::Filled;
 using testing_support::RunOptions;
@@ -177,6 +185,80 @@ TEST(IdxconvEndToEnd, StandardOutputThatFails) {
     EXPECT_EQ(result.exit_code, 0);
     EXPECT_TRUE(dir.Read("ZIBBA.IDX") == m.after);
   }
+}
+
+// True when every record of `index` is wholly as in `before` or wholly as in
+// `after`.
+bool EveryRecordWhole(const std::vector<unsigned char>& index, const Mixed& m) {
+  if (index.size() != m.before.size()) return false;
+  for (std::size_t at = 0; at < index.size(); at += kRecord) {
+    const auto n = static_cast<std::ptrdiff_t>(kRecord);
+    const auto record = index.begin() + static_cast<std::ptrdiff_t>(at);
+    if (!std::equal(record, record + n, m.before.begin() + static_cast<std::ptrdiff_t>(at)) &&
+        !std::equal(record, record + n, m.after.begin() + static_cast<std::ptrdiff_t>(at))) {
+      return false;
+    }
+  }
+  return true;
+}
+
+// Real signals at moments spread over whole runs, most of them inside a
+// batch's write: each interrupted run leaves every record in one layout or
+// the other and ends by its signal, and one more run gives exactly the
+// undisturbed result. VOK_INTERRUPTED_RUNS sets how many runs are cut.
+TEST(IdxconvEndToEnd, InterruptedRunsLeaveEveryRecordWhole) {
+  const Mixed m = MixedIndex(200000);  // 24 MB
+  const char* wanted = std::getenv("VOK_INTERRUPTED_RUNS");
+  const int runs = wanted != nullptr ? std::atoi(wanted) : 50;
+  TempDir dir;
+  RunOptions quiet;
+  quiet.stdout_mode = StdoutMode::kDevNull;
+  dir.Write("ZIBBA.IDX", m.before);
+  const auto start = std::chrono::steady_clock::now();
+  ASSERT_EQ(RunIdxconv(dir, quiet).exit_code, 0);
+  const auto undisturbed = std::chrono::duration_cast<std::chrono::microseconds>(
+      std::chrono::steady_clock::now() - start);
+  std::mt19937 random(12345);
+  std::uniform_int_distribution<long> moment(0, undisturbed.count() * 11 / 10);
+  const int signals[] = {SIGINT, SIGTERM, SIGHUP};
+  int ended_by_signal = 0;
+  for (int i = 0; i < runs; ++i) {
+    SCOPED_TRACE(i);
+    dir.Write("ZIBBA.IDX", m.before);
+    const int signal = signals[i % 3];
+    Child child(IDXCONV_PROGRAM, dir.path(), quiet);
+    ::usleep(static_cast<useconds_t>(moment(random)));
+    child.Signal(signal);
+    const RunResult cut = child.Wait();
+    if (cut.signal != 0) {
+      ++ended_by_signal;
+      EXPECT_EQ(cut.signal, signal);
+    } else {
+      EXPECT_EQ(cut.exit_code, 0);  // it had finished
+    }
+    ASSERT_TRUE(EveryRecordWhole(dir.Read("ZIBBA.IDX"), m));
+    const RunResult rerun = RunIdxconv(dir);
+    EXPECT_EQ(rerun.exit_code, 0);
+    EXPECT_TRUE(rerun.output == kBanner + m.listing);
+    ASSERT_TRUE(dir.Read("ZIBBA.IDX") == m.after);
+  }
+  EXPECT_GT(ended_by_signal, 0);
+}
+
+TEST(IdxconvEndToEnd, RerunOverAConvertedIndexWritesNothing) {
+  TempDir dir;
+  const Mixed m = MixedIndex(10000);
+  dir.Write("ZIBBA.IDX", m.after);
+  const std::string path = dir.Join("ZIBBA.IDX");
+  const timespec times[2] = {{1000000000, 0}, {1000000000, 0}};
+  ASSERT_EQ(::utimensat(AT_FDCWD, path.c_str(), times, 0), 0);
+  const RunResult result = RunIdxconv(dir);
+  EXPECT_EQ(result.exit_code, 0);
+  EXPECT_EQ(result.output, kBanner + m.listing);
+  struct stat info {};
+  ASSERT_EQ(::stat(path.c_str(), &info), 0);
+  EXPECT_EQ(info.st_mtim.tv_sec, 1000000000);
+  EXPECT_TRUE(dir.Read("ZIBBA.IDX") == m.after);
 }
 
 }  // namespace

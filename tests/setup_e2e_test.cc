@@ -4,12 +4,16 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <chrono>
+#include <csignal>
+
 #include "tests/support/board_files.h"
 #include "tests/support/process.h"
 
 namespace {
 
 using testing_support::Bytes;
+using testing_support::Child;
 using testing_support::DefaultSystemImage;
 using testing_support::DescribeDifference;
 using testing_support::Filled;
@@ -17,6 +21,7 @@ using testing_support::PutWord;
 using testing_support::RunOptions;
 using testing_support::RunProgram;
 using testing_support::RunResult;
+using testing_support::StderrMode;
 using testing_support::StdoutMode;
 using testing_support::TempDir;
 
@@ -374,6 +379,76 @@ TEST(SetupEndToEnd, ExampleStartupFileIsReadWithoutErrors) {
   EXPECT_EQ(result.exit_code, 0);
   EXPECT_EQ(result.output.find(" at line "), std::string::npos) << result.output;
   EXPECT_NE(result.output.find(kCreating), std::string::npos) << result.output;
+}
+
+// A message base of 200 MiB, and real signals at moments spread over the
+// run: an interrupted run removes the files of the step in hand and ends by
+// its signal; one more run then leaves exactly the undisturbed board.
+TEST(SetupEndToEnd, InterruptedRunsLeaveNothingHalfMade) {
+  const std::string startup = "message-total 12800\nmessage-size 16384\ncallers 60000\n";
+  TempDir reference;
+  reference.Write("VOK.SET", startup);
+  const auto start = std::chrono::steady_clock::now();
+  ASSERT_EQ(RunSetup(reference).exit_code, 0);
+  const long undisturbed = static_cast<long>(std::chrono::duration_cast<std::chrono::microseconds>(
+                                                 std::chrono::steady_clock::now() - start)
+                                                 .count());
+  const int signals[] = {SIGINT, SIGTERM, SIGHUP};
+  const std::string said[] = {
+      "", "Interrupted: ZIBBA.SYS removed\r\n", "Interrupted: ZIBBA.IDX removed\r\n",
+      "Interrupted: ZIBBA.IDX and ZIBBA.DAT removed\r\n", "Interrupted: ZIBBA.CLR removed\r\n"};
+  int ended_by_signal = 0;
+  for (int i = 0; i < 12; ++i) {
+    SCOPED_TRACE(i);
+    TempDir dir;
+    dir.Write("VOK.SET", startup);
+    Child child(SETUP_PROGRAM, dir.path());
+    ::usleep(static_cast<useconds_t>(undisturbed * i / 11));
+    child.Signal(signals[i % 3]);
+    const RunResult cut = child.Wait();
+    if (cut.signal != 0) {
+      ++ended_by_signal;
+      EXPECT_EQ(cut.signal, signals[i % 3]);
+      bool known = false;
+      for (const std::string& line : said) {
+        known |= cut.output.ends_with("\r\n" + line) || cut.output == line;
+      }
+      EXPECT_TRUE(known) << cut.output;
+    } else {
+      EXPECT_EQ(cut.exit_code, 0);
+    }
+    const RunResult rerun = RunSetup(dir);
+    EXPECT_EQ(rerun.exit_code, 0);
+    std::string difference;
+    EXPECT_TRUE(TempDir::SameContents(reference, dir, &difference)) << difference;
+  }
+  EXPECT_GT(ended_by_signal, 0);
+}
+
+TEST(SetupEndToEnd, ProgressOfALargeFileOnATerminalOnly) {
+  const std::string startup = "message-total 1100\nmessage-size 16384\n";  // 17.6 MiB
+  TempDir plain;
+  plain.Write("VOK.SET", startup);
+  const RunResult quiet = RunSetup(plain);
+  EXPECT_EQ(quiet.exit_code, 0);
+  EXPECT_EQ(quiet.error_output, "");
+
+  TempDir dir;
+  dir.Write("VOK.SET", startup);
+  RunOptions options;
+  options.stderr_mode = StderrMode::kTerminal;
+  const RunResult shown = RunSetup(dir, options);
+  EXPECT_EQ(shown.exit_code, 0);
+  EXPECT_EQ(shown.output, quiet.output);
+  // The line counts up in place and is erased at the end; the terminal turns
+  // each LF into CR LF, but no line end is written at all.
+  const std::string& err = shown.error_output;
+  EXPECT_EQ(err.rfind("\rZIBBA.DAT   0%", 0), 0u) << err;
+  EXPECT_NE(err.find("\rZIBBA.DAT  50%"), std::string::npos);
+  EXPECT_TRUE(err.ends_with("\rZIBBA.DAT 100%\r              \r")) << err;
+  EXPECT_EQ(err.find('\n'), std::string::npos);
+  std::string difference;
+  EXPECT_TRUE(TempDir::SameContents(plain, dir, &difference)) << difference;
 }
 
 }  // namespace

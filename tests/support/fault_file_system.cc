@@ -49,9 +49,18 @@ bool FaultFileSystem::Hit(Op kind, std::string_view name) {
   ++seen_;
   if (seen_ == fault_.at || (fault_.forever && seen_ > fault_.at)) {
     if (injected_++ == 0) first_target_ = std::string(name);
+    if (fault_.interrupt != 0) {
+      interrupts_.signal = fault_.interrupt;
+      return false;
+    }
     return true;
   }
   return false;
+}
+
+bool FaultFileSystem::Remove(std::string_view name) {
+  if (Hit(Op::kRemove, name)) return false;
+  return base_.Remove(name);
 }
 
 common::FileHandle FaultFileSystem::OpenRead(std::string_view name) {

@@ -1,21 +1,31 @@
 // A file system that passes every call through to another one and makes a
 // chosen operation fail: the Nth of a kind, once or from then on, or a write
-// cut short.
+// cut short. Or it lets the Nth operation raise an interrupt, as a signal
+// that arrives at that moment would.
 #pragma once
 
 #include <string>
 
 #include "common/file_system.h"
+#include "common/interrupts.h"
 
 namespace testing_support {
 
-enum class Op { kAny, kOpen, kCreate, kRead, kWrite, kSeek, kClose };
+enum class Op { kAny, kOpen, kCreate, kRead, kWrite, kSeek, kClose, kRemove };
 
 struct Fault {
   Op kind = Op::kAny;
   std::size_t at = 0;        // the Nth operation of the kind fails (from 1); 0: none
   bool forever = false;      // every later operation of the kind fails too
   bool short_write = false;  // a failing write stores half of its bytes and says so
+  int interrupt = 0;         // nonzero: the operation succeeds, and this signal is raised
+};
+
+// An interrupt flag that a test or a fault sets.
+class TestInterrupts final : public common::InterruptFlag {
+ public:
+  int Pending() const override { return signal; }
+  int signal = 0;
 };
 
 class FaultFileSystem final : public common::FileSystem {
@@ -26,11 +36,14 @@ class FaultFileSystem final : public common::FileSystem {
   common::FileHandle OpenReadWrite(std::string_view name) override;
   common::FileHandle Create(std::string_view name, common::CreateMode mode) override;
   bool Exists(std::string_view name) override { return base_.Exists(name); }
+  bool Remove(std::string_view name) override;
 
   // Counts an operation; true when it is to fail.
   bool Hit(Op kind, std::string_view name);
 
   std::size_t injected() const { return injected_; }
+  // Set by a fault that raises an interrupt.
+  const common::InterruptFlag& interrupts() const { return interrupts_; }
   // The file name of the first operation that failed.
   const std::string& first_target() const { return first_target_; }
 
@@ -40,6 +53,7 @@ class FaultFileSystem final : public common::FileSystem {
   std::size_t seen_ = 0;
   std::size_t injected_ = 0;
   std::string first_target_;
+  TestInterrupts interrupts_;
 };
 
 }  // namespace testing_support

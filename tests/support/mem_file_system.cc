@@ -97,6 +97,15 @@ common::FileHandle MemFileSystem::Create(std::string_view name, common::CreateMo
   return OpenEntry(target, true);
 }
 
+bool MemFileSystem::Remove(std::string_view name) {
+  std::string match;
+  const MemEntry* entry = Resolve(name, &match);
+  if (entry == nullptr || entry->directory) return false;
+  log.push_back("remove " + match);
+  entries.erase(match);
+  return true;
+}
+
 bool MemFileSystem::Exists(std::string_view name) {
   std::string match;
   return Resolve(name, &match) != nullptr;

@@ -23,6 +23,7 @@ class MemFileSystem final : public common::FileSystem {
   common::FileHandle OpenReadWrite(std::string_view name) override;
   common::FileHandle Create(std::string_view name, common::CreateMode mode) override;
   bool Exists(std::string_view name) override;
+  bool Remove(std::string_view name) override;
 
   void Put(const std::string& name, std::vector<unsigned char> data) {
     entries[name].data = std::move(data);
@@ -33,7 +34,7 @@ class MemFileSystem final : public common::FileSystem {
 
   std::map<std::string, MemEntry> entries;
   // "open NAME", "create NAME", "read NAME N", "write NAME AT N", "seek NAME AT",
-  // "close NAME", in the order done.
+  // "close NAME", "remove NAME", in the order done.
   std::vector<std::string> log;
 
  private:

@@ -2,6 +2,7 @@
 
 #include <fcntl.h>
 #include <grp.h>
+#include <poll.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -43,33 +44,66 @@ std::string RunnableCopy(const std::string& program) {
 
 }  // namespace
 
-RunResult RunProgram(const std::string& program, const std::string& directory,
-                     const RunOptions& options) {
+Child::Child(const std::string& program, const std::string& directory, const RunOptions& options) {
   const std::string path = options.user ? RunnableCopy(program) : program;
-  int pipe_fds[2] = {-1, -1};
+  int out_fds[2] = {-1, -1};
   const bool use_pipe =
       options.stdout_mode == StdoutMode::kCapture || options.stdout_mode == StdoutMode::kBrokenPipe;
-  if (use_pipe && ::pipe(pipe_fds) != 0) return {};
+  if (use_pipe && ::pipe(out_fds) != 0) return;
   if (options.stdout_mode == StdoutMode::kBrokenPipe) {
-    ::close(pipe_fds[0]);
-    pipe_fds[0] = -1;
+    ::close(out_fds[0]);
+    out_fds[0] = -1;
   }
-  const pid_t pid = ::fork();
-  if (pid < 0) return {};
-  if (pid == 0) {
-    // The child inherits whatever the test runner did to SIGPIPE; start clean.
-    std::signal(SIGPIPE, SIG_DFL);
+  // Standard error: a pipe, or the master side of a pseudo-terminal.
+  int err_read = -1;
+  int err_write = -1;
+  std::string terminal;
+  if (options.stderr_mode == StderrMode::kTerminal) {
+    err_read = ::posix_openpt(O_RDWR | O_NOCTTY);
+    if (err_read < 0 || ::grantpt(err_read) != 0 || ::unlockpt(err_read) != 0) return;
+    terminal = ::ptsname(err_read);
+  } else {
+    int fds[2];
+    if (::pipe(fds) != 0) return;
+    err_read = fds[0];
+    err_write = fds[1];
+  }
+  std::vector<std::string> argv_text = {path};
+  argv_text.insert(argv_text.end(), options.args.begin(), options.args.end());
+  std::vector<char*> argv;
+  for (std::string& arg : argv_text) argv.push_back(arg.data());
+  argv.push_back(nullptr);
+
+  pid_ = ::fork();
+  if (pid_ < 0) return;
+  if (pid_ == 0) {
+    // The child inherits whatever the test runner did to signals; start clean.
+    for (const int signal : {SIGPIPE, SIGINT, SIGTERM, SIGHUP}) std::signal(signal, SIG_DFL);
     if (::chdir(directory.c_str()) != 0) ChildFail("chdir");
+    if (!terminal.empty()) {
+      ::setsid();
+      const int fd = ::open(terminal.c_str(), O_RDWR | O_NOCTTY);
+      if (fd < 0 || ::dup2(fd, STDERR_FILENO) < 0) ChildFail("terminal");
+      ::close(fd);
+      ::close(err_read);
+    } else {
+      if (::dup2(err_write, STDERR_FILENO) < 0) ChildFail("dup2");
+      ::close(err_read);
+      ::close(err_write);
+    }
     switch (options.stdout_mode) {
       case StdoutMode::kCapture:
       case StdoutMode::kBrokenPipe:
-        if (::dup2(pipe_fds[1], STDOUT_FILENO) < 0) ChildFail("dup2");
-        if (pipe_fds[0] >= 0) ::close(pipe_fds[0]);
-        ::close(pipe_fds[1]);
+        if (::dup2(out_fds[1], STDOUT_FILENO) < 0) ChildFail("dup2");
+        if (out_fds[0] >= 0) ::close(out_fds[0]);
+        ::close(out_fds[1]);
         break;
-      case StdoutMode::kDevFull: {
-        const int fd = ::open("/dev/full", O_WRONLY);
-        if (fd < 0 || ::dup2(fd, STDOUT_FILENO) < 0) ChildFail("/dev/full");
+      case StdoutMode::kDevFull:
+      case StdoutMode::kDevNull: {
+        const char* device =
+            options.stdout_mode == StdoutMode::kDevFull ? "/dev/full" : "/dev/null";
+        const int fd = ::open(device, O_WRONLY);
+        if (fd < 0 || ::dup2(fd, STDOUT_FILENO) < 0) ChildFail(device);
         ::close(fd);
         break;
       }
@@ -88,44 +122,84 @@ RunResult RunProgram(const std::string& program, const std::string& directory,
         ChildFail("setuid");
       }
     }
-    ::execl(path.c_str(), path.c_str(), static_cast<char*>(nullptr));
+    ::execv(path.c_str(), argv.data());
     ChildFail("exec");
   }
-  RunResult result;
-  if (pipe_fds[1] >= 0) ::close(pipe_fds[1]);
-  if (pipe_fds[0] >= 0) {
-    ::fcntl(pipe_fds[0], F_SETFL, O_NONBLOCK);
+  if (out_fds[1] >= 0) ::close(out_fds[1]);
+  if (err_write >= 0) ::close(err_write);
+  out_ = out_fds[0];
+  err_ = err_read;
+  for (const int fd : {out_, err_}) {
+    if (fd >= 0) ::fcntl(fd, F_SETFL, O_NONBLOCK);
   }
-  const time_t deadline = ::time(nullptr) + options.timeout_seconds;
-  int status = 0;
-  for (;;) {
-    if (pipe_fds[0] >= 0) {
-      char buffer[65536];
-      ssize_t n;
-      while ((n = ::read(pipe_fds[0], buffer, sizeof buffer)) > 0) {
-        result.output.append(buffer, static_cast<std::size_t>(n));
-      }
-    }
-    const pid_t done = ::waitpid(pid, &status, WNOHANG);
-    if (done == pid) break;
-    if (::time(nullptr) > deadline) {
-      ::kill(pid, SIGKILL);
-      ::waitpid(pid, &status, 0);
-      break;
-    }
-    ::usleep(1000);
+  deadline_ = static_cast<long>(::time(nullptr)) + options.timeout_seconds;
+}
+
+Child::~Child() {
+  if (pid_ > 0 && !ended_) {
+    ::kill(pid_, SIGKILL);
+    ::waitpid(pid_, &status_, 0);
   }
-  if (pipe_fds[0] >= 0) {
+  for (const int fd : {out_, err_}) {
+    if (fd >= 0) ::close(fd);
+  }
+}
+
+void Child::Signal(int signal) {
+  if (pid_ > 0 && !ended_) ::kill(pid_, signal);
+}
+
+void Child::Drain() {
+  const auto drain = [](int& fd, std::string& into) {
+    if (fd < 0) return;
     char buffer[65536];
     ssize_t n;
-    while ((n = ::read(pipe_fds[0], buffer, sizeof buffer)) > 0) {
-      result.output.append(buffer, static_cast<std::size_t>(n));
+    while ((n = ::read(fd, buffer, sizeof buffer)) > 0) {
+      into.append(buffer, static_cast<std::size_t>(n));
     }
-    ::close(pipe_fds[0]);
+    // The end, or a terminal whose other side has closed (EIO).
+    if (n == 0 || (errno != EAGAIN && errno != EINTR)) {
+      ::close(fd);
+      fd = -1;
+    }
+  };
+  drain(out_, result_.output);
+  drain(err_, result_.error_output);
+}
+
+bool Child::Poll() {
+  if (pid_ <= 0) return false;
+  Drain();
+  if (!ended_ && ::waitpid(pid_, &status_, WNOHANG) == pid_) ended_ = true;
+  return !ended_;
+}
+
+RunResult Child::Wait() {
+  if (pid_ <= 0) return result_;
+  while (Poll()) {
+    if (static_cast<long>(::time(nullptr)) > deadline_) {
+      ::kill(pid_, SIGKILL);
+      ::waitpid(pid_, &status_, 0);
+      ended_ = true;
+      break;
+    }
+    // Wakes for output at once, and otherwise looks at the child every 1 ms.
+    pollfd fds[2];
+    nfds_t count = 0;
+    for (const int fd : {out_, err_}) {
+      if (fd >= 0) fds[count++] = {fd, POLLIN, 0};
+    }
+    if (count == 0 || ::poll(fds, count, 1) < 0) ::usleep(1000);
   }
-  if (WIFEXITED(status)) result.exit_code = WEXITSTATUS(status);
-  if (WIFSIGNALED(status)) result.signal = WTERMSIG(status);
-  return result;
+  Drain();
+  if (WIFEXITED(status_)) result_.exit_code = WEXITSTATUS(status_);
+  if (WIFSIGNALED(status_)) result_.signal = WTERMSIG(status_);
+  return result_;
+}
+
+RunResult RunProgram(const std::string& program, const std::string& directory,
+                     const RunOptions& options) {
+  return Child(program, directory, options).Wait();
 }
 
 bool RunningAsRoot() { return ::geteuid() == 0; }
@@ -180,9 +254,46 @@ std::vector<unsigned char> TempDir::Read(const std::string& name) const {
 }
 
 std::vector<unsigned char> TempDir::ReadPath(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  return std::vector<unsigned char>(std::istreambuf_iterator<char>(in),
-                                    std::istreambuf_iterator<char>());
+  std::vector<unsigned char> bytes;
+  const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0) return bytes;
+  struct stat info {};
+  if (::fstat(fd, &info) == 0 && S_ISREG(info.st_mode)) {
+    bytes.reserve(static_cast<std::size_t>(info.st_size));
+  }
+  unsigned char buffer[1 << 16];
+  ssize_t n;
+  while ((n = ::read(fd, buffer, sizeof buffer)) > 0) bytes.insert(bytes.end(), buffer, buffer + n);
+  ::close(fd);
+  return bytes;
+}
+
+bool TempDir::SameContents(const TempDir& a, const TempDir& b, std::string* difference) {
+  if (a.Names() != b.Names()) {
+    *difference = "the names differ";
+    return false;
+  }
+  for (const std::string& name : a.Names()) {
+    const int fa = ::open(a.Join(name).c_str(), O_RDONLY | O_CLOEXEC);
+    const int fb = ::open(b.Join(name).c_str(), O_RDONLY | O_CLOEXEC);
+    bool same = fa >= 0 && fb >= 0;
+    static unsigned char xa[1 << 20], xb[1 << 20];
+    std::uint64_t at = 0;
+    while (same) {
+      const ssize_t na = ::read(fa, xa, sizeof xa);
+      const ssize_t nb = ::read(fb, xb, sizeof xb);
+      same = na == nb && na >= 0 && std::memcmp(xa, xb, static_cast<std::size_t>(na)) == 0;
+      if (na <= 0) break;
+      at += static_cast<std::uint64_t>(na);
+    }
+    if (fa >= 0) ::close(fa);
+    if (fb >= 0) ::close(fb);
+    if (!same) {
+      *difference = name + " differs in the MiB from " + std::to_string(at);
+      return false;
+    }
+  }
+  return true;
 }
 
 std::map<std::string, std::vector<unsigned char>> TempDir::Files() const {

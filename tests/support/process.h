@@ -17,10 +17,18 @@ enum class StdoutMode {
   kDevFull,     // every write fails with ENOSPC
   kClosed,      // descriptor 1 is closed
   kBrokenPipe,  // a pipe whose reader has gone
+  kDevNull,     // written away unread
+};
+
+enum class StderrMode {
+  kCapture,   // a pipe read to its end
+  kTerminal,  // a pseudo-terminal, read to its end
 };
 
 struct RunOptions {
+  std::vector<std::string> args;  // after the program's name
   StdoutMode stdout_mode = StdoutMode::kCapture;
+  StderrMode stderr_mode = StderrMode::kCapture;
   std::optional<unsigned long> file_size_limit;  // bytes; SIGXFSZ is ignored
   std::optional<uid_t> user;                     // run as this user and group
   int timeout_seconds = 60;
@@ -28,8 +36,38 @@ struct RunOptions {
 
 struct RunResult {
   std::string output;
+  std::string error_output;
   int exit_code = -1;  // -1 when the program did not exit normally
-  int signal = 0;
+  int signal = 0;      // the signal that ended it, if one did
+};
+
+// A program started in a directory, as the operator would start it.
+class Child {
+ public:
+  Child(const std::string& program, const std::string& directory, const RunOptions& options = {});
+  ~Child();
+  Child(const Child&) = delete;
+  Child& operator=(const Child&) = delete;
+
+  // Sends the signal to the program.
+  void Signal(int signal);
+  // Reads what the program has written so far; false once it has ended.
+  bool Poll();
+  // What it has written so far to standard error.
+  const std::string& error_output() const { return result_.error_output; }
+  // Waits for the end (killing it after the timeout) and collects the rest.
+  RunResult Wait();
+
+ private:
+  void Drain();
+
+  pid_t pid_ = -1;
+  int out_ = -1;
+  int err_ = -1;
+  bool ended_ = false;
+  int status_ = 0;
+  long deadline_ = 0;
+  RunResult result_;
 };
 
 RunResult RunProgram(const std::string& program, const std::string& directory,
@@ -56,6 +94,9 @@ class TempDir {
   void Write(const std::string& name, const std::string& text) const;
   std::vector<unsigned char> Read(const std::string& name) const;
   static std::vector<unsigned char> ReadPath(const std::string& path);
+  // True when the two directories hold the same names, and every regular
+  // file the same bytes; compared a piece at a time, for large files.
+  static bool SameContents(const TempDir& a, const TempDir& b, std::string* difference);
   // Every regular file of the directory, by name.
   std::map<std::string, std::vector<unsigned char>> Files() const;
   // Every entry of the directory (files, directories, links), sorted.

@@ -1,0 +1,57 @@
+// Interrupts on POSIX: SIGINT, SIGTERM and SIGHUP go to a handler that only
+// records the signal. A caught signal never cuts a write to a file short
+// (only a fatal one does), and every call that it interrupts is retried.
+#include <signal.h>
+#include <unistd.h>
+
+#include "common/interrupts.h"
+
+namespace common {
+
+namespace {
+
+volatile sig_atomic_t pending_signal = 0;
+
+void Record(int signal) {
+  if (pending_signal == 0) pending_signal = signal;
+}
+
+constexpr int kCaught[] = {SIGINT, SIGTERM, SIGHUP};
+
+}  // namespace
+
+ProcessInterrupts::ProcessInterrupts() {
+  struct sigaction action {};
+  action.sa_handler = Record;
+  sigemptyset(&action.sa_mask);
+  // No SA_RESTART: a wait for another run's lock must come back to look at
+  // the flag. Every other call retries EINTR.
+  action.sa_flags = 0;
+  for (const int signal : kCaught) {
+    struct sigaction old {};
+    // A signal that the caller set to be ignored (nohup) stays ignored.
+    if (::sigaction(signal, nullptr, &old) == 0 && old.sa_handler == SIG_IGN) continue;
+    ::sigaction(signal, &action, nullptr);
+  }
+}
+
+int ProcessInterrupts::Pending() const { return pending_signal; }
+
+int ExitProcess(int code, const InterruptFlag& interrupts) {
+  if (code != kInterrupted) return code;
+  const int signal = interrupts.Pending();
+  if (signal == 0) return 1;
+  struct sigaction action {};
+  action.sa_handler = SIG_DFL;
+  sigemptyset(&action.sa_mask);
+  ::sigaction(signal, &action, nullptr);
+  sigset_t set;
+  sigemptyset(&set);
+  sigaddset(&set, signal);
+  ::sigprocmask(SIG_UNBLOCK, &set, nullptr);
+  ::raise(signal);
+  // Not reached unless the signal could not end the process.
+  ::_exit(128 + signal);
+}
+
+}  // namespace common
