@@ -4,6 +4,8 @@
 #     1 GiB with 1 MiB blocks;
 #   - idxconv over an index of 1,000,000 records, half 2a and half 2b, its
 #     listing sent to /dev/null, against dd copying the index with 1 MiB blocks;
+#   - idxconv run again over the index it has just converted (nothing left to
+#     write), against dd reading the same index to /dev/null;
 #   - the peak memory of each program on a small and on a large file.
 # Each timed run includes the `sync` after it, so that both sides are timed
 # until their bytes are on the disk, not only in the page cache, where the
@@ -40,7 +42,7 @@ printf 'message-total 32768\nmessage-size 32768\n' >board/VOK.SET
 : >board/ZIBBA.CLR
 python3 "$OLDPWD/bench/make_index.py" index.template 1000000
 
-prealloc_ours=() prealloc_dd=() convert_ours=() convert_dd=()
+prealloc_ours=() prealloc_dd=() convert_ours=() convert_dd=() rerun_ours=() rerun_dd=()
 for ((i = 0; i < runs; i++)); do
   rm -f board/ZIBBA.IDX board/ZIBBA.DAT board/ZIBBA.SYS dd.out
   sync
@@ -56,6 +58,10 @@ for ((i = 0; i < runs; i++)); do
   sync
   t0=$(now); "$idxconv" >/dev/null; sync; t1=$(now)
   convert_ours+=($((t1 - t0)))
+  t0=$(now); "$idxconv" >/dev/null; sync; t1=$(now)
+  rerun_ours+=($((t1 - t0)))
+  t0=$(now); dd if=ZIBBA.IDX of=/dev/null bs=1M status=none; sync; t1=$(now)
+  rerun_dd+=($((t1 - t0)))
   sync
   t0=$(now); dd if=index.template of=dd.out bs=1M status=none; sync; t1=$(now)
   convert_dd+=($((t1 - t0)))
@@ -66,6 +72,8 @@ p_ours=$(printf '%s\n' "${prealloc_ours[@]}" | median)
 p_dd=$(printf '%s\n' "${prealloc_dd[@]}" | median)
 c_ours=$(printf '%s\n' "${convert_ours[@]}" | median)
 c_dd=$(printf '%s\n' "${convert_dd[@]}" | median)
+r_ours=$(printf '%s\n' "${rerun_ours[@]}" | median)
+r_dd=$(printf '%s\n' "${rerun_dd[@]}" | median)
 
 # Peak memory: the default board (a data file of 100 KiB) against the 1 GiB
 # one, and an index of 50 records against one of 1,000,000.
@@ -87,6 +95,8 @@ printf '%-44s %9ss %9ss %7s %s\n' "pre-allocate 1 GiB" "$(seconds "$p_ours")" \
   "$(seconds "$p_dd")" "$(ratio "$p_ours" "$p_dd")" "<= 1.2"
 printf '%-44s %9ss %9ss %7s %s\n' "convert 1,000,000 records (120 MB)" "$(seconds "$c_ours")" \
   "$(seconds "$c_dd")" "$(ratio "$c_ours" "$c_dd")" "<= 1.5"
+printf '%-44s %9ss %9ss %7s %s\n' "rerun over the converted index (no writes)" \
+  "$(seconds "$r_ours")" "$(seconds "$r_dd")" "$(ratio "$r_ours" "$r_dd")" "<= 2.0"
 printf '%-44s %10s %10s %7s %s\n' "measure" "small" "large" "diff" "target"
 printf '%-44s %7sKiB %7sKiB %4sKiB %s\n' "setup peak memory (100 KiB / 1 GiB data)" \
   "$setup_small" "$setup_large" "$((setup_large - setup_small))" "<= 1024 KiB"
