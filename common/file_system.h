@@ -5,11 +5,14 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
+
+#include "common/interrupts.h"
 
 namespace common {
 
@@ -43,6 +46,17 @@ enum class CreateMode {
   kNew,      // fails when a file of that name (in any case) exists
 };
 
+// An advisory lock on the directory itself, by which runs of the tools take
+// turns on one board: a run that changes the board holds it exclusively, one
+// that only reads it shares it.
+enum class LockMode { kShared, kExclusive };
+
+enum class LockStatus {
+  kHeld,         // held until the file system is destroyed
+  kUnsupported,  // the directory offers no locks: the run goes on without one
+  kInterrupted,  // an interrupt came while waiting; nothing is held
+};
+
 class FileSystem {
  public:
   virtual ~FileSystem() = default;
@@ -56,6 +70,10 @@ class FileSystem {
   // Removes the file that the name refers to; false when there is none or it
   // cannot be removed.
   virtual bool Remove(std::string_view name) = 0;
+  // Takes the directory's lock. When another run holds it, calls `waiting`
+  // once and waits for it, looking at `interrupts` all the while.
+  virtual LockStatus LockDirectory(LockMode mode, const InterruptFlag& interrupts,
+                                   const std::function<void()>& waiting) = 0;
 };
 
 // True when the two names are equal with ASCII letters compared without

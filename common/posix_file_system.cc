@@ -2,10 +2,12 @@
 
 #include <dirent.h>
 #include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
+#include <ctime>
 #include <type_traits>
 
 namespace common {
@@ -129,6 +131,45 @@ bool PosixFileSystem::Exists(std::string_view name) { return Resolve(name).has_v
 bool PosixFileSystem::Remove(std::string_view name) {
   const std::optional<std::string> path = Resolve(name);
   return path && ::unlink(path->c_str()) == 0;
+}
+
+PosixFileSystem::~PosixFileSystem() {
+  if (lock_fd_ >= 0) ::close(lock_fd_);
+}
+
+LockStatus PosixFileSystem::LockDirectory(LockMode mode, const InterruptFlag& interrupts,
+                                          const std::function<void()>& waiting) {
+  if (lock_fd_ >= 0) return LockStatus::kHeld;
+  const int fd = ::open(".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  // A directory that cannot be opened for reading cannot be locked either;
+  // the run goes on as it would where there are no locks.
+  if (fd < 0) return LockStatus::kUnsupported;
+  const int operation = (mode == LockMode::kShared ? LOCK_SH : LOCK_EX) | LOCK_NB;
+  bool announced = false;
+  for (;;) {
+    if (::flock(fd, operation) == 0) {
+      lock_fd_ = fd;
+      return LockStatus::kHeld;
+    }
+    if (errno != EWOULDBLOCK && errno != EINTR) {
+      // ENOLCK, EINVAL, ENOTSUP and the like: no locks on this file system.
+      ::close(fd);
+      return LockStatus::kUnsupported;
+    }
+    if (!announced) {
+      announced = true;
+      waiting();
+    }
+    if (interrupts.Pending() != 0) {
+      ::close(fd);
+      return LockStatus::kInterrupted;
+    }
+    // Tried again every 20 ms rather than blocked in flock, so that an
+    // interrupt that comes between the look above and the call is never
+    // missed for longer than that.
+    const timespec pause{0, 20'000'000};
+    ::nanosleep(&pause, nullptr);
+  }
 }
 
 }  // namespace common

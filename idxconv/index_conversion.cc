@@ -1,5 +1,6 @@
 #include "idxconv/index_conversion.h"
 
+#include "common/board_lock.h"
 #include "common/coding.h"
 
 namespace idxconv {
@@ -77,6 +78,9 @@ int Run(common::FileSystem& fs, common::Console& console) {
 int Run(const common::RunContext& context) {
   common::FileSystem& fs = context.fs;
   common::Console& console = context.out;
+  // A run that started at the same time converts first; this one then finds
+  // nothing left to convert.
+  if (!common::LockBoard(context, common::LockMode::kExclusive)) return common::kInterrupted;
   common::Print(console, "converts Vok 2a message base to Vok 2b message base (very quickly)\r\n");
   common::FileHandle index = fs.OpenReadWrite("zibba.idx");
   if (!index) return 0;

@@ -6,6 +6,7 @@
 #include <map>
 #include <utility>
 
+#include "common/board_lock.h"
 #include "tests/support/fault_file_system.h"
 #include "tests/support/mem_file_system.h"
 #include "tests/support/string_console.h"
@@ -18,6 +19,7 @@ using testing_support::FaultFileSystem;
 using testing_support::MemFileSystem;
 using testing_support::Op;
 using testing_support::StringConsole;
+using testing_support::TestInterrupts;
 
 const std::string kBanner =
     "converts Vok 2a message base to Vok 2b message base (very quickly)\r\n";
@@ -217,6 +219,10 @@ class SparseFileSystem final : public common::FileSystem {
   common::FileHandle Create(std::string_view, common::CreateMode) override { return nullptr; }
   bool Exists(std::string_view) override { return true; }
   bool Remove(std::string_view) override { return false; }
+  common::LockStatus LockDirectory(common::LockMode, const common::InterruptFlag&,
+                                   const std::function<void()>&) override {
+    return common::LockStatus::kHeld;
+  }
 
  private:
   SparseIndex& index_;
@@ -284,8 +290,10 @@ TEST(IndexRunTest, FaultSweep) {
         EXPECT_EQ(code, 0);  // the interrupt came after the last batch
         EXPECT_EQ(out, clean_console.text);
       } else {
+        // The index could not be opened, or the directory's lock could not
+        // be had and the run went on without it.
         EXPECT_EQ(code, 0);
-        EXPECT_EQ(out, kBanner);  // the index could not be opened
+        EXPECT_TRUE(out == kBanner || (fs.first_target() == "." && out == clean_console.text));
       }
       for (std::size_t r = 0; r < records; ++r) {
         const auto begin = after.begin() + static_cast<std::ptrdiff_t>(r * kIndexRecordSize);
@@ -304,6 +312,28 @@ TEST(IndexRunTest, FaultSweep) {
       EXPECT_EQ(again.entries["ZIBBA.IDX"].data, converted);
     }
     EXPECT_GT(n, 5u);
+  }
+}
+
+TEST(IndexRunTest, WaitsForAnotherRunAndStopsWhileWaitingOnlyForAnInterrupt) {
+  for (const int signal : {0, SIGTERM}) {
+    MemFileSystem fs;
+    fs.Put("ZIBBA.IDX", MixedIndex(10));
+    fs.lock_held_elsewhere = true;
+    StringConsole out, status;
+    TestInterrupts interrupts;
+    interrupts.signal = signal;
+    const int code = idxconv::Run({fs, out, status, interrupts});
+    EXPECT_EQ(status.text, common::kWaitingLine);
+    if (signal != 0) {
+      EXPECT_EQ(code, common::kInterrupted);
+      EXPECT_EQ(out.text, "");
+      EXPECT_TRUE(fs.log.empty());
+    } else {
+      EXPECT_EQ(code, 0);
+      EXPECT_EQ(fs.held_lock, common::LockMode::kExclusive);
+      EXPECT_TRUE(out.text.starts_with(kBanner));
+    }
   }
 }
 

@@ -2,6 +2,7 @@
 
 #include <array>
 
+#include "common/board_lock.h"
 #include "common/buffered_io.h"
 #include "setup/startup_reader.h"
 
@@ -20,7 +21,11 @@ constexpr std::uint32_t kProgressFrom = 16u << 20;
 
 }  // namespace
 
-int Run(const common::RunContext& context) { return SetupRun(context).Run(); }
+int Run(const common::RunContext& context) {
+  // Another run in the directory finishes before this one starts.
+  if (!common::LockBoard(context, common::LockMode::kExclusive)) return common::kInterrupted;
+  return SetupRun(context).Run();
+}
 
 int Run(common::FileSystem& fs, common::Console& console) {
   common::NullConsole status;

@@ -6,6 +6,7 @@
 #include <csignal>
 #include <cstring>
 
+#include "common/board_lock.h"
 #include "tests/support/board_files.h"
 #include "tests/support/fault_file_system.h"
 #include "tests/support/mem_file_system.h"
@@ -20,6 +21,7 @@ using testing_support::LoggingConsole;
 using testing_support::MemFileSystem;
 using testing_support::Op;
 using testing_support::StringConsole;
+using testing_support::TestInterrupts;
 
 const char kBanner[] = "Vok configuration, version 2b, 25 Jan 88\r\n";
 const char kStartup[] = "node 5\nmessage-t 3\nmessage-s 1500\ncallers 2\n";
@@ -258,6 +260,49 @@ TEST(SetupRunTest, InterruptAtEveryOperation) {
     }
     EXPECT_GT(n, 10u);
     EXPECT_GT(stopped, 5u);
+  }
+}
+
+}  // namespace
+}  // namespace setup
+
+namespace setup {
+namespace {
+
+// A run holds the directory's lock exclusively; one that finds it held says
+// so on standard error and waits, and its output and files are those of a run
+// that did not wait. An interrupt while it waits ends it with nothing touched.
+TEST(SetupRunTest, TakesTurnsWithAnotherRun) {
+  MemFileSystem alone;
+  alone.Put("VOK.SET", kStartup);
+  StringConsole alone_out;
+  ASSERT_EQ(setup::Run(alone, alone_out), 0);
+  EXPECT_EQ(alone.held_lock, common::LockMode::kExclusive);
+
+  struct Case {
+    bool held_elsewhere, supported;
+    int signal;
+  };
+  for (const Case c : {Case{true, true, 0}, Case{false, false, 0}, Case{true, true, SIGINT}}) {
+    SCOPED_TRACE(testing::Message() << c.held_elsewhere << c.supported << c.signal);
+    MemFileSystem fs;
+    fs.Put("VOK.SET", kStartup);
+    fs.lock_held_elsewhere = c.held_elsewhere;
+    fs.locks_supported = c.supported;
+    StringConsole out, status;
+    TestInterrupts interrupts;
+    interrupts.signal = c.signal;
+    const int code = setup::Run({fs, out, status, interrupts});
+    EXPECT_EQ(status.text, c.held_elsewhere ? common::kWaitingLine : "");
+    if (c.signal != 0) {
+      EXPECT_EQ(code, common::kInterrupted);
+      EXPECT_EQ(out.text, "");
+      EXPECT_TRUE(fs.log.empty());
+      continue;
+    }
+    EXPECT_EQ(code, 0);
+    EXPECT_EQ(out.text, alone_out.text);
+    EXPECT_EQ(fs.log, alone.log);
   }
 }
 

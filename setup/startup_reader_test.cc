@@ -320,6 +320,10 @@ TEST(StartupFileTest, ReadFailureEndsTheFileAfterTheLineSoFar) {
     common::FileHandle Create(std::string_view, common::CreateMode) override { return nullptr; }
     bool Exists(std::string_view) override { return true; }
     bool Remove(std::string_view) override { return false; }
+    common::LockStatus LockDirectory(common::LockMode, const common::InterruptFlag&,
+                                     const std::function<void()>&) override {
+      return common::LockStatus::kHeld;
+    }
   };
   OneFileSystem fs;
   StringConsole console;

@@ -261,4 +261,27 @@ TEST(IdxconvEndToEnd, RerunOverAConvertedIndexWritesNothing) {
   EXPECT_TRUE(dir.Read("ZIBBA.IDX") == m.after);
 }
 
+// Two runs started together take turns: the second finds nothing left to
+// convert, and both list the converted index.
+TEST(IdxconvEndToEnd, RunsStartedTogetherTakeTurns) {
+  const Mixed m = MixedIndex(200000);
+  int waited = 0;
+  for (int i = 0; i < 30; ++i) {
+    SCOPED_TRACE(i);
+    TempDir dir;
+    dir.Write("ZIBBA.IDX", m.before);
+    Child a(IDXCONV_PROGRAM, dir.path());
+    Child b(IDXCONV_PROGRAM, dir.path());
+    const RunResult first = a.Wait();
+    const RunResult second = b.Wait();
+    for (const RunResult* r : {&first, &second}) {
+      EXPECT_EQ(r->exit_code, 0);
+      EXPECT_TRUE(r->output == kBanner + m.listing);
+      waited += r->error_output == "waiting for another run in this directory to finish\n";
+    }
+    ASSERT_TRUE(dir.Read("ZIBBA.IDX") == m.after);
+  }
+  EXPECT_GT(waited, 0);
+}
+
 }  // namespace

@@ -1,6 +1,8 @@
 // End-to-end runs of the built `setup` in fresh directories: standard output,
 // exit code and every file byte for byte.
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -449,6 +451,92 @@ TEST(SetupEndToEnd, ProgressOfALargeFileOnATerminalOnly) {
   EXPECT_EQ(err.find('\n'), std::string::npos);
   std::string difference;
   EXPECT_TRUE(TempDir::SameContents(plain, dir, &difference)) << difference;
+}
+
+const std::string kWaiting = "waiting for another run in this directory to finish\n";
+
+// Returns once the program has written to standard error or has ended.
+void AwaitErrorOutput(Child& child) {
+  const auto give_up = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+  while (child.Poll() && child.error_output().empty() &&
+         std::chrono::steady_clock::now() < give_up) {
+    ::usleep(1000);
+  }
+}
+
+// Two runs started together in one directory take turns: one makes the
+// board, the other finds it made, and the files are those of one run.
+TEST(SetupEndToEnd, RunsStartedTogetherTakeTurns) {
+  const std::string startup = "message-total 2000\nmessage-size 16384\n";  // 32 MiB
+  TempDir once;
+  once.Write("VOK.SET", startup);
+  const RunResult making = RunSetup(once);
+  const RunResult made = RunSetup(once);
+  ASSERT_NE(making.output, made.output);
+  int waited = 0;
+  for (int i = 0; i < 20; ++i) {
+    SCOPED_TRACE(i);
+    TempDir dir;
+    dir.Write("VOK.SET", startup);
+    Child a(SETUP_PROGRAM, dir.path());
+    Child b(SETUP_PROGRAM, dir.path());
+    const RunResult first = a.Wait();
+    const RunResult second = b.Wait();
+    EXPECT_EQ(first.exit_code, 0);
+    EXPECT_EQ(second.exit_code, 0);
+    EXPECT_TRUE((first.output == making.output && second.output == made.output) ||
+                (first.output == made.output && second.output == making.output));
+    for (const RunResult* r : {&first, &second}) {
+      EXPECT_TRUE(r->error_output.empty() || r->error_output == kWaiting) << r->error_output;
+      waited += r->error_output == kWaiting;
+    }
+    std::string difference;
+    ASSERT_TRUE(TempDir::SameContents(once, dir, &difference)) << difference;
+  }
+  EXPECT_GT(waited, 0);
+}
+
+// Another holder of the directory's lock, shared or exclusive, makes a run
+// wait before it touches anything; released, the run goes on as usual.
+TEST(SetupEndToEnd, WaitsWhileAnotherHoldsTheDirectory) {
+  TempDir plain;
+  plain.Write("VOK.SET", "node 5\n");
+  const RunResult undisturbed = RunSetup(plain);
+  for (const int mode : {LOCK_SH, LOCK_EX}) {
+    SCOPED_TRACE(mode);
+    TempDir dir;
+    dir.Write("VOK.SET", "node 5\n");
+    const int fd = ::open(dir.path().c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    ASSERT_GE(fd, 0);
+    ASSERT_EQ(::flock(fd, mode), 0);
+    Child child(SETUP_PROGRAM, dir.path());
+    AwaitErrorOutput(child);
+    EXPECT_EQ(child.error_output(), kWaiting);
+    ::usleep(100000);
+    EXPECT_TRUE(child.Poll());  // still waiting
+    EXPECT_EQ(dir.Names(), std::vector<std::string>{"VOK.SET"});
+    ::close(fd);
+    const RunResult result = child.Wait();
+    EXPECT_EQ(result.exit_code, 0);
+    EXPECT_EQ(result.output, undisturbed.output);
+    EXPECT_EQ(result.error_output, kWaiting);
+    std::string difference;
+    EXPECT_TRUE(TempDir::SameContents(plain, dir, &difference)) << difference;
+  }
+
+  // Interrupted while it waits, a run ends by the signal with nothing done.
+  TempDir dir;
+  dir.Write("VOK.SET", "node 5\n");
+  const int fd = ::open(dir.path().c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  ASSERT_EQ(::flock(fd, LOCK_EX), 0);
+  Child child(SETUP_PROGRAM, dir.path());
+  AwaitErrorOutput(child);
+  child.Signal(SIGINT);
+  const RunResult result = child.Wait();
+  ::close(fd);
+  EXPECT_EQ(result.signal, SIGINT);
+  EXPECT_EQ(result.output, "");
+  EXPECT_EQ(dir.Names(), std::vector<std::string>{"VOK.SET"});
 }
 
 }  // namespace

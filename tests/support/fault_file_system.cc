@@ -63,6 +63,13 @@ bool FaultFileSystem::Remove(std::string_view name) {
   return base_.Remove(name);
 }
 
+common::LockStatus FaultFileSystem::LockDirectory(common::LockMode mode,
+                                                  const common::InterruptFlag& interrupts,
+                                                  const std::function<void()>& waiting) {
+  if (Hit(Op::kLock, ".")) return common::LockStatus::kUnsupported;
+  return base_.LockDirectory(mode, interrupts, waiting);
+}
+
 common::FileHandle FaultFileSystem::OpenRead(std::string_view name) {
   if (Hit(Op::kOpen, name)) return nullptr;
   common::FileHandle file = base_.OpenRead(name);

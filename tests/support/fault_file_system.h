@@ -11,7 +11,7 @@
 
 namespace testing_support {
 
-enum class Op { kAny, kOpen, kCreate, kRead, kWrite, kSeek, kClose, kRemove };
+enum class Op { kAny, kOpen, kCreate, kRead, kWrite, kSeek, kClose, kRemove, kLock };
 
 struct Fault {
   Op kind = Op::kAny;
@@ -37,6 +37,9 @@ class FaultFileSystem final : public common::FileSystem {
   common::FileHandle Create(std::string_view name, common::CreateMode mode) override;
   bool Exists(std::string_view name) override { return base_.Exists(name); }
   bool Remove(std::string_view name) override;
+  // A failing lock is one that the directory does not offer.
+  common::LockStatus LockDirectory(common::LockMode mode, const common::InterruptFlag& interrupts,
+                                   const std::function<void()>& waiting) override;
 
   // Counts an operation; true when it is to fail.
   bool Hit(Op kind, std::string_view name);

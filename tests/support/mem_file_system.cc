@@ -106,6 +106,19 @@ bool MemFileSystem::Remove(std::string_view name) {
   return true;
 }
 
+common::LockStatus MemFileSystem::LockDirectory(common::LockMode mode,
+                                                const common::InterruptFlag& interrupts,
+                                                const std::function<void()>& waiting) {
+  if (!locks_supported) return common::LockStatus::kUnsupported;
+  if (lock_held_elsewhere) {
+    waiting();
+    if (interrupts.Pending() != 0) return common::LockStatus::kInterrupted;
+    lock_held_elsewhere = false;
+  }
+  held_lock = mode;
+  return common::LockStatus::kHeld;
+}
+
 bool MemFileSystem::Exists(std::string_view name) {
   std::string match;
   return Resolve(name, &match) != nullptr;

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <map>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -24,6 +25,8 @@ class MemFileSystem final : public common::FileSystem {
   common::FileHandle Create(std::string_view name, common::CreateMode mode) override;
   bool Exists(std::string_view name) override;
   bool Remove(std::string_view name) override;
+  common::LockStatus LockDirectory(common::LockMode mode, const common::InterruptFlag& interrupts,
+                                   const std::function<void()>& waiting) override;
 
   void Put(const std::string& name, std::vector<unsigned char> data) {
     entries[name].data = std::move(data);
@@ -33,6 +36,12 @@ class MemFileSystem final : public common::FileSystem {
   }
 
   std::map<std::string, MemEntry> entries;
+  // The directory's lock as this file system holds it, if it does.
+  std::optional<common::LockMode> held_lock;
+  // Set: another run holds the lock, and lets go of it once this one waits.
+  bool lock_held_elsewhere = false;
+  // Cleared: the directory offers no locks.
+  bool locks_supported = true;
   // "open NAME", "create NAME", "read NAME N", "write NAME AT N", "seek NAME AT",
   // "close NAME", "remove NAME", in the order done.
   std::vector<std::string> log;
