@@ -21,24 +21,10 @@ constexpr char kKeywords[][kKeywordLength + 1] = {
     "message-t", "message-s", "event",    "topic",  "callers",   "",
 };
 
-enum Keyword {
-  kTimeLimit = 0,
-  kKLimit = 1,
-  kMaxBaud = 2,
-  kCdBit = 3,
-  kModemString = 4,
-  kDialTries = 5,
-  kConnectT = 6,
-  kIoPort = 7,
-  kNode = 8,
-  kNet = 9,
-  kZone = 10,
-  kFilePrefix = 11,
-  kMessageCount = 12,
-  kMessageSize = 13,
-  kEvent = 14,
-  kTopic = 15,
-  kCallers = 16,
+constexpr const char* kKeywordNames[kKeywordCount] = {
+    "time-limit",    "k-limit",      "max-baud", "cd-bit", "modem-string", "dial-tries",
+    "connect-time",  "io-port",      "node",     "net",    "zone",         "file-prefix",
+    "message-total", "message-size", "event",    "topic",  "callers",
 };
 
 const char kTextTooLong[] = "Text must be at most 79 characters";
@@ -93,26 +79,62 @@ int LookUp(const unsigned char* keyword) {
 
 }  // namespace
 
+const char* keyword_name(int index) {
+  return index >= 0 && index < kKeywordCount ? kKeywordNames[index] : "";
+}
+
+void StartupReport::MissingFile(const char* name) {
+  common::Print(console_, " * Can't find Startup File %s\r\n", {name});
+}
+
+void StartupReport::ShownLine(const unsigned char* line) {
+  console_.Write(reinterpret_cast<const char*>(line), Length(line));
+  console_.Write("\n\r\n\n");
+}
+
+void StartupReport::BadLine(const StartupLine& line, const char* message) {
+  report_line(console_, name_, line.number, line.text, message);
+}
+
 bool read_startup_file(common::FileSystem& fs, common::Console& console, BoardSettings& settings,
+                       const char* name) {
+  StartupReport report(console, name);
+  return read_startup_file(fs, report, settings, name);
+}
+
+BoardSettings compile_startup_file(common::FileSystem& fs, StartupObserver& observer,
+                                   const SystemRecord& old, const char* name) {
+  BoardSettings settings;
+  settings.record = old;
+  set_defaults(settings.record);
+  read_startup_file(fs, observer, settings, name);
+  return settings;
+}
+
+bool read_startup_file(common::FileSystem& fs, StartupObserver& observer, BoardSettings& settings,
                        const char* name) {
   common::FileHandle file = fs.OpenRead(name);
   if (!file) {
-    common::Print(console, " * Can't find Startup File %s\r\n", {name});
+    observer.MissingFile(name);
     return false;
   }
   common::ByteReader reader(*file);
   unsigned char line[kLineSize];
   unsigned char keyword[kLineSize];
   unsigned char value[kLineSize];
-  std::uint32_t line_number = 0;
-  while (read_line(reader, line, kLineSize)) {
-    ++line_number;
+  StartupLine info{0, 0, line};
+  std::uint32_t next_editor_line = 1;
+  bool line_end = false;
+  while (read_line(reader, line, kLineSize, &line_end)) {
+    ++info.number;
+    // An editor counts line ends: the pieces of an over-long line are one line.
+    info.editor_line = next_editor_line;
+    if (line_end) ++next_editor_line;
     cut_comment(line);
     unsigned char* p = skip_delimiters(line);
     if (*p == 0) continue;
     if (*p == '*') {
-      console.Write(reinterpret_cast<const char*>(line), Length(line));
-      console.Write("\n\r\n\n");
+      observer.ShownLine(line);
       continue;
     }
     copy_word(keyword, p);
@@ -120,7 +142,7 @@ bool read_startup_file(common::FileSystem& fs, common::Console& console, BoardSe
     p = next_word(p);
     copy_word(value, p);
     if (value[0] == 0) {
-      report_line(console, name, line_number, line, "Incomplete command");
+      observer.BadLine(info, "Incomplete command");
       continue;
     }
     lower_case(keyword);
@@ -129,27 +151,35 @@ bool read_startup_file(common::FileSystem& fs, common::Console& console, BoardSe
     if (Equal(value, "on") || Equal(value, "yes")) number = 1;
     const int index = LookUp(keyword);
     if (index < 0) {
-      report_line(console, name, line_number, line, "Not a command");
+      observer.BadLine(info, "Not a command");
       continue;
     }
     const char* message = apply_setting(settings, index, value, p, number);
-    if (message[0] != '\0') report_line(console, name, line_number, line, message);
+    if (message[0] != '\0') {
+      observer.BadLine(info, message);
+    } else {
+      observer.AppliedLine(info, index, value, p);
+    }
   }
   file->Close();
   clear_rejected_event(settings);
   return true;
 }
 
-bool read_line(common::ByteReader& file, unsigned char* buffer, std::size_t size) {
+bool read_line(common::ByteReader& file, unsigned char* buffer, std::size_t size, bool* line_end) {
   std::size_t stored = 0;
   bool line = false;
+  if (line_end != nullptr) *line_end = false;
   while (stored + 1 < size) {
     const int c = file.Next();
     if (c < 0) break;
     if (c == kCtrlZ) continue;
     line = true;
     if (c == kCr || c == kHighCr) continue;
-    if (c == kLf) break;
+    if (c == kLf) {
+      if (line_end != nullptr) *line_end = true;
+      break;
+    }
     buffer[stored++] = static_cast<unsigned char>(c);
   }
   if (size > 0) buffer[stored] = 0;

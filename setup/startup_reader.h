@@ -23,14 +23,90 @@ namespace setup {
 inline constexpr std::size_t kLineSize = 256;
 inline constexpr std::size_t kKeywordLength = 9;
 
-// Reads the startup file into `settings` and prints its messages. False when
-// the file cannot be opened; the settings are then unchanged.
+// The keywords by their index in the keyword table.
+enum Keyword {
+  kTimeLimit = 0,
+  kKLimit = 1,
+  kMaxBaud = 2,
+  kCdBit = 3,
+  kModemString = 4,
+  kDialTries = 5,
+  kConnectT = 6,
+  kIoPort = 7,
+  kNode = 8,
+  kNet = 9,
+  kZone = 10,
+  kFilePrefix = 11,
+  kMessageCount = 12,
+  kMessageSize = 13,
+  kEvent = 14,
+  kTopic = 15,
+  kCallers = 16,
+};
+inline constexpr int kKeywordCount = 17;
+
+// The keyword's name as an operator writes it ("time-limit", "modem-string",
+// "message-total", ...); the reader needs only its first nine characters.
+const char* keyword_name(int index);
+
+// A line of the startup file as the reader hands it on.
+struct StartupLine {
+  std::uint32_t number;       // the reader's count: each piece of an over-long line counts
+  std::uint32_t editor_line;  // the file's own count of lines, as an editor shows it
+  const unsigned char* text;  // as cut by cut_comment
+};
+
+// What the reader tells while it reads: `setup` prints it its way, the
+// checker its way.
+class StartupObserver {
+ public:
+  virtual ~StartupObserver() = default;
+  // The startup file cannot be opened.
+  virtual void MissingFile(const char* name) = 0;
+  // A line whose first word begins with an asterisk.
+  virtual void ShownLine(const unsigned char* line) = 0;
+  // A line that is reported, with `setup`'s message.
+  virtual void BadLine(const StartupLine& line, const char* message) = 0;
+  // A line whose setting was applied: the keyword's index, the value word
+  // (lower-cased) and the rest of the line, from the value word on.
+  virtual void AppliedLine(const StartupLine& line, int index, const unsigned char* value,
+                           const unsigned char* rest) = 0;
+};
+
+// `setup`'s own report: each message on standard output as it comes.
+class StartupReport final : public StartupObserver {
+ public:
+  StartupReport(common::Console& console, const char* name) : console_(console), name_(name) {}
+  void MissingFile(const char* name) override;
+  void ShownLine(const unsigned char* line) override;
+  void BadLine(const StartupLine& line, const char* message) override;
+  void AppliedLine(const StartupLine&, int, const unsigned char*, const unsigned char*) override {}
+
+ private:
+  common::Console& console_;
+  const char* name_;
+};
+
+// Reads the startup file into `settings`, telling the observer what it
+// meets. False when the file cannot be opened; the settings are then
+// unchanged.
+bool read_startup_file(common::FileSystem& fs, StartupObserver& observer, BoardSettings& settings,
+                       const char* name);
+// Reads it with `setup`'s own report on the console.
 bool read_startup_file(common::FileSystem& fs, common::Console& console, BoardSettings& settings,
                        const char* name);
 
+// The settings that `setup` writes over a system file whose record is `old`
+// (CarriedForNewFile() for a new one): the carried words, the defaults, then
+// the startup file.
+BoardSettings compile_startup_file(common::FileSystem& fs, StartupObserver& observer,
+                                   const SystemRecord& old, const char* name);
+
 // Reads the next line, at most size - 1 characters, into `buffer`. CR, 0x8D
 // and Ctrl-Z are dropped; LF ends the line. False at the end of the file.
-bool read_line(common::ByteReader& file, unsigned char* buffer, std::size_t size);
+// `line_end`, when given, tells whether the line ended at its LF.
+bool read_line(common::ByteReader& file, unsigned char* buffer, std::size_t size,
+               bool* line_end = nullptr);
 
 // Ends the line at its first semicolon, dropping the delimiters before it.
 void cut_comment(unsigned char* line);

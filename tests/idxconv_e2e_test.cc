@@ -21,6 +21,7 @@ using testing_support::RunProgram;
 using testing_support::RunResult;
 using testing_support::StdoutMode;
 using testing_support::TempDir;
+using testing_support::WaitBoth;
 
 const std::string kBanner =
     "converts Vok 2a message base to Vok 2b message base (very quickly)\r\n";
@@ -272,8 +273,7 @@ TEST(IdxconvEndToEnd, RunsStartedTogetherTakeTurns) {
     dir.Write("ZIBBA.IDX", m.before);
     Child a(IDXCONV_PROGRAM, dir.path());
     Child b(IDXCONV_PROGRAM, dir.path());
-    const RunResult first = a.Wait();
-    const RunResult second = b.Wait();
+    const auto [first, second] = WaitBoth(a, b);
     for (const RunResult* r : {&first, &second}) {
       EXPECT_EQ(r->exit_code, 0);
       EXPECT_TRUE(r->output == kBanner + m.listing);

@@ -26,6 +26,7 @@ using testing_support::RunResult;
 using testing_support::StderrMode;
 using testing_support::StdoutMode;
 using testing_support::TempDir;
+using testing_support::WaitBoth;
 
 using Files = std::map<std::string, std::vector<unsigned char>>;
 
@@ -480,8 +481,7 @@ TEST(SetupEndToEnd, RunsStartedTogetherTakeTurns) {
     dir.Write("VOK.SET", startup);
     Child a(SETUP_PROGRAM, dir.path());
     Child b(SETUP_PROGRAM, dir.path());
-    const RunResult first = a.Wait();
-    const RunResult second = b.Wait();
+    const auto [first, second] = WaitBoth(a, b);
     EXPECT_EQ(first.exit_code, 0);
     EXPECT_EQ(second.exit_code, 0);
     EXPECT_TRUE((first.output == making.output && second.output == made.output) ||

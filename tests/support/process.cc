@@ -11,6 +11,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <chrono>
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
@@ -195,6 +196,21 @@ RunResult Child::Wait() {
   if (WIFEXITED(status_)) result_.exit_code = WEXITSTATUS(status_);
   if (WIFSIGNALED(status_)) result_.signal = WTERMSIG(status_);
   return result_;
+}
+
+std::pair<RunResult, RunResult> WaitBoth(Child& a, Child& b) {
+  // Once one has ended, Wait reads the other to its end; Wait also ends a
+  // program that runs past its timeout.
+  const auto give_up = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+  for (;;) {
+    const bool a_running = a.Poll();
+    const bool b_running = b.Poll();
+    if (!a_running || !b_running || std::chrono::steady_clock::now() > give_up) break;
+    ::usleep(500);
+  }
+  RunResult first = a.Wait();
+  RunResult second = b.Wait();
+  return {std::move(first), std::move(second)};
 }
 
 RunResult RunProgram(const std::string& program, const std::string& directory,

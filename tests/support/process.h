@@ -8,6 +8,7 @@
 #include <map>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace testing_support {
@@ -72,6 +73,10 @@ class Child {
 
 RunResult RunProgram(const std::string& program, const std::string& directory,
                      const RunOptions& options = {});
+
+// Waits for both programs, reading the output of each as it comes, so that
+// neither is held up by a full pipe while the other waits for it.
+std::pair<RunResult, RunResult> WaitBoth(Child& a, Child& b);
 
 // The user that tests run as to meet permission faults, when the tests run
 // as root and may switch users; none otherwise (an ordinary user meets the
