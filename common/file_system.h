@@ -35,6 +35,8 @@ class File {
   virtual IoResult Write(const unsigned char* buffer, std::size_t size) = 0;
   // Sets the position, counted from the start of the file.
   virtual bool Seek(std::uint64_t position) = 0;
+  // The file's size in bytes; none when it cannot be told.
+  virtual std::optional<std::uint64_t> Size() = 0;
   // Closes the file; false when that failed. Any later call fails.
   virtual bool Close() = 0;
 };
@@ -65,8 +67,10 @@ class FileSystem {
   // kNew opens the file for reading and writing, kReplace for writing. A new
   // file gets the name as given.
   virtual FileHandle Create(std::string_view name, CreateMode mode) = 0;
-  // True when a directory entry matches the name, even one that cannot be opened.
-  virtual bool Exists(std::string_view name) = 0;
+  // The directory entry that the name refers to, spelled as it stands in the
+  // directory, even one that cannot be opened; none when no entry matches.
+  virtual std::optional<std::string> EntryName(std::string_view name) = 0;
+  bool Exists(std::string_view name) { return EntryName(name).has_value(); }
   // Removes the file that the name refers to; false when there is none or it
   // cannot be removed.
   virtual bool Remove(std::string_view name) = 0;
@@ -75,6 +79,9 @@ class FileSystem {
   virtual LockStatus LockDirectory(LockMode mode, const InterruptFlag& interrupts,
                                    const std::function<void()>& waiting) = 0;
 };
+
+// Makes `path` the current directory of the process; false when it cannot.
+bool ChangeDirectory(const std::string& path);
 
 // True when the two names are equal with ASCII letters compared without
 // regard to case. Bytes with the high bit set compare as they are.

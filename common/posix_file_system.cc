@@ -34,6 +34,12 @@ class PosixFile final : public File {
     return ::lseek(fd_, static_cast<off_t>(position), SEEK_SET) >= 0;
   }
 
+  std::optional<std::uint64_t> Size() override {
+    struct stat info;
+    if (fd_ < 0 || ::fstat(fd_, &info) != 0 || info.st_size < 0) return std::nullopt;
+    return static_cast<std::uint64_t>(info.st_size);
+  }
+
   bool Close() override {
     if (fd_ < 0) return false;
     const int fd = fd_;
@@ -126,12 +132,16 @@ FileHandle PosixFileSystem::Create(std::string_view name, CreateMode mode) {
   return OpenWith(path ? *path : std::string(name), O_WRONLY | O_CREAT | O_TRUNC);
 }
 
-bool PosixFileSystem::Exists(std::string_view name) { return Resolve(name).has_value(); }
+std::optional<std::string> PosixFileSystem::EntryName(std::string_view name) {
+  return Resolve(name);
+}
 
 bool PosixFileSystem::Remove(std::string_view name) {
   const std::optional<std::string> path = Resolve(name);
   return path && ::unlink(path->c_str()) == 0;
 }
+
+bool ChangeDirectory(const std::string& path) { return ::chdir(path.c_str()) == 0; }
 
 PosixFileSystem::~PosixFileSystem() {
   if (lock_fd_ >= 0) ::close(lock_fd_);

@@ -15,7 +15,7 @@ class PosixFileSystem final : public FileSystem {
   FileHandle OpenRead(std::string_view name) override;
   FileHandle OpenReadWrite(std::string_view name) override;
   FileHandle Create(std::string_view name, CreateMode mode) override;
-  bool Exists(std::string_view name) override;
+  std::optional<std::string> EntryName(std::string_view name) override;
   bool Remove(std::string_view name) override;
   // flock(2) on a descriptor of the directory, so that the board gets no
   // lock file of its own.

@@ -28,9 +28,13 @@ char* PutDecimal(char* out, unsigned value, unsigned min_digits) {
 
 }  // namespace
 
+bool has_2a_layout(const unsigned char* record) {
+  return DecodeFixed16(record + kMarkOffset) != 0;
+}
+
 bool convert_record(unsigned char* record) {
   unsigned char* words = record + kDateOffset;
-  if (DecodeFixed16(record + kMarkOffset) == 0) return false;
+  if (!has_2a_layout(record)) return false;
   // Each step reads only bytes that the steps before it left alone.
   const unsigned old_year = words[0];
   const unsigned old_month = words[1];

@@ -21,6 +21,9 @@ inline constexpr std::size_t kDateOffset = 108;
 inline constexpr std::size_t kTimeOffset = 110;
 inline constexpr std::size_t kMarkOffset = 112;
 
+// True when the record is still in the 2a layout: its `mark` is nonzero.
+bool has_2a_layout(const unsigned char* record);
+
 // Converts one record in place when its `mark` is nonzero; true when it did.
 bool convert_record(unsigned char* record);
 

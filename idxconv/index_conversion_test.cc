@@ -189,6 +189,7 @@ class SparseIndex final : public common::File {
     position_ = to;
     return true;
   }
+  std::optional<std::uint64_t> Size() override { return kSize; }
   bool Close() override { return true; }
 
   std::map<std::uint64_t, std::vector<unsigned char>> stored;
@@ -211,13 +212,14 @@ class SparseFileSystem final : public common::FileSystem {
         return f.Write(p, n);
       }
       bool Seek(std::uint64_t to) override { return f.Seek(to); }
+      std::optional<std::uint64_t> Size() override { return f.Size(); }
       bool Close() override { return f.Close(); }
       SparseIndex& f;
     };
     return std::make_unique<Ref>(index_);
   }
   common::FileHandle Create(std::string_view, common::CreateMode) override { return nullptr; }
-  bool Exists(std::string_view) override { return true; }
+  std::optional<std::string> EntryName(std::string_view) override { return "ZIBBA.IDX"; }
   bool Remove(std::string_view) override { return false; }
   common::LockStatus LockDirectory(common::LockMode, const common::InterruptFlag&,
                                    const std::function<void()>&) override {

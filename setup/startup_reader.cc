@@ -37,8 +37,18 @@ std::size_t Length(const unsigned char* text) {
   return std::strlen(reinterpret_cast<const char*>(text));
 }
 
-// The number field that a keyword index names, or null.
-std::uint16_t* NumberField(SystemRecord& record, int index) {
+
+// Index of the keyword in the table, or -1.
+int LookUp(const unsigned char* keyword) {
+  for (int i = 0; kKeywords[i][0] != '\0'; ++i) {
+    if (Equal(keyword, kKeywords[i])) return i;
+  }
+  return -1;
+}
+
+}  // namespace
+
+std::uint16_t* number_field(SystemRecord& record, int index) {
   switch (index) {
     case kTimeLimit:
       return &record.time_limit;
@@ -69,15 +79,9 @@ std::uint16_t* NumberField(SystemRecord& record, int index) {
   }
 }
 
-// Index of the keyword in the table, or -1.
-int LookUp(const unsigned char* keyword) {
-  for (int i = 0; kKeywords[i][0] != '\0'; ++i) {
-    if (Equal(keyword, kKeywords[i])) return i;
-  }
-  return -1;
+const std::uint16_t* number_field(const SystemRecord& record, int index) {
+  return number_field(const_cast<SystemRecord&>(record), index);
 }
-
-}  // namespace
 
 const char* keyword_name(int index) {
   return index >= 0 && index < kKeywordCount ? kKeywordNames[index] : "";
@@ -243,7 +247,7 @@ void upper_case(unsigned char* text) {
 const char* apply_setting(BoardSettings& settings, int index, unsigned char* value,
                           unsigned char* rest, std::uint16_t number) {
   SystemRecord& record = settings.record;
-  if (std::uint16_t* field = NumberField(record, index)) {
+  if (std::uint16_t* field = number_field(record, index)) {
     *field = number;
     return "";
   }

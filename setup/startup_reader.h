@@ -49,6 +49,11 @@ inline constexpr int kKeywordCount = 17;
 // "message-total", ...); the reader needs only its first nine characters.
 const char* keyword_name(int index);
 
+// The number field that a plain numeric keyword sets; null for the others
+// (modem-string, zone, file-prefix, event, topic).
+std::uint16_t* number_field(SystemRecord& record, int index);
+const std::uint16_t* number_field(const SystemRecord& record, int index);
+
 // A line of the startup file as the reader hands it on.
 struct StartupLine {
   std::uint32_t number;       // the reader's count: each piece of an over-long line counts

@@ -306,6 +306,7 @@ TEST(StartupFileTest, ReadFailureEndsTheFileAfterTheLineSoFar) {
     }
     common::IoResult Write(const unsigned char*, std::size_t) override { return {false, 0}; }
     bool Seek(std::uint64_t) override { return false; }
+    std::optional<std::uint64_t> Size() override { return std::nullopt; }
     bool Close() override { return true; }
 
    private:
@@ -318,7 +319,7 @@ TEST(StartupFileTest, ReadFailureEndsTheFileAfterTheLineSoFar) {
     }
     common::FileHandle OpenReadWrite(std::string_view) override { return nullptr; }
     common::FileHandle Create(std::string_view, common::CreateMode) override { return nullptr; }
-    bool Exists(std::string_view) override { return true; }
+    std::optional<std::string> EntryName(std::string_view) override { return "VOK.SET"; }
     bool Remove(std::string_view) override { return false; }
     common::LockStatus LockDirectory(common::LockMode, const common::InterruptFlag&,
                                      const std::function<void()>&) override {

@@ -29,6 +29,8 @@ class FaultFile final : public common::File {
     return base_->Seek(position);
   }
 
+  std::optional<std::uint64_t> Size() override { return base_->Size(); }
+
   bool Close() override {
     const bool closed = base_->Close();
     if (fs_.Hit(Op::kClose, name_)) return false;

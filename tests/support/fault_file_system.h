@@ -35,7 +35,9 @@ class FaultFileSystem final : public common::FileSystem {
   common::FileHandle OpenRead(std::string_view name) override;
   common::FileHandle OpenReadWrite(std::string_view name) override;
   common::FileHandle Create(std::string_view name, common::CreateMode mode) override;
-  bool Exists(std::string_view name) override { return base_.Exists(name); }
+  std::optional<std::string> EntryName(std::string_view name) override {
+    return base_.EntryName(name);
+  }
   bool Remove(std::string_view name) override;
   // A failing lock is one that the directory does not offer.
   common::LockStatus LockDirectory(common::LockMode mode, const common::InterruptFlag& interrupts,

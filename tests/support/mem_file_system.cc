@@ -39,6 +39,11 @@ class MemFile final : public common::File {
     return true;
   }
 
+  std::optional<std::uint64_t> Size() override {
+    if (closed_) return std::nullopt;
+    return data_.size();
+  }
+
   bool Close() override {
     if (closed_) return false;
     closed_ = true;
@@ -119,9 +124,10 @@ common::LockStatus MemFileSystem::LockDirectory(common::LockMode mode,
   return common::LockStatus::kHeld;
 }
 
-bool MemFileSystem::Exists(std::string_view name) {
+std::optional<std::string> MemFileSystem::EntryName(std::string_view name) {
   std::string match;
-  return Resolve(name, &match) != nullptr;
+  if (Resolve(name, &match) == nullptr) return std::nullopt;
+  return match;
 }
 
 }  // namespace testing_support

@@ -23,7 +23,7 @@ class MemFileSystem final : public common::FileSystem {
   common::FileHandle OpenRead(std::string_view name) override;
   common::FileHandle OpenReadWrite(std::string_view name) override;
   common::FileHandle Create(std::string_view name, common::CreateMode mode) override;
-  bool Exists(std::string_view name) override;
+  std::optional<std::string> EntryName(std::string_view name) override;
   bool Remove(std::string_view name) override;
   common::LockStatus LockDirectory(common::LockMode mode, const common::InterruptFlag& interrupts,
                                    const std::function<void()>& waiting) override;

@@ -1,0 +1,228 @@
+#include "vok-config/board_check.h"
+
+#include <algorithm>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "idxconv/index_conversion.h"
+#include "setup/startup_reader.h"
+#include "setup/system_record.h"
+#include "vok-config/findings.h"
+#include "vok-config/startup_findings.h"
+
+namespace vok_config {
+
+namespace {
+
+using setup::SystemRecord;
+
+constexpr char kStartupFile[] = "VOK.SET";
+constexpr char kSystemFile[] = "ZIBBA.SYS";
+constexpr std::uint64_t kIndexRecordSize = 120;
+constexpr std::uint64_t kCallerRecordSize = 140;
+
+// What the directory holds under one of the board's names.
+struct BoardFile {
+  std::string name;         // the entry as it stands, or the board's name for it
+  bool present = false;     // an entry matches
+  common::FileHandle file;  // open for reading, when it could be
+};
+
+BoardFile Find(common::FileSystem& fs, const char* name) {
+  BoardFile found;
+  const std::optional<std::string> entry = fs.EntryName(name);
+  found.present = entry.has_value();
+  found.name = entry.value_or(name);
+  if (found.present) found.file = fs.OpenRead(name);
+  return found;
+}
+
+// The system file as setup reads it: its first 920 bytes, or fewer.
+struct SystemFile {
+  BoardFile entry;
+  bool read = false;
+  setup::RecordImage image{};
+  std::size_t size = 0;
+};
+
+SystemFile ReadSystemFile(common::FileSystem& fs) {
+  SystemFile sys{Find(fs, kSystemFile)};
+  if (!sys.entry.file) return sys;
+  const common::IoResult read = sys.entry.file->Read(sys.image.data(), sys.image.size());
+  sys.read = read.ok;
+  sys.size = read.count;
+  sys.entry.file->Close();
+  return sys;
+}
+
+// The settings in which two records differ, by their keyword names.
+std::string Differences(const SystemRecord& a, const SystemRecord& b) {
+  std::vector<std::string> names;
+  for (int index = 0; index < setup::kKeywordCount; ++index) {
+    bool differ = false;
+    if (const std::uint16_t* field = setup::number_field(a, index)) {
+      differ = *field != *setup::number_field(b, index);
+    } else if (index == setup::kZone) {
+      differ = a.zone != b.zone;
+    } else if (index == setup::kModemString) {
+      differ = a.modem_string != b.modem_string;
+    } else if (index == setup::kFilePrefix) {
+      differ = a.file_prefix != b.file_prefix;
+    } else if (index == setup::kTopic) {
+      differ = !std::equal(a.topics.begin(), a.topics.end(), b.topics.begin(),
+                           [](const setup::TopicSlot& x, const setup::TopicSlot& y) {
+                             return x.name == y.name && x.description == y.description;
+                           });
+    } else if (index == setup::kEvent) {
+      differ = !std::equal(a.events.begin(), a.events.end(), b.events.begin(),
+                           [](const setup::EventSlot& x, const setup::EventSlot& y) {
+                             return x.options == y.options && x.type == y.type &&
+                                    x.hour == y.hour && x.minute == y.minute && x.param == y.param;
+                           });
+    }
+    if (differ)
+      names.emplace_back(index == setup::kTopic   ? "topics"
+                         : index == setup::kEvent ? "events"
+                                                  : setup::keyword_name(index));
+  }
+  std::string text;
+  for (const std::string& name : names) text += (text.empty() ? "" : ", ") + name;
+  return text;
+}
+
+// Counts the whole records of the index that are still in the 2a layout.
+std::optional<std::uint64_t> Count2aRecords(common::File& index) {
+  std::vector<unsigned char> batch(4096 * kIndexRecordSize);
+  std::uint64_t count = 0;
+  for (;;) {
+    const common::IoResult read = index.Read(batch.data(), batch.size());
+    if (!read.ok) return std::nullopt;
+    for (std::size_t at = 0; at + kIndexRecordSize <= read.count; at += kIndexRecordSize) {
+      count += idxconv::has_2a_layout(batch.data() + at) ? 1 : 0;
+    }
+    if (read.count < batch.size()) return count;
+  }
+}
+
+class BoardCheck {
+ public:
+  explicit BoardCheck(const common::RunContext& context)
+      : fs_(context.fs), findings_(context.out) {}
+
+  int Run() {
+    SystemFile sys = ReadSystemFile(fs_);
+    const bool sys_usable = sys.entry.file != nullptr && sys.read;
+    const SystemRecord old =
+        sys_usable ? setup::RecordFromFile(sys.image.data(), sys.size) : setup::CarriedForNewFile();
+
+    const std::optional<std::string> startup_entry = fs_.EntryName(kStartupFile);
+    StartupFindings startup(findings_, startup_entry.value_or(kStartupFile),
+                            startup_entry.has_value());
+    const SystemRecord compiled =
+        setup::compile_startup_file(fs_, startup, old, kStartupFile).record;
+
+    if (!sys.entry.present) {
+      findings_.Add(sys.entry.name, 0, Severity::kNote, "missing; setup will make it");
+    } else if (!sys_usable) {
+      findings_.Add(sys.entry.name, 0, Severity::kError,
+                    std::string(sys.entry.file ? "cannot be read" : "cannot be opened") +
+                        "; setup cannot use it");
+    } else if (sys.size < setup::kRecordSize) {
+      findings_.Add(sys.entry.name, 0, Severity::kWarning,
+                    std::to_string(sys.size) + " bytes, not a whole record of 920; run setup");
+    } else if (setup::EncodeRecord(compiled) != sys.image) {
+      findings_.Add(sys.entry.name, 0, Severity::kWarning,
+                    "differs from what " + std::string(kStartupFile) + " compiles to (" +
+                        Differences(setup::DecodeRecord(sys.image), compiled) + "); run setup");
+    }
+
+    // The board uses the record in the system file; without one, setup
+    // will write the compiled one.
+    const SystemRecord& record = sys_usable ? old : compiled;
+    CheckDataFiles(record, compiled, sys_usable);
+    return findings_.errors() > 0 ? 1 : 0;
+  }
+
+ private:
+  void CheckDataFiles(const SystemRecord& record, const SystemRecord& compiled, bool have_record) {
+    BoardFile index = Find(fs_, "ZIBBA.IDX");
+    BoardFile data = Find(fs_, "ZIBBA.DAT");
+    BoardFile callers = Find(fs_, "ZIBBA.CLR");
+    const auto index_size = [](const SystemRecord& r) {
+      return std::uint64_t{r.message_count} * kIndexRecordSize;
+    };
+    const auto data_size = [](const SystemRecord& r) {
+      return std::uint64_t{r.message_count} * r.message_size;
+    };
+    const auto caller_size = [](const SystemRecord& r) {
+      return std::uint64_t{r.callers} * kCallerRecordSize;
+    };
+
+    if (!index.present) {
+      findings_.Add(index.name, 0, Severity::kNote,
+                    "missing; setup will make it (" + Bytes(index_size(compiled)) + ")");
+      if (data.present) {
+        findings_.Add(data.name, 0, Severity::kWarning,
+                      "setup will make it anew, all Ctrl-Z, since " + index.name + " is missing");
+      } else {
+        findings_.Add(data.name, 0, Severity::kNote,
+                      "missing; setup will make it (" + Bytes(data_size(compiled)) + ")");
+      }
+    } else {
+      CheckSize(index, index_size(record), index_size(compiled), have_record);
+      if (index.file) Check2a(index);
+      if (data.present) {
+        CheckSize(data, data_size(record), data_size(compiled), have_record);
+      } else {
+        findings_.Add(data.name, 0, Severity::kError,
+                      "missing; setup makes it only together with " + index.name);
+      }
+    }
+    if (!callers.present) {
+      findings_.Add(callers.name, 0, Severity::kNote,
+                    "missing; setup will make it (" + Bytes(caller_size(compiled)) + ")");
+    } else {
+      CheckSize(callers, caller_size(record), caller_size(compiled), have_record);
+    }
+  }
+
+  static std::string Bytes(std::uint64_t size) { return std::to_string(size) + " bytes"; }
+
+  void CheckSize(BoardFile& file, std::uint64_t wanted, std::uint64_t compiled, bool have_record) {
+    const std::optional<std::uint64_t> size = file.file ? file.file->Size() : std::nullopt;
+    if (!size) {
+      findings_.Add(file.name, 0, Severity::kError, "cannot be read");
+      return;
+    }
+    if (*size != wanted) {
+      findings_.Add(file.name, 0, Severity::kError,
+                    Bytes(*size) + "; the record asks for " + std::to_string(wanted) +
+                        "; delete it and run setup");
+    } else if (have_record && compiled != wanted) {
+      findings_.Add(file.name, 0, Severity::kWarning,
+                    std::string(kStartupFile) + " asks for " + Bytes(compiled) +
+                        "; setup keeps the present file as it is");
+    }
+  }
+
+  void Check2a(BoardFile& index) {
+    const std::optional<std::uint64_t> count = Count2aRecords(*index.file);
+    if (!count) {
+      findings_.Add(index.name, 0, Severity::kError, "cannot be read");
+    } else if (*count > 0) {
+      findings_.Add(index.name, 0, Severity::kWarning,
+                    std::to_string(*count) + (*count == 1 ? " record is" : " records are") +
+                        " still in the 2a layout; run idxconv");
+    }
+  }
+
+  common::FileSystem& fs_;
+  Findings findings_;
+};
+
+}  // namespace
+
+int check_board(const common::RunContext& context) { return BoardCheck(context).Run(); }
+
+}  // namespace vok_config

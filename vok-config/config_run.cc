@@ -1,0 +1,63 @@
+#include "vok-config/config_run.h"
+
+#include "common/board_lock.h"
+#include "setup/system_record.h"
+#include "vok-config/board_check.h"
+#include "vok-config/command_line.h"
+#include "vok-config/record_dump.h"
+
+
+namespace vok_config {
+
+namespace {
+
+constexpr int kCannotRun = 2;
+
+int CannotRun(common::Console& status, const std::string& message) {
+  status.Write("vok-config: " + message + "\n");
+  return kCannotRun;
+}
+
+}  // namespace
+
+int Run(const common::RunContext& context, const std::vector<std::string>& args,
+        EnterDirectory enter) {
+  const ParsedCommandLine parsed = parse_command_line(args);
+  if (!parsed.ok) {
+    context.status.Write("vok-config: " + parsed.error + "\n");
+    context.status.Write(kUsage);
+    return kCannotRun;
+  }
+  const CommandLine& line = parsed.line;
+  if (line.command == Command::kHelp) {
+    context.out.Write(kHelp);
+    return 0;
+  }
+  if (line.command == Command::kVersion) {
+    context.out.Write("vok-config " VOK_VERSION "\n");
+    return 0;
+  }
+  if (!line.directory.empty() && !enter(line.directory)) {
+    return CannotRun(context.status, "cannot enter the directory " + line.directory);
+  }
+  // Readers share the lock: they wait only for a run that changes the board.
+  if (!common::LockBoard(context, common::LockMode::kShared)) return common::kInterrupted;
+  return line.command == Command::kCheck ? check_board(context) : dump_board(context);
+}
+
+int dump_board(const common::RunContext& context) {
+  common::FileHandle file = context.fs.OpenRead("ZIBBA.SYS");
+  if (!file) return CannotRun(context.status, "no readable ZIBBA.SYS in this directory");
+  setup::RecordImage image{};
+  const common::IoResult read = file->Read(image.data(), image.size());
+  file->Close();
+  if (!read.ok) return CannotRun(context.status, "ZIBBA.SYS cannot be read");
+  const RecordDump dump = dump_record(setup::RecordFromFile(image.data(), read.count));
+  context.out.Write(dump.text);
+  for (const std::string& problem : dump.problems) {
+    context.status.Write("vok-config: cannot write " + problem + "\n");
+  }
+  return dump.problems.empty() ? 0 : 1;
+}
+
+}  // namespace vok_config

@@ -1,0 +1,24 @@
+// One run of vok-config: the command line read, the directory entered, the
+// board's lock shared with other readers, and the command carried out.
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "common/run_context.h"
+
+namespace vok_config {
+
+// Enters the directory that -C names; false when it cannot.
+using EnterDirectory = bool (*)(const std::string& path);
+
+// Returns the exit code: 0, 1 (errors found, or fields that no startup file
+// can give), 2 when it cannot run at all, or common::kInterrupted.
+int Run(const common::RunContext& context, const std::vector<std::string>& args,
+        EnterDirectory enter);
+
+// `vok-config dump`: the startup file on standard output, each field that
+// it cannot give on standard error.
+int dump_board(const common::RunContext& context);
+
+}  // namespace vok_config

@@ -1,0 +1,113 @@
+#include "vok-config/startup_findings.h"
+
+#include <cstring>
+
+namespace vok_config {
+
+namespace {
+
+bool IsDigit(unsigned char c) { return c >= '0' && c <= '9'; }
+
+// The word at p, up to the next delimiter or the end, as written.
+std::string WordAt(const unsigned char* p) {
+  std::string word;
+  for (; *p != 0 && !setup::is_delimiter(*p); ++p) word += static_cast<char>(*p);
+  return word;
+}
+
+// What follows the word at p and the delimiters after it.
+const unsigned char* AfterWord(const unsigned char* p) {
+  while (*p != 0 && !setup::is_delimiter(*p)) ++p;
+  while (setup::is_delimiter(*p)) ++p;
+  return p;
+}
+
+std::string Quoted(const std::string& text) { return "\"" + text + "\""; }
+
+std::string Quoted(const unsigned char* text) {
+  return Quoted(std::string(reinterpret_cast<const char*>(text)));
+}
+
+}  // namespace
+
+void StartupFindings::MissingFile(const char*) {
+  findings_.Add(file_, 0, Severity::kWarning,
+                present_ ? "cannot be read; setup goes on with the defaults"
+                         : "missing; setup goes on with the defaults");
+}
+
+void StartupFindings::BadLine(const setup::StartupLine& line, const char* message) {
+  // The line as setup shows it: as cut at its comment, at most 200 characters.
+  const std::string shown = common::Format("%s", {line.text});
+  findings_.Add(file_, line.editor_line, Severity::kError,
+                std::string(message) + ": " + Quoted(shown));
+}
+
+void StartupFindings::Warn(const setup::StartupLine& line, const std::string& message) {
+  findings_.Add(file_, line.editor_line, Severity::kWarning, message);
+}
+
+void StartupFindings::AppliedLine(const setup::StartupLine& line, int index,
+                                  const unsigned char* value, const unsigned char* rest) {
+  const std::string name = setup::keyword_name(index);
+  if (index != setup::kEvent && index != setup::kTopic) {
+    if (given_at_[index] != 0) {
+      Warn(line,
+           name + " is given again; this line overrides line " + std::to_string(given_at_[index]));
+    }
+    given_at_[index] = line.editor_line;
+  }
+  static const setup::SystemRecord kAnyRecord{};
+  const bool numeric = setup::number_field(kAnyRecord, index) != nullptr;
+  if (numeric || index == setup::kZone) CheckNumber(line, index, WordAt(rest));
+  if (numeric || index == setup::kZone || index == setup::kFilePrefix) {
+    const unsigned char* after = AfterWord(rest);
+    if (*after != 0) Warn(line, "words after the value are ignored: " + Quoted(after));
+  }
+  if (index == setup::kTopic) {
+    const std::size_t name_length = std::strlen(reinterpret_cast<const char*>(value));
+    if (name_length > 8) {
+      Warn(line, "topic name " + Quoted(value) + " is cut to " +
+                     Quoted(std::string(reinterpret_cast<const char*>(value), 8)));
+    }
+    const unsigned char* description = AfterWord(rest);
+    if (std::strlen(reinterpret_cast<const char*>(description)) > 24) {
+      Warn(line, "topic description is cut to its first 24 characters: " +
+                     Quoted(std::string(reinterpret_cast<const char*>(description), 24)));
+    }
+  }
+}
+
+void StartupFindings::CheckNumber(const setup::StartupLine& line, int index,
+                                  const std::string& word) {
+  std::size_t digits = 0;
+  std::uint64_t spelled = 0;  // capped once it is past every 16-bit value
+  while (digits < word.size() && IsDigit(static_cast<unsigned char>(word[digits]))) {
+    spelled = spelled * 10 + static_cast<unsigned>(word[digits] - '0');
+    if (spelled > 1000000) spelled = 1000000;
+    ++digits;
+  }
+  const std::uint16_t stored =
+      setup::decimal_value(reinterpret_cast<const unsigned char*>(word.c_str()));
+  std::string lower = word;
+  for (char& c : lower) {
+    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+  }
+  const bool yes = lower == "on" || lower == "yes";
+  if (digits == 0) {
+    if (index == setup::kZone && yes) {
+      Warn(line, Quoted(word) + " gives 0 for zone, not 1");
+    } else if (!yes && lower != "off" && lower != "no") {
+      Warn(line, Quoted(word) + " is no number; setup stores 0");
+    }
+    return;
+  }
+  if (spelled > 65535) {
+    Warn(line, word.substr(0, digits) + " is over 65535; setup stores " + std::to_string(stored));
+  }
+  if (digits < word.size()) {
+    Warn(line, Quoted(word) + " is read as " + std::to_string(stored));
+  }
+}
+
+}  // namespace vok_config

@@ -1,0 +1,40 @@
+// What `check` says of the startup file: each line that `setup` reports, as
+// an error with `setup`'s own words, and warnings for what `setup` takes but
+// an operator likely did not mean.
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <string>
+
+#include "setup/startup_reader.h"
+#include "vok-config/findings.h"
+
+namespace vok_config {
+
+class StartupFindings final : public setup::StartupObserver {
+ public:
+  // `file` is the startup file's entry as it stands in the directory;
+  // `present` tells whether there is one.
+  StartupFindings(Findings& findings, std::string file, bool present)
+      : findings_(findings), file_(std::move(file)), present_(present) {}
+
+  void MissingFile(const char* name) override;
+  void ShownLine(const unsigned char*) override {}
+  void BadLine(const setup::StartupLine& line, const char* message) override;
+  void AppliedLine(const setup::StartupLine& line, int index, const unsigned char* value,
+                   const unsigned char* rest) override;
+
+ private:
+  void Warn(const setup::StartupLine& line, const std::string& message);
+  // A number, as the value word spells it.
+  void CheckNumber(const setup::StartupLine& line, int index, const std::string& word);
+
+  Findings& findings_;
+  std::string file_;
+  bool present_;
+  // The line that last gave each plain setting, 0 when none has.
+  std::array<std::uint32_t, setup::kKeywordCount> given_at_{};
+};
+
+}  // namespace vok_config
