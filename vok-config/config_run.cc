@@ -6,7 +6,6 @@
 #include "vok-config/command_line.h"
 #include "vok-config/record_dump.h"
 
-
 namespace vok_config {
 
 namespace {
