@@ -1,0 +1,288 @@
+#include "vok-config/board_check.h"
+
+#include <gtest/gtest.h>
+
+#include <csignal>
+#include <string>
+#include <vector>
+
+#include "setup/setup_run.h"
+#include "setup/startup_reader.h"
+#include "tests/support/fault_file_system.h"
+#include "tests/support/mem_file_system.h"
+#include "tests/support/random_startup.h"
+#include "tests/support/string_console.h"
+#include "vok-config/config_run.h"
+
+namespace vok_config {
+namespace {
+
+using testing_support::MemFileSystem;
+using testing_support::StringConsole;
+using testing_support::TestInterrupts;
+
+struct Outcome {
+  int code;
+  std::string out, err;
+};
+
+std::string entered;  // the directory that the last run entered
+bool Enter(const std::string& path) {
+  entered = path;
+  return path != "missing";
+}
+
+Outcome RunConfig(MemFileSystem& fs, const std::vector<std::string>& args) {
+  StringConsole out, err;
+  TestInterrupts interrupts;
+  const int code = vok_config::Run({fs, out, err, interrupts}, args, Enter);
+  return {code, out.text, err.text};
+}
+
+// No operation of the run changed a file.
+void ExpectNothingWritten(const MemFileSystem& fs) {
+  for (const std::string& entry : fs.log) {
+    EXPECT_FALSE(entry.starts_with("create") || entry.starts_with("write") ||
+                 entry.starts_with("remove"))
+        << entry;
+  }
+}
+
+// setup's reports of the startup text, as check writes them.
+std::string SetupReportsAsFindings(const std::string& text) {
+  MemFileSystem fs;
+  fs.Put("VOK.SET", text);
+  StringConsole console;
+  setup::BoardSettings settings;
+  setup::set_defaults(settings.record);
+  setup::read_startup_file(fs, console, settings, "VOK.SET");
+  std::string findings;
+  const std::string& out = console.text;
+  const std::string head = " in file VOK.SET at line ";
+  for (std::size_t at = 0; (at = out.find(head, at)) != std::string::npos;) {
+    const std::size_t start = out.rfind('\n', at);
+    const std::size_t message_start = start == std::string::npos ? 0 : start + 1;
+    const std::size_t number_end = out.find("\r\n", at);
+    const std::size_t shown_end = out.find("\"\r\n", number_end + 5);
+    findings += "VOK.SET:" + out.substr(at + head.size(), number_end - at - head.size()) +
+                ": error: " + out.substr(message_start, at - message_start) + ": \"" +
+                out.substr(number_end + 5, shown_end - number_end - 5) + "\"\n";
+    at = shown_end;
+  }
+  return findings;
+}
+
+std::string ErrorLines(const std::string& out) {
+  std::string lines;
+  for (std::size_t at = 0; at < out.size();) {
+    const std::size_t end = out.find('\n', at);
+    const std::string line = out.substr(at, end - at + 1);
+    if (line.find(": error: ") != std::string::npos) lines += line;
+    at = end + 1;
+  }
+  return lines;
+}
+
+TEST(BoardCheckTest, ReportsExactlyTheLinesThatSetupReports) {
+  testing_support::RandomStartup random(88);
+  int with_errors = 0;
+  for (int i = 0; i < 300; ++i) {
+    SCOPED_TRACE(i);
+    const std::string text = random.File(30);
+    MemFileSystem fs;
+    fs.Put("VOK.SET", text);
+    const Outcome check = RunConfig(fs, {"check"});
+    const std::string expected = SetupReportsAsFindings(text);
+    EXPECT_EQ(ErrorLines(check.out), expected) << text;
+    EXPECT_EQ(check.code, expected.empty() ? 0 : 1);
+    with_errors += !expected.empty();
+    ExpectNothingWritten(fs);
+  }
+  EXPECT_GT(with_errors, 100);
+}
+
+TEST(BoardCheckTest, LineNumbersAreAnEditorsCount) {
+  MemFileSystem fs;
+  fs.Put("VOK.SET", std::string(300, 'x') + "\r\nnod 5\n");
+  const Outcome check = RunConfig(fs, {"check"});
+  EXPECT_EQ(ErrorLines(check.out),
+            "VOK.SET:1: error: Incomplete command: \"" + std::string(200, 'x') + "\"\n" +
+                "VOK.SET:1: error: Incomplete command: \"" + std::string(45, 'x') + "\"\n" +
+                "VOK.SET:2: error: Not a command: \"nod 5\"\n");
+}
+
+TEST(BoardCheckTest, WarningsForWhatSetupTakesButWasLikelyNotMeant) {
+  MemFileSystem fs;
+  fs.Put("vok.set",
+         "max-baud 115200\nnode five\nnode 12x 7\nzone yes\nnet off\nfile-prefix ab cd\n"
+         "topic technical Technical talk about computers\nmax-baud 2400 ; fine\n");
+  const Outcome check = RunConfig(fs, {"check"});
+  EXPECT_EQ(check.code, 0);
+  EXPECT_EQ(check.out,
+            "vok.set:1: warning: 115200 is over 65535; setup stores 49664\n"
+            "vok.set:2: warning: \"five\" is no number; setup stores 0\n"
+            "vok.set:3: warning: node is given again; this line overrides line 2\n"
+            "vok.set:3: warning: \"12x\" is read as 12\n"
+            "vok.set:3: warning: words after the value are ignored: \"7\"\n"
+            "vok.set:4: warning: \"yes\" gives 0 for zone, not 1\n"
+            "vok.set:6: warning: words after the value are ignored: \"cd\"\n"
+            "vok.set:7: warning: topic name \"technical\" is cut to \"technica\"\n"
+            "vok.set:7: warning: topic description is cut to its first 24 characters: "
+            "\"Technical talk about com\"\n"
+            "vok.set:8: warning: max-baud is given again; this line overrides line 1\n"
+            "ZIBBA.SYS: note: missing; setup will make it\n"
+            "ZIBBA.IDX: note: missing; setup will make it (6000 bytes)\n"
+            "ZIBBA.DAT: note: missing; setup will make it (102400 bytes)\n"
+            "ZIBBA.CLR: note: missing; setup will make it (14000 bytes)\n");
+}
+
+// A board that setup made, then changed one way or another.
+TEST(BoardCheckTest, TheBoardsFilesAgainstTheRecord) {
+  const std::string startup = "node 5\n";
+  const struct {
+    const char* name;
+    void (*change)(MemFileSystem& fs);
+    int code;
+    std::string out;
+  } cases[] = {
+      {"as setup left it", [](MemFileSystem&) {}, 0, ""},
+      {"a short data file", [](MemFileSystem& fs) { fs.entries["ZIBBA.DAT"].data.resize(5000); }, 1,
+       "ZIBBA.DAT: error: 5000 bytes; the record asks for 102400; delete it and run setup\n"},
+      {"a long caller file under another case",
+       [](MemFileSystem& fs) {
+         fs.entries["zibba.clr"] = fs.entries["ZIBBA.CLR"];
+         fs.entries["zibba.clr"].data.push_back(0);
+         fs.entries.erase("ZIBBA.CLR");
+       },
+       1, "zibba.clr: error: 14001 bytes; the record asks for 14000; delete it and run setup\n"},
+      {"no index", [](MemFileSystem& fs) { fs.entries.erase("ZIBBA.IDX"); }, 0,
+       "ZIBBA.IDX: note: missing; setup will make it (6000 bytes)\n"
+       "ZIBBA.DAT: warning: setup will make it anew, all Ctrl-Z, since ZIBBA.IDX is missing\n"},
+      {"no data file", [](MemFileSystem& fs) { fs.entries.erase("ZIBBA.DAT"); }, 1,
+       "ZIBBA.DAT: error: missing; setup makes it only together with ZIBBA.IDX\n"},
+      {"no caller file", [](MemFileSystem& fs) { fs.entries.erase("ZIBBA.CLR"); }, 0,
+       "ZIBBA.CLR: note: missing; setup will make it (14000 bytes)\n"},
+      {"an index with 2a records",
+       [](MemFileSystem& fs) {
+         fs.entries["ZIBBA.IDX"].data[112] = 1;
+         fs.entries["ZIBBA.IDX"].data[120 * 7 + 113] = 1;
+       },
+       0, "ZIBBA.IDX: warning: 2 records are still in the 2a layout; run idxconv\n"},
+      {"an edited startup file",
+       [](MemFileSystem& fs) { fs.Put("VOK.SET", "node 6\nmessage-total 60\ntopic a b\n"); }, 0,
+       "ZIBBA.SYS: warning: differs from what VOK.SET compiles to (node, message-total, "
+       "topics); run setup\n"
+       "ZIBBA.IDX: warning: VOK.SET asks for 7200 bytes; setup keeps the present file as it is\n"
+       "ZIBBA.DAT: warning: VOK.SET asks for 122880 bytes; setup keeps the present file as it "
+       "is\n"},
+      {"a short system file", [](MemFileSystem& fs) { fs.entries["ZIBBA.SYS"].data.resize(100); },
+       0, "ZIBBA.SYS: warning: 100 bytes, not a whole record of 920; run setup\n"},
+      {"a system file that cannot be opened",
+       [](MemFileSystem& fs) { fs.entries["ZIBBA.SYS"].directory = true; }, 1,
+       "ZIBBA.SYS: error: cannot be opened; setup cannot use it\n"},
+      {"no startup file", [](MemFileSystem& fs) { fs.entries.erase("VOK.SET"); }, 0,
+       "VOK.SET: warning: missing; setup goes on with the defaults\n"
+       "ZIBBA.SYS: warning: differs from what VOK.SET compiles to (node); run setup\n"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    MemFileSystem fs;
+    fs.Put("VOK.SET", startup);
+    StringConsole console;
+    ASSERT_EQ(setup::Run(fs, console), 0);
+    c.change(fs);
+    fs.log.clear();
+    const Outcome check = RunConfig(fs, {"check"});
+    EXPECT_EQ(check.out, c.out);
+    EXPECT_EQ(check.code, c.code);
+    ExpectNothingWritten(fs);
+  }
+}
+
+TEST(BoardCheckTest, CommandLine) {
+  const struct {
+    std::vector<std::string> args;
+    int code;
+    const char* out_start;
+    const char* err;
+    const char* entered;
+  } cases[] = {
+      {{}, 2, "", "vok-config: no command given\nusage: vok-config [-C DIR] check|dump\n", ""},
+      {{"frob"},
+       2,
+       "",
+       "vok-config: unknown command frob\nusage: vok-config [-C DIR] check|dump\n",
+       ""},
+      {{"-x", "check"},
+       2,
+       "",
+       "vok-config: unknown option -x\nusage: vok-config [-C DIR] check|dump\n",
+       ""},
+      {{"check", "dump"},
+       2,
+       "",
+       "vok-config: one command only: dump\nusage: vok-config [-C DIR] check|dump\n",
+       ""},
+      {{"-C"},
+       2,
+       "",
+       "vok-config: option -C needs a directory\nusage: vok-config [-C DIR] check|dump\n",
+       ""},
+      {{"--help"}, 0, "usage: vok-config [-C DIR] check|dump\n\n", "", ""},
+      {{"check", "--version"}, 0, "vok-config 1.0.0\n", "", ""},
+      {{"-C", "board", "check"}, 0, "VOK.SET: warning", "", "board"},
+      {{"check", "-Cboard"}, 0, "VOK.SET: warning", "", "board"},
+      {{"--directory=board", "dump"}, 0, "; Startup file", "", "board"},
+      {{"--directory", "missing", "dump"},
+       2,
+       "",
+       "vok-config: cannot enter the directory missing\n",
+       "missing"},
+      {{"--", "check"}, 0, "VOK.SET: warning", "", ""},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(testing::PrintToString(c.args));
+    MemFileSystem fs;
+    StringConsole console;
+    ASSERT_EQ(setup::Run(fs, console), 0);
+    fs.entries.erase("ZIBBA.DAT");  // an error for check, if it gets that far
+    fs.Put("ZIBBA.DAT", std::vector<unsigned char>(102400, 26));
+    entered.clear();
+    const Outcome run = RunConfig(fs, c.args);
+    EXPECT_EQ(run.code, c.code);
+    EXPECT_TRUE(run.out.starts_with(c.out_start)) << run.out;
+    EXPECT_EQ(run.err, c.err);
+    EXPECT_EQ(entered, c.entered);
+  }
+}
+
+// A reader shares the directory's lock: it waits only for a run that holds
+// it alone, and an interrupt while it waits ends it with nothing read.
+TEST(BoardCheckTest, SharesTheDirectorysLock) {
+  for (const char* command : {"check", "dump"}) {
+    for (const int signal : {0, SIGINT}) {
+      SCOPED_TRACE(testing::Message() << command << " " << signal);
+      MemFileSystem fs;
+      StringConsole console;
+      ASSERT_EQ(setup::Run(fs, console), 0);
+      fs.log.clear();
+      fs.lock_held_elsewhere = true;
+      StringConsole out, err;
+      TestInterrupts interrupts;
+      interrupts.signal = signal;
+      const int code = vok_config::Run({fs, out, err, interrupts}, {command}, Enter);
+      EXPECT_EQ(err.text, "waiting for another run in this directory to finish\n");
+      if (signal != 0) {
+        EXPECT_EQ(code, common::kInterrupted);
+        EXPECT_TRUE(fs.log.empty());
+        EXPECT_EQ(out.text, "");
+      } else {
+        EXPECT_EQ(code, 0);
+        EXPECT_EQ(fs.held_lock, common::LockMode::kShared);
+      }
+    }
+  }
+}
+
+}  // namespace
+}  // namespace vok_config
