@@ -9,8 +9,9 @@ seconds=${1:-30}
 cmake --preset fuzz >/dev/null
 cmake --build --preset fuzz
 scratch=$(mktemp -d "${TMPDIR:-/tmp}/vok-fuzz-XXXXXX")
+targets=(startup_reader_fuzzer index_conversion_fuzzer record_dump_fuzzer)
 pids=()
-for target in startup_reader_fuzzer index_conversion_fuzzer; do
+for target in "${targets[@]}"; do
   mkdir -p "$scratch/$target"
   build/fuzz/tests/fuzz/$target -max_total_time="$seconds" -max_len=4096 -print_final_stats=1 \
     -artifact_prefix="$scratch/$target-" "$scratch/$target" "tests/fuzz/corpus/$target" \
@@ -19,7 +20,7 @@ for target in startup_reader_fuzzer index_conversion_fuzzer; do
 done
 status=0
 for i in "${!pids[@]}"; do
-  target=$([ "$i" = 0 ] && echo startup_reader_fuzzer || echo index_conversion_fuzzer)
+  target=${targets[$i]}
   if wait "${pids[$i]}"; then
     echo "$target: $(grep -m1 'stat::number_of_executed_units' "$scratch/$target.log" | tr -s ' ')"
   else

@@ -1,0 +1,199 @@
+// End-to-end runs of the built `vok-config` on boards that `setup` made:
+// standard output, standard error and exit code, and every file unchanged.
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <sys/file.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <map>
+#include <string>
+#include <vector>
+
+#include "tests/support/process.h"
+
+namespace {
+
+using testing_support::Child;
+using testing_support::RunOptions;
+using testing_support::RunProgram;
+using testing_support::RunResult;
+using testing_support::TempDir;
+
+const std::string kUsage = "usage: vok-config [-C DIR] check|dump\n";
+
+RunResult RunConfig(const TempDir& dir, std::vector<std::string> args) {
+  RunOptions options;
+  options.args = std::move(args);
+  return RunProgram(VOK_CONFIG_PROGRAM, dir.path(), options);
+}
+
+std::string ReadText(const std::string& path) {
+  const std::vector<unsigned char> bytes = TempDir::ReadPath(path);
+  return std::string(bytes.begin(), bytes.end());
+}
+
+// Every file of the directory with its bytes and modification time, after
+// the times have been set to a moment long past.
+struct Snapshot {
+  std::map<std::string, std::vector<unsigned char>> files;
+  std::map<std::string, long> times;
+  bool operator==(const Snapshot&) const = default;
+};
+
+Snapshot Take(const TempDir& dir) {
+  Snapshot snapshot{dir.Files(), {}};
+  for (const auto& [name, bytes] : snapshot.files) {
+    struct stat info {};
+    ::stat(dir.Join(name).c_str(), &info);
+    snapshot.times[name] = info.st_mtim.tv_sec;
+  }
+  return snapshot;
+}
+
+void AgeFiles(const TempDir& dir) {
+  const timespec times[2] = {{1000000000, 0}, {1000000000, 0}};
+  for (const std::string& name : dir.Names()) {
+    ::utimensat(AT_FDCWD, dir.Join(name).c_str(), times, 0);
+  }
+}
+
+// A board that setup made from the example startup file.
+void MakeBoard(const TempDir& dir, const std::string& extra = "") {
+  dir.Write("VOK.SET", ReadText(EXAMPLE_STARTUP_FILE) + extra);
+  ASSERT_EQ(RunProgram(SETUP_PROGRAM, dir.path()).exit_code, 0);
+  AgeFiles(dir);
+}
+
+TEST(VokConfigEndToEnd, CheckAndDumpChangeNothing) {
+  TempDir dir;
+  MakeBoard(dir);
+  const Snapshot before = Take(dir);
+  const RunResult clean = RunConfig(dir, {"check"});
+  EXPECT_EQ(clean.exit_code, 0);
+  EXPECT_EQ(clean.output, "");
+  EXPECT_EQ(clean.error_output, "");
+
+  // A bad line, and a data file cut short.
+  dir.Write("VOK.SET", ReadText(EXAMPLE_STARTUP_FILE) + "nod 5\n");
+  ::truncate(dir.Join("ZIBBA.DAT").c_str(), 5000);
+  AgeFiles(dir);
+  const Snapshot changed = Take(dir);
+  const RunResult check = RunConfig(dir, {"check"});
+  EXPECT_EQ(check.exit_code, 1);
+  EXPECT_EQ(check.output,
+            "VOK.SET:42: error: Not a command: \"nod 5\"\n"
+            "ZIBBA.DAT: error: 5000 bytes; the record asks for 204800; delete it and run setup\n");
+  const RunResult dump = RunConfig(dir, {"dump"});
+  EXPECT_EQ(dump.exit_code, 0);
+  EXPECT_TRUE(dump.output.starts_with("; Startup file for setup")) << dump.output;
+  EXPECT_EQ(dump.error_output, "");
+  EXPECT_TRUE(Take(dir) == changed);
+  EXPECT_FALSE(Take(dir) == before);
+}
+
+// The dump, as the startup file over the same system file, gives setup the
+// same 920 bytes, texts behind their NULs included.
+TEST(VokConfigEndToEnd, DumpCompilesBackIntoTheSameSystemFile) {
+  TempDir dir;
+  std::vector<unsigned char> old(920);
+  for (std::size_t i = 0; i < old.size(); ++i) old[i] = static_cast<unsigned char>(i * 31 + 7);
+  dir.Write("ZIBBA.SYS", old);
+  MakeBoard(dir, "modem-string " + std::string(60, 'Q') +
+                     "\nmodem-string ATDT 5551234\n"
+                     "modem-string AT\nfile-prefix longname\nfile-prefix ab\nevent 25 1 A\n");
+  const RunResult dump = RunConfig(dir, {"dump"});
+  ASSERT_EQ(dump.exit_code, 0) << dump.error_output;
+
+  TempDir again;
+  again.Write("ZIBBA.SYS", dir.Read("ZIBBA.SYS"));
+  again.Write("VOK.SET", dump.output);
+  const RunResult setup = RunProgram(SETUP_PROGRAM, again.path());
+  EXPECT_EQ(setup.exit_code, 0);
+  EXPECT_EQ(setup.output.find(" at line "), std::string::npos) << setup.output;
+  EXPECT_TRUE(again.Read("ZIBBA.SYS") == dir.Read("ZIBBA.SYS"));
+}
+
+TEST(VokConfigEndToEnd, DumpOfARecordThatNoStartupFileGives) {
+  TempDir dir;
+  MakeBoard(dir);
+  std::vector<unsigned char> sys = dir.Read("ZIBBA.SYS");
+  sys[543] = 't';  // the modem string's second letter in lower case
+  dir.Write("ZIBBA.SYS", sys);
+  const RunResult dump = RunConfig(dir, {"dump"});
+  EXPECT_EQ(dump.exit_code, 1);
+  EXPECT_EQ(dump.error_output,
+            "vok-config: cannot write modem-string: a lower-case letter (0x74) at byte 1\n");
+  EXPECT_NE(dump.output.find("\nnode 5\n"), std::string::npos);
+  EXPECT_EQ(dump.output.find("modem-string"), std::string::npos);
+}
+
+TEST(VokConfigEndToEnd, CommandLine) {
+  TempDir dir;
+  ::mkdir(dir.Join("board").c_str(), 0777);
+  const struct {
+    std::vector<std::string> args;
+    int code;
+    std::string out, err;
+  } cases[] = {
+      {{"--version"}, 0, "vok-config 1.0.0\n", ""},
+      {{"frob"}, 2, "", "vok-config: unknown command frob\n" + kUsage},
+      {{"--frob", "check"}, 2, "", "vok-config: unknown option --frob\n" + kUsage},
+      {{"-C", "nowhere", "check"}, 2, "", "vok-config: cannot enter the directory nowhere\n"},
+      {{"-C", "board", "dump"}, 2, "", "vok-config: no readable ZIBBA.SYS in this directory\n"},
+      {{"-C", "board", "check"},
+       0,
+       "VOK.SET: warning: missing; setup goes on with the defaults\n"
+       "ZIBBA.SYS: note: missing; setup will make it\n"
+       "ZIBBA.IDX: note: missing; setup will make it (6000 bytes)\n"
+       "ZIBBA.DAT: note: missing; setup will make it (102400 bytes)\n"
+       "ZIBBA.CLR: note: missing; setup will make it (14000 bytes)\n",
+       ""},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(testing::PrintToString(c.args));
+    const RunResult run = RunConfig(dir, c.args);
+    EXPECT_EQ(run.exit_code, c.code);
+    EXPECT_EQ(run.output, c.out);
+    EXPECT_EQ(run.error_output, c.err);
+  }
+  const RunResult help = RunConfig(dir, {"--help"});
+  EXPECT_EQ(help.exit_code, 0);
+  EXPECT_TRUE(help.output.starts_with(kUsage));
+  EXPECT_EQ(dir.Names(), std::vector<std::string>{"board"});
+}
+
+// vok-config shares the directory's lock: a run that changes the board
+// holds it up, another reader does not.
+TEST(VokConfigEndToEnd, WaitsOnlyForARunThatChangesTheBoard) {
+  TempDir dir;
+  MakeBoard(dir);
+  for (const int mode : {LOCK_SH, LOCK_EX}) {
+    SCOPED_TRACE(mode);
+    const int fd = ::open(dir.path().c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    ASSERT_EQ(::flock(fd, mode), 0);
+    RunOptions options;
+    options.args = {"check"};
+    Child child(VOK_CONFIG_PROGRAM, dir.path(), options);
+    const auto give_up = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    while (child.Poll() && child.error_output().empty() &&
+           std::chrono::steady_clock::now() < give_up) {
+      ::usleep(1000);
+    }
+    const bool waiting = child.Poll();
+    ::close(fd);
+    const RunResult result = child.Wait();
+    EXPECT_EQ(result.exit_code, 0);
+    EXPECT_EQ(result.output, "");
+    if (mode == LOCK_SH) {
+      EXPECT_FALSE(waiting);
+      EXPECT_EQ(result.error_output, "");
+    } else {
+      EXPECT_TRUE(waiting);
+      EXPECT_EQ(result.error_output, "waiting for another run in this directory to finish\n");
+    }
+  }
+}
+
+}  // namespace
