@@ -456,15 +456,6 @@ TEST(SetupEndToEnd, ProgressOfALargeFileOnATerminalOnly) {
 
 const std::string kWaiting = "waiting for another run in this directory to finish\n";
 
-// Returns once the program has written to standard error or has ended.
-void AwaitErrorOutput(Child& child) {
-  const auto give_up = std::chrono::steady_clock::now() + std::chrono::seconds(10);
-  while (child.Poll() && child.error_output().empty() &&
-         std::chrono::steady_clock::now() < give_up) {
-    ::usleep(1000);
-  }
-}
-
 // Two runs started together in one directory take turns: one makes the
 // board, the other finds it made, and the files are those of one run.
 TEST(SetupEndToEnd, RunsStartedTogetherTakeTurns) {
@@ -510,7 +501,7 @@ TEST(SetupEndToEnd, WaitsWhileAnotherHoldsTheDirectory) {
     ASSERT_GE(fd, 0);
     ASSERT_EQ(::flock(fd, mode), 0);
     Child child(SETUP_PROGRAM, dir.path());
-    AwaitErrorOutput(child);
+    child.AwaitErrorOutput();
     EXPECT_EQ(child.error_output(), kWaiting);
     ::usleep(100000);
     EXPECT_TRUE(child.Poll());  // still waiting
@@ -530,7 +521,7 @@ TEST(SetupEndToEnd, WaitsWhileAnotherHoldsTheDirectory) {
   const int fd = ::open(dir.path().c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
   ASSERT_EQ(::flock(fd, LOCK_EX), 0);
   Child child(SETUP_PROGRAM, dir.path());
-  AwaitErrorOutput(child);
+  child.AwaitErrorOutput();
   child.Signal(SIGINT);
   const RunResult result = child.Wait();
   ::close(fd);

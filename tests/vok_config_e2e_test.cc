@@ -176,11 +176,7 @@ TEST(VokConfigEndToEnd, WaitsOnlyForARunThatChangesTheBoard) {
     RunOptions options;
     options.args = {"check"};
     Child child(VOK_CONFIG_PROGRAM, dir.path(), options);
-    const auto give_up = std::chrono::steady_clock::now() + std::chrono::seconds(10);
-    while (child.Poll() && child.error_output().empty() &&
-           std::chrono::steady_clock::now() < give_up) {
-      ::usleep(1000);
-    }
+    child.AwaitErrorOutput();
     const bool waiting = child.Poll();
     ::close(fd);
     const RunResult result = child.Wait();

@@ -175,6 +175,13 @@ bool Child::Poll() {
   return !ended_;
 }
 
+void Child::AwaitErrorOutput() {
+  const auto give_up = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+  while (Poll() && result_.error_output.empty() && std::chrono::steady_clock::now() < give_up) {
+    ::usleep(1000);
+  }
+}
+
 RunResult Child::Wait() {
   if (pid_ <= 0) return result_;
   while (Poll()) {

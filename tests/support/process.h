@@ -54,6 +54,9 @@ class Child {
   void Signal(int signal);
   // Reads what the program has written so far; false once it has ended.
   bool Poll();
+  // Returns once the program has written to standard error or has ended,
+  // or after ten seconds.
+  void AwaitErrorOutput();
   // What it has written so far to standard error.
   const std::string& error_output() const { return result_.error_output; }
   // Waits for the end (killing it after the timeout) and collects the rest.
