@@ -1,6 +1,7 @@
 # Checks for what building and testing the tools needs. Sourced by the other
 # scripts: `check_build_tools` for the programs, `check_test_tools` for the
-# test suite. A missing piece stops the script with the package to install.
+# test suite, `check_package_tools` for the package. A missing piece stops
+# the script with the package to install.
 
 missing() {
   echo "error: $1 is missing. Install it with: sudo apt-get install $2" >&2
@@ -24,6 +25,7 @@ check_test_tools() {
   [ -f /usr/include/gtest/gtest.h ] || [ -f /usr/local/include/gtest/gtest.h ] ||
     missing "GoogleTest" "libgtest-dev"
   command -v clang++ >/dev/null 2>&1 || missing "clang (for the fuzzers)" "clang"
+  command -v mandoc >/dev/null 2>&1 || missing "mandoc (to lint the manual pages)" "mandoc"
   local probe
   probe=$(mktemp -d)
   printf 'extern "C" int LLVMFuzzerTestOneInput(const unsigned char*, unsigned long) { return 0; }\n' \
@@ -33,4 +35,11 @@ check_test_tools() {
     missing "clang's libFuzzer runtime" "libclang-rt-14-dev"
   fi
   rm -rf "$probe"
+}
+
+check_package_tools() {
+  check_build_tools
+  command -v mandoc >/dev/null 2>&1 || missing "mandoc (to lint the manual pages)" "mandoc"
+  command -v dpkg-shlibdeps >/dev/null 2>&1 || missing "dpkg-shlibdeps" "dpkg-dev"
+  command -v lintian >/dev/null 2>&1 || missing "lintian" "lintian"
 }

@@ -15,7 +15,8 @@ using setup::TopicSlot;
 
 std::string Hex(unsigned char c) {
   const char digits[] = "0123456789ABCDEF";
-  return std::string("0x") + digits[c >> 4] + digits[c & 15];
+  const char text[] = {'0', 'x', digits[c >> 4], digits[c & 15], '\0'};
+  return text;
 }
 
 // Why a line of the startup file cannot hand on the byte as it is; null when
@@ -247,9 +248,15 @@ class Dumper {
         Problem(field, problem);
         continue;
       }
-      const std::string minute = (slot.minute < 10 ? "0" : "") + std::to_string(slot.minute);
-      Line("event " + std::to_string(slot.hour) + ":" + minute + " " + std::to_string(slot.param) +
-           " " + static_cast<char>(slot.type) + (slot.options != 0 ? " o" : ""));
+      std::string line = "event " + std::to_string(slot.hour);
+      line += slot.minute < 10 ? ":0" : ":";
+      line += std::to_string(slot.minute);
+      line += ' ';
+      line += std::to_string(slot.param);
+      line += ' ';
+      line += static_cast<char>(slot.type);
+      if (slot.options != 0) line += " o";
+      Line(line);
     }
   }
 
