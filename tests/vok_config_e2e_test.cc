@@ -77,7 +77,7 @@ TEST(VokConfigEndToEnd, CheckAndDumpChangeNothing) {
 
   // A bad line, and a data file cut short.
   dir.Write("VOK.SET", ReadText(EXAMPLE_STARTUP_FILE) + "nod 5\n");
-  ::truncate(dir.Join("ZIBBA.DAT").c_str(), 5000);
+  ASSERT_EQ(::truncate(dir.Join("ZIBBA.DAT").c_str(), 5000), 0);
   AgeFiles(dir);
   const Snapshot changed = Take(dir);
   const RunResult check = RunConfig(dir, {"check"});
