@@ -1,8 +1,8 @@
 #include "common/buffered_io.h"
 
 #include <algorithm>
-#include <cstdlib>
 #include <cstring>
+#include <new>
 
 namespace common {
 
@@ -15,9 +15,16 @@ bool ByteReader::Refill() {
   return end_ > 0;
 }
 
+namespace {
+constexpr std::align_val_t kPage{4096};
+}  // namespace
+
+void BufferedWriter::AlignedDelete::operator()(unsigned char* p) const {
+  ::operator delete[](p, kPage);
+}
+
 BufferedWriter::BufferedWriter(File& file)
-    : file_(file),
-      buffer_(static_cast<unsigned char*>(std::aligned_alloc(4096, kBufferSize)), &std::free) {}
+    : file_(file), buffer_(new (kPage, std::nothrow) unsigned char[kBufferSize]) {}
 
 bool BufferedWriter::Write(const unsigned char* data, std::size_t size) {
   if (!buffer_) {

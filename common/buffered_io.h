@@ -47,7 +47,10 @@ class BufferedWriter {
   File& file_;
   // Page-aligned; null when it could not be had, and then writes go straight
   // to the file.
-  std::unique_ptr<unsigned char, void (*)(void*)> buffer_;
+  struct AlignedDelete {
+    void operator()(unsigned char* p) const;
+  };
+  std::unique_ptr<unsigned char[], AlignedDelete> buffer_;
   std::size_t used_ = 0;
   bool failed_ = false;
 };

@@ -3,7 +3,7 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
-#include "common/posix_file_system.h"
+#include "common/os_file_system.h"
 #include "tests/support/process.h"
 
 namespace common {
@@ -36,7 +36,7 @@ TEST(MatchNameTest, ExactCaseWinsElseFirstInByteOrder) {
 }
 
 // The POSIX side in a real directory.
-class PosixFileSystemTest : public ::testing::Test {
+class OsFileSystemTest : public ::testing::Test {
  protected:
   void SetUp() override {
     ASSERT_EQ(::getcwd(saved_, sizeof saved_), saved_);
@@ -45,11 +45,11 @@ class PosixFileSystemTest : public ::testing::Test {
   void TearDown() override { ASSERT_EQ(::chdir(saved_), 0); }
 
   testing_support::TempDir dir_;
-  PosixFileSystem fs_;
+  OsFileSystem fs_;
   char saved_[4096];
 };
 
-TEST_F(PosixFileSystemTest, CreateReusesAnEntryOfAnyCase) {
+TEST_F(OsFileSystemTest, CreateReusesAnEntryOfAnyCase) {
   dir_.Write("zibba.dat", "old contents");
   FileHandle file = fs_.Create("ZIBBA.DAT", CreateMode::kReplace);
   ASSERT_TRUE(file);
@@ -60,7 +60,7 @@ TEST_F(PosixFileSystemTest, CreateReusesAnEntryOfAnyCase) {
   EXPECT_EQ(dir_.Read("zibba.dat"), std::vector<unsigned char>{26});
 }
 
-TEST_F(PosixFileSystemTest, NewFileGetsTheNameAsGiven) {
+TEST_F(OsFileSystemTest, NewFileGetsTheNameAsGiven) {
   FileHandle file = fs_.Create("ZIBBA.CLR", CreateMode::kReplace);
   ASSERT_TRUE(file);
   EXPECT_TRUE(file->Close());
@@ -68,13 +68,13 @@ TEST_F(PosixFileSystemTest, NewFileGetsTheNameAsGiven) {
   EXPECT_TRUE(fs_.Exists("zibba.clr"));
 }
 
-TEST_F(PosixFileSystemTest, CreateNewNeverEmptiesAnExistingFile) {
+TEST_F(OsFileSystemTest, CreateNewNeverEmptiesAnExistingFile) {
   dir_.Write("Zibba.Sys", "keep");
   EXPECT_FALSE(fs_.Create("ZIBBA.SYS", CreateMode::kNew));
   EXPECT_EQ(dir_.Read("Zibba.Sys"), testing_support::Bytes("keep"));
 }
 
-TEST_F(PosixFileSystemTest, DirectoryCountsAsPresentButNeverOpens) {
+TEST_F(OsFileSystemTest, DirectoryCountsAsPresentButNeverOpens) {
   ASSERT_EQ(::mkdir("Zibba.Idx", 0755), 0);
   EXPECT_TRUE(fs_.Exists("zibba.idx"));
   EXPECT_FALSE(fs_.OpenRead("zibba.idx"));
@@ -82,7 +82,7 @@ TEST_F(PosixFileSystemTest, DirectoryCountsAsPresentButNeverOpens) {
   EXPECT_FALSE(fs_.Create("ZIBBA.IDX", CreateMode::kReplace));
 }
 
-TEST_F(PosixFileSystemTest, ReadsWritesAndSeeks) {
+TEST_F(OsFileSystemTest, ReadsWritesAndSeeks) {
   FileHandle file = fs_.Create("ZIBBA.SYS", CreateMode::kNew);
   ASSERT_TRUE(file);
   const unsigned char data[] = {1, 2, 3, 4};

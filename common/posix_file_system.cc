@@ -1,5 +1,3 @@
-#include "common/posix_file_system.h"
-
 #include <dirent.h>
 #include <fcntl.h>
 #include <sys/file.h>
@@ -9,6 +7,8 @@
 #include <cerrno>
 #include <ctime>
 #include <type_traits>
+
+#include "common/os_file_system.h"
 
 namespace common {
 
@@ -93,7 +93,7 @@ FileHandle OpenWith(const std::string& path, int flags) {
 
 }  // namespace
 
-std::optional<std::string> PosixFileSystem::Resolve(std::string_view name) {
+std::optional<std::string> OsFileSystem::Resolve(std::string_view name) {
   DIR* dir = ::opendir(".");
   if (dir == nullptr) {
     // Without a listing only the name as given can be found.
@@ -111,19 +111,19 @@ std::optional<std::string> PosixFileSystem::Resolve(std::string_view name) {
   return MatchName(entries, name);
 }
 
-FileHandle PosixFileSystem::OpenRead(std::string_view name) {
+FileHandle OsFileSystem::OpenRead(std::string_view name) {
   const std::optional<std::string> path = Resolve(name);
   if (!path) return nullptr;
   return OpenWith(*path, O_RDONLY);
 }
 
-FileHandle PosixFileSystem::OpenReadWrite(std::string_view name) {
+FileHandle OsFileSystem::OpenReadWrite(std::string_view name) {
   const std::optional<std::string> path = Resolve(name);
   if (!path) return nullptr;
   return OpenWith(*path, O_RDWR);
 }
 
-FileHandle PosixFileSystem::Create(std::string_view name, CreateMode mode) {
+FileHandle OsFileSystem::Create(std::string_view name, CreateMode mode) {
   const std::optional<std::string> path = Resolve(name);
   if (mode == CreateMode::kNew) {
     if (path) return nullptr;
@@ -132,24 +132,22 @@ FileHandle PosixFileSystem::Create(std::string_view name, CreateMode mode) {
   return OpenWith(path ? *path : std::string(name), O_WRONLY | O_CREAT | O_TRUNC);
 }
 
-std::optional<std::string> PosixFileSystem::EntryName(std::string_view name) {
-  return Resolve(name);
-}
+std::optional<std::string> OsFileSystem::EntryName(std::string_view name) { return Resolve(name); }
 
-bool PosixFileSystem::Remove(std::string_view name) {
+bool OsFileSystem::Remove(std::string_view name) {
   const std::optional<std::string> path = Resolve(name);
   return path && ::unlink(path->c_str()) == 0;
 }
 
 bool ChangeDirectory(const std::string& path) { return ::chdir(path.c_str()) == 0; }
 
-PosixFileSystem::~PosixFileSystem() {
-  if (lock_fd_ >= 0) ::close(lock_fd_);
+OsFileSystem::~OsFileSystem() {
+  if (lock_ >= 0) ::close(static_cast<int>(lock_));
 }
 
-LockStatus PosixFileSystem::LockDirectory(LockMode mode, const InterruptFlag& interrupts,
-                                          const std::function<void()>& waiting) {
-  if (lock_fd_ >= 0) return LockStatus::kHeld;
+LockStatus OsFileSystem::LockDirectory(LockMode mode, const InterruptFlag& interrupts,
+                                       const std::function<void()>& waiting) {
+  if (lock_ >= 0) return LockStatus::kHeld;
   const int fd = ::open(".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
   // A directory that cannot be opened for reading cannot be locked either;
   // the run goes on as it would where there are no locks.
@@ -158,7 +156,7 @@ LockStatus PosixFileSystem::LockDirectory(LockMode mode, const InterruptFlag& in
   bool announced = false;
   for (;;) {
     if (::flock(fd, operation) == 0) {
-      lock_fd_ = fd;
+      lock_ = fd;
       return LockStatus::kHeld;
     }
     if (errno != EWOULDBLOCK && errno != EINTR) {

@@ -4,8 +4,8 @@ include(GNUInstallDirs)
 
 # Generic names like `setup` do not belong in a shared bin directory; the
 # build tree keeps them.
-install(PROGRAMS $<TARGET_FILE:setup> DESTINATION ${CMAKE_INSTALL_BINDIR} RENAME vok-setup)
-install(PROGRAMS $<TARGET_FILE:idxconv> DESTINATION ${CMAKE_INSTALL_BINDIR} RENAME vok-idxconv)
+install(PROGRAMS $<TARGET_FILE:setup> DESTINATION ${CMAKE_INSTALL_BINDIR} RENAME vok-setup${CMAKE_EXECUTABLE_SUFFIX})
+install(PROGRAMS $<TARGET_FILE:idxconv> DESTINATION ${CMAKE_INSTALL_BINDIR} RENAME vok-idxconv${CMAKE_EXECUTABLE_SUFFIX})
 install(PROGRAMS $<TARGET_FILE:vok-config> DESTINATION ${CMAKE_INSTALL_BINDIR})
 install(FILES man/vok-setup.1 man/vok-idxconv.1 man/vok-config.1
         DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)

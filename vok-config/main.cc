@@ -3,13 +3,13 @@
 
 #include "common/console.h"
 #include "common/interrupts.h"
-#include "common/posix_file_system.h"
+#include "common/os_file_system.h"
 #include "vok-config/config_run.h"
 
 int main(int argc, char** argv) {
   common::PrepareStandardStreams();
   common::ProcessInterrupts interrupts;
-  common::PosixFileSystem fs;
+  common::OsFileSystem fs;
   common::StdoutConsole out;
   common::StderrConsole status;
   const std::vector<std::string> args(argv + 1, argv + argc);

@@ -1,0 +1,198 @@
+// The file system of the current directory through the Win32 calls. Names
+// are matched by the same rule as on POSIX, over a listing of the directory;
+// files are shared for reading, writing and deletion, as POSIX files are.
+#include <windows.h>
+
+#include <cstdio>
+#include <vector>
+
+#include "common/os_file_system.h"
+
+namespace common {
+
+namespace {
+
+constexpr DWORD kShareAll = FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE;
+constexpr DWORD kLargestTransfer = 1u << 30;
+
+class WindowsFile final : public File {
+ public:
+  explicit WindowsFile(HANDLE handle) : handle_(handle) {}
+  ~WindowsFile() override {
+    if (handle_ != INVALID_HANDLE_VALUE) ::CloseHandle(handle_);
+  }
+
+  IoResult Read(unsigned char* buffer, std::size_t size) override {
+    IoResult result{handle_ != INVALID_HANDLE_VALUE, 0};
+    while (result.ok && result.count < size) {
+      const std::size_t left = size - result.count;
+      const DWORD chunk = left > kLargestTransfer ? kLargestTransfer : static_cast<DWORD>(left);
+      DWORD moved = 0;
+      if (!::ReadFile(handle_, buffer + result.count, chunk, &moved, nullptr)) {
+        result.ok = false;
+      } else if (moved == 0) {
+        break;  // the end of the file
+      }
+      result.count += moved;
+    }
+    return result;
+  }
+
+  IoResult Write(const unsigned char* buffer, std::size_t size) override {
+    IoResult result{handle_ != INVALID_HANDLE_VALUE, 0};
+    while (result.ok && result.count < size) {
+      const std::size_t left = size - result.count;
+      const DWORD chunk = left > kLargestTransfer ? kLargestTransfer : static_cast<DWORD>(left);
+      DWORD moved = 0;
+      if (!::WriteFile(handle_, buffer + result.count, chunk, &moved, nullptr) || moved == 0) {
+        result.ok = false;
+      }
+      result.count += moved;
+    }
+    return result;
+  }
+
+  bool Seek(std::uint64_t position) override {
+    if (handle_ == INVALID_HANDLE_VALUE || position > static_cast<std::uint64_t>(INT64_MAX)) {
+      return false;
+    }
+    LARGE_INTEGER to;
+    to.QuadPart = static_cast<LONGLONG>(position);
+    return ::SetFilePointerEx(handle_, to, nullptr, FILE_BEGIN) != 0;
+  }
+
+  std::optional<std::uint64_t> Size() override {
+    LARGE_INTEGER size;
+    if (handle_ == INVALID_HANDLE_VALUE || !::GetFileSizeEx(handle_, &size) || size.QuadPart < 0) {
+      return std::nullopt;
+    }
+    return static_cast<std::uint64_t>(size.QuadPart);
+  }
+
+  bool Close() override {
+    if (handle_ == INVALID_HANDLE_VALUE) return false;
+    const HANDLE handle = handle_;
+    handle_ = INVALID_HANDLE_VALUE;
+    return ::CloseHandle(handle) != 0;
+  }
+
+ private:
+  HANDLE handle_;
+};
+
+FileHandle OpenWith(const std::string& name, DWORD access, DWORD disposition) {
+  const HANDLE handle = ::CreateFileA(name.c_str(), access, kShareAll, nullptr, disposition,
+                                      FILE_ATTRIBUTE_NORMAL, nullptr);
+  if (handle == INVALID_HANDLE_VALUE) return nullptr;
+  // Only regular files are the board's files (a directory does not open
+  // without FILE_FLAG_BACKUP_SEMANTICS, but a device could).
+  if (::GetFileType(handle) != FILE_TYPE_DISK) {
+    ::CloseHandle(handle);
+    return nullptr;
+  }
+  return std::make_unique<WindowsFile>(handle);
+}
+
+// FNV-1a over the bytes: a short, fixed name for a long path.
+std::uint64_t Fingerprint(const std::wstring& text) {
+  std::uint64_t hash = 14695981039346656037ull;
+  for (const wchar_t c : text) {
+    hash = (hash ^ static_cast<std::uint64_t>(c)) * 1099511628211ull;
+  }
+  return hash;
+}
+
+}  // namespace
+
+std::optional<std::string> OsFileSystem::Resolve(std::string_view name) {
+  WIN32_FIND_DATAA found;
+  const HANDLE search = ::FindFirstFileA("*", &found);
+  if (search == INVALID_HANDLE_VALUE) return std::nullopt;
+  std::vector<std::string> entries;
+  do {
+    const std::string_view entry(found.cFileName);
+    if (SameNameIgnoringCase(entry, name)) entries.emplace_back(entry);
+  } while (::FindNextFileA(search, &found));
+  ::FindClose(search);
+  return MatchName(entries, name);
+}
+
+FileHandle OsFileSystem::OpenRead(std::string_view name) {
+  const std::optional<std::string> path = Resolve(name);
+  if (!path) return nullptr;
+  return OpenWith(*path, GENERIC_READ, OPEN_EXISTING);
+}
+
+FileHandle OsFileSystem::OpenReadWrite(std::string_view name) {
+  const std::optional<std::string> path = Resolve(name);
+  if (!path) return nullptr;
+  return OpenWith(*path, GENERIC_READ | GENERIC_WRITE, OPEN_EXISTING);
+}
+
+FileHandle OsFileSystem::Create(std::string_view name, CreateMode mode) {
+  const std::optional<std::string> path = Resolve(name);
+  if (mode == CreateMode::kNew) {
+    if (path) return nullptr;
+    return OpenWith(std::string(name), GENERIC_READ | GENERIC_WRITE, CREATE_NEW);
+  }
+  return OpenWith(path ? *path : std::string(name), GENERIC_WRITE, CREATE_ALWAYS);
+}
+
+std::optional<std::string> OsFileSystem::EntryName(std::string_view name) { return Resolve(name); }
+
+bool OsFileSystem::Remove(std::string_view name) {
+  const std::optional<std::string> path = Resolve(name);
+  return path && ::DeleteFileA(path->c_str()) != 0;
+}
+
+bool ChangeDirectory(const std::string& path) { return ::SetCurrentDirectoryA(path.c_str()) != 0; }
+
+OsFileSystem::~OsFileSystem() {
+  if (lock_ != -1) ::CloseHandle(reinterpret_cast<HANDLE>(lock_));
+}
+
+// A directory cannot be locked as a file is, and the board gets no lock
+// file: runs take turns by a named mutex whose name comes from the
+// directory's full path, the same for every spelling of it. A mutex has one
+// owner, so on Windows readers take turns too.
+LockStatus OsFileSystem::LockDirectory(LockMode, const InterruptFlag& interrupts,
+                                       const std::function<void()>& waiting) {
+  if (lock_ != -1) return LockStatus::kHeld;
+  const HANDLE directory = ::CreateFileW(L".", FILE_READ_ATTRIBUTES, kShareAll, nullptr,
+                                         OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+  if (directory == INVALID_HANDLE_VALUE) return LockStatus::kUnsupported;
+  wchar_t path[32768];
+  const DWORD length = ::GetFinalPathNameByHandleW(directory, path, 32768, FILE_NAME_NORMALIZED);
+  ::CloseHandle(directory);
+  if (length == 0 || length >= 32768) return LockStatus::kUnsupported;
+  std::wstring folded(path, length);
+  ::CharUpperBuffW(folded.data(), static_cast<DWORD>(folded.size()));
+  wchar_t name[64];
+  std::swprintf(name, 64, L"Local\\vok-tools-board-%016llx",
+                static_cast<unsigned long long>(Fingerprint(folded)));
+  const HANDLE mutex = ::CreateMutexW(nullptr, FALSE, name);
+  if (mutex == nullptr) return LockStatus::kUnsupported;
+  bool announced = false;
+  for (;;) {
+    const DWORD waited = ::WaitForSingleObject(mutex, announced ? 20 : 0);
+    // An abandoned mutex belonged to a run that ended without letting go.
+    if (waited == WAIT_OBJECT_0 || waited == WAIT_ABANDONED) {
+      lock_ = reinterpret_cast<std::intptr_t>(mutex);
+      return LockStatus::kHeld;
+    }
+    if (waited != WAIT_TIMEOUT) {
+      ::CloseHandle(mutex);
+      return LockStatus::kUnsupported;
+    }
+    if (!announced) {
+      announced = true;
+      waiting();
+    }
+    if (interrupts.Pending() != 0) {
+      ::CloseHandle(mutex);
+      return LockStatus::kInterrupted;
+    }
+  }
+}
+
+}  // namespace common
