@@ -132,12 +132,12 @@ TEST(IdxconvEndToEnd, TrailingPieceIsLeftAlone) {
 }
 
 TEST(IdxconvEndToEnd, ReadOnlyIndexIsNotTouched) {
-  const std::optional<uid_t> user = testing_support::UnprivilegedUser();
+  const std::optional<testing_support::UserId> user = testing_support::UnprivilegedUser();
   if (testing_support::RunningAsRoot() && !user) GTEST_SKIP() << "no user to run as";
   TempDir dir;
   const Mixed m = MixedIndex(4);
   dir.Write("ZIBBA.IDX", m.before);
-  if (user) dir.GiveTo(*user);
+  if (user) testing_support::GiveTo(dir, *user);
   ASSERT_EQ(::chmod(dir.Join("ZIBBA.IDX").c_str(), 0444), 0);
   RunOptions options;
   options.user = user;

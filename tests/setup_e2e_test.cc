@@ -161,12 +161,12 @@ TEST(SetupEndToEnd, SystemFileThatCannotBeWritten) {
 }
 
 TEST(SetupEndToEnd, ReadOnlySystemFileIsNeverEmptied) {
-  const std::optional<uid_t> user = testing_support::UnprivilegedUser();
+  const std::optional<testing_support::UserId> user = testing_support::UnprivilegedUser();
   if (testing_support::RunningAsRoot() && !user) GTEST_SKIP() << "no user to run as";
   TempDir dir;
   const std::vector<unsigned char> old = Filled(500, 0x42);
   dir.Write("ZIBBA.SYS", old);
-  if (user) dir.GiveTo(*user);
+  if (user) testing_support::GiveTo(dir, *user);
   ASSERT_EQ(::chmod(dir.Join("ZIBBA.SYS").c_str(), 0444), 0);
   RunOptions options;
   options.user = user;
@@ -177,7 +177,7 @@ TEST(SetupEndToEnd, ReadOnlySystemFileIsNeverEmptied) {
 }
 
 TEST(SetupEndToEnd, DirectoryThatCannotBeWritten) {
-  const std::optional<uid_t> user = testing_support::UnprivilegedUser();
+  const std::optional<testing_support::UserId> user = testing_support::UnprivilegedUser();
   if (testing_support::RunningAsRoot() && !user) GTEST_SKIP() << "no user to run as";
   RunOptions options;
   options.user = user;
@@ -185,7 +185,7 @@ TEST(SetupEndToEnd, DirectoryThatCannotBeWritten) {
     // No system file can be made: nothing else happens.
     TempDir dir;
     dir.Write("VOK.SET", "node 1\n");
-    if (user) dir.GiveTo(*user);
+    if (user) testing_support::GiveTo(dir, *user);
     ASSERT_EQ(::chmod(dir.path().c_str(), 0555), 0);
     const RunResult result = RunSetup(dir, options);
     EXPECT_EQ(result.exit_code, 1);
@@ -196,7 +196,7 @@ TEST(SetupEndToEnd, DirectoryThatCannotBeWritten) {
     // A writable system file, but no data file can be made.
     TempDir dir;
     dir.Write("ZIBBA.SYS", DefaultSystemImage());
-    if (user) dir.GiveTo(*user);
+    if (user) testing_support::GiveTo(dir, *user);
     ASSERT_EQ(::chmod(dir.path().c_str(), 0555), 0);
     const RunResult result = RunSetup(dir, options);
     EXPECT_EQ(result.exit_code, 0);

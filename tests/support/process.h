@@ -3,15 +3,20 @@
 // file-size limit, another user, a standard output that fails.
 #pragma once
 
-#include <sys/types.h>
-
+#include <chrono>
 #include <map>
+#include <memory>
 #include <optional>
 #include <string>
 #include <utility>
 #include <vector>
 
+#include "tests/support/temp_dir.h"
+
 namespace testing_support {
+
+// A user of the system, by number.
+using UserId = unsigned int;
 
 enum class StdoutMode {
   kCapture,     // a pipe read to its end
@@ -31,7 +36,7 @@ struct RunOptions {
   StdoutMode stdout_mode = StdoutMode::kCapture;
   StderrMode stderr_mode = StderrMode::kCapture;
   std::optional<unsigned long> file_size_limit;  // bytes; SIGXFSZ is ignored
-  std::optional<uid_t> user;                     // run as this user and group
+  std::optional<UserId> user;                    // run as this user and group
   int timeout_seconds = 60;
 };
 
@@ -63,14 +68,13 @@ class Child {
   RunResult Wait();
 
  private:
+  // The running program, as the platform keeps it.
+  struct Process;
+  // Reads what the program has written so far without waiting.
   void Drain();
 
-  pid_t pid_ = -1;
-  int out_ = -1;
-  int err_ = -1;
-  bool ended_ = false;
-  int status_ = 0;
-  long deadline_ = 0;
+  std::unique_ptr<Process> process_;
+  std::chrono::steady_clock::time_point deadline_;
   RunResult result_;
 };
 
@@ -84,43 +88,16 @@ std::pair<RunResult, RunResult> WaitBoth(Child& a, Child& b);
 // The user that tests run as to meet permission faults, when the tests run
 // as root and may switch users; none otherwise (an ordinary user meets the
 // faults anyway; a root that cannot switch skips those tests).
-std::optional<uid_t> UnprivilegedUser();
+std::optional<UserId> UnprivilegedUser();
 bool RunningAsRoot();
 
-// A fresh directory, removed with everything in it at the end.
-class TempDir {
- public:
-  TempDir();
-  ~TempDir();
-  TempDir(const TempDir&) = delete;
-  TempDir& operator=(const TempDir&) = delete;
+// Hands the directory and everything in it to the user.
+void GiveTo(const TempDir& dir, UserId user);
 
-  const std::string& path() const { return path_; }
-  std::string Join(const std::string& name) const { return path_ + "/" + name; }
-
-  void Write(const std::string& name, const std::vector<unsigned char>& bytes) const;
-  void Write(const std::string& name, const std::string& text) const;
-  std::vector<unsigned char> Read(const std::string& name) const;
-  static std::vector<unsigned char> ReadPath(const std::string& path);
-  // True when the two directories hold the same names, and every regular
-  // file the same bytes; compared a piece at a time, for large files.
-  static bool SameContents(const TempDir& a, const TempDir& b, std::string* difference);
-  // Every regular file of the directory, by name.
-  std::map<std::string, std::vector<unsigned char>> Files() const;
-  // Every entry of the directory (files, directories, links), sorted.
-  std::vector<std::string> Names() const;
-  // Hands the directory and everything in it to the user.
-  void GiveTo(uid_t user) const;
-
- private:
-  std::string path_;
-};
-
-// The first difference of two byte strings, as a message for a failed test.
-std::string DescribeDifference(const std::vector<unsigned char>& expected,
-                               const std::vector<unsigned char>& actual);
-
-std::vector<unsigned char> Bytes(const std::string& text);
-std::vector<unsigned char> Filled(std::size_t size, unsigned char fill);
+// What this platform cannot make real for a test, or empty when it can:
+// a test of such a fault is skipped with the reason.
+std::string Unsupported(const RunOptions& options);
+// Signals sent to a running program (POSIX only).
+std::string SignalsUnsupported();
 
 }  // namespace testing_support

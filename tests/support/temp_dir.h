@@ -1,0 +1,44 @@
+// A fresh directory for a test, and helpers for comparing bytes.
+#pragma once
+
+#include <map>
+#include <string>
+#include <vector>
+
+namespace testing_support {
+
+// A fresh directory, removed with everything in it at the end.
+class TempDir {
+ public:
+  TempDir();
+  ~TempDir();
+  TempDir(const TempDir&) = delete;
+  TempDir& operator=(const TempDir&) = delete;
+
+  const std::string& path() const { return path_; }
+  std::string Join(const std::string& name) const { return path_ + "/" + name; }
+
+  void Write(const std::string& name, const std::vector<unsigned char>& bytes) const;
+  void Write(const std::string& name, const std::string& text) const;
+  std::vector<unsigned char> Read(const std::string& name) const;
+  static std::vector<unsigned char> ReadPath(const std::string& path);
+  // True when the two directories hold the same names, and every regular
+  // file the same bytes; compared a piece at a time, for large files.
+  static bool SameContents(const TempDir& a, const TempDir& b, std::string* difference);
+  // Every regular file of the directory, by name.
+  std::map<std::string, std::vector<unsigned char>> Files() const;
+  // Every entry of the directory (files, directories, links), sorted.
+  std::vector<std::string> Names() const;
+
+ private:
+  std::string path_;
+};
+
+// The first difference of two byte strings, as a message for a failed test.
+std::string DescribeDifference(const std::vector<unsigned char>& expected,
+                               const std::vector<unsigned char>& actual);
+
+std::vector<unsigned char> Bytes(const std::string& text);
+std::vector<unsigned char> Filled(std::size_t size, unsigned char fill);
+
+}  // namespace testing_support
