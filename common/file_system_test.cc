@@ -1,10 +1,11 @@
 #include "common/file_system.h"
 
 #include <gtest/gtest.h>
-#include <unistd.h>
+
+#include <filesystem>
 
 #include "common/os_file_system.h"
-#include "tests/support/process.h"
+#include "tests/support/temp_dir.h"
 
 namespace common {
 namespace {
@@ -35,18 +36,18 @@ TEST(MatchNameTest, ExactCaseWinsElseFirstInByteOrder) {
   }
 }
 
-// The POSIX side in a real directory.
+// The operating system's side in a real directory.
 class OsFileSystemTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    ASSERT_EQ(::getcwd(saved_, sizeof saved_), saved_);
-    ASSERT_EQ(::chdir(dir_.path().c_str()), 0);
+    saved_ = std::filesystem::current_path();
+    ASSERT_TRUE(ChangeDirectory(dir_.path()));
   }
-  void TearDown() override { ASSERT_EQ(::chdir(saved_), 0); }
+  void TearDown() override { std::filesystem::current_path(saved_); }
 
   testing_support::TempDir dir_;
   OsFileSystem fs_;
-  char saved_[4096];
+  std::filesystem::path saved_;
 };
 
 TEST_F(OsFileSystemTest, CreateReusesAnEntryOfAnyCase) {
@@ -75,7 +76,7 @@ TEST_F(OsFileSystemTest, CreateNewNeverEmptiesAnExistingFile) {
 }
 
 TEST_F(OsFileSystemTest, DirectoryCountsAsPresentButNeverOpens) {
-  ASSERT_EQ(::mkdir("Zibba.Idx", 0755), 0);
+  ASSERT_TRUE(std::filesystem::create_directory("Zibba.Idx"));
   EXPECT_TRUE(fs_.Exists("zibba.idx"));
   EXPECT_FALSE(fs_.OpenRead("zibba.idx"));
   EXPECT_FALSE(fs_.OpenReadWrite("zibba.idx"));

@@ -148,7 +148,11 @@ bool OsFileSystem::Remove(std::string_view name) {
 bool ChangeDirectory(const std::string& path) { return ::SetCurrentDirectoryA(path.c_str()) != 0; }
 
 OsFileSystem::~OsFileSystem() {
-  if (lock_ != -1) ::CloseHandle(reinterpret_cast<HANDLE>(lock_));
+  if (lock_ == -1) return;
+  // A mutex belongs to the thread that took it until it lets go; closing the
+  // handle alone would keep the next run waiting.
+  ::ReleaseMutex(reinterpret_cast<HANDLE>(lock_));
+  ::CloseHandle(reinterpret_cast<HANDLE>(lock_));
 }
 
 // A directory cannot be locked as a file is, and the board gets no lock

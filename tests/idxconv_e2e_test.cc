@@ -1,13 +1,11 @@
 // End-to-end runs of the built `idxconv` over indexes made in the test.
-#include <fcntl.h>
 #include <gtest/gtest.h>
-#include <sys/stat.h>
-#include <unistd.h>
 
 #include <chrono>
 #include <csignal>
 #include <cstdlib>
 #include <random>
+#include <thread>
 
 #include "tests/support/process.h"
 
@@ -138,7 +136,7 @@ TEST(IdxconvEndToEnd, ReadOnlyIndexIsNotTouched) {
   const Mixed m = MixedIndex(4);
   dir.Write("ZIBBA.IDX", m.before);
   if (user) testing_support::GiveTo(dir, *user);
-  ASSERT_EQ(::chmod(dir.Join("ZIBBA.IDX").c_str(), 0444), 0);
+  testing_support::MakeReadOnly(dir.Join("ZIBBA.IDX"));
   RunOptions options;
   options.user = user;
   const RunResult result = RunIdxconv(dir, options);
@@ -153,6 +151,7 @@ TEST(IdxconvEndToEnd, WriteFailureLeavesEveryRecordWholeAndARerunFinishes) {
   dir.Write("ZIBBA.IDX", m.before);
   RunOptions options;
   options.file_size_limit = 100000;  // writes past this offset fail with EFBIG
+  SKIP_WHERE_UNSUPPORTED(testing_support::Unsupported(options));
   const RunResult result = RunIdxconv(dir, options);
   EXPECT_EQ(result.exit_code, 1);
   ASSERT_GE(result.output.size(), 14u);
@@ -181,6 +180,7 @@ TEST(IdxconvEndToEnd, StandardOutputThatFails) {
     dir.Write("ZIBBA.IDX", m.before);
     RunOptions options;
     options.stdout_mode = mode;
+    if (!testing_support::Unsupported(options).empty()) continue;
     const RunResult result = RunIdxconv(dir, options);
     EXPECT_EQ(result.signal, 0);
     EXPECT_EQ(result.exit_code, 0);
@@ -208,6 +208,7 @@ bool EveryRecordWhole(const std::vector<unsigned char>& index, const Mixed& m) {
 // the other and ends by its signal, and one more run gives exactly the
 // undisturbed result. VOK_INTERRUPTED_RUNS sets how many runs are cut.
 TEST(IdxconvEndToEnd, InterruptedRunsLeaveEveryRecordWhole) {
+  SKIP_WHERE_UNSUPPORTED(testing_support::PosixOnly("signals to send to a program"));
   const Mixed m = MixedIndex(200000);  // 24 MB
   const char* wanted = std::getenv("VOK_INTERRUPTED_RUNS");
   const int runs = wanted != nullptr ? std::atoi(wanted) : 50;
@@ -221,14 +222,14 @@ TEST(IdxconvEndToEnd, InterruptedRunsLeaveEveryRecordWhole) {
       std::chrono::steady_clock::now() - start);
   std::mt19937 random(12345);
   std::uniform_int_distribution<long> moment(0, undisturbed.count() * 11 / 10);
-  const int signals[] = {SIGINT, SIGTERM, SIGHUP};
+  const std::vector<int> signals = testing_support::InterruptSignals();
   int ended_by_signal = 0;
   for (int i = 0; i < runs; ++i) {
     SCOPED_TRACE(i);
     dir.Write("ZIBBA.IDX", m.before);
     const int signal = signals[i % 3];
     Child child(IDXCONV_PROGRAM, dir.path(), quiet);
-    ::usleep(static_cast<useconds_t>(moment(random)));
+    std::this_thread::sleep_for(std::chrono::microseconds(moment(random)));
     child.Signal(signal);
     const RunResult cut = child.Wait();
     if (cut.signal != 0) {
@@ -251,14 +252,12 @@ TEST(IdxconvEndToEnd, RerunOverAConvertedIndexWritesNothing) {
   const Mixed m = MixedIndex(10000);
   dir.Write("ZIBBA.IDX", m.after);
   const std::string path = dir.Join("ZIBBA.IDX");
-  const timespec times[2] = {{1000000000, 0}, {1000000000, 0}};
-  ASSERT_EQ(::utimensat(AT_FDCWD, path.c_str(), times, 0), 0);
+  const std::int64_t long_ago = testing_support::ModificationTime(path) / 2;
+  testing_support::SetModificationTime(path, long_ago);
   const RunResult result = RunIdxconv(dir);
   EXPECT_EQ(result.exit_code, 0);
   EXPECT_EQ(result.output, kBanner + m.listing);
-  struct stat info {};
-  ASSERT_EQ(::stat(path.c_str(), &info), 0);
-  EXPECT_EQ(info.st_mtim.tv_sec, 1000000000);
+  EXPECT_EQ(testing_support::ModificationTime(path), long_ago);
   EXPECT_TRUE(dir.Read("ZIBBA.IDX") == m.after);
 }
 

@@ -1,13 +1,10 @@
 // End-to-end runs of the built `setup` in fresh directories: standard output,
 // exit code and every file byte for byte.
-#include <fcntl.h>
 #include <gtest/gtest.h>
-#include <sys/file.h>
-#include <sys/stat.h>
-#include <unistd.h>
 
 #include <chrono>
 #include <csignal>
+#include <thread>
 
 #include "tests/support/board_files.h"
 #include "tests/support/process.h"
@@ -131,7 +128,7 @@ TEST(SetupEndToEnd, CarriedWordsOfExistingFiles) {
 
 TEST(SetupEndToEnd, SystemFileThatIsADirectory) {
   TempDir dir;
-  ASSERT_EQ(::mkdir(dir.Join("zibba.sys").c_str(), 0755), 0);
+  testing_support::MakeDirectory(dir.Join("zibba.sys"));
   dir.Write("VOK.SET", "node 1\n");
   const RunResult result = RunSetup(dir);
   EXPECT_EQ(result.exit_code, 1);
@@ -140,9 +137,10 @@ TEST(SetupEndToEnd, SystemFileThatIsADirectory) {
 }
 
 TEST(SetupEndToEnd, SystemFileThatCannotBeRead) {
+  SKIP_WHERE_UNSUPPORTED(testing_support::PosixOnly("/proc/self/mem"));
   TempDir dir;
   // Reading the start of a process's own memory fails with EIO.
-  ASSERT_EQ(::symlink("/proc/self/mem", dir.Join("ZIBBA.SYS").c_str()), 0);
+  ASSERT_TRUE(testing_support::MakeSymlink("/proc/self/mem", dir.Join("ZIBBA.SYS")));
   const RunResult result = RunSetup(dir);
   EXPECT_EQ(result.exit_code, 1);
   EXPECT_EQ(result.output, kBanner + " * Can't read \"ZIBBA.SYS\"!\r\n");
@@ -153,6 +151,7 @@ TEST(SetupEndToEnd, SystemFileThatCannotBeWritten) {
   TempDir dir;
   RunOptions options;
   options.file_size_limit = 500;
+  SKIP_WHERE_UNSUPPORTED(testing_support::Unsupported(options));
   const RunResult result = RunSetup(dir, options);
   EXPECT_EQ(result.exit_code, 1);
   EXPECT_EQ(result.output, kBanner + kMaking + kNoStartup + " * Can't write \"ZIBBA.SYS\"!\r\n");
@@ -167,7 +166,7 @@ TEST(SetupEndToEnd, ReadOnlySystemFileIsNeverEmptied) {
   const std::vector<unsigned char> old = Filled(500, 0x42);
   dir.Write("ZIBBA.SYS", old);
   if (user) testing_support::GiveTo(dir, *user);
-  ASSERT_EQ(::chmod(dir.Join("ZIBBA.SYS").c_str(), 0444), 0);
+  testing_support::MakeReadOnly(dir.Join("ZIBBA.SYS"));
   RunOptions options;
   options.user = user;
   const RunResult result = RunSetup(dir, options);
@@ -177,6 +176,7 @@ TEST(SetupEndToEnd, ReadOnlySystemFileIsNeverEmptied) {
 }
 
 TEST(SetupEndToEnd, DirectoryThatCannotBeWritten) {
+  SKIP_WHERE_UNSUPPORTED(testing_support::PosixOnly("directories without write permission"));
   const std::optional<testing_support::UserId> user = testing_support::UnprivilegedUser();
   if (testing_support::RunningAsRoot() && !user) GTEST_SKIP() << "no user to run as";
   RunOptions options;
@@ -186,7 +186,7 @@ TEST(SetupEndToEnd, DirectoryThatCannotBeWritten) {
     TempDir dir;
     dir.Write("VOK.SET", "node 1\n");
     if (user) testing_support::GiveTo(dir, *user);
-    ASSERT_EQ(::chmod(dir.path().c_str(), 0555), 0);
+    testing_support::MakeReadOnly(dir.path());
     const RunResult result = RunSetup(dir, options);
     EXPECT_EQ(result.exit_code, 1);
     EXPECT_EQ(result.output, kBanner + kMaking + " * Can't create it!\r\n");
@@ -197,7 +197,7 @@ TEST(SetupEndToEnd, DirectoryThatCannotBeWritten) {
     TempDir dir;
     dir.Write("ZIBBA.SYS", DefaultSystemImage());
     if (user) testing_support::GiveTo(dir, *user);
-    ASSERT_EQ(::chmod(dir.path().c_str(), 0555), 0);
+    testing_support::MakeReadOnly(dir.path());
     const RunResult result = RunSetup(dir, options);
     EXPECT_EQ(result.exit_code, 0);
     EXPECT_EQ(result.output, kBanner + kNoStartup +
@@ -222,7 +222,7 @@ TEST(SetupEndToEnd, DataFilesPresentUnderAnotherCase) {
 
 TEST(SetupEndToEnd, UnopenableIndexCountsAsPresent) {
   TempDir dir;
-  ASSERT_EQ(::mkdir(dir.Join("ZIBBA.IDX").c_str(), 0755), 0);
+  testing_support::MakeDirectory(dir.Join("ZIBBA.IDX"));
   ASSERT_EQ(::symlink("missing-target", dir.Join("zibba.clr").c_str()), 0);
   const RunResult result = RunSetup(dir);
   EXPECT_EQ(result.exit_code, 0);
@@ -270,7 +270,7 @@ TEST(SetupEndToEnd, SizesFromTheStartupFile) {
 
 TEST(SetupEndToEnd, DataFileThatCannotBeCreated) {
   TempDir dir;
-  ASSERT_EQ(::mkdir(dir.Join("ZIBBA.DAT").c_str(), 0755), 0);
+  testing_support::MakeDirectory(dir.Join("ZIBBA.DAT"));
   const RunResult result = RunSetup(dir);
   EXPECT_EQ(result.exit_code, 0);
   EXPECT_EQ(result.output, OutputWithDataFileFault("Creation error!\r\n"));
@@ -283,6 +283,7 @@ TEST(SetupEndToEnd, DiskFullAtAFileSizeLimit) {
   TempDir dir;
   RunOptions options;
   options.file_size_limit = 50000;
+  SKIP_WHERE_UNSUPPORTED(testing_support::Unsupported(options));
   const RunResult result = RunSetup(dir, options);
   EXPECT_EQ(result.exit_code, 0);
   EXPECT_EQ(result.output, OutputWithDataFileFault("Disk full!\r\n"));
@@ -297,8 +298,9 @@ TEST(SetupEndToEnd, DiskFullAtAFileSizeLimit) {
 }
 
 TEST(SetupEndToEnd, DiskFullOnADevice) {
+  SKIP_WHERE_UNSUPPORTED(testing_support::PosixOnly("/dev/full"));
   TempDir dir;
-  ASSERT_EQ(::symlink("/dev/full", dir.Join("ZIBBA.DAT").c_str()), 0);
+  ASSERT_TRUE(testing_support::MakeSymlink("/dev/full", dir.Join("ZIBBA.DAT")));
   const RunResult result = RunSetup(dir);
   EXPECT_EQ(result.exit_code, 0);
   EXPECT_EQ(result.output, OutputWithDataFileFault("Disk full!\r\n"));
@@ -323,6 +325,7 @@ TEST(SetupEndToEnd, StandardOutputThatFails) {
     dir.Write("VOK.SET", startup);
     RunOptions options;
     options.stdout_mode = mode;
+    if (!testing_support::Unsupported(options).empty()) continue;
     const RunResult result = RunSetup(dir, options);
     EXPECT_EQ(result.signal, 0);
     EXPECT_EQ(result.exit_code, 0);
@@ -388,6 +391,7 @@ TEST(SetupEndToEnd, ExampleStartupFileIsReadWithoutErrors) {
 // run: an interrupted run removes the files of the step in hand and ends by
 // its signal; one more run then leaves exactly the undisturbed board.
 TEST(SetupEndToEnd, InterruptedRunsLeaveNothingHalfMade) {
+  SKIP_WHERE_UNSUPPORTED(testing_support::PosixOnly("signals to send to a program"));
   const std::string startup = "message-total 12800\nmessage-size 16384\ncallers 60000\n";
   TempDir reference;
   reference.Write("VOK.SET", startup);
@@ -396,7 +400,7 @@ TEST(SetupEndToEnd, InterruptedRunsLeaveNothingHalfMade) {
   const long undisturbed = static_cast<long>(std::chrono::duration_cast<std::chrono::microseconds>(
                                                  std::chrono::steady_clock::now() - start)
                                                  .count());
-  const int signals[] = {SIGINT, SIGTERM, SIGHUP};
+  const std::vector<int> signals = testing_support::InterruptSignals();
   const std::string said[] = {
       "", "Interrupted: ZIBBA.SYS removed\r\n", "Interrupted: ZIBBA.IDX removed\r\n",
       "Interrupted: ZIBBA.IDX and ZIBBA.DAT removed\r\n", "Interrupted: ZIBBA.CLR removed\r\n"};
@@ -406,7 +410,7 @@ TEST(SetupEndToEnd, InterruptedRunsLeaveNothingHalfMade) {
     TempDir dir;
     dir.Write("VOK.SET", startup);
     Child child(SETUP_PROGRAM, dir.path());
-    ::usleep(static_cast<useconds_t>(undisturbed * i / 11));
+    std::this_thread::sleep_for(std::chrono::microseconds(undisturbed * i / 11));
     child.Signal(signals[i % 3]);
     const RunResult cut = child.Wait();
     if (cut.signal != 0) {
@@ -440,6 +444,7 @@ TEST(SetupEndToEnd, ProgressOfALargeFileOnATerminalOnly) {
   dir.Write("VOK.SET", startup);
   RunOptions options;
   options.stderr_mode = StderrMode::kTerminal;
+  SKIP_WHERE_UNSUPPORTED(testing_support::Unsupported(options));
   const RunResult shown = RunSetup(dir, options);
   EXPECT_EQ(shown.exit_code, 0);
   EXPECT_EQ(shown.output, quiet.output);
@@ -493,20 +498,19 @@ TEST(SetupEndToEnd, WaitsWhileAnotherHoldsTheDirectory) {
   TempDir plain;
   plain.Write("VOK.SET", "node 5\n");
   const RunResult undisturbed = RunSetup(plain);
-  for (const int mode : {LOCK_SH, LOCK_EX}) {
-    SCOPED_TRACE(mode);
+  for (const bool exclusive : {false, true}) {
+    SCOPED_TRACE(exclusive);
     TempDir dir;
     dir.Write("VOK.SET", "node 5\n");
-    const int fd = ::open(dir.path().c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    ASSERT_GE(fd, 0);
-    ASSERT_EQ(::flock(fd, mode), 0);
+    testing_support::DirectoryLock lock(dir, exclusive);
+    ASSERT_TRUE(lock.held());
     Child child(SETUP_PROGRAM, dir.path());
     child.AwaitErrorOutput();
     EXPECT_EQ(child.error_output(), kWaiting);
-    ::usleep(100000);
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));
     EXPECT_TRUE(child.Poll());  // still waiting
     EXPECT_EQ(dir.Names(), std::vector<std::string>{"VOK.SET"});
-    ::close(fd);
+    lock.Release();
     const RunResult result = child.Wait();
     EXPECT_EQ(result.exit_code, 0);
     EXPECT_EQ(result.output, undisturbed.output);
@@ -514,17 +518,19 @@ TEST(SetupEndToEnd, WaitsWhileAnotherHoldsTheDirectory) {
     std::string difference;
     EXPECT_TRUE(TempDir::SameContents(plain, dir, &difference)) << difference;
   }
+}
 
-  // Interrupted while it waits, a run ends by the signal with nothing done.
+// Interrupted while it waits, a run ends by the signal with nothing done.
+TEST(SetupEndToEnd, InterruptedWhileWaiting) {
+  SKIP_WHERE_UNSUPPORTED(testing_support::PosixOnly("signals to send to a program"));
   TempDir dir;
   dir.Write("VOK.SET", "node 5\n");
-  const int fd = ::open(dir.path().c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-  ASSERT_EQ(::flock(fd, LOCK_EX), 0);
+  testing_support::DirectoryLock lock(dir, true);
+  ASSERT_TRUE(lock.held());
   Child child(SETUP_PROGRAM, dir.path());
   child.AwaitErrorOutput();
   child.Signal(SIGINT);
   const RunResult result = child.Wait();
-  ::close(fd);
   EXPECT_EQ(result.signal, SIGINT);
   EXPECT_EQ(result.output, "");
   EXPECT_EQ(dir.Names(), std::vector<std::string>{"VOK.SET"});

@@ -1,14 +1,11 @@
 // End-to-end runs of the built `vok-config` on boards that `setup` made:
 // standard output, standard error and exit code, and every file unchanged.
-#include <fcntl.h>
 #include <gtest/gtest.h>
-#include <sys/file.h>
-#include <sys/stat.h>
-#include <unistd.h>
 
 #include <chrono>
 #include <map>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "tests/support/process.h"
@@ -38,24 +35,22 @@ std::string ReadText(const std::string& path) {
 // the times have been set to a moment long past.
 struct Snapshot {
   std::map<std::string, std::vector<unsigned char>> files;
-  std::map<std::string, long> times;
+  std::map<std::string, std::int64_t> times;
   bool operator==(const Snapshot&) const = default;
 };
 
 Snapshot Take(const TempDir& dir) {
   Snapshot snapshot{dir.Files(), {}};
   for (const auto& [name, bytes] : snapshot.files) {
-    struct stat info {};
-    ::stat(dir.Join(name).c_str(), &info);
-    snapshot.times[name] = info.st_mtim.tv_sec;
+    snapshot.times[name] = testing_support::ModificationTime(dir.Join(name));
   }
   return snapshot;
 }
 
 void AgeFiles(const TempDir& dir) {
-  const timespec times[2] = {{1000000000, 0}, {1000000000, 0}};
   for (const std::string& name : dir.Names()) {
-    ::utimensat(AT_FDCWD, dir.Join(name).c_str(), times, 0);
+    const std::string path = dir.Join(name);
+    testing_support::SetModificationTime(path, testing_support::ModificationTime(path) / 2);
   }
 }
 
@@ -77,7 +72,7 @@ TEST(VokConfigEndToEnd, CheckAndDumpChangeNothing) {
 
   // A bad line, and a data file cut short.
   dir.Write("VOK.SET", ReadText(EXAMPLE_STARTUP_FILE) + "nod 5\n");
-  ASSERT_EQ(::truncate(dir.Join("ZIBBA.DAT").c_str(), 5000), 0);
+  testing_support::ResizeFile(dir.Join("ZIBBA.DAT"), 5000);
   AgeFiles(dir);
   const Snapshot changed = Take(dir);
   const RunResult check = RunConfig(dir, {"check"});
@@ -131,7 +126,7 @@ TEST(VokConfigEndToEnd, DumpOfARecordThatNoStartupFileGives) {
 
 TEST(VokConfigEndToEnd, CommandLine) {
   TempDir dir;
-  ::mkdir(dir.Join("board").c_str(), 0777);
+  testing_support::MakeDirectory(dir.Join("board"));
   const struct {
     std::vector<std::string> args;
     int code;
@@ -169,20 +164,22 @@ TEST(VokConfigEndToEnd, CommandLine) {
 TEST(VokConfigEndToEnd, WaitsOnlyForARunThatChangesTheBoard) {
   TempDir dir;
   MakeBoard(dir);
-  for (const int mode : {LOCK_SH, LOCK_EX}) {
-    SCOPED_TRACE(mode);
-    const int fd = ::open(dir.path().c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    ASSERT_EQ(::flock(fd, mode), 0);
+  for (const bool exclusive : {false, true}) {
+    SCOPED_TRACE(exclusive);
+    // Windows has one owner for the lock: readers take turns there too.
+    if (!exclusive && !testing_support::PosixOnly("shared locks").empty()) continue;
+    testing_support::DirectoryLock lock(dir, exclusive);
+    ASSERT_TRUE(lock.held());
     RunOptions options;
     options.args = {"check"};
     Child child(VOK_CONFIG_PROGRAM, dir.path(), options);
     child.AwaitErrorOutput();
     const bool waiting = child.Poll();
-    ::close(fd);
+    lock.Release();
     const RunResult result = child.Wait();
     EXPECT_EQ(result.exit_code, 0);
     EXPECT_EQ(result.output, "");
-    if (mode == LOCK_SH) {
+    if (!exclusive) {
       EXPECT_FALSE(waiting);
       EXPECT_EQ(result.error_output, "");
     } else {

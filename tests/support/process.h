@@ -4,6 +4,7 @@
 #pragma once
 
 #include <chrono>
+#include <cstdint>
 #include <map>
 #include <memory>
 #include <optional>
@@ -94,10 +95,43 @@ bool RunningAsRoot();
 // Hands the directory and everything in it to the user.
 void GiveTo(const TempDir& dir, UserId user);
 
-// What this platform cannot make real for a test, or empty when it can:
-// a test of such a fault is skipped with the reason.
+// What this platform cannot make real for a test, or empty when it can: a
+// test of such a fault is skipped with the reason. Windows has no file-size
+// limit, /dev/full, pseudo-terminal or other user to run as.
 std::string Unsupported(const RunOptions& options);
-// Signals sent to a running program (POSIX only).
-std::string SignalsUnsupported();
+// The same for a fault that only POSIX has (signals sent to a program, a
+// directory without write permission, names that differ only in case, a
+// link to /proc/self/mem); `what` names it in the reason.
+std::string PosixOnly(const char* what);
+
+// Skips the test, with the reason, where the platform cannot make its fault
+// real.
+#define SKIP_WHERE_UNSUPPORTED(reason)     \
+  do {                                     \
+    const std::string why = (reason);      \
+    if (!why.empty()) GTEST_SKIP() << why; \
+  } while (false)
+
+// The signals that end a run on POSIX: SIGINT, SIGTERM, SIGHUP.
+std::vector<int> InterruptSignals();
+
+// Makes `link` a symbolic link to `target`; false where that cannot be done.
+bool MakeSymlink(const std::string& target, const std::string& link);
+
+// Holds the lock that the tools take on a board directory, as another run
+// would, until it is released or destroyed.
+class DirectoryLock {
+ public:
+  DirectoryLock(const TempDir& dir, bool exclusive);
+  ~DirectoryLock();
+  DirectoryLock(const DirectoryLock&) = delete;
+  DirectoryLock& operator=(const DirectoryLock&) = delete;
+  bool held() const { return held_; }
+  void Release();
+
+ private:
+  std::intptr_t handle_ = -1;
+  bool held_ = false;
+};
 
 }  // namespace testing_support

@@ -129,6 +129,25 @@ std::string DescribeDifference(const std::vector<unsigned char>& expected,
   return text;
 }
 
+void MakeDirectory(const std::string& path) {
+  if (!fs::create_directory(path)) std::abort();
+}
+
+void ResizeFile(const std::string& path, std::uint64_t size) { fs::resize_file(path, size); }
+
+void MakeReadOnly(const std::string& path) {
+  fs::permissions(path, fs::perms::owner_write | fs::perms::group_write | fs::perms::others_write,
+                  fs::perm_options::remove);
+}
+
+std::int64_t ModificationTime(const std::string& path) {
+  return static_cast<std::int64_t>(fs::last_write_time(path).time_since_epoch().count());
+}
+
+void SetModificationTime(const std::string& path, std::int64_t ticks) {
+  fs::last_write_time(path, fs::file_time_type(fs::file_time_type::duration(ticks)));
+}
+
 std::vector<unsigned char> Bytes(const std::string& text) {
   return std::vector<unsigned char>(text.begin(), text.end());
 }

@@ -1,6 +1,7 @@
 // A fresh directory for a test, and helpers for comparing bytes.
 #pragma once
 
+#include <cstdint>
 #include <map>
 #include <string>
 #include <vector>
@@ -37,6 +38,16 @@ class TempDir {
 // The first difference of two byte strings, as a message for a failed test.
 std::string DescribeDifference(const std::vector<unsigned char>& expected,
                                const std::vector<unsigned char>& actual);
+
+// Small file operations for setting up a test, through std::filesystem so
+// that they hold on every platform.
+void MakeDirectory(const std::string& path);
+void ResizeFile(const std::string& path, std::uint64_t size);
+// Takes the write permission away: a file becomes read-only.
+void MakeReadOnly(const std::string& path);
+// A file's modification time in the file system's own ticks, and setting it.
+std::int64_t ModificationTime(const std::string& path);
+void SetModificationTime(const std::string& path, std::int64_t ticks);
 
 std::vector<unsigned char> Bytes(const std::string& text);
 std::vector<unsigned char> Filled(std::size_t size, unsigned char fill);
