@@ -137,6 +137,9 @@ TEST(IdxconvEndToEnd, ReadOnlyIndexIsNotTouched) {
   dir.Write("ZIBBA.IDX", m.before);
   if (user) testing_support::GiveTo(dir, *user);
   testing_support::MakeReadOnly(dir.Join("ZIBBA.IDX"));
+  if (!user && !testing_support::WritesFail(dir.Join("ZIBBA.IDX"))) {
+    GTEST_SKIP() << "a read-only file can be written here (root under Wine)";
+  }
   RunOptions options;
   options.user = user;
   const RunResult result = RunIdxconv(dir, options);
@@ -252,8 +255,8 @@ TEST(IdxconvEndToEnd, RerunOverAConvertedIndexWritesNothing) {
   const Mixed m = MixedIndex(10000);
   dir.Write("ZIBBA.IDX", m.after);
   const std::string path = dir.Join("ZIBBA.IDX");
-  const std::int64_t long_ago = testing_support::ModificationTime(path) / 2;
-  testing_support::SetModificationTime(path, long_ago);
+  testing_support::AgeFile(path);
+  const std::int64_t long_ago = testing_support::ModificationTime(path);  // as stored
   const RunResult result = RunIdxconv(dir);
   EXPECT_EQ(result.exit_code, 0);
   EXPECT_EQ(result.output, kBanner + m.listing);

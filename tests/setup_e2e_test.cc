@@ -167,6 +167,9 @@ TEST(SetupEndToEnd, ReadOnlySystemFileIsNeverEmptied) {
   dir.Write("ZIBBA.SYS", old);
   if (user) testing_support::GiveTo(dir, *user);
   testing_support::MakeReadOnly(dir.Join("ZIBBA.SYS"));
+  if (!user && !testing_support::WritesFail(dir.Join("ZIBBA.SYS"))) {
+    GTEST_SKIP() << "a read-only file can be written here (root under Wine)";
+  }
   RunOptions options;
   options.user = user;
   const RunResult result = RunSetup(dir, options);
@@ -221,9 +224,10 @@ TEST(SetupEndToEnd, DataFilesPresentUnderAnotherCase) {
 }
 
 TEST(SetupEndToEnd, UnopenableIndexCountsAsPresent) {
+  SKIP_WHERE_UNSUPPORTED(testing_support::PosixOnly("dangling symbolic links"));
   TempDir dir;
   testing_support::MakeDirectory(dir.Join("ZIBBA.IDX"));
-  ASSERT_EQ(::symlink("missing-target", dir.Join("zibba.clr").c_str()), 0);
+  ASSERT_TRUE(testing_support::MakeSymlink("missing-target", dir.Join("zibba.clr")));
   const RunResult result = RunSetup(dir);
   EXPECT_EQ(result.exit_code, 0);
   EXPECT_EQ(result.output, kBanner + kMaking + kNoStartup + kExisting);

@@ -49,8 +49,7 @@ Snapshot Take(const TempDir& dir) {
 
 void AgeFiles(const TempDir& dir) {
   for (const std::string& name : dir.Names()) {
-    const std::string path = dir.Join(name);
-    testing_support::SetModificationTime(path, testing_support::ModificationTime(path) / 2);
+    testing_support::AgeFile(dir.Join(name));
   }
 }
 
@@ -84,7 +83,9 @@ TEST(VokConfigEndToEnd, CheckAndDumpChangeNothing) {
   EXPECT_EQ(dump.exit_code, 0);
   EXPECT_TRUE(dump.output.starts_with("; Startup file for setup")) << dump.output;
   EXPECT_EQ(dump.error_output, "");
-  EXPECT_TRUE(Take(dir) == changed);
+  const Snapshot after = Take(dir);
+  EXPECT_TRUE(after.files == changed.files);
+  EXPECT_EQ(after.times, changed.times);
   EXPECT_FALSE(Take(dir) == before);
 }
 

@@ -1,6 +1,7 @@
 #include "tests/support/temp_dir.h"
 
 #include <algorithm>
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -140,12 +141,21 @@ void MakeReadOnly(const std::string& path) {
                   fs::perm_options::remove);
 }
 
+bool WritesFail(const std::string& path) {
+  std::FILE* file = std::fopen(path.c_str(), "r+b");
+  if (file == nullptr) return true;
+  std::fclose(file);
+  return false;
+}
+
 std::int64_t ModificationTime(const std::string& path) {
   return static_cast<std::int64_t>(fs::last_write_time(path).time_since_epoch().count());
 }
 
-void SetModificationTime(const std::string& path, std::int64_t ticks) {
-  fs::last_write_time(path, fs::file_time_type(fs::file_time_type::duration(ticks)));
+void AgeFile(const std::string& path) {
+  const auto aged =
+      std::chrono::floor<std::chrono::seconds>(fs::last_write_time(path) - std::chrono::hours(240));
+  fs::last_write_time(path, fs::file_time_type(aged));
 }
 
 std::vector<unsigned char> Bytes(const std::string& text) {

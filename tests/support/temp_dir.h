@@ -45,9 +45,14 @@ void MakeDirectory(const std::string& path);
 void ResizeFile(const std::string& path, std::uint64_t size);
 // Takes the write permission away: a file becomes read-only.
 void MakeReadOnly(const std::string& path);
-// A file's modification time in the file system's own ticks, and setting it.
+// True when the file cannot be opened for writing by this process: a
+// read-only file is not, for root, nor under Wine run as root.
+bool WritesFail(const std::string& path);
+// A file's modification time in the file system's own ticks.
 std::int64_t ModificationTime(const std::string& path);
-void SetModificationTime(const std::string& path, std::int64_t ticks);
+// Sets it ten days back, to a whole second, which every file system keeps
+// exactly: a later write would show.
+void AgeFile(const std::string& path);
 
 std::vector<unsigned char> Bytes(const std::string& text);
 std::vector<unsigned char> Filled(std::size_t size, unsigned char fill);

@@ -96,8 +96,14 @@ Child::Child(const std::string& program, const std::string& directory, const Run
   startup.hStdOutput = out_write;
   startup.hStdError = err_write;
   PROCESS_INFORMATION info{};
-  const BOOL started = ::CreateProcessA(nullptr, command.data(), nullptr, nullptr, TRUE, 0, nullptr,
-                                        directory.c_str(), &startup, &info);
+  // Wine now and then fails to start a process when many start at once
+  // (ERROR_INTERNAL_ERROR); a few more tries get it going.
+  BOOL started = FALSE;
+  for (int tries = 0; tries < 5 && !started; ++tries) {
+    if (tries > 0) ::Sleep(100);
+    started = ::CreateProcessA(nullptr, command.data(), nullptr, nullptr, TRUE, 0, nullptr,
+                               directory.c_str(), &startup, &info);
+  }
   for (const HANDLE handle : {in, out_write, err_write}) {
     if (handle != nullptr && handle != INVALID_HANDLE_VALUE) ::CloseHandle(handle);
   }
