@@ -1,7 +1,8 @@
 # Checks for what building and testing the tools needs. Sourced by the other
 # scripts: `check_build_tools` for the programs, `check_test_tools` for the
-# test suite, `check_package_tools` for the package. A missing piece stops
-# the script with the package to install.
+# test suite, `check_package_tools` for the package, `check_cross_tools` for
+# the Windows and s390x builds. A missing piece stops the script with the
+# package to install.
 
 missing() {
   echo "error: $1 is missing. Install it with: sudo apt-get install $2" >&2
@@ -42,4 +43,15 @@ check_package_tools() {
   command -v mandoc >/dev/null 2>&1 || missing "mandoc (to lint the manual pages)" "mandoc"
   command -v dpkg-shlibdeps >/dev/null 2>&1 || missing "dpkg-shlibdeps" "dpkg-dev"
   command -v lintian >/dev/null 2>&1 || missing "lintian" "lintian"
+}
+
+check_cross_tools() {
+  check_build_tools
+  command -v x86_64-w64-mingw32-g++-posix >/dev/null 2>&1 ||
+    missing "the mingw-w64 cross compiler" "g++-mingw-w64-x86-64-posix"
+  command -v wine >/dev/null 2>&1 || missing "Wine" "wine wine64"
+  command -v s390x-linux-gnu-g++ >/dev/null 2>&1 ||
+    missing "the s390x cross compiler" "g++-s390x-linux-gnu"
+  command -v qemu-s390x >/dev/null 2>&1 || missing "qemu-user" "qemu-user"
+  [ -f /usr/src/googletest/CMakeLists.txt ] || missing "GoogleTest's sources" "googletest"
 }
