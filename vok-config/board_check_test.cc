@@ -115,7 +115,8 @@ TEST(BoardCheckTest, WarningsForWhatSetupTakesButWasLikelyNotMeant) {
   MemFileSystem fs;
   fs.Put("vok.set",
          "max-baud 115200\nnode five\nnode 12x 7\nzone yes\nnet off\nfile-prefix ab cd\n"
-         "topic technical Technical talk about computers\nmax-baud 2400 ; fine\n");
+         "topic technical Technical talk about computers\nmax-baud 2400 ; fine\n"
+         "event 9:15 65536 b\n");
   const Outcome check = RunConfig(fs, {"check"});
   EXPECT_EQ(check.code, 0);
   EXPECT_EQ(check.out,
@@ -130,6 +131,7 @@ TEST(BoardCheckTest, WarningsForWhatSetupTakesButWasLikelyNotMeant) {
             "vok.set:7: warning: topic description is cut to its first 24 characters: "
             "\"Technical talk about com\"\n"
             "vok.set:8: warning: max-baud is given again; this line overrides line 1\n"
+            "vok.set:9: warning: event number 65536 is over 65535; setup stores 0\n"
             "ZIBBA.SYS: note: missing; setup will make it\n"
             "ZIBBA.IDX: note: missing; setup will make it (6000 bytes)\n"
             "ZIBBA.DAT: note: missing; setup will make it (102400 bytes)\n"

@@ -1,5 +1,6 @@
 #include "vok-config/startup_findings.h"
 
+#include <algorithm>
 #include <cstring>
 
 namespace vok_config {
@@ -20,6 +21,25 @@ const unsigned char* AfterWord(const unsigned char* p) {
   while (*p != 0 && !setup::is_delimiter(*p)) ++p;
   while (setup::is_delimiter(*p)) ++p;
   return p;
+}
+
+// The decimal digits that a word starts with: how many, the number they
+// spell (capped once it is past every 16-bit value), and what setup stores.
+struct Digits {
+  std::size_t count = 0;
+  std::uint64_t value = 0;
+  std::uint16_t stored = 0;
+};
+
+Digits LeadingDigits(const std::string& word) {
+  Digits digits;
+  while (digits.count < word.size() && IsDigit(static_cast<unsigned char>(word[digits.count]))) {
+    digits.value = std::min<std::uint64_t>(
+        digits.value * 10 + static_cast<unsigned>(word[digits.count] - '0'), 1000000);
+    ++digits.count;
+  }
+  digits.stored = setup::decimal_value(reinterpret_cast<const unsigned char*>(word.c_str()));
+  return digits;
 }
 
 std::string Quoted(const std::string& text) { return "\"" + text + "\""; }
@@ -64,6 +84,15 @@ void StartupFindings::AppliedLine(const setup::StartupLine& line, int index,
     const unsigned char* after = AfterWord(rest);
     if (*after != 0) Warn(line, "words after the value are ignored: " + Quoted(after));
   }
+  if (index == setup::kEvent) {
+    // The event's number is the line's third word, after the time.
+    const std::string number = WordAt(AfterWord(rest));
+    const Digits digits = LeadingDigits(number);
+    if (digits.value > 65535) {
+      Warn(line, "event number " + number.substr(0, digits.count) +
+                     " is over 65535; setup stores " + std::to_string(digits.stored));
+    }
+  }
   if (index == setup::kTopic) {
     const std::size_t name_length = std::strlen(reinterpret_cast<const char*>(value));
     if (name_length > 8) {
@@ -80,21 +109,13 @@ void StartupFindings::AppliedLine(const setup::StartupLine& line, int index,
 
 void StartupFindings::CheckNumber(const setup::StartupLine& line, int index,
                                   const std::string& word) {
-  std::size_t digits = 0;
-  std::uint64_t spelled = 0;  // capped once it is past every 16-bit value
-  while (digits < word.size() && IsDigit(static_cast<unsigned char>(word[digits]))) {
-    spelled = spelled * 10 + static_cast<unsigned>(word[digits] - '0');
-    if (spelled > 1000000) spelled = 1000000;
-    ++digits;
-  }
-  const std::uint16_t stored =
-      setup::decimal_value(reinterpret_cast<const unsigned char*>(word.c_str()));
+  const Digits digits = LeadingDigits(word);
   std::string lower = word;
   for (char& c : lower) {
     if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
   }
   const bool yes = lower == "on" || lower == "yes";
-  if (digits == 0) {
+  if (digits.count == 0) {
     if (index == setup::kZone && yes) {
       Warn(line, Quoted(word) + " gives 0 for zone, not 1");
     } else if (!yes && lower != "off" && lower != "no") {
@@ -102,11 +123,12 @@ void StartupFindings::CheckNumber(const setup::StartupLine& line, int index,
     }
     return;
   }
-  if (spelled > 65535) {
-    Warn(line, word.substr(0, digits) + " is over 65535; setup stores " + std::to_string(stored));
+  if (digits.value > 65535) {
+    Warn(line, word.substr(0, digits.count) + " is over 65535; setup stores " +
+                   std::to_string(digits.stored));
   }
-  if (digits < word.size()) {
-    Warn(line, Quoted(word) + " is read as " + std::to_string(stored));
+  if (digits.count < word.size()) {
+    Warn(line, Quoted(word) + " is read as " + std::to_string(digits.stored));
   }
 }
 
