@@ -80,6 +80,19 @@ class FileSystem {
                                    const std::function<void()>& waiting) = 0;
 };
 
+// One try at the directory's lock, for TakeInTurn.
+enum class LockTry {
+  kTaken,   // the lock is this run's now
+  kBusy,    // another run holds it
+  kFailed,  // it cannot be had here
+};
+
+// How every platform waits for the directory's lock: tries it, and while
+// another run holds it, calls `waiting` once and tries again every 20 ms, so
+// that an interrupt is seen within that time. kFailed gives kUnsupported.
+LockStatus TakeInTurn(const std::function<LockTry()>& try_lock, const InterruptFlag& interrupts,
+                      const std::function<void()>& waiting);
+
 // Makes `path` the current directory of the process; false when it cannot.
 bool ChangeDirectory(const std::string& path);
 

@@ -5,7 +5,6 @@
 #include <unistd.h>
 
 #include <cerrno>
-#include <ctime>
 #include <type_traits>
 
 #include "common/os_file_system.h"
@@ -153,31 +152,19 @@ LockStatus OsFileSystem::LockDirectory(LockMode mode, const InterruptFlag& inter
   // the run goes on as it would where there are no locks.
   if (fd < 0) return LockStatus::kUnsupported;
   const int operation = (mode == LockMode::kShared ? LOCK_SH : LOCK_EX) | LOCK_NB;
-  bool announced = false;
-  for (;;) {
-    if (::flock(fd, operation) == 0) {
-      lock_ = fd;
-      return LockStatus::kHeld;
-    }
-    if (errno != EWOULDBLOCK && errno != EINTR) {
-      // ENOLCK, EINVAL, ENOTSUP and the like: no locks on this file system.
-      ::close(fd);
-      return LockStatus::kUnsupported;
-    }
-    if (!announced) {
-      announced = true;
-      waiting();
-    }
-    if (interrupts.Pending() != 0) {
-      ::close(fd);
-      return LockStatus::kInterrupted;
-    }
-    // Tried again every 20 ms rather than blocked in flock, so that an
-    // interrupt that comes between the look above and the call is never
-    // missed for longer than that.
-    const timespec pause{0, 20'000'000};
-    ::nanosleep(&pause, nullptr);
+  const LockStatus status = TakeInTurn(
+      [fd, operation] {
+        if (::flock(fd, operation) == 0) return LockTry::kTaken;
+        // ENOLCK, EINVAL, ENOTSUP and the like: no locks on this file system.
+        return errno == EWOULDBLOCK || errno == EINTR ? LockTry::kBusy : LockTry::kFailed;
+      },
+      interrupts, waiting);
+  if (status == LockStatus::kHeld) {
+    lock_ = fd;
+  } else {
+    ::close(fd);
   }
+  return status;
 }
 
 }  // namespace common

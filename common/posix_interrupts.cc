@@ -24,8 +24,8 @@ ProcessInterrupts::ProcessInterrupts() {
   struct sigaction action {};
   action.sa_handler = Record;
   sigemptyset(&action.sa_mask);
-  // No SA_RESTART: a wait for another run's lock must come back to look at
-  // the flag. Every other call retries EINTR.
+  // No SA_RESTART: the programs retry every call that a signal interrupts
+  // (reads, writes, opens) themselves, and look at the flag in between.
   action.sa_flags = 0;
   for (const int signal : kCaught) {
     struct sigaction old {};

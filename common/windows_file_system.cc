@@ -176,27 +176,20 @@ LockStatus OsFileSystem::LockDirectory(LockMode, const InterruptFlag& interrupts
                 static_cast<unsigned long long>(Fingerprint(folded)));
   const HANDLE mutex = ::CreateMutexW(nullptr, FALSE, name);
   if (mutex == nullptr) return LockStatus::kUnsupported;
-  bool announced = false;
-  for (;;) {
-    const DWORD waited = ::WaitForSingleObject(mutex, announced ? 20 : 0);
-    // An abandoned mutex belonged to a run that ended without letting go.
-    if (waited == WAIT_OBJECT_0 || waited == WAIT_ABANDONED) {
-      lock_ = reinterpret_cast<std::intptr_t>(mutex);
-      return LockStatus::kHeld;
-    }
-    if (waited != WAIT_TIMEOUT) {
-      ::CloseHandle(mutex);
-      return LockStatus::kUnsupported;
-    }
-    if (!announced) {
-      announced = true;
-      waiting();
-    }
-    if (interrupts.Pending() != 0) {
-      ::CloseHandle(mutex);
-      return LockStatus::kInterrupted;
-    }
+  const LockStatus status = TakeInTurn(
+      [mutex] {
+        const DWORD waited = ::WaitForSingleObject(mutex, 0);
+        // An abandoned mutex belonged to a run that ended without letting go.
+        if (waited == WAIT_OBJECT_0 || waited == WAIT_ABANDONED) return LockTry::kTaken;
+        return waited == WAIT_TIMEOUT ? LockTry::kBusy : LockTry::kFailed;
+      },
+      interrupts, waiting);
+  if (status == LockStatus::kHeld) {
+    lock_ = reinterpret_cast<std::intptr_t>(mutex);
+  } else {
+    ::CloseHandle(mutex);
   }
+  return status;
 }
 
 }  // namespace common

@@ -10,8 +10,6 @@ namespace setup {
 
 namespace {
 
-constexpr char kSystemFile[] = "ZIBBA.SYS";
-constexpr char kStartupFile[] = "VOK.SET";
 constexpr std::uint32_t kIndexRecordSize = 120;
 constexpr std::uint32_t kCallerRecordSize = 140;
 constexpr std::size_t kBlockSize = 1024;
@@ -20,6 +18,18 @@ constexpr unsigned char kDataFill = 26;
 constexpr std::uint32_t kProgressFrom = 16u << 20;
 
 }  // namespace
+
+std::uint32_t index_file_size(const SystemRecord& record) {
+  return std::uint32_t{record.message_count} * kIndexRecordSize;
+}
+
+std::uint32_t data_file_size(const SystemRecord& record) {
+  return std::uint32_t{record.message_count} * record.message_size;
+}
+
+std::uint32_t caller_file_size(const SystemRecord& record) {
+  return std::uint32_t{record.callers} * kCallerRecordSize;
+}
 
 int Run(const common::RunContext& context) {
   // Another run in the directory finishes before this one starts.
@@ -37,8 +47,8 @@ int SetupRun::Run() {
   common::Print(console_, "Vok configuration, version 2b, 25 Jan 88\r\n");
   common::FileHandle system_file = OpenSystemFile();
   if (!system_file) return 1;
-  set_defaults(settings_.record);
-  read_startup_file(fs_, console_, settings_, kStartupFile);
+  StartupReport report(console_, kStartupFile);
+  settings_ = compile_startup_file(fs_, report, settings_.record, kStartupFile);
   // Nothing is written yet; a system file that this run made is still empty.
   if (Interrupted()) {
     system_file->Close();
@@ -112,22 +122,21 @@ bool SetupRun::WriteSystemFile(common::File& file) {
 }
 
 void SetupRun::create_message_base() {
-  if (fs_.Exists("zibba.idx")) {
+  if (fs_.Exists(kIndexFile)) {
     common::Print(console_, "A message base already exists\r\n");
     return;
   }
-  const SystemRecord& record = settings_.record;
-  preallocate("ZIBBA.IDX", std::uint32_t{record.message_count} * kIndexRecordSize, 0);
+  preallocate(kIndexFile, index_file_size(settings_.record), 0);
   if (stopped_) return;
-  preallocate("ZIBBA.DAT", std::uint32_t{record.message_count} * record.message_size, kDataFill);
+  preallocate(kDataFile, data_file_size(settings_.record), kDataFill);
 }
 
 void SetupRun::create_caller_file() {
-  if (fs_.Exists("zibba.clr")) {
+  if (fs_.Exists(kCallerFile)) {
     common::Print(console_, "A caller file already exists\r\n");
     return;
   }
-  preallocate("ZIBBA.CLR", std::uint32_t{settings_.record.callers} * kCallerRecordSize, 0);
+  preallocate(kCallerFile, caller_file_size(settings_.record), 0);
 }
 
 void SetupRun::preallocate(const char* name, std::uint32_t size, unsigned char fill) {

@@ -20,6 +20,20 @@
 
 namespace setup {
 
+// The board's files, by the names that setup gives them.
+inline constexpr char kStartupFile[] = "VOK.SET";
+inline constexpr char kSystemFile[] = "ZIBBA.SYS";
+inline constexpr char kIndexFile[] = "ZIBBA.IDX";
+inline constexpr char kDataFile[] = "ZIBBA.DAT";
+inline constexpr char kCallerFile[] = "ZIBBA.CLR";
+
+// The sizes at which setup makes the data files for the record: 120 bytes a
+// message in the index, message_size a message in the data file, 140 bytes a
+// caller.
+std::uint32_t index_file_size(const SystemRecord& record);
+std::uint32_t data_file_size(const SystemRecord& record);
+std::uint32_t caller_file_size(const SystemRecord& record);
+
 // Runs `setup` in the context's directory. Returns the exit code: 0, or 1
 // when the system file cannot be opened, made, read or written, or
 // common::kInterrupted when an interrupt stopped it.

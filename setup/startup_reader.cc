@@ -37,7 +37,6 @@ std::size_t Length(const unsigned char* text) {
   return std::strlen(reinterpret_cast<const char*>(text));
 }
 
-
 // Index of the keyword in the table, or -1.
 int LookUp(const unsigned char* keyword) {
   for (int i = 0; kKeywords[i][0] != '\0'; ++i) {

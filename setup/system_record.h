@@ -18,6 +18,7 @@ inline constexpr std::size_t kTextFieldSize = 80;
 struct TopicSlot {
   std::array<unsigned char, 8> name{};
   std::array<unsigned char, 24> description{};
+  bool operator==(const TopicSlot&) const = default;
 };
 inline constexpr std::size_t kTopicSlotSize = 32;
 
@@ -28,6 +29,7 @@ struct EventSlot {
   std::uint8_t hour = 0;
   std::uint8_t minute = 0;
   std::uint16_t param = 0;
+  bool operator==(const EventSlot&) const = default;
 };
 inline constexpr std::size_t kEventSlotSize = 6;
 

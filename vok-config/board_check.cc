@@ -6,8 +6,10 @@
 #include <vector>
 
 #include "idxconv/index_conversion.h"
+#include "setup/setup_run.h"
 #include "setup/startup_reader.h"
 #include "setup/system_record.h"
+#include "vok-config/board_files.h"
 #include "vok-config/findings.h"
 #include "vok-config/startup_findings.h"
 
@@ -17,44 +19,9 @@ namespace {
 
 using setup::SystemRecord;
 
-constexpr char kStartupFile[] = "VOK.SET";
-constexpr char kSystemFile[] = "ZIBBA.SYS";
-constexpr std::uint64_t kIndexRecordSize = 120;
-constexpr std::uint64_t kCallerRecordSize = 140;
+using setup::kStartupFile;
 
-// What the directory holds under one of the board's names.
-struct BoardFile {
-  std::string name;         // the entry as it stands, or the board's name for it
-  bool present = false;     // an entry matches
-  common::FileHandle file;  // open for reading, when it could be
-};
-
-BoardFile Find(common::FileSystem& fs, const char* name) {
-  BoardFile found;
-  const std::optional<std::string> entry = fs.EntryName(name);
-  found.present = entry.has_value();
-  found.name = entry.value_or(name);
-  if (found.present) found.file = fs.OpenRead(name);
-  return found;
-}
-
-// The system file as setup reads it: its first 920 bytes, or fewer.
-struct SystemFile {
-  BoardFile entry;
-  bool read = false;
-  setup::RecordImage image{};
-  std::size_t size = 0;
-};
-
-SystemFile ReadSystemFile(common::FileSystem& fs) {
-  SystemFile sys{Find(fs, kSystemFile)};
-  if (!sys.entry.file) return sys;
-  const common::IoResult read = sys.entry.file->Read(sys.image.data(), sys.image.size());
-  sys.read = read.ok;
-  sys.size = read.count;
-  sys.entry.file->Close();
-  return sys;
-}
+constexpr std::size_t kIndexRecordSize = idxconv::kIndexRecordSize;
 
 // The settings in which two records differ, by their keyword names.
 std::string Differences(const SystemRecord& a, const SystemRecord& b) {
@@ -70,16 +37,9 @@ std::string Differences(const SystemRecord& a, const SystemRecord& b) {
     } else if (index == setup::kFilePrefix) {
       differ = a.file_prefix != b.file_prefix;
     } else if (index == setup::kTopic) {
-      differ = !std::equal(a.topics.begin(), a.topics.end(), b.topics.begin(),
-                           [](const setup::TopicSlot& x, const setup::TopicSlot& y) {
-                             return x.name == y.name && x.description == y.description;
-                           });
+      differ = a.topics != b.topics;
     } else if (index == setup::kEvent) {
-      differ = !std::equal(a.events.begin(), a.events.end(), b.events.begin(),
-                           [](const setup::EventSlot& x, const setup::EventSlot& y) {
-                             return x.options == y.options && x.type == y.type &&
-                                    x.hour == y.hour && x.minute == y.minute && x.param == y.param;
-                           });
+      differ = a.events != b.events;
     }
     if (differ)
       names.emplace_back(index == setup::kTopic   ? "topics"
@@ -111,10 +71,9 @@ class BoardCheck {
       : fs_(context.fs), findings_(context.out) {}
 
   int Run() {
-    SystemFile sys = ReadSystemFile(fs_);
-    const bool sys_usable = sys.entry.file != nullptr && sys.read;
-    const SystemRecord old =
-        sys_usable ? setup::RecordFromFile(sys.image.data(), sys.size) : setup::CarriedForNewFile();
+    const SystemFile sys = read_system_file(fs_);
+    const bool sys_usable = sys.read;
+    const SystemRecord old = sys_usable ? sys.record() : setup::CarriedForNewFile();
 
     const std::optional<std::string> startup_entry = fs_.EntryName(kStartupFile);
     StartupFindings startup(findings_, startup_entry.value_or(kStartupFile),
@@ -146,18 +105,12 @@ class BoardCheck {
 
  private:
   void CheckDataFiles(const SystemRecord& record, const SystemRecord& compiled, bool have_record) {
-    BoardFile index = Find(fs_, "ZIBBA.IDX");
-    BoardFile data = Find(fs_, "ZIBBA.DAT");
-    BoardFile callers = Find(fs_, "ZIBBA.CLR");
-    const auto index_size = [](const SystemRecord& r) {
-      return std::uint64_t{r.message_count} * kIndexRecordSize;
-    };
-    const auto data_size = [](const SystemRecord& r) {
-      return std::uint64_t{r.message_count} * r.message_size;
-    };
-    const auto caller_size = [](const SystemRecord& r) {
-      return std::uint64_t{r.callers} * kCallerRecordSize;
-    };
+    BoardFile index = find_board_file(fs_, setup::kIndexFile);
+    BoardFile data = find_board_file(fs_, setup::kDataFile);
+    BoardFile callers = find_board_file(fs_, setup::kCallerFile);
+    const auto index_size = setup::index_file_size;
+    const auto data_size = setup::data_file_size;
+    const auto caller_size = setup::caller_file_size;
 
     if (!index.present) {
       findings_.Add(index.name, 0, Severity::kNote,

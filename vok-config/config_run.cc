@@ -1,8 +1,8 @@
 #include "vok-config/config_run.h"
 
 #include "common/board_lock.h"
-#include "setup/system_record.h"
 #include "vok-config/board_check.h"
+#include "vok-config/board_files.h"
 #include "vok-config/command_line.h"
 #include "vok-config/record_dump.h"
 
@@ -45,13 +45,12 @@ int Run(const common::RunContext& context, const std::vector<std::string>& args,
 }
 
 int dump_board(const common::RunContext& context) {
-  common::FileHandle file = context.fs.OpenRead("ZIBBA.SYS");
-  if (!file) return CannotRun(context.status, "no readable ZIBBA.SYS in this directory");
-  setup::RecordImage image{};
-  const common::IoResult read = file->Read(image.data(), image.size());
-  file->Close();
-  if (!read.ok) return CannotRun(context.status, "ZIBBA.SYS cannot be read");
-  const RecordDump dump = dump_record(setup::RecordFromFile(image.data(), read.count));
+  const SystemFile sys = read_system_file(context.fs);
+  if (!sys.entry.file) {
+    return CannotRun(context.status, "no readable ZIBBA.SYS in this directory");
+  }
+  if (!sys.read) return CannotRun(context.status, "ZIBBA.SYS cannot be read");
+  const RecordDump dump = dump_record(sys.record());
   context.out.Write(dump.text);
   for (const std::string& problem : dump.problems) {
     context.status.Write("vok-config: cannot write " + problem + "\n");

@@ -134,17 +134,6 @@ std::string SlotText(const std::array<unsigned char, N>& field,
   return text;
 }
 
-bool AllZero(const TopicSlot& slot) {
-  return std::all_of(slot.name.begin(), slot.name.end(), [](unsigned char c) { return c == 0; }) &&
-         std::all_of(slot.description.begin(), slot.description.end(),
-                     [](unsigned char c) { return c == 0; });
-}
-
-bool AllZero(const EventSlot& slot) {
-  return slot.options == 0 && slot.type == 0 && slot.hour == 0 && slot.minute == 0 &&
-         slot.param == 0;
-}
-
 class Dumper {
  public:
   explicit Dumper(const SystemRecord& record) : record_(record) {}
@@ -204,7 +193,7 @@ class Dumper {
       const TopicSlot& slot = record_.topics[i];
       const std::string field = "topic slot " + std::to_string(i + 1);
       if (slot.name[0] == 0) {
-        if (!AllZero(slot)) Problem(field, "free, but it holds bytes");
+        if (slot != TopicSlot{}) Problem(field, "free, but it holds bytes");
         free_seen = true;
         continue;
       }
@@ -229,7 +218,7 @@ class Dumper {
     for (std::size_t i = 0; i < record_.events.size(); ++i) {
       const EventSlot& slot = record_.events[i];
       const std::string field = "event slot " + std::to_string(i + 1);
-      if (AllZero(slot)) {
+      if (slot == EventSlot{}) {
         free_seen = true;
         continue;
       }

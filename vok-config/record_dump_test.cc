@@ -6,27 +6,20 @@
 #include <vector>
 
 #include "setup/startup_reader.h"
-#include "tests/support/mem_file_system.h"
 #include "tests/support/random_startup.h"
-#include "tests/support/string_console.h"
+#include "tests/support/startup_text.h"
 
 namespace vok_config {
 namespace {
 
 using setup::RecordImage;
-using testing_support::MemFileSystem;
-using testing_support::StringConsole;
 
 // What setup writes for the startup text over a system file holding `old`
 // (none: a new one).
 RecordImage Compile(const std::string& text, const std::vector<unsigned char>& old) {
-  MemFileSystem fs;
-  fs.Put("VOK.SET", text);
-  StringConsole console;
-  setup::StartupReport report(console, "VOK.SET");
-  const setup::SystemRecord carried =
-      old.empty() ? setup::CarriedForNewFile() : setup::RecordFromFile(old.data(), old.size());
-  return setup::EncodeRecord(setup::compile_startup_file(fs, report, carried, "VOK.SET").record);
+  return testing_support::CompileStartupText(
+      text,
+      old.empty() ? setup::CarriedForNewFile() : setup::RecordFromFile(old.data(), old.size()));
 }
 
 // Compiles the text, dumps the record, compiles the dump over the system

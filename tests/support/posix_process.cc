@@ -6,7 +6,6 @@
 #include <fcntl.h>
 #include <grp.h>
 #include <poll.h>
-#include <sys/file.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -259,22 +258,6 @@ std::vector<int> InterruptSignals() { return {SIGINT, SIGTERM, SIGHUP}; }
 
 bool MakeSymlink(const std::string& target, const std::string& link) {
   return ::symlink(target.c_str(), link.c_str()) == 0;
-}
-
-// flock(2) on the directory itself, as the tools take it.
-DirectoryLock::DirectoryLock(const TempDir& dir, bool exclusive) {
-  const int fd = ::open(dir.path().c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-  if (fd < 0) return;
-  handle_ = fd;
-  held_ = ::flock(fd, exclusive ? LOCK_EX : LOCK_SH) == 0;
-}
-
-DirectoryLock::~DirectoryLock() { Release(); }
-
-void DirectoryLock::Release() {
-  if (handle_ >= 0) ::close(static_cast<int>(handle_));
-  handle_ = -1;
-  held_ = false;
 }
 
 void GiveTo(const TempDir& dir, UserId user) {

@@ -1,6 +1,10 @@
 #include "tests/support/process.h"
 
+#include <filesystem>
 #include <thread>
+
+#include "common/interrupts.h"
+#include "common/os_file_system.h"
 
 namespace testing_support {
 
@@ -24,6 +28,23 @@ std::pair<RunResult, RunResult> WaitBoth(Child& a, Child& b) {
   RunResult first = a.Wait();
   RunResult second = b.Wait();
   return {std::move(first), std::move(second)};
+}
+
+DirectoryLock::DirectoryLock(const TempDir& dir, bool exclusive) {
+  const std::filesystem::path saved = std::filesystem::current_path();
+  if (!common::ChangeDirectory(dir.path())) return;
+  fs_ = std::make_unique<common::OsFileSystem>();
+  const common::NoInterrupts never;
+  held_ = fs_->LockDirectory(exclusive ? common::LockMode::kExclusive : common::LockMode::kShared,
+                             never, [] {}) == common::LockStatus::kHeld;
+  std::filesystem::current_path(saved);
+}
+
+DirectoryLock::~DirectoryLock() { Release(); }
+
+void DirectoryLock::Release() {
+  fs_.reset();
+  held_ = false;
 }
 
 RunResult RunProgram(const std::string& program, const std::string& directory,

@@ -12,6 +12,7 @@
 #include <utility>
 #include <vector>
 
+#include "common/file_system.h"
 #include "tests/support/temp_dir.h"
 
 namespace testing_support {
@@ -118,8 +119,9 @@ std::vector<int> InterruptSignals();
 // Makes `link` a symbolic link to `target`; false where that cannot be done.
 bool MakeSymlink(const std::string& target, const std::string& link);
 
-// Holds the lock that the tools take on a board directory, as another run
-// would, until it is released or destroyed.
+// Holds the lock that the tools take on a board directory, through the
+// platform's own file system as another run would, until it is released or
+// destroyed.
 class DirectoryLock {
  public:
   DirectoryLock(const TempDir& dir, bool exclusive);
@@ -130,7 +132,7 @@ class DirectoryLock {
   void Release();
 
  private:
-  std::intptr_t handle_ = -1;
+  std::unique_ptr<common::FileSystem> fs_;
   bool held_ = false;
 };
 

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <string>
+#include <string_view>
 
 #include "setup/startup_reader.h"
 #include "tests/support/mem_file_system.h"
@@ -25,6 +26,17 @@ inline StartupResult ReadStartupText(const std::string& text) {
   result.opened = setup::read_startup_file(fs, console, result.settings, "VOK.SET");
   result.output = console.text;
   return result;
+}
+
+// The record that setup writes for the startup text over a system file
+// whose record is `old` (setup::CarriedForNewFile() for a new one).
+inline setup::RecordImage CompileStartupText(std::string_view text,
+                                             const setup::SystemRecord& old) {
+  MemFileSystem fs;
+  fs.Put("VOK.SET", text);
+  StringConsole console;
+  setup::StartupReport report(console, "VOK.SET");
+  return setup::EncodeRecord(setup::compile_startup_file(fs, report, old, "VOK.SET").record);
 }
 
 // The two lines that report a bad line of "VOK.SET".

@@ -9,10 +9,6 @@
 #include <cstdio>
 #include <thread>
 
-#include "common/board_lock.h"
-#include "common/interrupts.h"
-#include "common/os_file_system.h"
-
 namespace testing_support {
 
 namespace {
@@ -202,25 +198,5 @@ std::string PosixOnly(const char* what) { return std::string("Windows has no ") 
 std::vector<int> InterruptSignals() { return {}; }
 
 bool MakeSymlink(const std::string&, const std::string&) { return false; }
-
-// The tools' own lock, taken in the directory by this process.
-DirectoryLock::DirectoryLock(const TempDir& dir, bool exclusive) {
-  char saved[MAX_PATH];
-  if (::GetCurrentDirectoryA(MAX_PATH, saved) == 0 || !common::ChangeDirectory(dir.path())) return;
-  auto* fs = new common::OsFileSystem;
-  common::NoInterrupts never;
-  held_ = fs->LockDirectory(exclusive ? common::LockMode::kExclusive : common::LockMode::kShared,
-                            never, [] {}) == common::LockStatus::kHeld;
-  common::ChangeDirectory(saved);
-  handle_ = reinterpret_cast<std::intptr_t>(fs);
-}
-
-DirectoryLock::~DirectoryLock() { Release(); }
-
-void DirectoryLock::Release() {
-  delete reinterpret_cast<common::OsFileSystem*>(handle_ == -1 ? 0 : handle_);
-  handle_ = -1;
-  held_ = false;
-}
 
 }  // namespace testing_support

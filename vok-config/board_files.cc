@@ -1,0 +1,28 @@
+#include "vok-config/board_files.h"
+
+#include <optional>
+
+#include "setup/setup_run.h"
+
+namespace vok_config {
+
+BoardFile find_board_file(common::FileSystem& fs, const char* name) {
+  BoardFile found;
+  const std::optional<std::string> entry = fs.EntryName(name);
+  found.present = entry.has_value();
+  found.name = entry.value_or(name);
+  if (found.present) found.file = fs.OpenRead(name);
+  return found;
+}
+
+SystemFile read_system_file(common::FileSystem& fs) {
+  SystemFile sys{find_board_file(fs, setup::kSystemFile)};
+  if (!sys.entry.file) return sys;
+  const common::IoResult read = sys.entry.file->Read(sys.image.data(), sys.image.size());
+  sys.read = read.ok;
+  sys.size = read.count;
+  sys.entry.file->Close();
+  return sys;
+}
+
+}  // namespace vok_config

@@ -1,0 +1,35 @@
+// The board's files as vok-config finds them: by name without regard to
+// case, as setup finds them, opened for reading only.
+#pragma once
+
+#include <cstddef>
+#include <string>
+
+#include "common/file_system.h"
+#include "setup/system_record.h"
+
+namespace vok_config {
+
+// What the directory holds under one of the board's names.
+struct BoardFile {
+  std::string name;         // the entry as it stands, or the board's name for it
+  bool present = false;     // an entry matches
+  common::FileHandle file;  // open for reading, when it could be
+};
+
+BoardFile find_board_file(common::FileSystem& fs, const char* name);
+
+// The system file as setup reads it: its first 920 bytes, or fewer.
+struct SystemFile {
+  BoardFile entry;
+  bool read = false;  // opened and read without a failure
+  setup::RecordImage image{};
+  std::size_t size = 0;
+  // The record that setup takes from the file.
+  setup::SystemRecord record() const { return setup::RecordFromFile(image.data(), size); }
+};
+
+// Reads the system file and closes it again.
+SystemFile read_system_file(common::FileSystem& fs);
+
+}  // namespace vok_config
