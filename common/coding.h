@@ -17,4 +17,24 @@ inline std::uint16_t DecodeFixed16(const unsigned char* src) {
                                     (static_cast<unsigned>(src[1]) << 8));
 }
 
+inline void EncodeFixed32(unsigned char* dst, std::uint32_t value) {
+  for (int i = 0; i < 4; ++i) dst[i] = static_cast<unsigned char>((value >> (8 * i)) & 0xFFu);
+}
+
+inline std::uint32_t DecodeFixed32(const unsigned char* src) {
+  std::uint32_t value = 0;
+  for (int i = 3; i >= 0; --i) value = (value << 8) | src[i];
+  return value;
+}
+
+inline void EncodeFixed64(unsigned char* dst, std::uint64_t value) {
+  for (int i = 0; i < 8; ++i) dst[i] = static_cast<unsigned char>((value >> (8 * i)) & 0xFFu);
+}
+
+inline std::uint64_t DecodeFixed64(const unsigned char* src) {
+  std::uint64_t value = 0;
+  for (int i = 7; i >= 0; --i) value = (value << 8) | src[i];
+  return value;
+}
+
 }  // namespace common

@@ -37,6 +37,10 @@ class File {
   virtual bool Seek(std::uint64_t position) = 0;
   // The file's size in bytes; none when it cannot be told.
   virtual std::optional<std::uint64_t> Size() = 0;
+  // Makes what was written to the file durable: stored on the disk, so that
+  // it outlasts a crash of the system or a power cut. False when that failed
+  // (a write the disk could not store after all among the reasons).
+  virtual bool Sync() = 0;
   // Closes the file; false when that failed. Any later call fails.
   virtual bool Close() = 0;
 };
@@ -74,6 +78,13 @@ class FileSystem {
   // Removes the file that the name refers to; false when there is none or it
   // cannot be removed.
   virtual bool Remove(std::string_view name) = 0;
+  // Gives the file that `from` refers to the name `to`, spelled as given.
+  // Never replaces a file: false when one matches `to` (in any case), when
+  // none matches `from`, or when the renaming fails.
+  virtual bool Rename(std::string_view from, std::string_view to) = 0;
+  // Makes the directory's own changes durable (files made, renamed and
+  // removed), as Sync does for a file's bytes. False when that failed.
+  virtual bool SyncDirectory() = 0;
   // Takes the directory's lock. When another run holds it, calls `waiting`
   // once and waits for it, looking at `interrupts` all the while.
   virtual LockStatus LockDirectory(LockMode mode, const InterruptFlag& interrupts,

@@ -20,6 +20,8 @@ class OsFileSystem final : public FileSystem {
   FileHandle Create(std::string_view name, CreateMode mode) override;
   std::optional<std::string> EntryName(std::string_view name) override;
   bool Remove(std::string_view name) override;
+  bool Rename(std::string_view from, std::string_view to) override;
+  bool SyncDirectory() override;
   // POSIX: flock(2) on a descriptor of the directory. Windows: a named mutex
   // of the directory's full path. Either way the board gets no lock file.
   LockStatus LockDirectory(LockMode mode, const InterruptFlag& interrupts,

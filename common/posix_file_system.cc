@@ -5,6 +5,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdio>
 #include <type_traits>
 
 #include "common/os_file_system.h"
@@ -37,6 +38,15 @@ class PosixFile final : public File {
     struct stat info;
     if (fd_ < 0 || ::fstat(fd_, &info) != 0 || info.st_size < 0) return std::nullopt;
     return static_cast<std::uint64_t>(info.st_size);
+  }
+
+  bool Sync() override {
+    if (fd_ < 0) return false;
+    int done;
+    do {
+      done = ::fsync(fd_);
+    } while (done != 0 && errno == EINTR);
+    return done == 0;
   }
 
   bool Close() override {
@@ -136,6 +146,57 @@ std::optional<std::string> OsFileSystem::EntryName(std::string_view name) { retu
 bool OsFileSystem::Remove(std::string_view name) {
   const std::optional<std::string> path = Resolve(name);
   return path && ::unlink(path->c_str()) == 0;
+}
+
+namespace {
+
+// A renaming that fails when `to` exists; errno ENOTSUP, EINVAL or ENOSYS
+// when the file system cannot rename so.
+int RenameNoReplace(const char* from, const char* to) {
+#ifdef RENAME_NOREPLACE
+  return ::renameat2(AT_FDCWD, from, AT_FDCWD, to, RENAME_NOREPLACE);
+#else
+  (void)from;
+  (void)to;
+  errno = ENOSYS;
+  return -1;
+#endif
+}
+
+bool CannotDoThat(int error) {
+  return error == EINVAL || error == ENOSYS || error == ENOTSUP || error == EOPNOTSUPP ||
+         error == EPERM;
+}
+
+}  // namespace
+
+bool OsFileSystem::Rename(std::string_view from, std::string_view to) {
+  const std::optional<std::string> source = Resolve(from);
+  if (!source || Resolve(to)) return false;
+  const std::string target(to);
+  if (RenameNoReplace(source->c_str(), target.c_str()) == 0) return true;
+  if (!CannotDoThat(errno)) return false;
+  // No atomic renaming without replacing here: a second name, then the old
+  // one removed. link(2) fails, as renaming must, when the name is taken.
+  if (::link(source->c_str(), target.c_str()) == 0) return ::unlink(source->c_str()) == 0;
+  if (!CannotDoThat(errno)) return false;
+  // No links either (FAT, some network shares): the look-up above, made
+  // under the directory's lock, found no file of the new name.
+  return ::rename(source->c_str(), target.c_str()) == 0;
+}
+
+bool OsFileSystem::SyncDirectory() {
+  const int fd = ::open(".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (fd < 0) return false;
+  int done;
+  do {
+    done = ::fsync(fd);
+  } while (done != 0 && errno == EINTR);
+  // Some file systems keep no directory to sync (EINVAL): their changes are
+  // as durable as they get.
+  const bool synced = done == 0 || errno == EINVAL;
+  ::close(fd);
+  return synced;
 }
 
 bool ChangeDirectory(const std::string& path) { return ::chdir(path.c_str()) == 0; }

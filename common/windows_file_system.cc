@@ -69,6 +69,10 @@ class WindowsFile final : public File {
     return static_cast<std::uint64_t>(size.QuadPart);
   }
 
+  bool Sync() override {
+    return handle_ != INVALID_HANDLE_VALUE && ::FlushFileBuffers(handle_) != 0;
+  }
+
   bool Close() override {
     if (handle_ == INVALID_HANDLE_VALUE) return false;
     const HANDLE handle = handle_;
@@ -144,6 +148,17 @@ bool OsFileSystem::Remove(std::string_view name) {
   const std::optional<std::string> path = Resolve(name);
   return path && ::DeleteFileA(path->c_str()) != 0;
 }
+
+bool OsFileSystem::Rename(std::string_view from, std::string_view to) {
+  const std::optional<std::string> source = Resolve(from);
+  if (!source || Resolve(to)) return false;
+  // Without MOVEFILE_REPLACE_EXISTING the move fails when the name is taken.
+  return ::MoveFileExA(source->c_str(), std::string(to).c_str(), MOVEFILE_WRITE_THROUGH) != 0;
+}
+
+// NTFS journals its directories itself, and MOVEFILE_WRITE_THROUGH has made a
+// renaming durable before it returned; there is no directory handle to flush.
+bool OsFileSystem::SyncDirectory() { return true; }
 
 bool ChangeDirectory(const std::string& path) { return ::SetCurrentDirectoryA(path.c_str()) != 0; }
 

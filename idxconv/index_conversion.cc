@@ -1,7 +1,11 @@
 #include "idxconv/index_conversion.h"
 
+#include <algorithm>
+#include <memory>
+
 #include "common/board_lock.h"
 #include "common/coding.h"
+#include "idxconv/undo_journal.h"
 
 namespace idxconv {
 
@@ -10,10 +14,6 @@ namespace {
 using common::DecodeFixed16;
 using common::EncodeFixed16;
 
-// Records move through one buffer of this many; the listing lines of a batch
-// are written out before the batch is written back.
-constexpr std::size_t kBatchRecords = 4096;
-constexpr std::size_t kBatchBytes = kBatchRecords * kIndexRecordSize;
 constexpr std::size_t kPageSize = 4096;
 static_assert(kBatchBytes % kPageSize == 0);
 
@@ -28,9 +28,7 @@ char* PutDecimal(char* out, unsigned value, unsigned min_digits) {
 
 }  // namespace
 
-bool has_2a_layout(const unsigned char* record) {
-  return DecodeFixed16(record + kMarkOffset) != 0;
-}
+bool has_2a_layout(const unsigned char* record) { return DecodeFixed16(record + kMarkOffset) != 0; }
 
 bool convert_record(unsigned char* record) {
   unsigned char* words = record + kDateOffset;
@@ -79,46 +77,137 @@ int Run(common::FileSystem& fs, common::Console& console) {
   return Run({fs, console, status, interrupts});
 }
 
-int Run(const common::RunContext& context) {
-  common::FileSystem& fs = context.fs;
-  common::Console& console = context.out;
-  // A run that started at the same time converts first; this one then finds
-  // nothing left to convert.
-  if (!common::LockBoard(context, common::LockMode::kExclusive)) return common::kInterrupted;
-  common::Print(console, "converts Vok 2a message base to Vok 2b message base (very quickly)\r\n");
-  common::FileHandle index = fs.OpenReadWrite("zibba.idx");
-  if (!index) return 0;
-  const auto fail = [&](const char* message) {
-    common::Print(console, message);
-    index->Close();
-    return 1;
-  };
+namespace {
 
-  // One batch of records and its listing, of fixed size whatever the index's.
-  // The records are page-aligned, which the kernel copies fastest.
-  struct Batch {
-    alignas(kPageSize) unsigned char records[kBatchBytes];
-    char listing[kBatchRecords * kMaxListingLine];
-  };
-  static Batch batch;
+// One run over an open index: the batches that hold no 2a record are listed
+// as they are read; from the first that holds one, a group of batches is
+// journaled, then converted, listed and written back, and the index synced.
+class Conversion {
+ public:
+  Conversion(const common::RunContext& context, common::File& index, std::size_t group_batches)
+      : context_(context), index_(index), group_batches_(group_batches) {}
+  int Run();
 
-  std::uint64_t position = 0;
-  std::size_t trailing = 0;
-  for (;;) {
-    // Between batches every record is wholly in one layout or the other, and
-    // the next run finishes the work.
-    if (context.interrupts.Pending() != 0) {
-      index->Close();
-      return common::kInterrupted;
+ private:
+  // Reads the batch at `position`; `whole` is the length of its whole
+  // records, and `at_end` is set when the read met the end of the index.
+  // False when the read failed (the message printed).
+  bool ReadBatch(std::uint64_t position, std::size_t* whole, bool* at_end);
+  // True when a record of the batch in hand is in the 2a layout.
+  bool AnyIn2a(std::size_t whole) const;
+  // Journals the group of batches that starts at `start`, where the batch in
+  // hand lies; `end` is where the group ends. False on failure, printed.
+  bool JournalGroup(std::uint64_t start, std::size_t whole, std::uint64_t* end, bool* at_end);
+  // Converts, lists and writes back the group's batches, and syncs the index.
+  int WriteGroup(std::uint64_t start, std::uint64_t end);
+  // Undoes the group in hand from its journal after a failure, then prints
+  // the message; the journal stays for the next run when that fails.
+  int Undo(const char* message);
+  int Fail(const char* message);
+  // Ends the run for an interrupt, with every record whole.
+  int Stop();
+  bool Interrupted() const { return context_.interrupts.Pending() != 0; }
+
+  const common::RunContext& context_;
+  common::File& index_;
+  std::size_t group_batches_;
+  std::unique_ptr<JournalWriter> journal_;
+  std::size_t trailing_ = 0;
+};
+
+// One batch of records and its listing, of fixed size whatever the index's.
+// The records are page-aligned, which the kernel copies fastest.
+struct Batch {
+  alignas(kPageSize) unsigned char records[kBatchBytes];
+  char listing[kBatchRecords * kMaxListingLine];
+};
+Batch batch;
+
+int Conversion::Fail(const char* message) {
+  common::Print(context_.out, message);
+  index_.Close();
+  return 1;
+}
+
+int Conversion::Undo(const char* message) {
+  common::FileHandle journal = context_.fs.OpenRead(kJournalFile);
+  if (journal && RollBack(*journal, index_, batch.records, kBatchBytes) == RollBackResult::kDone) {
+    journal->Close();
+    journal_->Remove();
+  }
+  return Fail(message);
+}
+
+int Conversion::Stop() {
+  const bool closed = index_.Close();
+  if (closed) journal_->Remove();
+  return common::kInterrupted;
+}
+
+bool Conversion::ReadBatch(std::uint64_t position, std::size_t* whole, bool* at_end) {
+  if (!index_.Seek(position)) {
+    common::Print(context_.out, "Write error!\r\n");
+    return false;
+  }
+  const common::IoResult read = index_.Read(batch.records, kBatchBytes);
+  if (!read.ok) {
+    common::Print(context_.out, "Read error!\r\n");
+    return false;
+  }
+  // The batch is a whole number of records, so a piece left over means the
+  // end of the file.
+  *whole = read.count - read.count % kIndexRecordSize;
+  *at_end = read.count < kBatchBytes;
+  if (*at_end) trailing_ = read.count - *whole;
+  return true;
+}
+
+bool Conversion::AnyIn2a(std::size_t whole) const {
+  for (std::size_t offset = 0; offset < whole; offset += kIndexRecordSize) {
+    if (has_2a_layout(batch.records + offset)) return true;
+  }
+  return false;
+}
+
+bool Conversion::JournalGroup(std::uint64_t start, std::size_t whole, std::uint64_t* end,
+                              bool* at_end) {
+  if (!journal_->BeginGroup() || !journal_->Add(start, batch.records, whole / kIndexRecordSize)) {
+    common::Print(context_.out, "Write error!\r\n");
+    return false;
+  }
+  *end = start + whole;
+  // An interrupt ends the group early: it is then dropped unwritten.
+  for (std::size_t n = 1; n < group_batches_ && !*at_end && !Interrupted(); ++n) {
+    std::size_t more = 0;
+    if (!ReadBatch(*end, &more, at_end)) return false;
+    if (more == 0) break;
+    if (AnyIn2a(more) && !journal_->Add(*end, batch.records, more / kIndexRecordSize)) {
+      common::Print(context_.out, "Write error!\r\n");
+      return false;
     }
-    if (!index->Seek(position)) return fail("Write error!\r\n");
-    const common::IoResult read = index->Read(batch.records, kBatchBytes);
-    if (!read.ok) return fail("Read error!\r\n");
-    // The batch is a whole number of records, so a piece left over means the
-    // end of the file.
-    const std::size_t whole = read.count - read.count % kIndexRecordSize;
-    trailing = read.count - whole;
-    if (whole == 0) break;
+    *end += more;
+  }
+  if (!journal_->Commit()) {
+    common::Print(context_.out, "Write error!\r\n");
+    return false;
+  }
+  return true;
+}
+
+int Conversion::WriteGroup(std::uint64_t start, std::uint64_t end) {
+  for (std::uint64_t position = start; position < end;) {
+    // The batches written so far are whole; once the index is synced the
+    // journal has done its work.
+    if (Interrupted()) {
+      if (!index_.Sync()) return Undo("Write error!\r\n");
+      return Stop();
+    }
+    if (!index_.Seek(position)) return Undo("Write error!\r\n");
+    const common::IoResult read = index_.Read(batch.records, kBatchBytes);
+    if (!read.ok) return Undo("Read error!\r\n");
+    const auto whole = static_cast<std::size_t>(
+        std::min<std::uint64_t>(read.count - read.count % kIndexRecordSize, end - position));
+    if (whole == 0) return Undo("Read error!\r\n");
 
     char* line = batch.listing;
     bool changed = false;
@@ -126,26 +215,93 @@ int Run(const common::RunContext& context) {
       changed |= convert_record(batch.records + offset);
       line = list_record(line, batch.records + offset);
     }
-    console.Write(batch.listing, static_cast<std::size_t>(line - batch.listing));
+    context_.out.Write(batch.listing, static_cast<std::size_t>(line - batch.listing));
 
     // A batch that holds no 2a record is left as it is on the disk.
     if (changed) {
-      if (!index->Seek(position)) return fail("Write error!\r\n");
-      const common::IoResult written = index->Write(batch.records, whole);
-      if (!written.ok || written.count != whole) return fail("Write error!\r\n");
+      if (!index_.Seek(position)) return Undo("Write error!\r\n");
+      const common::IoResult written = index_.Write(batch.records, whole);
+      if (!written.ok || written.count != whole) return Undo("Write error!\r\n");
     }
     position += whole;
-    if (read.count < kBatchBytes) break;
   }
-  if (!index->Close()) {
-    common::Print(console, "Write error!\r\n");
+  if (!index_.Sync()) return Undo("Write error!\r\n");
+  return 0;
+}
+
+int Conversion::Run() {
+  common::FileSystem& fs = context_.fs;
+  // A journal left by a run that was killed or cut off: its batches go back
+  // to how they were, and this run converts them again.
+  if (fs.EntryName(kJournalFile)) {
+    common::Print(context_.status, "%s: undoing the part of an interrupted conversion it holds\n",
+                  {kJournalFile});
+    common::FileHandle journal = fs.OpenRead(kJournalFile);
+    if (!journal) return Fail("Read error!\r\n");
+    const RollBackResult undone = RollBack(*journal, index_, batch.records, kBatchBytes);
+    journal->Close();
+    if (undone == RollBackResult::kReadFailed) return Fail("Read error!\r\n");
+    if (undone == RollBackResult::kWriteFailed) return Fail("Write error!\r\n");
+    if (!fs.Remove(kJournalFile) || !fs.SyncDirectory()) return Fail("Write error!\r\n");
+  }
+  const std::optional<std::uint64_t> size = index_.Size();
+  if (!size) return Fail("Read error!\r\n");
+  journal_ = std::make_unique<JournalWriter>(fs, *size);
+
+  std::uint64_t position = 0;
+  for (bool at_end = false; !at_end;) {
+    // Between batches every record is wholly in one layout or the other, and
+    // the next run finishes the work.
+    if (Interrupted()) return Stop();
+    std::size_t whole = 0;
+    if (!ReadBatch(position, &whole, &at_end)) {
+      index_.Close();
+      return 1;
+    }
+    if (whole == 0) break;
+    if (!AnyIn2a(whole)) {
+      char* line = batch.listing;
+      for (std::size_t offset = 0; offset < whole; offset += kIndexRecordSize) {
+        line = list_record(line, batch.records + offset);
+      }
+      context_.out.Write(batch.listing, static_cast<std::size_t>(line - batch.listing));
+      position += whole;
+      continue;
+    }
+    std::uint64_t end = 0;
+    if (!JournalGroup(position, whole, &end, &at_end)) {
+      // The index is as it was.
+      index_.Close();
+      journal_->Remove();
+      return 1;
+    }
+    if (Interrupted()) return Stop();
+    const int written = WriteGroup(position, end);
+    if (written != 0) return written;
+    position = end;
+  }
+  if (!index_.Close() || !journal_->Remove()) {
+    common::Print(context_.out, "Write error!\r\n");
     return 1;
   }
-  if (trailing > 0) {
-    common::Print(console, "Ignoring %u bytes after the last whole record\r\n",
-                  {static_cast<unsigned>(trailing)});
+  if (trailing_ > 0) {
+    common::Print(context_.out, "Ignoring %u bytes after the last whole record\r\n",
+                  {static_cast<unsigned>(trailing_)});
   }
   return 0;
+}
+
+}  // namespace
+
+int Run(const common::RunContext& context, std::size_t group_batches) {
+  // A run that started at the same time converts first; this one then finds
+  // nothing left to convert.
+  if (!common::LockBoard(context, common::LockMode::kExclusive)) return common::kInterrupted;
+  common::Print(context.out,
+                "converts Vok 2a message base to Vok 2b message base (very quickly)\r\n");
+  common::FileHandle index = context.fs.OpenReadWrite("zibba.idx");
+  if (!index) return 0;
+  return Conversion(context, *index, group_batches).Run();
 }
 
 }  // namespace idxconv

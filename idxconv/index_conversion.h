@@ -13,13 +13,9 @@
 #include "common/console.h"
 #include "common/file_system.h"
 #include "common/run_context.h"
+#include "idxconv/index_record.h"
 
 namespace idxconv {
-
-inline constexpr std::size_t kIndexRecordSize = 120;
-inline constexpr std::size_t kDateOffset = 108;
-inline constexpr std::size_t kTimeOffset = 110;
-inline constexpr std::size_t kMarkOffset = 112;
 
 // True when the record is still in the 2a layout: its `mark` is nonzero.
 bool has_2a_layout(const unsigned char* record);
@@ -39,9 +35,14 @@ char* print_time(char* out, std::uint16_t time);
 // kMaxListingLine characters.
 char* list_record(char* out, const unsigned char* record);
 
+// How many batches one journal group holds at most: 512 batches are 240 MiB
+// of index and a journal of 12 MiB.
+inline constexpr std::size_t kGroupBatches = 512;
+
 // Runs the converter in the context's directory; returns the exit code, or
 // common::kInterrupted when an interrupt stopped it between two batches.
-int Run(const common::RunContext& context);
+// Tests make the groups smaller.
+int Run(const common::RunContext& context, std::size_t group_batches = kGroupBatches);
 // A run that nothing interrupts.
 int Run(common::FileSystem& fs, common::Console& console);
 

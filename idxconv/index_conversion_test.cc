@@ -7,6 +7,7 @@
 #include <utility>
 
 #include "common/board_lock.h"
+#include "idxconv/undo_journal.h"
 #include "tests/support/fault_file_system.h"
 #include "tests/support/mem_file_system.h"
 #include "tests/support/string_console.h"
@@ -96,7 +97,10 @@ std::vector<unsigned char> MixedIndex(std::size_t records) {
   return index;
 }
 
-TEST(IndexRunTest, ListsEachBatchBeforeWritingIt) {
+// The group's journal is synced, with its directory entry, before the first
+// write to the index; each batch is listed before it is written back; the
+// index is synced before the journal goes.
+TEST(IndexRunTest, JournalsTheGroupThenListsEachBatchBeforeWritingIt) {
   MemFileSystem fs;
   fs.Put("ZIBBA.IDX", MixedIndex(5000));
   testing_support::LoggingConsole console(fs.log);
@@ -114,7 +118,16 @@ TEST(IndexRunTest, ListsEachBatchBeforeWritingIt) {
       operations.push_back("print");
     }
   }
+  // Entries of 28 + 6 x 4096 + 4 and 28 + 6 x 904 + 4 bytes.
   const std::vector<std::string> expected = {"open ZIBBA.IDX",
+                                             "seek ZIBBA.IDX 0",
+                                             "read ZIBBA.IDX 491520",
+                                             "create IDXCONV.JNL",
+                                             "seek ZIBBA.IDX 491520",
+                                             "read ZIBBA.IDX 108480",
+                                             "write IDXCONV.JNL 0 30064",
+                                             "sync IDXCONV.JNL",
+                                             "sync .",
                                              "seek ZIBBA.IDX 0",
                                              "read ZIBBA.IDX 491520",
                                              "print",
@@ -125,7 +138,11 @@ TEST(IndexRunTest, ListsEachBatchBeforeWritingIt) {
                                              "print",
                                              "seek ZIBBA.IDX 491520",
                                              "write ZIBBA.IDX 491520 108480",
-                                             "close ZIBBA.IDX"};
+                                             "sync ZIBBA.IDX",
+                                             "close ZIBBA.IDX",
+                                             "close IDXCONV.JNL",
+                                             "remove IDXCONV.JNL",
+                                             "sync ."};
   EXPECT_EQ(operations, expected);
   EXPECT_EQ(listed, (std::vector<std::size_t>{4096, 904}));
   EXPECT_EQ(fs.entries["ZIBBA.IDX"].data.size(), 600000u);
@@ -190,6 +207,7 @@ class SparseIndex final : public common::File {
     return true;
   }
   std::optional<std::uint64_t> Size() override { return kSize; }
+  bool Sync() override { return true; }
   bool Close() override { return true; }
 
   std::map<std::uint64_t, std::vector<unsigned char>> stored;
@@ -199,12 +217,14 @@ class SparseIndex final : public common::File {
   std::uint64_t position_ = 0;
 };
 
-// Hands out the one sparse index, which the test keeps.
+// Hands out the one sparse index, which the test keeps; every other file
+// lies in memory.
 class SparseFileSystem final : public common::FileSystem {
  public:
   explicit SparseFileSystem(SparseIndex& index) : index_(index) {}
-  common::FileHandle OpenRead(std::string_view) override { return nullptr; }
-  common::FileHandle OpenReadWrite(std::string_view) override {
+  common::FileHandle OpenRead(std::string_view name) override { return others.OpenRead(name); }
+  common::FileHandle OpenReadWrite(std::string_view name) override {
+    if (!common::SameNameIgnoringCase(name, "zibba.idx")) return others.OpenReadWrite(name);
     struct Ref final : common::File {
       explicit Ref(SparseIndex& f) : f(f) {}
       common::IoResult Read(unsigned char* p, std::size_t n) override { return f.Read(p, n); }
@@ -213,18 +233,29 @@ class SparseFileSystem final : public common::FileSystem {
       }
       bool Seek(std::uint64_t to) override { return f.Seek(to); }
       std::optional<std::uint64_t> Size() override { return f.Size(); }
+      bool Sync() override { return f.Sync(); }
       bool Close() override { return f.Close(); }
       SparseIndex& f;
     };
     return std::make_unique<Ref>(index_);
   }
-  common::FileHandle Create(std::string_view, common::CreateMode) override { return nullptr; }
-  std::optional<std::string> EntryName(std::string_view) override { return "ZIBBA.IDX"; }
-  bool Remove(std::string_view) override { return false; }
+  common::FileHandle Create(std::string_view name, common::CreateMode mode) override {
+    return others.Create(name, mode);
+  }
+  std::optional<std::string> EntryName(std::string_view name) override {
+    return others.EntryName(name);
+  }
+  bool Remove(std::string_view name) override { return others.Remove(name); }
+  bool Rename(std::string_view from, std::string_view to) override {
+    return others.Rename(from, to);
+  }
+  bool SyncDirectory() override { return others.SyncDirectory(); }
   common::LockStatus LockDirectory(common::LockMode, const common::InterruptFlag&,
                                    const std::function<void()>&) override {
     return common::LockStatus::kHeld;
   }
+
+  MemFileSystem others;
 
  private:
   SparseIndex& index_;
@@ -256,9 +287,27 @@ TEST(IndexRunTest, PositionsPast4GiB) {
   EXPECT_EQ(console.bytes, 68 + (SparseIndex::kRecords - 2) * 15 + 16 + 15);
 }
 
-// Every operation fails in turn; the index keeps its length, every record is
-// in one layout or the other with its board bytes intact, and a second run
-// finishes the work.
+// True when every record of `index` is wholly as in `before` or wholly as in
+// `after`.
+bool EveryRecordWhole(const std::vector<unsigned char>& index,
+                      const std::vector<unsigned char>& before,
+                      const std::vector<unsigned char>& after) {
+  if (index.size() != before.size()) return false;
+  const auto n = static_cast<std::ptrdiff_t>(kIndexRecordSize);
+  for (std::size_t at = 0; at < index.size(); at += kIndexRecordSize) {
+    const auto record = index.begin() + static_cast<std::ptrdiff_t>(at);
+    if (!std::equal(record, record + n, before.begin() + static_cast<std::ptrdiff_t>(at)) &&
+        !std::equal(record, record + n, after.begin() + static_cast<std::ptrdiff_t>(at))) {
+      return false;
+    }
+  }
+  return true;
+}
+
+// Every operation fails in turn (once, from then on, or as a short write), or
+// an interrupt comes at it. The index keeps its length; every record is in
+// one layout or the other, unless a journal is left that the next run rolls
+// back; and one more run gives exactly the undisturbed listing and index.
 TEST(IndexRunTest, FaultSweep) {
   const std::size_t records = 4100;  // two batches
   const std::vector<unsigned char> original = MixedIndex(records);
@@ -268,52 +317,46 @@ TEST(IndexRunTest, FaultSweep) {
   ASSERT_EQ(idxconv::Run(clean, clean_console), 0);
   const std::vector<unsigned char> converted = clean.entries["ZIBBA.IDX"].data;
 
-  // Mode 3 raises an interrupt at the operation instead of failing it.
-  for (const int mode : {0, 1, 2, 3}) {
-    std::size_t n = 1;
-    for (;; ++n) {
-      SCOPED_TRACE(testing::Message() << "mode " << mode << " operation " << n);
-      MemFileSystem mem;
-      mem.Put("ZIBBA.IDX", original);
-      FaultFileSystem fs(mem, Fault{Op::kAny, n, mode == 1, mode == 2, mode == 3 ? SIGINT : 0});
-      StringConsole console;
-      common::NullConsole status;
-      const int code = idxconv::Run({fs, console, status, fs.interrupts()});
-      if (fs.injected() == 0) break;
-      const std::vector<unsigned char>& after = mem.entries["ZIBBA.IDX"].data;
-      ASSERT_EQ(after.size(), original.size());
-      const std::string& out = console.text;
-      if (code == common::kInterrupted) {
-        EXPECT_EQ(mode, 3);
-        EXPECT_EQ(mem.log.back(), "close ZIBBA.IDX");
-      } else if (code == 1) {
-        EXPECT_TRUE(out.ends_with("Read error!\r\n") || out.ends_with("Write error!\r\n")) << out;
-      } else if (mode == 3) {
-        EXPECT_EQ(code, 0);  // the interrupt came after the last batch
-        EXPECT_EQ(out, clean_console.text);
-      } else {
-        // The index could not be opened, or the directory's lock could not
-        // be had and the run went on without it.
-        EXPECT_EQ(code, 0);
-        EXPECT_TRUE(out == kBanner || (fs.first_target() == "." && out == clean_console.text));
+  // Groups of one batch each, and one group for both.
+  for (const std::size_t group : {std::size_t{1}, kGroupBatches}) {
+    // Mode 3 raises an interrupt at the operation instead of failing it.
+    for (const int mode : {0, 1, 2, 3}) {
+      std::size_t n = 1;
+      for (;; ++n) {
+        SCOPED_TRACE(testing::Message()
+                     << "group " << group << " mode " << mode << " operation " << n);
+        MemFileSystem mem;
+        mem.Put("ZIBBA.IDX", original);
+        FaultFileSystem fs(mem, Fault{Op::kAny, n, mode == 1, mode == 2, mode == 3 ? SIGINT : 0});
+        StringConsole console;
+        common::NullConsole status;
+        const int code = idxconv::Run({fs, console, status, fs.interrupts()}, group);
+        if (fs.injected() == 0) break;
+        const std::vector<unsigned char>& after = mem.entries["ZIBBA.IDX"].data;
+        ASSERT_EQ(after.size(), original.size());
+        const std::string& out = console.text;
+        EXPECT_EQ(out.rfind(kBanner, 0), 0u);
+        if (code == common::kInterrupted) {
+          EXPECT_EQ(mode, 3);
+        } else if (code == 1) {
+          EXPECT_TRUE(out.ends_with("Read error!\r\n") || out.ends_with("Write error!\r\n")) << out;
+        } else {
+          // Untouched (the index could not be opened) or done, perhaps
+          // without the directory's lock.
+          EXPECT_EQ(code, 0);
+          EXPECT_TRUE(out == kBanner || out == clean_console.text) << out;
+          EXPECT_EQ(mem.entries.count(kJournalFile), 0u);
+        }
+        const bool journal_left = mem.entries.count(kJournalFile) != 0;
+        EXPECT_TRUE(journal_left || EveryRecordWhole(after, original, converted));
+        StringConsole again;
+        EXPECT_EQ(idxconv::Run(mem, again), 0);
+        EXPECT_EQ(again.text, clean_console.text);
+        ASSERT_EQ(mem.entries["ZIBBA.IDX"].data, converted);
+        EXPECT_EQ(mem.entries.size(), 1u);
       }
-      for (std::size_t r = 0; r < records; ++r) {
-        const auto begin = after.begin() + static_cast<std::ptrdiff_t>(r * kIndexRecordSize);
-        const std::vector<unsigned char> record(begin, begin + kIndexRecordSize);
-        const auto old_begin = original.begin() + static_cast<std::ptrdiff_t>(r * kIndexRecordSize);
-        const auto new_begin =
-            converted.begin() + static_cast<std::ptrdiff_t>(r * kIndexRecordSize);
-        const bool old_layout = std::equal(old_begin, old_begin + kIndexRecordSize, begin);
-        const bool new_layout = std::equal(new_begin, new_begin + kIndexRecordSize, begin);
-        ASSERT_TRUE(old_layout || new_layout) << "record " << r;
-      }
-      MemFileSystem again;
-      again.Put("ZIBBA.IDX", after);
-      StringConsole again_console;
-      EXPECT_EQ(idxconv::Run(again, again_console), 0);
-      EXPECT_EQ(again.entries["ZIBBA.IDX"].data, converted);
+      EXPECT_GT(n, 5u);
     }
-    EXPECT_GT(n, 5u);
   }
 }
 
@@ -354,7 +397,9 @@ TEST(IndexRunTest, ConvertedBatchesAreNotWrittenBack) {
   for (const std::string& entry : fs.log) {
     if (entry.rfind("write", 0) == 0) writes.push_back(entry);
   }
-  EXPECT_EQ(writes, std::vector<std::string>{"write ZIBBA.IDX 491520 491520"});
+  // The journal holds the one batch that changes.
+  EXPECT_EQ(writes, (std::vector<std::string>{"write IDXCONV.JNL 0 24608",
+                                              "write ZIBBA.IDX 491520 491520"}));
   // A second run writes nothing at all.
   fs.log.clear();
   StringConsole again;

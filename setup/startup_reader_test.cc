@@ -307,6 +307,7 @@ TEST(StartupFileTest, ReadFailureEndsTheFileAfterTheLineSoFar) {
     common::IoResult Write(const unsigned char*, std::size_t) override { return {false, 0}; }
     bool Seek(std::uint64_t) override { return false; }
     std::optional<std::uint64_t> Size() override { return std::nullopt; }
+    bool Sync() override { return false; }
     bool Close() override { return true; }
 
    private:
@@ -321,6 +322,8 @@ TEST(StartupFileTest, ReadFailureEndsTheFileAfterTheLineSoFar) {
     common::FileHandle Create(std::string_view, common::CreateMode) override { return nullptr; }
     std::optional<std::string> EntryName(std::string_view) override { return "VOK.SET"; }
     bool Remove(std::string_view) override { return false; }
+    bool Rename(std::string_view, std::string_view) override { return false; }
+    bool SyncDirectory() override { return false; }
     common::LockStatus LockDirectory(common::LockMode, const common::InterruptFlag&,
                                      const std::function<void()>&) override {
       return common::LockStatus::kHeld;

@@ -31,6 +31,11 @@ class FaultFile final : public common::File {
 
   std::optional<std::uint64_t> Size() override { return base_->Size(); }
 
+  bool Sync() override {
+    if (fs_.Hit(Op::kSync, name_)) return false;
+    return base_->Sync();
+  }
+
   bool Close() override {
     const bool closed = base_->Close();
     if (fs_.Hit(Op::kClose, name_)) return false;
@@ -63,6 +68,16 @@ bool FaultFileSystem::Hit(Op kind, std::string_view name) {
 bool FaultFileSystem::Remove(std::string_view name) {
   if (Hit(Op::kRemove, name)) return false;
   return base_.Remove(name);
+}
+
+bool FaultFileSystem::Rename(std::string_view from, std::string_view to) {
+  if (Hit(Op::kRename, from)) return false;
+  return base_.Rename(from, to);
+}
+
+bool FaultFileSystem::SyncDirectory() {
+  if (Hit(Op::kSync, ".")) return false;
+  return base_.SyncDirectory();
 }
 
 common::LockStatus FaultFileSystem::LockDirectory(common::LockMode mode,

@@ -11,7 +11,19 @@
 
 namespace testing_support {
 
-enum class Op { kAny, kOpen, kCreate, kRead, kWrite, kSeek, kClose, kRemove, kLock };
+enum class Op {
+  kAny,
+  kOpen,
+  kCreate,
+  kRead,
+  kWrite,
+  kSeek,
+  kSync,
+  kClose,
+  kRemove,
+  kRename,
+  kLock
+};
 
 struct Fault {
   Op kind = Op::kAny;
@@ -39,6 +51,9 @@ class FaultFileSystem final : public common::FileSystem {
     return base_.EntryName(name);
   }
   bool Remove(std::string_view name) override;
+  bool Rename(std::string_view from, std::string_view to) override;
+  // A failing directory sync counts as a kSync of ".".
+  bool SyncDirectory() override;
   // A failing lock is one that the directory does not offer.
   common::LockStatus LockDirectory(common::LockMode mode, const common::InterruptFlag& interrupts,
                                    const std::function<void()>& waiting) override;

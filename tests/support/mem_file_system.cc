@@ -44,6 +44,12 @@ class MemFile final : public common::File {
     return data_.size();
   }
 
+  bool Sync() override {
+    if (closed_) return false;
+    log_.push_back("sync " + name_);
+    return true;
+  }
+
   bool Close() override {
     if (closed_) return false;
     closed_ = true;
@@ -108,6 +114,22 @@ bool MemFileSystem::Remove(std::string_view name) {
   if (entry == nullptr || entry->directory) return false;
   log.push_back("remove " + match);
   entries.erase(match);
+  return true;
+}
+
+bool MemFileSystem::Rename(std::string_view from, std::string_view to) {
+  std::string source, taken;
+  MemEntry* entry = Resolve(from, &source);
+  if (entry == nullptr || entry->directory || Resolve(to, &taken) != nullptr) return false;
+  log.push_back("rename " + source + " " + std::string(to));
+  MemEntry moved = std::move(*entry);
+  entries.erase(source);
+  entries[std::string(to)] = std::move(moved);
+  return true;
+}
+
+bool MemFileSystem::SyncDirectory() {
+  log.push_back("sync .");
   return true;
 }
 

@@ -25,6 +25,8 @@ class MemFileSystem final : public common::FileSystem {
   common::FileHandle Create(std::string_view name, common::CreateMode mode) override;
   std::optional<std::string> EntryName(std::string_view name) override;
   bool Remove(std::string_view name) override;
+  bool Rename(std::string_view from, std::string_view to) override;
+  bool SyncDirectory() override;
   common::LockStatus LockDirectory(common::LockMode mode, const common::InterruptFlag& interrupts,
                                    const std::function<void()>& waiting) override;
 
@@ -43,7 +45,8 @@ class MemFileSystem final : public common::FileSystem {
   // Cleared: the directory offers no locks.
   bool locks_supported = true;
   // "open NAME", "create NAME", "read NAME N", "write NAME AT N", "seek NAME AT",
-  // "close NAME", "remove NAME", in the order done.
+  // "sync NAME", "close NAME", "remove NAME", "rename FROM TO", "sync .", in
+  // the order done.
   std::vector<std::string> log;
 
  private:

@@ -1,0 +1,159 @@
+#include "idxconv/undo_journal.h"
+
+#include <algorithm>
+#include <array>
+#include <cstring>
+
+#include "common/coding.h"
+#include "common/crc32.h"
+#include "idxconv/index_record.h"
+
+namespace idxconv {
+
+namespace {
+
+constexpr unsigned char kMagic[4] = {'I', 'D', 'X', 'J'};
+constexpr std::size_t kGroupOffset = 4;
+constexpr std::size_t kIndexSizeOffset = 8;
+constexpr std::size_t kPositionOffset = 16;
+constexpr std::size_t kCountOffset = 24;
+constexpr std::size_t kHeaderSize = 28;
+constexpr std::size_t kChecksumSize = 4;
+constexpr std::size_t kLargestEntry = kHeaderSize + kBatchRecords * kChangedBytes + kChecksumSize;
+
+}  // namespace
+
+JournalWriter::JournalWriter(common::FileSystem& fs, std::uint64_t index_size)
+    : fs_(fs), index_size_(index_size) {}
+
+JournalWriter::~JournalWriter() {
+  writer_.reset();
+  if (file_) file_->Close();
+}
+
+bool JournalWriter::BeginGroup() {
+  if (!file_) {
+    file_ = fs_.Create(kJournalFile, common::CreateMode::kReplace);
+    if (!file_) return false;
+    writer_ = std::make_unique<common::BufferedWriter>(*file_);
+    entry_.resize(kLargestEntry);
+  } else if (!writer_->Flush() || !file_->Seek(0)) {
+    return false;
+  }
+  ++group_;
+  return true;
+}
+
+bool JournalWriter::Add(std::uint64_t position, const unsigned char* records, std::size_t count) {
+  unsigned char* entry = entry_.data();
+  std::memcpy(entry, kMagic, sizeof kMagic);
+  common::EncodeFixed32(entry + kGroupOffset, group_);
+  common::EncodeFixed64(entry + kIndexSizeOffset, index_size_);
+  common::EncodeFixed64(entry + kPositionOffset, position);
+  common::EncodeFixed32(entry + kCountOffset, static_cast<std::uint32_t>(count));
+  unsigned char* saved = entry + kHeaderSize;
+  for (std::size_t r = 0; r < count; ++r) {
+    std::memcpy(saved + r * kChangedBytes, records + r * kIndexRecordSize + kChangedOffset,
+                kChangedBytes);
+  }
+  const std::size_t body = kHeaderSize + count * kChangedBytes;
+  common::EncodeFixed32(entry + body, common::Crc32(entry, body));
+  return writer_->Write(entry, body + kChecksumSize);
+}
+
+bool JournalWriter::Commit() {
+  if (!writer_->Flush() || !file_->Sync()) return false;
+  if (!entry_synced_) {
+    if (!fs_.SyncDirectory()) return false;
+    entry_synced_ = true;
+  }
+  return true;
+}
+
+bool JournalWriter::Remove() {
+  if (!file_) return true;
+  writer_.reset();
+  file_->Close();
+  file_.reset();
+  return fs_.Remove(kJournalFile) && fs_.SyncDirectory();
+}
+
+namespace {
+
+// Reads exactly `size` bytes; false at the end of the file or on failure.
+bool ReadExactly(common::File& file, unsigned char* buffer, std::size_t size, bool* failed) {
+  const common::IoResult result = file.Read(buffer, size);
+  if (!result.ok) *failed = true;
+  return result.ok && result.count == size;
+}
+
+// Puts one entry's saved bytes back into the index.
+RollBackResult Restore(common::File& index, std::uint64_t index_size, std::uint64_t position,
+                       const unsigned char* saved, std::size_t count, unsigned char* buffer) {
+  if (position >= index_size) return RollBackResult::kDone;
+  count = static_cast<std::size_t>(
+      std::min<std::uint64_t>(count, (index_size - position) / kIndexRecordSize));
+  const std::size_t size = count * kIndexRecordSize;
+  if (count == 0) return RollBackResult::kDone;
+  bool failed = false;
+  if (!index.Seek(position) || !ReadExactly(index, buffer, size, &failed)) {
+    return RollBackResult::kReadFailed;
+  }
+  std::size_t low = size;
+  std::size_t high = 0;
+  for (std::size_t r = 0; r < count; ++r) {
+    unsigned char* bytes = buffer + r * kIndexRecordSize + kChangedOffset;
+    const unsigned char* old = saved + r * kChangedBytes;
+    for (std::size_t i = 0; i < kChangedBytes; ++i) {
+      if (bytes[i] == old[i]) continue;
+      bytes[i] = old[i];
+      const std::size_t at = static_cast<std::size_t>(bytes + i - buffer);
+      low = std::min(low, at);
+      high = std::max(high, at + 1);
+    }
+  }
+  if (low >= high) return RollBackResult::kDone;
+  if (!index.Seek(position + low)) return RollBackResult::kWriteFailed;
+  const common::IoResult written = index.Write(buffer + low, high - low);
+  if (!written.ok || written.count != high - low) return RollBackResult::kWriteFailed;
+  return RollBackResult::kDone;
+}
+
+}  // namespace
+
+RollBackResult RollBack(common::File& journal, common::File& index, unsigned char* buffer,
+                        std::size_t buffer_size) {
+  const std::optional<std::uint64_t> index_size = index.Size();
+  if (!index_size || buffer_size < kBatchBytes) return RollBackResult::kReadFailed;
+  if (!journal.Seek(0)) return RollBackResult::kReadFailed;
+  std::vector<unsigned char> entry(kLargestEntry);
+  std::uint32_t group = 0;
+  bool failed = false;
+  for (;;) {
+    if (!ReadExactly(journal, entry.data(), kHeaderSize, &failed)) break;
+    const std::uint32_t entry_group = common::DecodeFixed32(entry.data() + kGroupOffset);
+    const std::uint32_t count = common::DecodeFixed32(entry.data() + kCountOffset);
+    if (std::memcmp(entry.data(), kMagic, sizeof kMagic) != 0 || count == 0 ||
+        count > kBatchRecords || (group != 0 && entry_group != group)) {
+      break;
+    }
+    const std::size_t body = kHeaderSize + count * kChangedBytes;
+    if (!ReadExactly(journal, entry.data() + kHeaderSize, body + kChecksumSize - kHeaderSize,
+                     &failed) ||
+        common::DecodeFixed32(entry.data() + body) != common::Crc32(entry.data(), body)) {
+      break;
+    }
+    // A journal of another index (one put back from a copy) is not applied.
+    if (common::DecodeFixed64(entry.data() + kIndexSizeOffset) != *index_size) break;
+    group = entry_group;
+    const RollBackResult restored =
+        Restore(index, *index_size, common::DecodeFixed64(entry.data() + kPositionOffset),
+                entry.data() + kHeaderSize, count, buffer);
+    if (restored != RollBackResult::kDone) return restored;
+  }
+  if (failed) return RollBackResult::kReadFailed;
+  if (group != 0 && !index.Sync()) return RollBackResult::kWriteFailed;
+  return RollBackResult::kDone;
+}
+
+}  // namespace idxconv
