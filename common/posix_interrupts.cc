@@ -33,6 +33,12 @@ ProcessInterrupts::ProcessInterrupts() {
     if (::sigaction(signal, nullptr, &old) == 0 && old.sa_handler == SIG_IGN) continue;
     ::sigaction(signal, &action, nullptr);
   }
+  // A file-size limit is a write cut short, which the programs report and
+  // recover from ("Disk full!", a rolled-back batch), not a kill.
+  struct sigaction ignore {};
+  ignore.sa_handler = SIG_IGN;
+  sigemptyset(&ignore.sa_mask);
+  ::sigaction(SIGXFSZ, &ignore, nullptr);
 }
 
 int ProcessInterrupts::Pending() const { return pending_signal; }

@@ -44,17 +44,19 @@ int Run(common::FileSystem& fs, common::Console& console) {
 }
 
 int SetupRun::Run() {
+  CleanUp();
   common::Print(console_, "Vok configuration, version 2b, 25 Jan 88\r\n");
   common::FileHandle system_file = OpenSystemFile();
   if (!system_file) return 1;
   StartupReport report(console_, kStartupFile);
   settings_ = compile_startup_file(fs_, report, settings_.record, kStartupFile);
-  // Nothing is written yet; a system file that this run made is still empty.
+  // Nothing is written yet; a new system file is still only under its own
+  // name, and goes.
   if (Interrupted()) {
     system_file->Close();
+    if (new_system_file_) fs_.Remove(kNewSystemFile);
     return StopStep();
   }
-  made_.clear();
   if (!WriteSystemFile(*system_file)) {
     common::Print(console_, " * Can't write \"ZIBBA.SYS\"!\r\n");
     return 1;
@@ -70,18 +72,42 @@ int SetupRun::Run() {
   return 0;
 }
 
+void SetupRun::CleanUp() {
+  const setup::CleanUp done = CleanUpAfterKilledRun(fs_);
+  if (!done.found) return;
+  std::string line = "cleaning up after a run that was stopped part-way";
+  if (!done.removed.empty()) line += ": " + done.removed + " removed";
+  if (!done.stuck.empty()) line += "; " + done.stuck + " could not be removed";
+  status_.Write(line + "\n");
+}
+
+void SetupRun::BeginStep(Step step) {
+  // Without its note (a directory that takes no new file, a full disk) the
+  // step is made as it always was; its own files then say what went wrong.
+  noted_ = WriteNote(fs_, step);
+}
+
+void SetupRun::EndStep() {
+  if (noted_) RemoveNote(fs_);
+  noted_ = false;
+}
+
 int SetupRun::StopStep() {
   std::string removed;
+  bool all_removed = true;
   for (const std::string& name : made_) {
     if (fs_.Remove(name)) {
       if (!removed.empty()) removed += " and ";
       removed += name;
     } else {
+      all_removed = false;
       common::Print(console_, "Interrupted: %s is incomplete and could not be removed\r\n", {name});
     }
   }
   if (!removed.empty()) common::Print(console_, "Interrupted: %s removed\r\n", {removed});
   made_.clear();
+  // A file that is still there is the next run's to remove, by the note.
+  if (all_removed) EndStep();
   return common::kInterrupted;
 }
 
@@ -89,14 +115,14 @@ common::FileHandle SetupRun::OpenSystemFile() {
   common::FileHandle file = fs_.OpenReadWrite(kSystemFile);
   if (!file) {
     common::Print(console_, " * File \"ZIBBA.SYS\" doesn't exist, making a new one\r\n");
-    // A file that exists but cannot be opened is never emptied by making a new one.
-    file = fs_.Create(kSystemFile, common::CreateMode::kNew);
+    // A file that exists but cannot be opened is never emptied or replaced.
+    if (!fs_.Exists(kSystemFile)) file = fs_.Create(kNewSystemFile, common::CreateMode::kNew);
     if (!file) {
       common::Print(console_, " * Can't create it!\r\n");
       return nullptr;
     }
     settings_.record = CarriedForNewFile();
-    made_.push_back(kSystemFile);
+    new_system_file_ = true;
     return file;
   }
   RecordImage image{};
@@ -112,13 +138,18 @@ common::FileHandle SetupRun::OpenSystemFile() {
 
 bool SetupRun::WriteSystemFile(common::File& file) {
   const RecordImage image = EncodeRecord(settings_.record);
-  if (!file.Seek(0)) {
-    file.Close();
-    return false;
+  // An existing file is written in place; a new one is whole and on the disk
+  // before it gets its name.
+  bool done = file.Seek(0);
+  if (done) {
+    const common::IoResult written = file.Write(image.data(), image.size());
+    done = written.ok && written.count == image.size() && file.Sync();
   }
-  const common::IoResult written = file.Write(image.data(), image.size());
-  const bool closed = file.Close();
-  return written.ok && written.count == image.size() && closed;
+  done = file.Close() && done;
+  if (!new_system_file_) return done;
+  if (done && fs_.Rename(kNewSystemFile, kSystemFile)) return fs_.SyncDirectory();
+  fs_.Remove(kNewSystemFile);
+  return false;
 }
 
 void SetupRun::create_message_base() {
@@ -126,9 +157,14 @@ void SetupRun::create_message_base() {
     common::Print(console_, "A message base already exists\r\n");
     return;
   }
+  BeginStep(Step::kMessageBase);
   preallocate(kIndexFile, index_file_size(settings_.record), 0);
   if (stopped_) return;
-  preallocate(kDataFile, data_file_size(settings_.record), kDataFill);
+  // Without an index the message base is made anew, and so is a data file
+  // that is there.
+  preallocate(kDataFile, data_file_size(settings_.record), kDataFill, common::CreateMode::kReplace);
+  if (stopped_) return;
+  EndStep();
 }
 
 void SetupRun::create_caller_file() {
@@ -136,14 +172,18 @@ void SetupRun::create_caller_file() {
     common::Print(console_, "A caller file already exists\r\n");
     return;
   }
+  BeginStep(Step::kCallerFile);
   preallocate(kCallerFile, caller_file_size(settings_.record), 0);
+  if (stopped_) return;
+  EndStep();
 }
 
-void SetupRun::preallocate(const char* name, std::uint32_t size, unsigned char fill) {
+void SetupRun::preallocate(const char* name, std::uint32_t size, unsigned char fill,
+                           common::CreateMode mode) {
   std::array<unsigned char, kBlockSize> block;
   block.fill(fill);
   common::Print(console_, "Creating file %s\r\n", {name});
-  common::FileHandle file = fs_.Create(name, common::CreateMode::kReplace);
+  common::FileHandle file = fs_.Create(name, mode);
   if (!file) {
     common::Print(console_, "Creation error!\r\n");
     return;
@@ -166,7 +206,9 @@ void SetupRun::preallocate(const char* name, std::uint32_t size, unsigned char f
     remaining -= static_cast<std::uint32_t>(n);
     if (show) progress_.Show(name, size - remaining, size);
   }
-  if (!full) full = !writer.Flush();
+  // A write that the disk could not store after all (delayed allocation)
+  // shows when the file is synced.
+  if (!full) full = !writer.Flush() || !file->Sync();
   if (!file->Close()) full = true;
   progress_.Erase();
   if (full) common::Print(console_, "Disk full!\r\n");

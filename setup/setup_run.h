@@ -5,7 +5,8 @@
 // An interrupt is acted on only where it leaves every file whole: before the
 // system file is written, right after it is closed, and during the making of
 // a data file, whose step then removes the files it made (they hold nothing
-// but fill bytes), so that the next run makes them whole.
+// but fill bytes), so that the next run makes them whole. What a kill or a
+// power cut leaves, the next run cleans up first (unfinished_files.h).
 #pragma once
 
 #include <cstdint>
@@ -16,16 +17,11 @@
 #include "common/file_system.h"
 #include "common/progress_line.h"
 #include "common/run_context.h"
+#include "setup/board_files.h"
 #include "setup/system_record.h"
+#include "setup/unfinished_files.h"
 
 namespace setup {
-
-// The board's files, by the names that setup gives them.
-inline constexpr char kStartupFile[] = "VOK.SET";
-inline constexpr char kSystemFile[] = "ZIBBA.SYS";
-inline constexpr char kIndexFile[] = "ZIBBA.IDX";
-inline constexpr char kDataFile[] = "ZIBBA.DAT";
-inline constexpr char kCallerFile[] = "ZIBBA.CLR";
 
 // The sizes at which setup makes the data files for the record: 120 bytes a
 // message in the index, message_size a message in the data file, 140 bytes a
@@ -46,6 +42,7 @@ class SetupRun {
   explicit SetupRun(const common::RunContext& context)
       : fs_(context.fs),
         console_(context.out),
+        status_(context.status),
         interrupts_(context.interrupts),
         progress_(context.status) {}
   int Run();
@@ -53,8 +50,10 @@ class SetupRun {
   void create_message_base();
   // The caller file "ZIBBA.CLR" when it is missing.
   void create_caller_file();
-  // Creates the file and fills it with `size` bytes of `fill`.
-  void preallocate(const char* name, std::uint32_t size, unsigned char fill);
+  // Creates the file and fills it with `size` bytes of `fill`, and syncs it.
+  // kNew: only where no file of the name is.
+  void preallocate(const char* name, std::uint32_t size, unsigned char fill,
+                   common::CreateMode mode = common::CreateMode::kNew);
 
  private:
   // Opens or makes the system file and takes over the carried words. Null,
@@ -68,9 +67,16 @@ class SetupRun {
   // Removes the files that the step in hand made, says which, and returns
   // common::kInterrupted.
   int StopStep();
+  // Reports and removes what a killed run left.
+  void CleanUp();
+  // The step's note, written before its first file is made.
+  void BeginStep(Step step);
+  // The step's files synced and whole: its note goes.
+  void EndStep();
 
   common::FileSystem& fs_;
   common::Console& console_;
+  common::Console& status_;
   const common::InterruptFlag& interrupts_;
   common::ProgressLine progress_;
   BoardSettings settings_;
@@ -78,6 +84,11 @@ class SetupRun {
   std::vector<std::string> made_;
   // Set when preallocate stopped for an interrupt.
   bool stopped_ = false;
+  // The system file is new: it is written under a name of its own and
+  // renamed when whole.
+  bool new_system_file_ = false;
+  // The step in hand has its note.
+  bool noted_ = false;
 };
 
 }  // namespace setup

@@ -155,8 +155,8 @@ TEST(SetupEndToEnd, SystemFileThatCannotBeWritten) {
   const RunResult result = RunSetup(dir, options);
   EXPECT_EQ(result.exit_code, 1);
   EXPECT_EQ(result.output, kBanner + kMaking + kNoStartup + " * Can't write \"ZIBBA.SYS\"!\r\n");
-  EXPECT_EQ(dir.Names(), std::vector<std::string>{"ZIBBA.SYS"});
-  EXPECT_LE(dir.Read("ZIBBA.SYS").size(), 500u);
+  // A new system file gets its name only when whole: nothing is left.
+  EXPECT_EQ(dir.Names(), std::vector<std::string>{});
 }
 
 TEST(SetupEndToEnd, ReadOnlySystemFileIsNeverEmptied) {

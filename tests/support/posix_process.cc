@@ -142,7 +142,9 @@ Child::Child(const std::string& program, const std::string& directory, const Run
         break;
     }
     if (options.file_size_limit) {
-      std::signal(SIGXFSZ, SIG_IGN);
+      // As the shell's ulimit leaves it: SIGXFSZ at its default, which the
+      // programs themselves set to be ignored.
+      std::signal(SIGXFSZ, SIG_DFL);
       const rlimit limit{*options.file_size_limit, *options.file_size_limit};
       if (::setrlimit(RLIMIT_FSIZE, &limit) != 0) ChildFail("setrlimit");
     }

@@ -37,7 +37,7 @@ struct RunOptions {
   std::vector<std::string> args;  // after the program's name
   StdoutMode stdout_mode = StdoutMode::kCapture;
   StderrMode stderr_mode = StderrMode::kCapture;
-  std::optional<unsigned long> file_size_limit;  // bytes; SIGXFSZ is ignored
+  std::optional<unsigned long> file_size_limit;  // bytes; SIGXFSZ at its default
   std::optional<UserId> user;                    // run as this user and group
   int timeout_seconds = 60;
 };
