@@ -8,6 +8,7 @@
 
 #include "common/board_lock.h"
 #include "idxconv/undo_journal.h"
+#include "tests/support/crash_file_system.h"
 #include "tests/support/fault_file_system.h"
 #include "tests/support/mem_file_system.h"
 #include "tests/support/string_console.h"
@@ -357,6 +358,115 @@ TEST(IndexRunTest, FaultSweep) {
       }
       EXPECT_GT(n, 5u);
     }
+  }
+}
+
+// A power cut after every operation of a run in turn, with several choices of
+// what the disk kept, and a kill (everything kept), over groups of one batch
+// and of two: one more run on what is left lists every record as an
+// undisturbed run does and leaves exactly its index, and no journal.
+TEST(IndexRunTest, CrashAtEveryOperation) {
+  // Four batches: 2a records in the first, third and fourth, none in the second.
+  std::vector<unsigned char> original;
+  for (std::size_t i = 0; i < 3 * kBatchRecords + 100; ++i) {
+    const bool old = i / kBatchRecords != 1 && i % 3 == 0;
+    const std::vector<unsigned char> record =
+        old ? Record(i, {88, 1, 25, 14, 5, 1}) : Record(i, {0x39, 0x10, 0xA0, 0x70, 0, 0});
+    original.insert(original.end(), record.begin(), record.end());
+  }
+  original.insert(original.end(), 7, 0xEE);  // a trailing piece
+  MemFileSystem board;
+  board.Put("zibba.idx", original);
+  for (const std::size_t group : {std::size_t{1}, std::size_t{2}}) {
+    testing_support::CrashFileSystem clean(board, 0, 0);
+    StringConsole clean_console;
+    common::NullConsole status;
+    common::NoInterrupts none;
+    ASSERT_EQ(idxconv::Run({clean, clean_console, status, none}, group), 0);
+    const std::vector<unsigned char> converted = clean.Now().entries.at("zibba.idx").data;
+    ASSERT_NE(converted, original);
+    for (std::size_t n = 1; n <= clean.operations(); ++n) {
+      for (const unsigned seed : {0u, 1u, 2u, 3u, 4u}) {
+        SCOPED_TRACE(testing::Message()
+                     << "group " << group << " operation " << n << " seed " << seed);
+        testing_support::CrashFileSystem fs(board, n, seed);
+        StringConsole console;
+        idxconv::Run({fs, console, status, none}, group);
+        ASSERT_TRUE(fs.crashed());
+        MemFileSystem after = fs.after_crash();
+        StringConsole again;
+        StringConsole said;
+        ASSERT_EQ(idxconv::Run({after, again, said, none}, group), 0);
+        EXPECT_EQ(again.text, clean_console.text);
+        ASSERT_EQ(after.entries.size(), 1u);
+        ASSERT_TRUE(after.entries.at("zibba.idx").data == converted);
+        // The journal, when one was left, is named in one line.
+        EXPECT_TRUE(said.text.empty() ||
+                    said.text ==
+                        "IDXCONV.JNL: undoing the part of an interrupted conversion it holds\n")
+            << said.text;
+      }
+    }
+  }
+}
+
+// Journals that a killed run left, over an index it had half converted:
+// whole entries are rolled back and converted again; a torn one, one of
+// another group, and one of an index of another length are left alone.
+TEST(IndexRunTest, JournalLeftByAKilledRun) {
+  const std::vector<unsigned char> original = MixedIndex(5000);
+  MemFileSystem clean;
+  clean.Put("ZIBBA.IDX", original);
+  StringConsole clean_console;
+  ASSERT_EQ(idxconv::Run(clean, clean_console), 0);
+  const std::vector<unsigned char> converted = clean.entries["ZIBBA.IDX"].data;
+  // The journal of a run over the whole index, as a kill after its commit
+  // leaves it.
+  testing_support::CrashFileSystem killed(
+      [&] {
+        MemFileSystem board;
+        board.Put("ZIBBA.IDX", original);
+        return board;
+      }(),
+      9, 0);  // after "sync ." of the journal
+  StringConsole ignored;
+  ASSERT_EQ(idxconv::Run(killed, ignored), 0);
+  ASSERT_TRUE(killed.crashed());
+  const std::vector<unsigned char> journal = killed.after_crash().entries.at(kJournalFile).data;
+  ASSERT_EQ(journal.size(), 2u * 28 + 6 * 5000 + 2 * 4);
+
+  // The first batch converted, the second not yet.
+  std::vector<unsigned char> half = original;
+  std::copy(converted.begin(), converted.begin() + kBatchBytes, half.begin());
+  std::vector<unsigned char> torn = journal;
+  torn[40] ^= 1;  // in the first entry
+  std::vector<unsigned char> other_group = journal;
+  other_group[28 + 6 * 4096 + 4 + 4] = 9;  // the second entry's group
+  std::vector<unsigned char> longer = half;
+  longer.resize(half.size() + kIndexRecordSize);
+  struct Case {
+    const char* name;
+    std::vector<unsigned char> index, journal, after;
+  };
+  std::vector<unsigned char> longer_after = converted;
+  longer_after.resize(converted.size() + kIndexRecordSize);
+  const Case cases[] = {
+      {"whole", half, journal, converted},
+      {"torn first entry: the index was not touched", original, torn, converted},
+      {"a second group's entry is not this group's", half, other_group, converted},
+      {"an index of another length", longer, journal, longer_after},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    MemFileSystem fs;
+    fs.Put("ZIBBA.IDX", c.index);
+    fs.Put("idxconv.jnl", c.journal);
+    StringConsole out, status;
+    common::NoInterrupts none;
+    EXPECT_EQ(idxconv::Run({fs, out, status, none}), 0);
+    EXPECT_EQ(status.text, "IDXCONV.JNL: undoing the part of an interrupted conversion it holds\n");
+    EXPECT_EQ(fs.entries.size(), 1u);
+    EXPECT_TRUE(fs.entries["ZIBBA.IDX"].data == c.after);
   }
 }
 

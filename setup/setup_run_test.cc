@@ -8,6 +8,7 @@
 
 #include "common/board_lock.h"
 #include "tests/support/board_files.h"
+#include "tests/support/crash_file_system.h"
 #include "tests/support/fault_file_system.h"
 #include "tests/support/mem_file_system.h"
 #include "tests/support/string_console.h"
@@ -294,6 +295,45 @@ TEST(SetupRunTest, InterruptAtEveryOperation) {
     }
     EXPECT_GT(n, 10u);
     EXPECT_GT(stopped, 5u);
+  }
+}
+
+// A power cut after every operation of a run in turn, with several choices of
+// what the disk kept, and a kill (everything kept): one more run on what is
+// left gives exactly the files of an undisturbed run, and no others.
+TEST(SetupRunTest, CrashAtEveryOperation) {
+  enum Board { kNew, kExisting, kDataFileWithoutIndex };
+  for (const Board kind : {kNew, kExisting, kDataFileWithoutIndex}) {
+    MemFileSystem board;
+    if (kind != kNew) board.Put("ZIBBA.SYS", OldSystemFile());
+    if (kind == kDataFileWithoutIndex) board.Put("zibba.dat", std::vector<unsigned char>(9000, 7));
+    board.Put("VOK.SET", kStartup);
+    testing_support::CrashFileSystem clean(board, 0, 0);
+    StringConsole clean_console;
+    ASSERT_EQ(setup::Run(clean, clean_console), 0);
+    const MemFileSystem expected = clean.Now();
+    ASSERT_EQ(expected.entries.size(), 5u);
+    for (std::size_t n = 1; n <= clean.operations(); ++n) {
+      for (unsigned seed = 0; seed < 32; ++seed) {
+        SCOPED_TRACE(testing::Message()
+                     << "board " << kind << " operation " << n << " seed " << seed);
+        testing_support::CrashFileSystem fs(board, n, seed);
+        StringConsole console;
+        setup::Run(fs, console);
+        ASSERT_TRUE(fs.crashed());
+        MemFileSystem after = fs.after_crash();
+        StringConsole again, status;
+        common::NoInterrupts interrupts;
+        ASSERT_EQ(setup::Run({after, again, status, interrupts}), 0);
+        std::vector<std::string> names, expected_names;
+        for (const auto& [name, entry] : after.entries) names.push_back(name);
+        for (const auto& [name, entry] : expected.entries) expected_names.push_back(name);
+        ASSERT_EQ(names, expected_names);
+        for (const auto& [name, entry] : expected.entries) {
+          EXPECT_TRUE(after.entries[name].data == entry.data) << name;
+        }
+      }
+    }
   }
 }
 

@@ -1,0 +1,239 @@
+#include "tests/support/crash_file_system.h"
+
+#include <algorithm>
+
+namespace testing_support {
+
+namespace {
+
+constexpr std::uint64_t kSector = 512;
+
+class CrashFile final : public common::File {
+ public:
+  CrashFile(CrashFileSystem& fs, std::size_t inode, bool writable)
+      : fs_(fs), inode_(inode), writable_(writable) {}
+
+  common::IoResult Read(unsigned char* buffer, std::size_t size) override {
+    if (closed_) return {false, 0};
+    const std::vector<unsigned char>& data = fs_.inode(inode_).now;
+    const std::size_t available = position_ < data.size() ? data.size() - position_ : 0;
+    const std::size_t n = std::min(size, available);
+    std::copy_n(data.begin() + static_cast<std::ptrdiff_t>(position_), n, buffer);
+    position_ += n;
+    fs_.Tick();
+    return {true, n};
+  }
+
+  common::IoResult Write(const unsigned char* buffer, std::size_t size) override {
+    if (closed_ || !writable_) return {false, 0};
+    CrashFileSystem::Inode& inode = fs_.inode(inode_);
+    if (inode.now.size() < position_ + size) inode.now.resize(position_ + size);
+    std::copy_n(buffer, size, inode.now.begin() + static_cast<std::ptrdiff_t>(position_));
+    inode.changes.push_back({false, position_, std::vector<unsigned char>(buffer, buffer + size)});
+    position_ += size;
+    fs_.Tick();
+    return {true, size};
+  }
+
+  bool Seek(std::uint64_t position) override {
+    if (closed_) return false;
+    position_ = static_cast<std::size_t>(position);
+    fs_.Tick();
+    return true;
+  }
+
+  std::optional<std::uint64_t> Size() override {
+    if (closed_) return std::nullopt;
+    return fs_.inode(inode_).now.size();
+  }
+
+  bool Sync() override {
+    if (closed_) return false;
+    CrashFileSystem::Inode& inode = fs_.inode(inode_);
+    inode.synced = inode.now;
+    inode.changes.clear();
+    fs_.Tick();
+    return true;
+  }
+
+  bool Close() override {
+    if (closed_) return false;
+    closed_ = true;
+    fs_.Tick();
+    return true;
+  }
+
+ private:
+  CrashFileSystem& fs_;
+  std::size_t inode_;
+  bool writable_;
+  std::size_t position_ = 0;
+  bool closed_ = false;
+};
+
+}  // namespace
+
+CrashFileSystem::CrashFileSystem(const MemFileSystem& start, std::size_t crash_after, unsigned seed)
+    : crash_after_(crash_after), random_(seed), keep_all_(seed == 0) {
+  for (const auto& [name, entry] : start.entries) {
+    auto inode = std::make_unique<Inode>();
+    inode->now = entry.data;
+    inode->synced = entry.data;
+    now_[name] = synced_[name] = inodes_.size();
+    inodes_.push_back(std::move(inode));
+  }
+}
+
+CrashFileSystem::~CrashFileSystem() = default;
+
+void CrashFileSystem::Tick() {
+  ++operations_;
+  if (!crashed_ && operations_ == crash_after_) TakeCrash();
+}
+
+void CrashFileSystem::TakeCrash() {
+  crashed_ = true;
+  const auto keep = [this] { return keep_all_ || random_() % 2 == 0; };
+  std::map<std::string, std::size_t> directory = synced_;
+  for (const DirectoryChange& change : changes_) {
+    if (!keep()) continue;
+    const auto it = directory.find(change.name);
+    const bool here = it != directory.end() && it->second == change.inode;
+    switch (change.kind) {
+      case DirectoryChange::kLink:
+        if (it == directory.end()) directory[change.name] = change.inode;
+        break;
+      case DirectoryChange::kUnlink:
+        if (here) directory.erase(it);
+        break;
+      case DirectoryChange::kRename:
+        if (here && directory.count(change.to) == 0) {
+          directory.erase(it);
+          directory[change.to] = change.inode;
+        }
+        break;
+    }
+  }
+  after_crash_.entries.clear();
+  for (const auto& [name, id] : directory) {
+    const Inode& inode = *inodes_[id];
+    std::vector<unsigned char> data = inode.synced;
+    for (const Change& change : inode.changes) {
+      if (change.truncate) {
+        if (keep()) data.clear();
+        continue;
+      }
+      // Whole, not at all, or the sectors of the write that happened to
+      // reach the disk, any of them.
+      const unsigned choice = keep_all_ ? 1 : random_() % 3;
+      if (choice == 0) continue;
+      const std::uint64_t end = change.offset + change.bytes.size();
+      for (std::uint64_t from = change.offset; from < end;) {
+        const std::uint64_t to = std::min(end, (from / kSector + 1) * kSector);
+        if (choice == 1 || random_() % 2 == 0) {
+          if (data.size() < to) data.resize(to);
+          std::copy(change.bytes.begin() + static_cast<std::ptrdiff_t>(from - change.offset),
+                    change.bytes.begin() + static_cast<std::ptrdiff_t>(to - change.offset),
+                    data.begin() + static_cast<std::ptrdiff_t>(from));
+        }
+        from = to;
+      }
+    }
+    after_crash_.entries[name].data = std::move(data);
+  }
+}
+
+MemFileSystem CrashFileSystem::Now() const {
+  MemFileSystem files;
+  for (const auto& [name, id] : now_) files.entries[name].data = inodes_[id]->now;
+  return files;
+}
+
+std::string CrashFileSystem::Resolve(std::string_view name) const {
+  std::vector<std::string> listing;
+  for (auto it = now_.rbegin(); it != now_.rend(); ++it) listing.push_back(it->first);
+  return common::MatchName(listing, name).value_or("");
+}
+
+common::FileHandle CrashFileSystem::Open(const std::string& name, bool writable) {
+  return std::make_unique<CrashFile>(*this, now_.at(name), writable);
+}
+
+common::FileHandle CrashFileSystem::OpenRead(std::string_view name) {
+  const std::string match = Resolve(name);
+  Tick();
+  if (match.empty()) return nullptr;
+  return Open(match, false);
+}
+
+common::FileHandle CrashFileSystem::OpenReadWrite(std::string_view name) {
+  const std::string match = Resolve(name);
+  Tick();
+  if (match.empty()) return nullptr;
+  return Open(match, true);
+}
+
+common::FileHandle CrashFileSystem::Create(std::string_view name, common::CreateMode mode) {
+  const std::string match = Resolve(name);
+  if (!match.empty()) {
+    if (mode == common::CreateMode::kNew) {
+      Tick();
+      return nullptr;
+    }
+    Inode& existing = *inodes_[now_.at(match)];
+    existing.now.clear();
+    existing.changes.push_back({true, 0, {}});
+    Tick();
+    return Open(match, true);
+  }
+  const std::string created(name);
+  now_[created] = inodes_.size();
+  changes_.push_back({DirectoryChange::kLink, created, "", inodes_.size()});
+  inodes_.push_back(std::make_unique<Inode>());
+  Tick();
+  return Open(created, true);
+}
+
+std::optional<std::string> CrashFileSystem::EntryName(std::string_view name) {
+  const std::string match = Resolve(name);
+  Tick();
+  if (match.empty()) return std::nullopt;
+  return match;
+}
+
+bool CrashFileSystem::Remove(std::string_view name) {
+  const std::string match = Resolve(name);
+  if (!match.empty()) {
+    changes_.push_back({DirectoryChange::kUnlink, match, "", now_.at(match)});
+    now_.erase(match);
+  }
+  Tick();
+  return !match.empty();
+}
+
+bool CrashFileSystem::Rename(std::string_view from, std::string_view to) {
+  const std::string source = Resolve(from);
+  const bool done = !source.empty() && Resolve(to).empty();
+  if (done) {
+    const std::size_t id = now_.at(source);
+    changes_.push_back({DirectoryChange::kRename, source, std::string(to), id});
+    now_.erase(source);
+    now_[std::string(to)] = id;
+  }
+  Tick();
+  return done;
+}
+
+bool CrashFileSystem::SyncDirectory() {
+  synced_ = now_;
+  changes_.clear();
+  Tick();
+  return true;
+}
+
+common::LockStatus CrashFileSystem::LockDirectory(common::LockMode, const common::InterruptFlag&,
+                                                  const std::function<void()>&) {
+  return common::LockStatus::kHeld;
+}
+
+}  // namespace testing_support

@@ -1,0 +1,90 @@
+// An in-memory directory that knows what is on the disk and what is only in
+// the cache, and gives, at a crash after its Nth operation, a state that a
+// power cut at that moment may leave:
+//
+// - every byte that a sync of its file made durable;
+// - of the writes and truncations since, any subset, in order; of a write,
+//   all of it, or none, or any of its 512-byte sectors;
+// - of the creations, renamings and removals since the last directory sync,
+//   any subset, in order (one that no longer applies is skipped).
+//
+// The choices come from the seed; seed 0 keeps every change whole, which is
+// what a kill of the process leaves.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <map>
+#include <memory>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "common/file_system.h"
+#include "tests/support/mem_file_system.h"
+
+namespace testing_support {
+
+class CrashFileSystem final : public common::FileSystem {
+ public:
+  // Starts from the files of `start`, all on the disk.
+  CrashFileSystem(const MemFileSystem& start, std::size_t crash_after, unsigned seed);
+  ~CrashFileSystem() override;
+
+  common::FileHandle OpenRead(std::string_view name) override;
+  common::FileHandle OpenReadWrite(std::string_view name) override;
+  common::FileHandle Create(std::string_view name, common::CreateMode mode) override;
+  std::optional<std::string> EntryName(std::string_view name) override;
+  bool Remove(std::string_view name) override;
+  bool Rename(std::string_view from, std::string_view to) override;
+  bool SyncDirectory() override;
+  common::LockStatus LockDirectory(common::LockMode mode, const common::InterruptFlag& interrupts,
+                                   const std::function<void()>& waiting) override;
+
+  // The operations done so far.
+  std::size_t operations() const { return operations_; }
+  // True once the crash has been taken.
+  bool crashed() const { return crashed_; }
+  // What the crash left, as files in memory.
+  const MemFileSystem& after_crash() const { return after_crash_; }
+  // The files as the run sees them now.
+  MemFileSystem Now() const;
+
+  // Counts an operation, and takes the crash after the chosen one.
+  void Tick();
+
+  struct Change {
+    bool truncate = false;
+    std::uint64_t offset = 0;
+    std::vector<unsigned char> bytes;
+  };
+  struct Inode {
+    std::vector<unsigned char> now;
+    std::vector<unsigned char> synced;
+    std::vector<Change> changes;  // since the last sync
+  };
+  Inode& inode(std::size_t id) { return *inodes_[id]; }
+
+ private:
+  struct DirectoryChange {
+    enum Kind { kLink, kUnlink, kRename } kind;
+    std::string name, to;
+    std::size_t inode;
+  };
+  // The name as it stands in the directory now, or empty.
+  std::string Resolve(std::string_view name) const;
+  common::FileHandle Open(const std::string& name, bool writable);
+  void TakeCrash();
+
+  std::vector<std::unique_ptr<Inode>> inodes_;
+  std::map<std::string, std::size_t> now_, synced_;
+  std::vector<DirectoryChange> changes_;
+  std::size_t crash_after_;
+  std::mt19937 random_;
+  bool keep_all_;
+  std::size_t operations_ = 0;
+  bool crashed_ = false;
+  MemFileSystem after_crash_;
+};
+
+}  // namespace testing_support
