@@ -155,19 +155,17 @@ TEST(IdxconvEndToEnd, WriteFailureLeavesEveryRecordWholeAndARerunFinishes) {
   RunOptions options;
   options.file_size_limit = 100000;  // writes past this offset fail with EFBIG
   SKIP_WHERE_UNSUPPORTED(testing_support::Unsupported(options));
+  // SIGXFSZ is at its default, as the shell's ulimit leaves it: the program
+  // ignores it, so the limit is a write cut short.
   const RunResult result = RunIdxconv(dir, options);
+  EXPECT_EQ(result.signal, 0);
   EXPECT_EQ(result.exit_code, 1);
   ASSERT_GE(result.output.size(), 14u);
   EXPECT_EQ(result.output.substr(result.output.size() - 14), "Write error!\r\n");
-  const std::vector<unsigned char> after = dir.Read("ZIBBA.IDX");
-  ASSERT_EQ(after.size(), m.before.size());
-  for (std::size_t r = 0; r < 5000; ++r) {
-    const auto at = [r](const std::vector<unsigned char>& v) {
-      return std::vector<unsigned char>(v.begin() + static_cast<std::ptrdiff_t>(r * kRecord),
-                                        v.begin() + static_cast<std::ptrdiff_t>((r + 1) * kRecord));
-    };
-    ASSERT_TRUE(at(after) == at(m.before) || at(after) == at(m.after)) << "record " << r;
-  }
+  // The batch cut short (inside record 833, at byte 100000) is rolled back:
+  // the index is as it was, and the journal is gone.
+  EXPECT_EQ(dir.Names(), std::vector<std::string>{"ZIBBA.IDX"});
+  EXPECT_TRUE(dir.Read("ZIBBA.IDX") == m.before);
   const RunResult rerun = RunIdxconv(dir);
   EXPECT_EQ(rerun.exit_code, 0);
   EXPECT_EQ(rerun.output, kBanner + m.listing);
@@ -248,6 +246,72 @@ TEST(IdxconvEndToEnd, InterruptedRunsLeaveEveryRecordWhole) {
     ASSERT_TRUE(dir.Read("ZIBBA.IDX") == m.after);
   }
   EXPECT_GT(ended_by_signal, 0);
+}
+
+// SIGKILL at moments spread over whole runs, most of them inside a journal's
+// or a batch's write: one more run undoes what the killed run's journal
+// holds, lists every record as an undisturbed run does and leaves exactly
+// its index, and no journal. VOK_KILLED_RUNS sets how many runs are killed.
+TEST(IdxconvEndToEnd, KilledRunsAreFinishedByTheNextRun) {
+  SKIP_WHERE_UNSUPPORTED(testing_support::PosixOnly("signals to send to a program"));
+  const Mixed m = MixedIndex(100000);  // 12 MB
+  const char* wanted = std::getenv("VOK_KILLED_RUNS");
+  const int runs = wanted != nullptr ? std::atoi(wanted) : 40;
+  TempDir dir;
+  RunOptions quiet;
+  quiet.stdout_mode = StdoutMode::kDevNull;
+  dir.Write("ZIBBA.IDX", m.before);
+  const auto start = std::chrono::steady_clock::now();
+  ASSERT_EQ(RunIdxconv(dir, quiet).exit_code, 0);
+  const auto undisturbed = std::chrono::duration_cast<std::chrono::microseconds>(
+      std::chrono::steady_clock::now() - start);
+  std::mt19937 random(2026);
+  std::uniform_int_distribution<long> moment(0, undisturbed.count() * 11 / 10);
+  int killed = 0;
+  for (int i = 0; i < runs; ++i) {
+    SCOPED_TRACE(i);
+    dir.Write("ZIBBA.IDX", m.before);
+    Child child(IDXCONV_PROGRAM, dir.path(), quiet);
+    std::this_thread::sleep_for(std::chrono::microseconds(moment(random)));
+    child.Signal(SIGKILL);
+    const RunResult cut = child.Wait();
+    if (cut.signal == SIGKILL) {
+      ++killed;
+    } else {
+      EXPECT_EQ(cut.exit_code, 0);  // it had finished
+    }
+    const RunResult rerun = RunIdxconv(dir);
+    EXPECT_EQ(rerun.exit_code, 0);
+    EXPECT_TRUE(rerun.output == kBanner + m.listing);
+    EXPECT_EQ(dir.Names(), std::vector<std::string>{"ZIBBA.IDX"});
+    ASSERT_TRUE(dir.Read("ZIBBA.IDX") == m.after);
+  }
+  EXPECT_GT(killed, 0);
+}
+
+// A kill at each system call of a run in turn, as strace makes it: one more
+// run gives exactly the undisturbed index and listing, and no journal.
+TEST(IdxconvEndToEnd, KilledAtEachSystemCall) {
+  SKIP_WHERE_UNSUPPORTED(testing_support::NoSystemCallTracer());
+  const Mixed m = MixedIndex(9000);  // three batches
+  TempDir probe;
+  probe.Write("ZIBBA.IDX", m.before);
+  const auto calls = testing_support::SystemCalls(IDXCONV_PROGRAM, probe);
+  ASSERT_TRUE(probe.Read("ZIBBA.IDX") == m.after);
+  ASSERT_GT(calls.size(), 20u);
+  int kills = 0;
+  for (const auto& [call, nth] : calls) {
+    SCOPED_TRACE(testing::Message() << call << " " << nth);
+    TempDir dir;
+    dir.Write("ZIBBA.IDX", m.before);
+    kills += testing_support::RunKilledAt(IDXCONV_PROGRAM, dir, call, nth).signal == SIGKILL;
+    const RunResult rerun = RunIdxconv(dir);
+    EXPECT_EQ(rerun.exit_code, 0);
+    EXPECT_TRUE(rerun.output == kBanner + m.listing);
+    EXPECT_EQ(dir.Names(), std::vector<std::string>{"ZIBBA.IDX"});
+    ASSERT_TRUE(dir.Read("ZIBBA.IDX") == m.after);
+  }
+  EXPECT_GT(kills, 0);
 }
 
 TEST(IdxconvEndToEnd, RerunOverAConvertedIndexWritesNothing) {

@@ -436,6 +436,71 @@ TEST(SetupEndToEnd, InterruptedRunsLeaveNothingHalfMade) {
   EXPECT_GT(ended_by_signal, 0);
 }
 
+// SIGKILL at moments spread over whole runs that make a message base of
+// 200 MiB: one more run cleans up what the killed run left and gives exactly
+// the undisturbed board, with no file of its own left over.
+TEST(SetupEndToEnd, KilledRunsAreFinishedByTheNextRun) {
+  SKIP_WHERE_UNSUPPORTED(testing_support::PosixOnly("signals to send to a program"));
+  const std::string startup = "message-total 12800\nmessage-size 16384\ncallers 60000\n";
+  TempDir reference;
+  reference.Write("VOK.SET", startup);
+  const auto start = std::chrono::steady_clock::now();
+  ASSERT_EQ(RunSetup(reference).exit_code, 0);
+  const long undisturbed = static_cast<long>(std::chrono::duration_cast<std::chrono::microseconds>(
+                                                 std::chrono::steady_clock::now() - start)
+                                                 .count());
+  int killed = 0;
+  for (int i = 0; i < 12; ++i) {
+    SCOPED_TRACE(i);
+    TempDir dir;
+    dir.Write("VOK.SET", startup);
+    Child child(SETUP_PROGRAM, dir.path());
+    std::this_thread::sleep_for(std::chrono::microseconds(undisturbed * i / 11));
+    child.Signal(SIGKILL);
+    killed += child.Wait().signal == SIGKILL;
+    const RunResult rerun = RunSetup(dir);
+    EXPECT_EQ(rerun.exit_code, 0);
+    std::string difference;
+    EXPECT_TRUE(TempDir::SameContents(reference, dir, &difference)) << difference;
+  }
+  EXPECT_GT(killed, 0);
+}
+
+// A kill at each system call of a run in turn, as strace makes it, on a new
+// board and on one with a system file and a data file but no index: one more
+// run gives exactly the undisturbed board.
+TEST(SetupEndToEnd, KilledAtEachSystemCall) {
+  SKIP_WHERE_UNSUPPORTED(testing_support::NoSystemCallTracer());
+  for (const bool existing : {false, true}) {
+    SCOPED_TRACE(existing);
+    const auto board = [existing](const TempDir& dir) {
+      dir.Write("VOK.SET", "node 5\nmessage-total 3\nmessage-size 1500\ncallers 2\n");
+      if (existing) {
+        dir.Write("ZIBBA.SYS", Filled(1000, 0x42));
+        dir.Write("zibba.dat", Filled(7000, 1));
+      }
+    };
+    TempDir reference;
+    board(reference);
+    ASSERT_EQ(RunSetup(reference).exit_code, 0);
+    TempDir probe;
+    board(probe);
+    const auto calls = testing_support::SystemCalls(SETUP_PROGRAM, probe);
+    std::string difference;
+    ASSERT_TRUE(TempDir::SameContents(reference, probe, &difference)) << difference;
+    ASSERT_GT(calls.size(), 50u);
+    for (const auto& [call, nth] : calls) {
+      SCOPED_TRACE(testing::Message() << call << " " << nth);
+      TempDir dir;
+      board(dir);
+      testing_support::RunKilledAt(SETUP_PROGRAM, dir, call, nth);
+      const RunResult rerun = RunSetup(dir);
+      EXPECT_EQ(rerun.exit_code, 0);
+      ASSERT_TRUE(TempDir::SameContents(reference, dir, &difference)) << difference;
+    }
+  }
+}
+
 TEST(SetupEndToEnd, ProgressOfALargeFileOnATerminalOnly) {
   const std::string startup = "message-total 1100\nmessage-size 16384\n";  // 17.6 MiB
   TempDir plain;

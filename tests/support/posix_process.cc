@@ -48,7 +48,7 @@ std::string RunnableCopy(const std::string& program) {
 
 // The program and its arguments, behind the emulator of a cross build.
 std::vector<std::string> CommandLine(const std::string& program, const RunOptions& options) {
-  std::vector<std::string> words;
+  std::vector<std::string> words = options.tracer;
 #ifdef VOK_PROGRAM_LAUNCHER
   const std::string launcher = VOK_PROGRAM_LAUNCHER;
   for (std::size_t at = 0; at < launcher.size();) {
@@ -255,6 +255,18 @@ std::optional<UserId> UnprivilegedUser() {
 std::string Unsupported(const RunOptions&) { return ""; }
 
 std::string PosixOnly(const char*) { return ""; }
+
+std::string NoSystemCallTracer() {
+#ifdef VOK_PROGRAM_LAUNCHER
+  return "the programs run under an emulator, which strace would trace instead";
+#else
+  TempDir dir;
+  RunOptions options;
+  options.tracer = {"strace", "-V"};
+  if (RunProgram("true", dir.path(), options).exit_code != 0) return "strace is not installed";
+  return "";
+#endif
+}
 
 std::vector<int> InterruptSignals() { return {SIGINT, SIGTERM, SIGHUP}; }
 

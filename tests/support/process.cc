@@ -1,6 +1,7 @@
 #include "tests/support/process.h"
 
 #include <filesystem>
+#include <fstream>
 #include <thread>
 
 #include "common/interrupts.h"
@@ -45,6 +46,40 @@ DirectoryLock::~DirectoryLock() { Release(); }
 void DirectoryLock::Release() {
   fs_.reset();
   held_ = false;
+}
+
+std::vector<std::pair<std::string, int>> SystemCalls(const std::string& program,
+                                                     const TempDir& dir) {
+  TempDir scratch;
+  const std::string log = scratch.Join("calls");
+  RunOptions options;
+  options.tracer = {"strace", "-qq", "-o", log};
+  RunProgram(program, dir.path(), options);
+  std::map<std::string, int> seen;
+  std::vector<std::pair<std::string, int>> calls;
+  // The program's own calls begin with its first signal disposition.
+  bool started = false;
+  std::ifstream lines(log);
+  for (std::string line; std::getline(lines, line);) {
+    // "openat(AT_FDCWD, ...) = 3"; signals and the exit are "--- ..." and "+++ ...".
+    const std::size_t paren = line.find('(');
+    if (paren == std::string::npos || paren == 0 || line[0] == '-' || line[0] == '+') continue;
+    const std::string name = line.substr(0, paren);
+    const int nth = ++seen[name];
+    started |= name == "rt_sigaction";
+    if (started) calls.emplace_back(name, nth);
+  }
+  return calls;
+}
+
+RunResult RunKilledAt(const std::string& program, const TempDir& dir, const std::string& call,
+                      int nth) {
+  RunOptions options;
+  options.tracer = {"strace", "-qq",
+                    "-o",     "/dev/null",
+                    "-e",     "inject=" + call + ":signal=KILL:when=" + std::to_string(nth)};
+  options.stdout_mode = StdoutMode::kDevNull;
+  return RunProgram(program, dir.path(), options);
 }
 
 RunResult RunProgram(const std::string& program, const std::string& directory,

@@ -39,6 +39,9 @@ struct RunOptions {
   StderrMode stderr_mode = StderrMode::kCapture;
   std::optional<unsigned long> file_size_limit;  // bytes; SIGXFSZ at its default
   std::optional<UserId> user;                    // run as this user and group
+  // A command that the program runs under (strace and its options), found on
+  // the PATH; where there is one, no emulator comes between.
+  std::vector<std::string> tracer;
   int timeout_seconds = 60;
 };
 
@@ -112,6 +115,22 @@ std::string PosixOnly(const char* what);
     const std::string why = (reason);      \
     if (!why.empty()) GTEST_SKIP() << why; \
   } while (false)
+
+// Why the programs cannot be run under strace here (Windows, a cross build
+// under an emulator, no strace installed), or empty when they can.
+std::string NoSystemCallTracer();
+
+// The system calls that a run of the program in the directory makes from its
+// own start on (the loader's before it left out), each as its name and its
+// count among the calls of that name: the points at which a kill can come.
+// Runs it once under strace; the directory is changed as by that run.
+std::vector<std::pair<std::string, int>> SystemCalls(const std::string& program,
+                                                     const TempDir& dir);
+
+// Runs the program under strace, killed by SIGKILL when it makes its `nth`
+// call of `call` (counted from 1).
+RunResult RunKilledAt(const std::string& program, const TempDir& dir, const std::string& call,
+                      int nth);
 
 // The signals that end a run on POSIX: SIGINT, SIGTERM, SIGHUP.
 std::vector<int> InterruptSignals();

@@ -195,6 +195,8 @@ std::string Unsupported(const RunOptions& options) {
 
 std::string PosixOnly(const char* what) { return std::string("Windows has no ") + what; }
 
+std::string NoSystemCallTracer() { return "Windows has no strace"; }
+
 std::vector<int> InterruptSignals() { return {}; }
 
 bool MakeSymlink(const std::string&, const std::string&) { return false; }
