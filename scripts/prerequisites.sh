@@ -27,6 +27,7 @@ check_test_tools() {
     missing "GoogleTest" "libgtest-dev"
   command -v clang++ >/dev/null 2>&1 || missing "clang (for the fuzzers)" "clang"
   command -v mandoc >/dev/null 2>&1 || missing "mandoc (to lint the manual pages)" "mandoc"
+  command -v strace >/dev/null 2>&1 || missing "strace (to kill runs at each system call)" "strace"
   local probe
   probe=$(mktemp -d)
   printf 'extern "C" int LLVMFuzzerTestOneInput(const unsigned char*, unsigned long) { return 0; }\n' \

@@ -40,6 +40,12 @@ void Append(std::string& names, const std::string& name) {
 
 }  // namespace
 
+std::optional<Step> NotedStep(common::FileSystem& fs) {
+  Step step;
+  if (!ReadNote(fs, &step)) return std::nullopt;
+  return step;
+}
+
 const char* NoteText(Step step) {
   return step == Step::kMessageBase ? kMessageBaseNote : kCallerFileNote;
 }

@@ -12,6 +12,7 @@
 //   ZIBBA.CLR), so that it makes the step's files anew.
 #pragma once
 
+#include <optional>
 #include <string>
 
 #include "common/file_system.h"
@@ -25,6 +26,9 @@ enum class Step { kMessageBase, kCallerFile };
 
 // The note's whole text for the step.
 const char* NoteText(Step step);
+
+// The step that the note names, when there is a whole note.
+std::optional<Step> NotedStep(common::FileSystem& fs);
 
 // Writes the note of the step and syncs it and the directory. False when it
 // could not be made; nothing of it is then left.

@@ -6,9 +6,11 @@
 #include <vector>
 
 #include "idxconv/index_conversion.h"
+#include "idxconv/undo_journal.h"
 #include "setup/setup_run.h"
 #include "setup/startup_reader.h"
 #include "setup/system_record.h"
+#include "setup/unfinished_files.h"
 #include "vok-config/board_files.h"
 #include "vok-config/findings.h"
 #include "vok-config/startup_findings.h"
@@ -100,6 +102,7 @@ class BoardCheck {
     // will write the compiled one.
     const SystemRecord& record = sys_usable ? old : compiled;
     CheckDataFiles(record, compiled, sys_usable);
+    CheckWhatStoppedRunsLeft();
     return findings_.errors() > 0 ? 1 : 0;
   }
 
@@ -108,6 +111,11 @@ class BoardCheck {
     BoardFile index = find_board_file(fs_, setup::kIndexFile);
     BoardFile data = find_board_file(fs_, setup::kDataFile);
     BoardFile callers = find_board_file(fs_, setup::kCallerFile);
+    // The file of a step that a stopped setup run left unfinished: the next
+    // run removes it and makes the step anew.
+    const std::optional<setup::Step> unfinished = setup::NotedStep(fs_);
+    if (unfinished == setup::Step::kMessageBase) index = BoardFile{index.name, false, nullptr};
+    if (unfinished == setup::Step::kCallerFile) callers = BoardFile{callers.name, false, nullptr};
     const auto index_size = setup::index_file_size;
     const auto data_size = setup::data_file_size;
     const auto caller_size = setup::caller_file_size;
@@ -137,6 +145,29 @@ class BoardCheck {
                     "missing; setup will make it (" + Bytes(caller_size(compiled)) + ")");
     } else {
       CheckSize(callers, caller_size(record), caller_size(compiled), have_record);
+    }
+  }
+
+  // What a run that was killed or cut off from power left behind.
+  void CheckWhatStoppedRunsLeft() {
+    if (const std::optional<std::string> journal = fs_.EntryName(idxconv::kJournalFile)) {
+      findings_.Add(*journal, 0, Severity::kWarning,
+                    "an interrupted conversion; run idxconv to finish it");
+    }
+    if (const std::optional<std::string> note = fs_.EntryName(setup::kNoteFile)) {
+      const std::optional<setup::Step> step = setup::NotedStep(fs_);
+      findings_.Add(*note, 0, Severity::kNote,
+                    !step ? "left by a setup run that was stopped; setup will remove it"
+                    : *step == setup::Step::kMessageBase
+                        ? "a setup run was stopped while making ZIBBA.IDX and ZIBBA.DAT; "
+                          "setup will make them anew"
+                        : "a setup run was stopped while making ZIBBA.CLR; setup will make "
+                          "it anew");
+    }
+    if (const std::optional<std::string> sys = fs_.EntryName(setup::kNewSystemFile)) {
+      findings_.Add(*sys, 0, Severity::kNote,
+                    "left by a setup run that was stopped before ZIBBA.SYS was whole; setup "
+                    "will remove it");
     }
   }
 

@@ -164,6 +164,37 @@ TEST(BoardCheckTest, TheBoardsFilesAgainstTheRecord) {
        "ZIBBA.DAT: error: missing; setup makes it only together with ZIBBA.IDX\n"},
       {"no caller file", [](MemFileSystem& fs) { fs.entries.erase("ZIBBA.CLR"); }, 0,
        "ZIBBA.CLR: note: missing; setup will make it (14000 bytes)\n"},
+      {"a conversion that was killed", [](MemFileSystem& fs) { fs.Put("idxconv.jnl", "IDXJ"); }, 0,
+       "idxconv.jnl: warning: an interrupted conversion; run idxconv to finish it\n"},
+      {"a setup run killed while making the message base",
+       [](MemFileSystem& fs) {
+         fs.Put("SETUP.NEW", "setup is making ZIBBA.IDX and ZIBBA.DAT\r\n");
+         fs.entries["ZIBBA.IDX"].data.resize(100);
+         fs.entries.erase("ZIBBA.DAT");
+       },
+       0,
+       "ZIBBA.IDX: note: missing; setup will make it (6000 bytes)\n"
+       "ZIBBA.DAT: note: missing; setup will make it (102400 bytes)\n"
+       "SETUP.NEW: note: a setup run was stopped while making ZIBBA.IDX and ZIBBA.DAT; setup "
+       "will make them anew\n"},
+      {"a setup run killed while making the caller file",
+       [](MemFileSystem& fs) {
+         fs.Put("SETUP.NEW", "setup is making ZIBBA.CLR\r\n");
+         fs.entries["ZIBBA.CLR"].data.resize(1000);
+       },
+       0,
+       "ZIBBA.CLR: note: missing; setup will make it (14000 bytes)\n"
+       "SETUP.NEW: note: a setup run was stopped while making ZIBBA.CLR; setup will make it "
+       "anew\n"},
+      {"a torn note and a new system file of a killed run",
+       [](MemFileSystem& fs) {
+         fs.Put("SETUP.NEW", "setup is mak");
+         fs.Put("ZIBBASYS.NEW", "");
+       },
+       0,
+       "SETUP.NEW: note: left by a setup run that was stopped; setup will remove it\n"
+       "ZIBBASYS.NEW: note: left by a setup run that was stopped before ZIBBA.SYS was whole; "
+       "setup will remove it\n"},
       {"an index with 2a records",
        [](MemFileSystem& fs) {
          fs.entries["ZIBBA.IDX"].data[112] = 1;
