@@ -1,9 +1,10 @@
 #!/usr/bin/env bash
 # Measures the two programs against dd on the same files, in one directory:
 #   - setup pre-allocating a message data file of 1 GiB, against dd writing
-#     1 GiB with 1 MiB blocks;
+#     1 GiB with 1 MiB blocks and syncing it (conv=fsync), as setup syncs;
 #   - idxconv over an index of 1,000,000 records, half 2a and half 2b, its
-#     listing sent to /dev/null, against dd copying the index with 1 MiB blocks;
+#     listing sent to /dev/null, against dd copying the index with 1 MiB blocks
+#     and syncing the copy, as idxconv syncs its journal and the index;
 #   - idxconv run again over the index it has just converted (nothing left to
 #     write), against dd reading the same index to /dev/null;
 #   - the peak memory of each program on a small and on a large file.
@@ -50,7 +51,7 @@ for ((i = 0; i < runs; i++)); do
   prealloc_ours+=($((t1 - t0)))
   rm -f board/ZIBBA.DAT
   sync
-  t0=$(now); dd if=/dev/zero of=dd.out bs=1M count=1024 status=none; sync; t1=$(now)
+  t0=$(now); dd if=/dev/zero of=dd.out bs=1M count=1024 conv=fsync status=none; sync; t1=$(now)
   prealloc_dd+=($((t1 - t0)))
   rm -f dd.out
 
@@ -63,7 +64,7 @@ for ((i = 0; i < runs; i++)); do
   t0=$(now); dd if=ZIBBA.IDX of=/dev/null bs=1M status=none; sync; t1=$(now)
   rerun_dd+=($((t1 - t0)))
   sync
-  t0=$(now); dd if=index.template of=dd.out bs=1M status=none; sync; t1=$(now)
+  t0=$(now); dd if=index.template of=dd.out bs=1M conv=fsync status=none; sync; t1=$(now)
   convert_dd+=($((t1 - t0)))
   rm -f dd.out ZIBBA.IDX
 done
@@ -91,9 +92,9 @@ rm -f ZIBBA.IDX
 echo
 echo "median of $runs runs, in $work"
 printf '%-44s %10s %10s %7s %s\n' "measure" "ours" "dd" "ratio" "target"
-printf '%-44s %9ss %9ss %7s %s\n' "pre-allocate 1 GiB" "$(seconds "$p_ours")" \
+printf '%-44s %9ss %9ss %7s %s\n' "pre-allocate 1 GiB, synced" "$(seconds "$p_ours")" \
   "$(seconds "$p_dd")" "$(ratio "$p_ours" "$p_dd")" "<= 1.2"
-printf '%-44s %9ss %9ss %7s %s\n' "convert 1,000,000 records (120 MB)" "$(seconds "$c_ours")" \
+printf '%-44s %9ss %9ss %7s %s\n' "convert 1,000,000 records (120 MB), synced" "$(seconds "$c_ours")" \
   "$(seconds "$c_dd")" "$(ratio "$c_ours" "$c_dd")" "<= 1.5"
 printf '%-44s %9ss %9ss %7s %s\n' "rerun over the converted index (no writes)" \
   "$(seconds "$r_ours")" "$(seconds "$r_dd")" "$(ratio "$r_ours" "$r_dd")" "<= 2.0"

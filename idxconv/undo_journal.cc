@@ -27,7 +27,6 @@ JournalWriter::JournalWriter(common::FileSystem& fs, std::uint64_t index_size)
     : fs_(fs), index_size_(index_size) {}
 
 JournalWriter::~JournalWriter() {
-  writer_.reset();
   if (file_) file_->Close();
 }
 
@@ -35,9 +34,8 @@ bool JournalWriter::BeginGroup() {
   if (!file_) {
     file_ = fs_.Create(kJournalFile, common::CreateMode::kReplace);
     if (!file_) return false;
-    writer_ = std::make_unique<common::BufferedWriter>(*file_);
     entry_.resize(kLargestEntry);
-  } else if (!writer_->Flush() || !file_->Seek(0)) {
+  } else if (!file_->Seek(0)) {
     return false;
   }
   ++group_;
@@ -58,11 +56,13 @@ bool JournalWriter::Add(std::uint64_t position, const unsigned char* records, st
   }
   const std::size_t body = kHeaderSize + count * kChangedBytes;
   common::EncodeFixed32(entry + body, common::Crc32(entry, body));
-  return writer_->Write(entry, body + kChecksumSize);
+  // An entry is one write of at most 24 KiB, straight to the file.
+  const common::IoResult written = file_->Write(entry, body + kChecksumSize);
+  return written.ok && written.count == body + kChecksumSize;
 }
 
 bool JournalWriter::Commit() {
-  if (!writer_->Flush() || !file_->Sync()) return false;
+  if (!file_->Sync()) return false;
   if (!entry_synced_) {
     if (!fs_.SyncDirectory()) return false;
     entry_synced_ = true;
@@ -72,7 +72,6 @@ bool JournalWriter::Commit() {
 
 bool JournalWriter::Remove() {
   if (!file_) return true;
-  writer_.reset();
   file_->Close();
   file_.reset();
   return fs_.Remove(kJournalFile) && fs_.SyncDirectory();

@@ -26,10 +26,8 @@
 
 #include <cstddef>
 #include <cstdint>
-#include <memory>
 #include <vector>
 
-#include "common/buffered_io.h"
 #include "common/file_system.h"
 
 namespace idxconv {
@@ -62,7 +60,6 @@ class JournalWriter {
   common::FileSystem& fs_;
   std::uint64_t index_size_;
   common::FileHandle file_;
-  std::unique_ptr<common::BufferedWriter> writer_;
   std::vector<unsigned char> entry_;
   std::uint32_t group_ = 0;
   bool entry_synced_ = false;  // the directory knows the journal
