@@ -8,9 +8,14 @@ namespace common {
 
 bool ByteReader::Refill() {
   if (done_) return false;
+  if (interrupts_.Pending() != 0) {
+    interrupted_ = done_ = true;
+    return false;
+  }
   const IoResult result = file_.Read(buffer_.data(), buffer_.size());
   next_ = 0;
   end_ = result.count;
+  failed_ = !result.ok;
   if (!result.ok || result.count < buffer_.size()) done_ = true;
   return end_ > 0;
 }

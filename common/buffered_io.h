@@ -8,23 +8,32 @@
 #include <memory>
 
 #include "common/file_system.h"
+#include "common/interrupts.h"
 
 namespace common {
 
-// Reads a file one byte at a time. A failed read counts as the end of the file.
+// Reads a file one byte at a time. A failed read, and an interrupt, end the
+// reading as the end of the file does; failed() and interrupted() tell them
+// apart from it. A file of any size is thus read until an interrupt comes.
 class ByteReader {
  public:
-  explicit ByteReader(File& file) : file_(file) {}
+  explicit ByteReader(File& file, const InterruptFlag& interrupts = kNeverInterrupted)
+      : file_(file), interrupts_(interrupts) {}
   // The next byte (0 to 255), or -1 at the end of the file.
   int Next() {
     if (next_ == end_ && !Refill()) return -1;
     return buffer_[next_++];
   }
+  bool failed() const { return failed_; }
+  bool interrupted() const { return interrupted_; }
 
  private:
   bool Refill();
 
   File& file_;
+  const InterruptFlag& interrupts_;
+  bool failed_ = false;
+  bool interrupted_ = false;
   std::array<unsigned char, 4096> buffer_{};
   std::size_t next_ = 0;
   std::size_t end_ = 0;

@@ -9,6 +9,8 @@
 #include <string>
 #include <string_view>
 
+#include "common/interrupts.h"
+
 namespace common {
 
 class Console {
@@ -70,25 +72,40 @@ void Print(Console& console, std::string_view format, std::initializer_list<Form
 
 // The process's standard output, as raw bytes: partial writes are continued,
 // interrupted ones retried, and any other failure drops the rest of the
-// message.
+// message. Once an interrupt is pending, a write that it cut short is not
+// continued (a reader that has stopped reading cannot hold up the run); the
+// rest of the output is dropped.
 class StdoutConsole final : public Console {
  public:
+  explicit StdoutConsole(const InterruptFlag& interrupts) : interrupts_(interrupts) {}
   using Console::Write;
   void Write(const char* data, std::size_t size) override;
+  // Closes standard output; true when every byte given to it was written and
+  // the close did not fail.
+  bool Finish();
+
+ private:
+  const InterruptFlag& interrupts_;
+  bool failed_ = false;
 };
 
 // The process's standard error, written as standard output is.
 class StderrConsole final : public Console {
  public:
+  explicit StderrConsole(const InterruptFlag& interrupts) : interrupts_(interrupts) {}
   using Console::Write;
   void Write(const char* data, std::size_t size) override;
   bool IsTerminal() const override;
+
+ private:
+  const InterruptFlag& interrupts_;
 };
 
 // Readies the process's standard streams before any file is opened: a write
 // to a closed pipe fails with EPIPE instead of ending the process, and a
 // standard stream that was closed is opened on /dev/null, so that no file the
-// program opens can take its descriptor and receive console output.
-void PrepareStandardStreams();
+// program opens can take its descriptor and receive console output. False
+// when standard output was closed.
+bool PrepareStandardStreams();
 
 }  // namespace common

@@ -48,7 +48,6 @@ std::optional<std::string> MatchName(const std::vector<std::string>& entries,
                                      std::string_view name) {
   const std::string* best = nullptr;
   for (const std::string& entry : entries) {
-    if (entry == name) return entry;
     if (SameNameIgnoringCase(entry, name) && (best == nullptr || entry < *best)) best = &entry;
   }
   if (best == nullptr) return std::nullopt;

@@ -47,6 +47,10 @@ class File {
 
 using FileHandle = std::unique_ptr<File>;  // null is the invalid handle
 
+// Only regular files are the board's files: a name that refers to anything
+// else (a FIFO, a device, a socket, a directory) is opened without blocking,
+// seen for what it is before any read or write, and counts as a file that
+// cannot be opened.
 enum class CreateMode {
   kReplace,  // an existing file of that name (in any case) is emptied and reused
   kNew,      // fails when a file of that name (in any case) exists
@@ -75,6 +79,14 @@ class FileSystem {
   // directory, even one that cannot be opened; none when no entry matches.
   virtual std::optional<std::string> EntryName(std::string_view name) = 0;
   bool Exists(std::string_view name) { return EntryName(name).has_value(); }
+  // Every entry that the name matches without regard to case, in byte order
+  // (the first is the one EntryName gives): more than one where names differ
+  // only in case. Empty when none matches.
+  virtual std::vector<std::string> EntryNames(std::string_view name) {
+    std::optional<std::string> entry = EntryName(name);
+    if (!entry) return {};
+    return {*entry};
+  }
   // Removes the file that the name refers to; false when there is none or it
   // cannot be removed.
   virtual bool Remove(std::string_view name) = 0;
@@ -85,6 +97,11 @@ class FileSystem {
   // Makes the directory's own changes durable (files made, renamed and
   // removed), as Sync does for a file's bytes. False when that failed.
   virtual bool SyncDirectory() = 0;
+  // True once a listing of the directory has failed, at its start or
+  // part-way. Names cannot be told present or absent then: every later
+  // operation by name fails without touching anything, and the run is to
+  // stop, saying so.
+  virtual bool ListingFailed() const = 0;
   // Takes the directory's lock. When another run holds it, calls `waiting`
   // once and waits for it, looking at `interrupts` all the while.
   virtual LockStatus LockDirectory(LockMode mode, const InterruptFlag& interrupts,
@@ -111,9 +128,9 @@ bool ChangeDirectory(const std::string& path);
 // regard to case. Bytes with the high bit set compare as they are.
 bool SameNameIgnoringCase(std::string_view a, std::string_view b);
 
-// The directory entry that `name` refers to: the entry spelled exactly so,
-// or else the first matching entry in byte order of names. None when no
-// entry matches.
+// The directory entry that `name` refers to: of the entries that match it
+// without regard to case, the first in byte order of names (so "ZIBBA.IDX"
+// before "zibba.idx"), however the name is spelled. None when none matches.
 std::optional<std::string> MatchName(const std::vector<std::string>& entries,
                                      std::string_view name);
 

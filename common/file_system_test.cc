@@ -10,7 +10,9 @@
 namespace common {
 namespace {
 
-TEST(MatchNameTest, ExactCaseWinsElseFirstInByteOrder) {
+// Twins (names that differ only in case) resolve alike however a program
+// spells the name: every program then works on the same file.
+TEST(MatchNameTest, FirstInByteOrderHoweverTheNameIsSpelled) {
   struct Case {
     const char* name;
     std::vector<std::string> entries;
@@ -20,10 +22,11 @@ TEST(MatchNameTest, ExactCaseWinsElseFirstInByteOrder) {
   const Case cases[] = {
       {"none", {"VOK.SET", "ZIBBA.SYS"}, "zibba.idx", std::nullopt},
       {"other case", {"ZIBBA.IDX"}, "zibba.idx", "ZIBBA.IDX"},
-      {"exact wins over earlier",
-       {"ZIBBA.IDX", "zibba.idx", "Zibba.Idx"},
+      {"twins, asked in lower case",
+       {"zibba.idx", "Zibba.Idx", "ZIBBA.IDX"},
        "zibba.idx",
-       "zibba.idx"},
+       "ZIBBA.IDX"},
+      {"twins, asked in upper case", {"zibba.idx", "ZIBBA.IDX"}, "ZIBBA.IDX", "ZIBBA.IDX"},
       {"byte order decides", {"zibba.IDX", "ZIBBA.idx", "Zibba.idx"}, "zibba.idx", "ZIBBA.idx"},
       {"listing order does not", {"Zibba.idx", "ZIBBA.idx", "zibba.IDX"}, "zibba.idx", "ZIBBA.idx"},
       {"length must agree", {"ZIBBA.IDX1", "ZIBBA.ID"}, "zibba.idx", std::nullopt},

@@ -19,6 +19,9 @@ class NoInterrupts final : public InterruptFlag {
   int Pending() const override { return 0; }
 };
 
+// The flag of work that nothing interrupts.
+inline const NoInterrupts kNeverInterrupted;
+
 // What a run returns when it stopped for an interrupt.
 inline constexpr int kInterrupted = -1;
 

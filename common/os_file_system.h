@@ -19,17 +19,24 @@ class OsFileSystem final : public FileSystem {
   FileHandle OpenReadWrite(std::string_view name) override;
   FileHandle Create(std::string_view name, CreateMode mode) override;
   std::optional<std::string> EntryName(std::string_view name) override;
+  std::vector<std::string> EntryNames(std::string_view name) override;
   bool Remove(std::string_view name) override;
   bool Rename(std::string_view from, std::string_view to) override;
   bool SyncDirectory() override;
+  bool ListingFailed() const override { return listing_failed_; }
   // POSIX: flock(2) on a descriptor of the directory. Windows: a named mutex
   // of the directory's full path. Either way the board gets no lock file.
   LockStatus LockDirectory(LockMode mode, const InterruptFlag& interrupts,
                            const std::function<void()>& waiting) override;
 
  private:
-  // The entry of the current directory that the name refers to.
+  // The entry of the current directory that the name refers to; none when
+  // there is none or the listing failed (then set for good).
   std::optional<std::string> Resolve(std::string_view name);
+  // Every entry that matches the name, in the listing's order.
+  std::vector<std::string> List(std::string_view name);
+
+  bool listing_failed_ = false;
 
   // What holds the directory's lock (a descriptor or a handle), while it is held.
   std::intptr_t lock_ = -1;

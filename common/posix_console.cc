@@ -12,39 +12,52 @@ namespace common {
 
 namespace {
 
-void WriteAll(int fd, const char* data, std::size_t size) {
+// False when not every byte was written.
+bool WriteAll(int fd, const char* data, std::size_t size, const InterruptFlag& interrupts) {
   while (size > 0) {
     const ssize_t written = ::write(fd, data, size);
     if (written < 0) {
-      if (errno == EINTR) continue;
-      return;
+      if (errno == EINTR && interrupts.Pending() == 0) continue;
+      return false;
     }
-    if (written == 0) return;
+    if (written == 0) return false;
     data += written;
     size -= static_cast<std::size_t>(written);
+    // Cut short by a signal: a reader that has stopped reading would hold
+    // the run here for ever.
+    if (size > 0 && interrupts.Pending() != 0) return false;
   }
+  return true;
 }
 
 }  // namespace
 
 void StdoutConsole::Write(const char* data, std::size_t size) {
-  WriteAll(STDOUT_FILENO, data, size);
+  if (!WriteAll(STDOUT_FILENO, data, size, interrupts_)) failed_ = true;
+}
+
+bool StdoutConsole::Finish() {
+  const bool closed = ::close(STDOUT_FILENO) == 0 || errno == EINTR;
+  return closed && !failed_;
 }
 
 void StderrConsole::Write(const char* data, std::size_t size) {
-  WriteAll(STDERR_FILENO, data, size);
+  WriteAll(STDERR_FILENO, data, size, interrupts_);
 }
 
 bool StderrConsole::IsTerminal() const { return ::isatty(STDERR_FILENO) == 1; }
 
-void PrepareStandardStreams() {
+bool PrepareStandardStreams() {
   std::signal(SIGPIPE, SIG_IGN);
+  bool stdout_open = true;
   for (int fd = STDIN_FILENO; fd <= STDERR_FILENO; ++fd) {
     if (::fcntl(fd, F_GETFD) >= 0 || errno != EBADF) continue;
+    if (fd == STDOUT_FILENO) stdout_open = false;
     // open() returns the lowest free descriptor, which is this one.
     const int opened = ::open("/dev/null", fd == STDIN_FILENO ? O_RDONLY : O_WRONLY);
     if (opened >= 0 && opened != fd) ::close(opened);
   }
+  return stdout_open;
 }
 
 }  // namespace common

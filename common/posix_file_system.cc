@@ -4,6 +4,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <type_traits>
@@ -84,17 +85,21 @@ class PosixFile final : public File {
   int fd_;
 };
 
-FileHandle OpenWith(const std::string& path, int flags) {
+// Opens a regular file; anything else is closed again before a byte moves
+// (O_NONBLOCK: a FIFO without a writer, or without a reader, does not hold
+// the run). A file that this call made (`made`) and cannot keep is removed.
+FileHandle OpenWith(const std::string& path, int flags, bool made = false) {
   int fd;
   do {
-    fd = ::open(path.c_str(), flags | O_CLOEXEC, 0666);
+    fd = ::open(path.c_str(), flags | O_CLOEXEC | O_NONBLOCK, 0666);
   } while (fd < 0 && errno == EINTR);
   if (fd < 0) return nullptr;
-  // Only regular files (or devices a name was pointed at) are the board's
-  // files; a directory that matches a name is not one.
   struct stat info;
-  if (::fstat(fd, &info) != 0 || S_ISDIR(info.st_mode)) {
+  const bool regular = ::fstat(fd, &info) == 0 && S_ISREG(info.st_mode);
+  const int status = regular ? ::fcntl(fd, F_GETFL) : -1;
+  if (status < 0 || ::fcntl(fd, F_SETFL, status & ~O_NONBLOCK) != 0) {
     ::close(fd);
+    if (made) ::unlink(path.c_str());
     return nullptr;
   }
   return std::make_unique<PosixFile>(fd);
@@ -103,21 +108,40 @@ FileHandle OpenWith(const std::string& path, int flags) {
 }  // namespace
 
 std::optional<std::string> OsFileSystem::Resolve(std::string_view name) {
+  const std::vector<std::string> entries = List(name);
+  if (listing_failed_) return std::nullopt;
+  return MatchName(entries, name);
+}
+
+std::vector<std::string> OsFileSystem::EntryNames(std::string_view name) {
+  std::vector<std::string> entries = List(name);
+  if (listing_failed_) return {};
+  std::sort(entries.begin(), entries.end());
+  return entries;
+}
+
+std::vector<std::string> OsFileSystem::List(std::string_view name) {
+  if (listing_failed_) return {};
   DIR* dir = ::opendir(".");
   if (dir == nullptr) {
-    // Without a listing only the name as given can be found.
-    struct stat info;
-    const std::string exact(name);
-    if (::lstat(exact.c_str(), &info) == 0) return exact;
-    return std::nullopt;
+    listing_failed_ = true;
+    return {};
   }
   std::vector<std::string> entries;
-  while (const dirent* entry = ::readdir(dir)) {
+  for (;;) {
+    errno = 0;
+    const dirent* entry = ::readdir(dir);
+    if (entry == nullptr) {
+      // The end of the listing, or a failure part-way, after which any name
+      // may still be there.
+      listing_failed_ = errno != 0;
+      break;
+    }
     const std::string_view entry_name(entry->d_name);
     if (SameNameIgnoringCase(entry_name, name)) entries.emplace_back(entry_name);
   }
   ::closedir(dir);
-  return MatchName(entries, name);
+  return entries;
 }
 
 FileHandle OsFileSystem::OpenRead(std::string_view name) {
@@ -134,11 +158,13 @@ FileHandle OsFileSystem::OpenReadWrite(std::string_view name) {
 
 FileHandle OsFileSystem::Create(std::string_view name, CreateMode mode) {
   const std::optional<std::string> path = Resolve(name);
-  if (mode == CreateMode::kNew) {
-    if (path) return nullptr;
-    return OpenWith(std::string(name), O_RDWR | O_CREAT | O_EXCL);
-  }
-  return OpenWith(path ? *path : std::string(name), O_WRONLY | O_CREAT | O_TRUNC);
+  if (listing_failed_) return nullptr;
+  // A file is made only where no file of the name is: one that is there
+  // after all makes the creation fail, never replaced.
+  if (!path) return OpenWith(std::string(name), O_RDWR | O_CREAT | O_EXCL, true);
+  if (mode == CreateMode::kNew) return nullptr;
+  // The entry as it stands: its case, and a link's target, are kept.
+  return OpenWith(*path, O_WRONLY | O_CREAT | O_TRUNC);
 }
 
 std::optional<std::string> OsFileSystem::EntryName(std::string_view name) { return Resolve(name); }
@@ -172,7 +198,7 @@ bool CannotDoThat(int error) {
 
 bool OsFileSystem::Rename(std::string_view from, std::string_view to) {
   const std::optional<std::string> source = Resolve(from);
-  if (!source || Resolve(to)) return false;
+  if (!source || Resolve(to) || listing_failed_) return false;
   const std::string target(to);
   if (RenameNoReplace(source->c_str(), target.c_str()) == 0) return true;
   if (!CannotDoThat(errno)) return false;

@@ -8,22 +8,35 @@ namespace common {
 
 namespace {
 
-void WriteAll(DWORD which, const char* data, std::size_t size) {
+// False when not every byte was written. An interrupt comes in a thread of
+// its own, and a write that it finds blocked goes on: a console control
+// event does not cut a WriteFile short.
+bool WriteAll(DWORD which, const char* data, std::size_t size) {
   const HANDLE handle = ::GetStdHandle(which);
-  if (handle == nullptr || handle == INVALID_HANDLE_VALUE) return;
+  if (handle == nullptr || handle == INVALID_HANDLE_VALUE) return false;
   while (size > 0) {
     const DWORD chunk = size > (1u << 30) ? (1u << 30) : static_cast<DWORD>(size);
     DWORD written = 0;
-    if (!::WriteFile(handle, data, chunk, &written, nullptr) || written == 0) return;
+    if (!::WriteFile(handle, data, chunk, &written, nullptr) || written == 0) return false;
     data += written;
     size -= written;
   }
+  return true;
 }
 
 }  // namespace
 
 void StdoutConsole::Write(const char* data, std::size_t size) {
-  WriteAll(STD_OUTPUT_HANDLE, data, size);
+  if (!WriteAll(STD_OUTPUT_HANDLE, data, size)) failed_ = true;
+}
+
+bool StdoutConsole::Finish() {
+  const HANDLE handle = ::GetStdHandle(STD_OUTPUT_HANDLE);
+  if (handle == nullptr || handle == INVALID_HANDLE_VALUE) return false;
+  // A disk file behind the handle holds its bytes; a console or pipe has
+  // nothing to flush.
+  ::FlushFileBuffers(handle);
+  return !failed_ && ::CloseHandle(handle) != 0;
 }
 
 void StderrConsole::Write(const char* data, std::size_t size) {
@@ -37,6 +50,9 @@ bool StderrConsole::IsTerminal() const {
 
 // Windows has no SIGPIPE, and a missing standard handle is simply not
 // written to; no file the program opens can take its place.
-void PrepareStandardStreams() {}
+bool PrepareStandardStreams() {
+  const HANDLE handle = ::GetStdHandle(STD_OUTPUT_HANDLE);
+  return handle != nullptr && handle != INVALID_HANDLE_VALUE;
+}
 
 }  // namespace common

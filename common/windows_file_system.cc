@@ -3,6 +3,7 @@
 // files are shared for reading, writing and deletion, as POSIX files are.
 #include <windows.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <vector>
 
@@ -89,9 +90,11 @@ FileHandle OpenWith(const std::string& name, DWORD access, DWORD disposition) {
                                       FILE_ATTRIBUTE_NORMAL, nullptr);
   if (handle == INVALID_HANDLE_VALUE) return nullptr;
   // Only regular files are the board's files (a directory does not open
-  // without FILE_FLAG_BACKUP_SEMANTICS, but a device could).
+  // without FILE_FLAG_BACKUP_SEMANTICS, but a device could). A file that
+  // this call made and cannot keep is removed again.
   if (::GetFileType(handle) != FILE_TYPE_DISK) {
     ::CloseHandle(handle);
+    if (disposition == CREATE_NEW) ::DeleteFileA(name.c_str());
     return nullptr;
   }
   return std::make_unique<WindowsFile>(handle);
@@ -109,16 +112,35 @@ std::uint64_t Fingerprint(const std::wstring& text) {
 }  // namespace
 
 std::optional<std::string> OsFileSystem::Resolve(std::string_view name) {
+  const std::vector<std::string> entries = List(name);
+  if (listing_failed_) return std::nullopt;
+  return MatchName(entries, name);
+}
+
+std::vector<std::string> OsFileSystem::EntryNames(std::string_view name) {
+  std::vector<std::string> entries = List(name);
+  if (listing_failed_) return {};
+  std::sort(entries.begin(), entries.end());
+  return entries;
+}
+
+std::vector<std::string> OsFileSystem::List(std::string_view name) {
+  if (listing_failed_) return {};
   WIN32_FIND_DATAA found;
   const HANDLE search = ::FindFirstFileA("*", &found);
-  if (search == INVALID_HANDLE_VALUE) return std::nullopt;
+  if (search == INVALID_HANDLE_VALUE) {
+    // Only a drive's root lacks "." and "..", and may be empty.
+    listing_failed_ = ::GetLastError() != ERROR_FILE_NOT_FOUND;
+    return {};
+  }
   std::vector<std::string> entries;
   do {
     const std::string_view entry(found.cFileName);
     if (SameNameIgnoringCase(entry, name)) entries.emplace_back(entry);
   } while (::FindNextFileA(search, &found));
+  listing_failed_ = ::GetLastError() != ERROR_NO_MORE_FILES;
   ::FindClose(search);
-  return MatchName(entries, name);
+  return entries;
 }
 
 FileHandle OsFileSystem::OpenRead(std::string_view name) {
@@ -135,11 +157,12 @@ FileHandle OsFileSystem::OpenReadWrite(std::string_view name) {
 
 FileHandle OsFileSystem::Create(std::string_view name, CreateMode mode) {
   const std::optional<std::string> path = Resolve(name);
-  if (mode == CreateMode::kNew) {
-    if (path) return nullptr;
-    return OpenWith(std::string(name), GENERIC_READ | GENERIC_WRITE, CREATE_NEW);
-  }
-  return OpenWith(path ? *path : std::string(name), GENERIC_WRITE, CREATE_ALWAYS);
+  if (listing_failed_) return nullptr;
+  // A file is made only where no file of the name is: one that is there
+  // after all makes the creation fail, never replaced.
+  if (!path) return OpenWith(std::string(name), GENERIC_READ | GENERIC_WRITE, CREATE_NEW);
+  if (mode == CreateMode::kNew) return nullptr;
+  return OpenWith(*path, GENERIC_WRITE, TRUNCATE_EXISTING);
 }
 
 std::optional<std::string> OsFileSystem::EntryName(std::string_view name) { return Resolve(name); }
@@ -151,7 +174,7 @@ bool OsFileSystem::Remove(std::string_view name) {
 
 bool OsFileSystem::Rename(std::string_view from, std::string_view to) {
   const std::optional<std::string> source = Resolve(from);
-  if (!source || Resolve(to)) return false;
+  if (!source || Resolve(to) || listing_failed_) return false;
   // Without MOVEFILE_REPLACE_EXISTING the move fails when the name is taken.
   return ::MoveFileExA(source->c_str(), std::string(to).c_str(), MOVEFILE_WRITE_THROUGH) != 0;
 }

@@ -15,6 +15,7 @@ using common::DecodeFixed16;
 using common::EncodeFixed16;
 
 constexpr std::size_t kPageSize = 4096;
+constexpr char kNoListing[] = "Can't read the directory!\r\n";
 static_assert(kBatchBytes % kPageSize == 0);
 
 // Writes a value below 1000 in decimal, with at least `min_digits` digits
@@ -146,7 +147,7 @@ int Conversion::Stop() {
 
 bool Conversion::ReadBatch(std::uint64_t position, std::size_t* whole, bool* at_end) {
   if (!index_.Seek(position)) {
-    common::Print(context_.out, "Write error!\r\n");
+    common::Print(context_.out, "Read error!\r\n");
     return false;
   }
   const common::IoResult read = index_.Read(batch.records, kBatchBytes);
@@ -172,7 +173,7 @@ bool Conversion::AnyIn2a(std::size_t whole) const {
 bool Conversion::JournalGroup(std::uint64_t start, std::size_t whole, std::uint64_t* end,
                               bool* at_end) {
   if (!journal_->BeginGroup() || !journal_->Add(start, batch.records, whole / kIndexRecordSize)) {
-    common::Print(context_.out, "Write error!\r\n");
+    common::Print(context_.out, context_.fs.ListingFailed() ? kNoListing : "Write error!\r\n");
     return false;
   }
   *end = start + whole;
@@ -202,7 +203,7 @@ int Conversion::WriteGroup(std::uint64_t start, std::uint64_t end) {
       if (!index_.Sync()) return Undo("Write error!\r\n");
       return Stop();
     }
-    if (!index_.Seek(position)) return Undo("Write error!\r\n");
+    if (!index_.Seek(position)) return Undo("Read error!\r\n");
     const common::IoResult read = index_.Read(batch.records, kBatchBytes);
     if (!read.ok) return Undo("Read error!\r\n");
     const auto whole = static_cast<std::size_t>(
@@ -233,7 +234,9 @@ int Conversion::Run() {
   common::FileSystem& fs = context_.fs;
   // A journal left by a run that was killed or cut off: its batches go back
   // to how they were, and this run converts them again.
-  if (fs.EntryName(kJournalFile)) {
+  const bool journal_found = fs.EntryName(kJournalFile).has_value();
+  if (fs.ListingFailed()) return Fail(kNoListing);
+  if (journal_found) {
     common::Print(context_.status, "%s: undoing the part of an interrupted conversion it holds\n",
                   {kJournalFile});
     common::FileHandle journal = fs.OpenRead(kJournalFile);
@@ -300,7 +303,12 @@ int Run(const common::RunContext& context, std::size_t group_batches) {
   common::Print(context.out,
                 "converts Vok 2a message base to Vok 2b message base (very quickly)\r\n");
   common::FileHandle index = context.fs.OpenReadWrite("zibba.idx");
-  if (!index) return 0;
+  if (!index) {
+    // An index that a failed listing did not reach may be there after all.
+    if (!context.fs.ListingFailed()) return 0;
+    common::Print(context.out, kNoListing);
+    return 1;
+  }
   return Conversion(context, *index, group_batches).Run();
 }
 

@@ -252,6 +252,7 @@ class SparseFileSystem final : public common::FileSystem {
     return others.Rename(from, to);
   }
   bool SyncDirectory() override { return others.SyncDirectory(); }
+  bool ListingFailed() const override { return false; }
   common::LockStatus LockDirectory(common::LockMode, const common::InterruptFlag&,
                                    const std::function<void()>&) override {
     return common::LockStatus::kHeld;
@@ -341,7 +342,9 @@ TEST(IndexRunTest, FaultSweep) {
         if (code == common::kInterrupted) {
           EXPECT_EQ(mode, 3);
         } else if (code == 1) {
-          EXPECT_TRUE(out.ends_with("Read error!\r\n") || out.ends_with("Write error!\r\n")) << out;
+          EXPECT_TRUE(out.ends_with("Read error!\r\n") || out.ends_with("Write error!\r\n") ||
+                      out.ends_with("Can't read the directory!\r\n"))
+              << out;
         } else {
           // Untouched (the index could not be opened) or done, perhaps
           // without the directory's lock.

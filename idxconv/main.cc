@@ -7,7 +7,7 @@ int main() {
   common::PrepareStandardStreams();
   common::ProcessInterrupts interrupts;
   common::OsFileSystem fs;
-  common::StdoutConsole out;
-  common::StderrConsole status;
+  common::StdoutConsole out(interrupts);
+  common::StderrConsole status(interrupts);
   return common::ExitProcess(idxconv::Run({fs, out, status, interrupts}), interrupts);
 }

@@ -44,18 +44,22 @@ int Run(common::FileSystem& fs, common::Console& console) {
 }
 
 int SetupRun::Run() {
-  CleanUp();
   common::Print(console_, "Vok configuration, version 2b, 25 Jan 88\r\n");
+  CleanUp();
+  if (DirectoryUnreadable()) return 1;
   common::FileHandle system_file = OpenSystemFile();
   if (!system_file) return 1;
   StartupReport report(console_, kStartupFile);
-  settings_ = compile_startup_file(fs_, report, settings_.record, kStartupFile);
+  StartupStatus startup = StartupStatus::kRead;
+  settings_ =
+      compile_startup_file(fs_, report, settings_.record, kStartupFile, &startup, interrupts_);
   // Nothing is written yet; a new system file is still only under its own
-  // name, and goes.
-  if (Interrupted()) {
+  // name, and goes. A startup file that is there but cannot be read whole
+  // would reset every setting it gives: the board stays as it is.
+  if (Interrupted() || DirectoryUnreadable() || startup == StartupStatus::kUnreadable) {
     system_file->Close();
     if (new_system_file_) fs_.Remove(kNewSystemFile);
-    return StopStep();
+    return Interrupted() ? StopStep() : 1;
   }
   if (!WriteSystemFile(*system_file)) {
     common::Print(console_, " * Can't write \"ZIBBA.SYS\"!\r\n");
@@ -64,12 +68,23 @@ int SetupRun::Run() {
   if (Interrupted()) return StopStep();
   create_message_base();
   if (stopped_) return StopStep();
+  if (directory_failed_) return 1;
   // The message base is whole from here on, whatever comes.
   made_.clear();
   if (Interrupted()) return StopStep();
   create_caller_file();
   if (stopped_) return StopStep();
+  if (directory_failed_) return 1;
   return 0;
+}
+
+bool SetupRun::DirectoryUnreadable() {
+  if (!fs_.ListingFailed()) return false;
+  // A name that the listing did not reach may still be there: nothing is
+  // made or changed on a guess.
+  if (!directory_failed_) common::Print(console_, " * Can't read the directory!\r\n");
+  directory_failed_ = true;
+  return true;
 }
 
 void SetupRun::CleanUp() {
@@ -114,10 +129,14 @@ int SetupRun::StopStep() {
 common::FileHandle SetupRun::OpenSystemFile() {
   common::FileHandle file = fs_.OpenReadWrite(kSystemFile);
   if (!file) {
+    if (DirectoryUnreadable()) return nullptr;
     common::Print(console_, " * File \"ZIBBA.SYS\" doesn't exist, making a new one\r\n");
     // A file that exists but cannot be opened is never emptied or replaced.
-    if (!fs_.Exists(kSystemFile)) file = fs_.Create(kNewSystemFile, common::CreateMode::kNew);
+    if (!fs_.Exists(kSystemFile) && !DirectoryUnreadable()) {
+      file = fs_.Create(kNewSystemFile, common::CreateMode::kNew);
+    }
     if (!file) {
+      if (directory_failed_) return nullptr;
       common::Print(console_, " * Can't create it!\r\n");
       return nullptr;
     }
@@ -157,13 +176,21 @@ void SetupRun::create_message_base() {
     common::Print(console_, "A message base already exists\r\n");
     return;
   }
+  if (DirectoryUnreadable()) return;
   BeginStep(Step::kMessageBase);
-  preallocate(kIndexFile, index_file_size(settings_.record), 0);
-  if (stopped_) return;
+  const bool index_made = preallocate(kIndexFile, index_file_size(settings_.record), 0);
+  if (stopped_ || directory_failed_) return;
   // Without an index the message base is made anew, and so is a data file
-  // that is there.
-  preallocate(kDataFile, data_file_size(settings_.record), kDataFill, common::CreateMode::kReplace);
-  if (stopped_) return;
+  // that is there; but one whose index could not be made keeps its messages.
+  const std::optional<std::string> data = fs_.EntryName(kDataFile);
+  if (DirectoryUnreadable()) return;
+  if (!index_made && data) {
+    common::Print(console_, "%s kept as it is\r\n", {*data});
+  } else {
+    preallocate(kDataFile, data_file_size(settings_.record), kDataFill,
+                common::CreateMode::kReplace);
+    if (stopped_ || directory_failed_) return;
+  }
   EndStep();
 }
 
@@ -172,21 +199,22 @@ void SetupRun::create_caller_file() {
     common::Print(console_, "A caller file already exists\r\n");
     return;
   }
+  if (DirectoryUnreadable()) return;
   BeginStep(Step::kCallerFile);
   preallocate(kCallerFile, caller_file_size(settings_.record), 0);
-  if (stopped_) return;
+  if (stopped_ || directory_failed_) return;
   EndStep();
 }
 
-void SetupRun::preallocate(const char* name, std::uint32_t size, unsigned char fill,
+bool SetupRun::preallocate(const char* name, std::uint32_t size, unsigned char fill,
                            common::CreateMode mode) {
   std::array<unsigned char, kBlockSize> block;
   block.fill(fill);
   common::Print(console_, "Creating file %s\r\n", {name});
   common::FileHandle file = fs_.Create(name, mode);
   if (!file) {
-    common::Print(console_, "Creation error!\r\n");
-    return;
+    if (!DirectoryUnreadable()) common::Print(console_, "Creation error!\r\n");
+    return false;
   }
   made_.push_back(name);
   // Whole blocks go through the writer, which hands the system larger writes.
@@ -199,7 +227,7 @@ void SetupRun::preallocate(const char* name, std::uint32_t size, unsigned char f
       file->Close();
       progress_.Erase();
       stopped_ = true;
-      return;
+      return true;
     }
     const std::size_t n = remaining < kBlockSize ? remaining : kBlockSize;
     full = !writer.Write(block.data(), n);
@@ -212,6 +240,7 @@ void SetupRun::preallocate(const char* name, std::uint32_t size, unsigned char f
   if (!file->Close()) full = true;
   progress_.Erase();
   if (full) common::Print(console_, "Disk full!\r\n");
+  return true;
 }
 
 }  // namespace setup

@@ -31,7 +31,8 @@ std::uint32_t data_file_size(const SystemRecord& record);
 std::uint32_t caller_file_size(const SystemRecord& record);
 
 // Runs `setup` in the context's directory. Returns the exit code: 0, or 1
-// when the system file cannot be opened, made, read or written, or
+// when the system file cannot be opened, made, read or written, the startup
+// file is there but cannot be read, or the directory cannot be listed, or
 // common::kInterrupted when an interrupt stopped it.
 int Run(const common::RunContext& context);
 // A run that nothing interrupts and whose standard error nobody reads.
@@ -51,8 +52,9 @@ class SetupRun {
   // The caller file "ZIBBA.CLR" when it is missing.
   void create_caller_file();
   // Creates the file and fills it with `size` bytes of `fill`, and syncs it.
-  // kNew: only where no file of the name is.
-  void preallocate(const char* name, std::uint32_t size, unsigned char fill,
+  // kNew: only where no file of the name is. False when it could not be
+  // made ("Creation error!").
+  bool preallocate(const char* name, std::uint32_t size, unsigned char fill,
                    common::CreateMode mode = common::CreateMode::kNew);
 
  private:
@@ -69,6 +71,9 @@ class SetupRun {
   int StopStep();
   // Reports and removes what a killed run left.
   void CleanUp();
+  // True, with the message printed once, when the directory could not be
+  // listed: the run then stops with exit code 1.
+  bool DirectoryUnreadable();
   // The step's note, written before its first file is made.
   void BeginStep(Step step);
   // The step's files synced and whole: its note goes.
@@ -89,6 +94,8 @@ class SetupRun {
   bool new_system_file_ = false;
   // The step in hand has its note.
   bool noted_ = false;
+  // The directory could not be listed.
+  bool directory_failed_ = false;
 };
 
 }  // namespace setup

@@ -209,11 +209,23 @@ TEST(SetupRunTest, FaultSweep) {
         EXPECT_EQ(out.rfind(kBanner, 0), 0u);
         const bool startup_hit = fs.first_target() == "VOK.SET";
         if (code == 1) {
-          const bool known = out.ends_with(" * Can't create it!\r\n") ||
+          // A directory that could not be listed stops the run where it is:
+          // the files made before are whole, nothing else is made.
+          const bool no_listing = out.ends_with(" * Can't read the directory!\r\n");
+          const bool known = no_listing || out.ends_with(" * Can't create it!\r\n") ||
                              out.ends_with(" * Can't read \"ZIBBA.SYS\"!\r\n") ||
-                             out.ends_with(" * Can't write \"ZIBBA.SYS\"!\r\n");
+                             out.ends_with(" * Can't write \"ZIBBA.SYS\"!\r\n") ||
+                             out.ends_with(" * Can't read Startup File VOK.SET\r\n");
           EXPECT_TRUE(known) << out;
-          for (const DataFile& file : data_files) EXPECT_EQ(mem.entries.count(file.name), 0u);
+          for (const DataFile& file : data_files) {
+            const auto it = mem.entries.find(file.name);
+            if (it == mem.entries.end()) continue;
+            EXPECT_TRUE(no_listing) << file.name;
+            const std::string full = std::string("Creating file ") + file.name + "\r\nDisk full!";
+            EXPECT_TRUE(it->second.data == std::vector<unsigned char>(file.size, file.fill) ||
+                        Contains(out, full))
+                << file.name;
+          }
           if (existing) {
             const std::vector<unsigned char>& sys = mem.entries["ZIBBA.SYS"].data;
             ASSERT_EQ(sys.size(), 1000u);

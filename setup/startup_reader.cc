@@ -90,6 +90,10 @@ void StartupReport::MissingFile(const char* name) {
   common::Print(console_, " * Can't find Startup File %s\r\n", {name});
 }
 
+void StartupReport::UnreadableFile(const char* name) {
+  common::Print(console_, " * Can't read Startup File %s\r\n", {name});
+}
+
 void StartupReport::ShownLine(const unsigned char* line) {
   console_.Write(reinterpret_cast<const char*>(line), Length(line));
   console_.Write("\n\r\n\n");
@@ -99,29 +103,39 @@ void StartupReport::BadLine(const StartupLine& line, const char* message) {
   report_line(console_, name_, line.number, line.text, message);
 }
 
-bool read_startup_file(common::FileSystem& fs, common::Console& console, BoardSettings& settings,
-                       const char* name) {
+StartupStatus read_startup_file(common::FileSystem& fs, common::Console& console,
+                                BoardSettings& settings, const char* name) {
   StartupReport report(console, name);
   return read_startup_file(fs, report, settings, name);
 }
 
 BoardSettings compile_startup_file(common::FileSystem& fs, StartupObserver& observer,
-                                   const SystemRecord& old, const char* name) {
+                                   const SystemRecord& old, const char* name, StartupStatus* status,
+                                   const common::InterruptFlag& interrupts) {
   BoardSettings settings;
   settings.record = old;
   set_defaults(settings.record);
-  read_startup_file(fs, observer, settings, name);
+  const StartupStatus read = read_startup_file(fs, observer, settings, name, interrupts);
+  if (status != nullptr) *status = read;
   return settings;
 }
 
-bool read_startup_file(common::FileSystem& fs, StartupObserver& observer, BoardSettings& settings,
-                       const char* name) {
+StartupStatus read_startup_file(common::FileSystem& fs, StartupObserver& observer,
+                                BoardSettings& settings, const char* name,
+                                const common::InterruptFlag& interrupts) {
   common::FileHandle file = fs.OpenRead(name);
   if (!file) {
+    // Without a listing nothing can be said of the file; the caller says
+    // that the directory cannot be read.
+    if (fs.ListingFailed()) return StartupStatus::kUnreadable;
+    if (fs.Exists(name)) {
+      observer.UnreadableFile(name);
+      return StartupStatus::kUnreadable;
+    }
     observer.MissingFile(name);
-    return false;
+    return StartupStatus::kMissing;
   }
-  common::ByteReader reader(*file);
+  common::ByteReader reader(*file, interrupts);
   unsigned char line[kLineSize];
   unsigned char keyword[kLineSize];
   unsigned char value[kLineSize];
@@ -166,7 +180,12 @@ bool read_startup_file(common::FileSystem& fs, StartupObserver& observer, BoardS
   }
   file->Close();
   clear_rejected_event(settings);
-  return true;
+  if (reader.interrupted()) return StartupStatus::kInterrupted;
+  if (reader.failed()) {
+    observer.UnreadableFile(name);
+    return StartupStatus::kUnreadable;
+  }
+  return StartupStatus::kRead;
 }
 
 bool read_line(common::ByteReader& file, unsigned char* buffer, std::size_t size, bool* line_end) {

@@ -66,8 +66,10 @@ struct StartupLine {
 class StartupObserver {
  public:
   virtual ~StartupObserver() = default;
-  // The startup file cannot be opened.
+  // There is no startup file.
   virtual void MissingFile(const char* name) = 0;
+  // There is one, but it cannot be opened or read to its end.
+  virtual void UnreadableFile(const char* name) = 0;
   // A line whose first word begins with an asterisk.
   virtual void ShownLine(const unsigned char* line) = 0;
   // A line that is reported, with `setup`'s message.
@@ -83,6 +85,7 @@ class StartupReport final : public StartupObserver {
  public:
   StartupReport(common::Console& console, const char* name) : console_(console), name_(name) {}
   void MissingFile(const char* name) override;
+  void UnreadableFile(const char* name) override;
   void ShownLine(const unsigned char* line) override;
   void BadLine(const StartupLine& line, const char* message) override;
   void AppliedLine(const StartupLine&, int, const unsigned char*, const unsigned char*) override {}
@@ -92,20 +95,30 @@ class StartupReport final : public StartupObserver {
   const char* name_;
 };
 
+enum class StartupStatus {
+  kRead,         // read to its end
+  kMissing,      // there is none: the settings are unchanged
+  kUnreadable,   // it cannot be opened (or the directory cannot be listed),
+                 // or a read failed part-way: the settings are not to be used
+  kInterrupted,  // an interrupt stopped the reading
+};
+
 // Reads the startup file into `settings`, telling the observer what it
-// meets. False when the file cannot be opened; the settings are then
-// unchanged.
-bool read_startup_file(common::FileSystem& fs, StartupObserver& observer, BoardSettings& settings,
-                       const char* name);
+// meets, and looking at `interrupts` as it goes.
+StartupStatus read_startup_file(
+    common::FileSystem& fs, StartupObserver& observer, BoardSettings& settings, const char* name,
+    const common::InterruptFlag& interrupts = common::kNeverInterrupted);
 // Reads it with `setup`'s own report on the console.
-bool read_startup_file(common::FileSystem& fs, common::Console& console, BoardSettings& settings,
-                       const char* name);
+StartupStatus read_startup_file(common::FileSystem& fs, common::Console& console,
+                                BoardSettings& settings, const char* name);
 
 // The settings that `setup` writes over a system file whose record is `old`
 // (CarriedForNewFile() for a new one): the carried words, the defaults, then
-// the startup file.
-BoardSettings compile_startup_file(common::FileSystem& fs, StartupObserver& observer,
-                                   const SystemRecord& old, const char* name);
+// the startup file. `status`, when given, tells how the reading went.
+BoardSettings compile_startup_file(
+    common::FileSystem& fs, StartupObserver& observer, const SystemRecord& old, const char* name,
+    StartupStatus* status = nullptr,
+    const common::InterruptFlag& interrupts = common::kNeverInterrupted);
 
 // Reads the next line, at most size - 1 characters, into `buffer`. CR, 0x8D
 // and Ctrl-Z are dropped; LF ends the line. False at the end of the file.

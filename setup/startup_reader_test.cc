@@ -132,7 +132,7 @@ TEST(StartupFileTest, MissingFile) {
   BoardSettings settings;
   set_defaults(settings.record);
   const RecordImage before = EncodeRecord(settings.record);
-  EXPECT_FALSE(read_startup_file(fs, console, settings, "VOK.SET"));
+  EXPECT_EQ(read_startup_file(fs, console, settings, "VOK.SET"), StartupStatus::kMissing);
   EXPECT_EQ(console.text, " * Can't find Startup File VOK.SET\r\n");
   EXPECT_EQ(EncodeRecord(settings.record), before);
 }
@@ -292,7 +292,9 @@ TEST(StartupFileTest, LineNumbersPass65535) {
   EXPECT_EQ(result.output, Report("Not a command", 65536, "foo 1"));
 }
 
-TEST(StartupFileTest, ReadFailureEndsTheFileAfterTheLineSoFar) {
+// A read that fails part-way is reported in a line of its own: what was read
+// before it is not a startup file that setup may use.
+TEST(StartupFileTest, ReadFailurePartWayIsReported) {
   // A file system whose reads of the startup file fail after the first bytes.
   class FailingFile final : public common::File {
    public:
@@ -324,6 +326,7 @@ TEST(StartupFileTest, ReadFailureEndsTheFileAfterTheLineSoFar) {
     bool Remove(std::string_view) override { return false; }
     bool Rename(std::string_view, std::string_view) override { return false; }
     bool SyncDirectory() override { return false; }
+    bool ListingFailed() const override { return false; }
     common::LockStatus LockDirectory(common::LockMode, const common::InterruptFlag&,
                                      const std::function<void()>&) override {
       return common::LockStatus::kHeld;
@@ -333,10 +336,8 @@ TEST(StartupFileTest, ReadFailureEndsTheFileAfterTheLineSoFar) {
   StringConsole console;
   BoardSettings settings;
   set_defaults(settings.record);
-  EXPECT_TRUE(read_startup_file(fs, console, settings, "VOK.SET"));
-  EXPECT_EQ(console.text, "");
-  EXPECT_EQ(settings.record.node, 7);
-  EXPECT_EQ(settings.record.net, 8);
+  EXPECT_EQ(read_startup_file(fs, console, settings, "VOK.SET"), StartupStatus::kUnreadable);
+  EXPECT_EQ(console.text, " * Can't read Startup File VOK.SET\r\n");
 }
 
 }  // namespace

@@ -301,13 +301,14 @@ TEST(SetupEndToEnd, DiskFullAtAFileSizeLimit) {
   ExpectFiles(dir, expected);
 }
 
-TEST(SetupEndToEnd, DiskFullOnADevice) {
+// A device is no board file: a data file that names one cannot be made.
+TEST(SetupEndToEnd, DataFileThatIsADevice) {
   SKIP_WHERE_UNSUPPORTED(testing_support::PosixOnly("/dev/full"));
   TempDir dir;
   ASSERT_TRUE(testing_support::MakeSymlink("/dev/full", dir.Join("ZIBBA.DAT")));
   const RunResult result = RunSetup(dir);
   EXPECT_EQ(result.exit_code, 0);
-  EXPECT_EQ(result.output, OutputWithDataFileFault("Disk full!\r\n"));
+  EXPECT_EQ(result.output, OutputWithDataFileFault("Creation error!\r\n"));
   Files expected = DefaultBoard();
   expected.erase("ZIBBA.DAT");
   ExpectFiles(dir, expected);

@@ -53,11 +53,14 @@ std::string Differences(const SystemRecord& a, const SystemRecord& b) {
   return text;
 }
 
-// Counts the whole records of the index that are still in the 2a layout.
-std::optional<std::uint64_t> Count2aRecords(common::File& index) {
-  std::vector<unsigned char> batch(4096 * kIndexRecordSize);
+// Counts the whole records of the index that are still in the 2a layout;
+// none when it cannot be read, or an interrupt came.
+std::optional<std::uint64_t> Count2aRecords(common::File& index,
+                                            const common::InterruptFlag& interrupts) {
+  std::vector<unsigned char> batch(idxconv::kBatchBytes);
   std::uint64_t count = 0;
   for (;;) {
+    if (interrupts.Pending() != 0) return std::nullopt;
     const common::IoResult read = index.Read(batch.data(), batch.size());
     if (!read.ok) return std::nullopt;
     for (std::size_t at = 0; at + kIndexRecordSize <= read.count; at += kIndexRecordSize) {
@@ -69,8 +72,8 @@ std::optional<std::uint64_t> Count2aRecords(common::File& index) {
 
 class BoardCheck {
  public:
-  explicit BoardCheck(const common::RunContext& context)
-      : fs_(context.fs), findings_(context.out) {}
+  BoardCheck(const common::RunContext& context, common::Console& out)
+      : fs_(context.fs), interrupts_(context.interrupts), findings_(out) {}
 
   int Run() {
     const SystemFile sys = read_system_file(fs_);
@@ -78,10 +81,11 @@ class BoardCheck {
     const SystemRecord old = sys_usable ? sys.record() : setup::CarriedForNewFile();
 
     const std::optional<std::string> startup_entry = fs_.EntryName(kStartupFile);
-    StartupFindings startup(findings_, startup_entry.value_or(kStartupFile),
-                            startup_entry.has_value());
+    StartupFindings startup(findings_, startup_entry.value_or(kStartupFile));
+    setup::StartupStatus read = setup::StartupStatus::kRead;
     const SystemRecord compiled =
-        setup::compile_startup_file(fs_, startup, old, kStartupFile).record;
+        setup::compile_startup_file(fs_, startup, old, kStartupFile, &read, interrupts_).record;
+    if (read == setup::StartupStatus::kInterrupted) return common::kInterrupted;
 
     if (!sys.entry.present) {
       findings_.Add(sys.entry.name, 0, Severity::kNote, "missing; setup will make it");
@@ -102,7 +106,9 @@ class BoardCheck {
     // will write the compiled one.
     const SystemRecord& record = sys_usable ? old : compiled;
     CheckDataFiles(record, compiled, sys_usable);
+    if (interrupted_) return common::kInterrupted;
     CheckWhatStoppedRunsLeft();
+    CheckTwins();
     return findings_.errors() > 0 ? 1 : 0;
   }
 
@@ -190,8 +196,24 @@ class BoardCheck {
     }
   }
 
+  // Names that differ only in case: every program works on the first in byte
+  // order, and the others lie there unused.
+  void CheckTwins() {
+    for (const char* name : {kStartupFile, setup::kSystemFile, setup::kIndexFile, setup::kDataFile,
+                             setup::kCallerFile}) {
+      const std::vector<std::string> twins = fs_.EntryNames(name);
+      for (std::size_t i = 1; i < twins.size(); ++i) {
+        findings_.Add(twins[i], 0, Severity::kWarning,
+                      "differs from " + twins[0] + " only in case; every program uses " + twins[0] +
+                          " and leaves this one alone");
+      }
+    }
+  }
+
   void Check2a(BoardFile& index) {
-    const std::optional<std::uint64_t> count = Count2aRecords(*index.file);
+    const std::optional<std::uint64_t> count = Count2aRecords(*index.file, interrupts_);
+    interrupted_ = interrupts_.Pending() != 0;
+    if (interrupted_) return;
     if (!count) {
       findings_.Add(index.name, 0, Severity::kError, "cannot be read");
     } else if (*count > 0) {
@@ -202,11 +224,32 @@ class BoardCheck {
   }
 
   common::FileSystem& fs_;
+  const common::InterruptFlag& interrupts_;
   Findings findings_;
+  bool interrupted_ = false;
+};
+
+// The findings, held until it is known that the directory could be listed
+// throughout: a listing that failed part-way makes present files look
+// missing.
+class HeldOutput final : public common::Console {
+ public:
+  using common::Console::Write;
+  void Write(const char* data, std::size_t size) override { text.append(data, size); }
+  std::string text;
 };
 
 }  // namespace
 
-int check_board(const common::RunContext& context) { return BoardCheck(context).Run(); }
+int check_board(const common::RunContext& context) {
+  HeldOutput held;
+  const int code = BoardCheck(context, held).Run();
+  if (context.fs.ListingFailed()) {
+    context.status.Write("vok-config: cannot read the directory\n");
+    return 1;
+  }
+  context.out.Write(held.text);
+  return code;
+}
 
 }  // namespace vok_config

@@ -42,9 +42,13 @@ ParsedCommandLine parse_command_line(const std::vector<std::string>& args) {
       parsed.line.command = Command::kVersion;
       return parsed;
     } else if (!options_done && (arg == "-C" || arg == "--directory")) {
-      if (i + 1 == args.size()) return fail("option " + arg + " needs a directory");
+      // An empty name is no directory: it would leave the run where it is.
+      if (i + 1 == args.size() || args[i + 1].empty()) {
+        return fail("option " + arg + " needs a directory");
+      }
       parsed.line.directory = args[++i];
     } else if (!options_done && arg.starts_with("--directory=")) {
+      if (arg.size() == 12) return fail("option --directory needs a directory");
       parsed.line.directory = arg.substr(12);
     } else if (!options_done && arg.starts_with("-C")) {
       parsed.line.directory = arg.substr(2);

@@ -1,6 +1,7 @@
 #include "vok-config/config_run.h"
 
 #include "common/board_lock.h"
+#include "common/interrupts.h"
 #include "vok-config/board_check.h"
 #include "vok-config/board_files.h"
 #include "vok-config/command_line.h"
@@ -44,8 +45,20 @@ int Run(const common::RunContext& context, const std::vector<std::string>& args,
   return line.command == Command::kCheck ? check_board(context) : dump_board(context);
 }
 
+int EndOfOutput(int code, bool output_whole, common::Console& status) {
+  if (code == common::kInterrupted || output_whole) return code;
+  // A check or a dump that did not reach its reader is no answer: a dump
+  // redirected to a full disk would leave an empty startup file.
+  status.Write("vok-config: standard output: write error\n");
+  return kCannotRun;
+}
+
 int dump_board(const common::RunContext& context) {
   const SystemFile sys = read_system_file(context.fs);
+  if (context.fs.ListingFailed()) {
+    context.status.Write("vok-config: cannot read the directory\n");
+    return 1;
+  }
   if (!sys.entry.file) {
     return CannotRun(context.status, "no readable ZIBBA.SYS in this directory");
   }

@@ -17,6 +17,10 @@ using EnterDirectory = bool (*)(const std::string& path);
 int Run(const common::RunContext& context, const std::vector<std::string>& args,
         EnterDirectory enter);
 
+// The exit code once standard output is closed: `code`, or 2 with a line on
+// standard error when the output did not all reach its reader.
+int EndOfOutput(int code, bool output_whole, common::Console& status);
+
 // `vok-config dump`: the startup file on standard output, each field that
 // it cannot give on standard error.
 int dump_board(const common::RunContext& context);

@@ -7,12 +7,13 @@
 #include "vok-config/config_run.h"
 
 int main(int argc, char** argv) {
-  common::PrepareStandardStreams();
+  const bool stdout_open = common::PrepareStandardStreams();
   common::ProcessInterrupts interrupts;
   common::OsFileSystem fs;
-  common::StdoutConsole out;
-  common::StderrConsole status;
+  common::StdoutConsole out(interrupts);
+  common::StderrConsole status(interrupts);
   const std::vector<std::string> args(argv + 1, argv + argc);
   const int code = vok_config::Run({fs, out, status, interrupts}, args, common::ChangeDirectory);
-  return common::ExitProcess(code, interrupts);
+  const bool output_whole = stdout_open && out.Finish();
+  return common::ExitProcess(vok_config::EndOfOutput(code, output_whole, status), interrupts);
 }

@@ -51,9 +51,12 @@ std::string Quoted(const unsigned char* text) {
 }  // namespace
 
 void StartupFindings::MissingFile(const char*) {
-  findings_.Add(file_, 0, Severity::kWarning,
-                present_ ? "cannot be read; setup goes on with the defaults"
-                         : "missing; setup goes on with the defaults");
+  findings_.Add(file_, 0, Severity::kWarning, "missing; setup goes on with the defaults");
+}
+
+void StartupFindings::UnreadableFile(const char*) {
+  findings_.Add(file_, 0, Severity::kError,
+                "cannot be read to its end; setup stops without writing anything");
 }
 
 void StartupFindings::BadLine(const setup::StartupLine& line, const char* message) {

@@ -14,12 +14,12 @@ namespace vok_config {
 
 class StartupFindings final : public setup::StartupObserver {
  public:
-  // `file` is the startup file's entry as it stands in the directory;
-  // `present` tells whether there is one.
-  StartupFindings(Findings& findings, std::string file, bool present)
-      : findings_(findings), file_(std::move(file)), present_(present) {}
+  // `file` is the startup file's entry as it stands in the directory.
+  StartupFindings(Findings& findings, std::string file)
+      : findings_(findings), file_(std::move(file)) {}
 
   void MissingFile(const char* name) override;
+  void UnreadableFile(const char* name) override;
   void ShownLine(const unsigned char*) override {}
   void BadLine(const setup::StartupLine& line, const char* message) override;
   void AppliedLine(const setup::StartupLine& line, int index, const unsigned char* value,
@@ -32,7 +32,6 @@ class StartupFindings final : public setup::StartupObserver {
 
   Findings& findings_;
   std::string file_;
-  bool present_;
   // The line that last gave each plain setting, 0 when none has.
   std::array<std::uint32_t, setup::kKeywordCount> given_at_{};
 };

@@ -32,7 +32,9 @@ Outcome ReadOnce(const std::uint8_t* data, std::size_t size) {
   settings.record.carried18 = 0x5555;
   settings.record.carried20 = 0x6666;
   setup::set_defaults(settings.record);
-  if (!setup::read_startup_file(fs, console, settings, "VOK.SET")) std::abort();
+  if (setup::read_startup_file(fs, console, settings, "VOK.SET") != setup::StartupStatus::kRead) {
+    std::abort();
+  }
   if (settings.event_count > setup::kEventCount) std::abort();
   const setup::SystemRecord& r = settings.record;
   if (r.carried0 != 0x1111 || r.carried2 != 0x2222 || r.carried4 != 0x3333 ||

@@ -38,6 +38,7 @@ class CrashFileSystem final : public common::FileSystem {
   bool Remove(std::string_view name) override;
   bool Rename(std::string_view from, std::string_view to) override;
   bool SyncDirectory() override;
+  bool ListingFailed() const override { return false; }
   common::LockStatus LockDirectory(common::LockMode mode, const common::InterruptFlag& interrupts,
                                    const std::function<void()>& waiting) override;
 

@@ -65,13 +65,23 @@ bool FaultFileSystem::Hit(Op kind, std::string_view name) {
   return false;
 }
 
+bool FaultFileSystem::ListingHit(std::string_view name) {
+  if (!listing_failed_ && Hit(Op::kList, name)) listing_failed_ = true;
+  return listing_failed_;
+}
+
+std::optional<std::string> FaultFileSystem::EntryName(std::string_view name) {
+  if (ListingHit(name)) return std::nullopt;
+  return base_.EntryName(name);
+}
+
 bool FaultFileSystem::Remove(std::string_view name) {
-  if (Hit(Op::kRemove, name)) return false;
+  if (ListingHit(name) || Hit(Op::kRemove, name)) return false;
   return base_.Remove(name);
 }
 
 bool FaultFileSystem::Rename(std::string_view from, std::string_view to) {
-  if (Hit(Op::kRename, from)) return false;
+  if (ListingHit(from) || Hit(Op::kRename, from)) return false;
   return base_.Rename(from, to);
 }
 
@@ -88,21 +98,21 @@ common::LockStatus FaultFileSystem::LockDirectory(common::LockMode mode,
 }
 
 common::FileHandle FaultFileSystem::OpenRead(std::string_view name) {
-  if (Hit(Op::kOpen, name)) return nullptr;
+  if (ListingHit(name) || Hit(Op::kOpen, name)) return nullptr;
   common::FileHandle file = base_.OpenRead(name);
   if (!file) return nullptr;
   return std::make_unique<FaultFile>(*this, std::string(name), std::move(file), fault_.short_write);
 }
 
 common::FileHandle FaultFileSystem::OpenReadWrite(std::string_view name) {
-  if (Hit(Op::kOpen, name)) return nullptr;
+  if (ListingHit(name) || Hit(Op::kOpen, name)) return nullptr;
   common::FileHandle file = base_.OpenReadWrite(name);
   if (!file) return nullptr;
   return std::make_unique<FaultFile>(*this, std::string(name), std::move(file), fault_.short_write);
 }
 
 common::FileHandle FaultFileSystem::Create(std::string_view name, common::CreateMode mode) {
-  if (Hit(Op::kCreate, name)) return nullptr;
+  if (ListingHit(name) || Hit(Op::kCreate, name)) return nullptr;
   common::FileHandle file = base_.Create(name, mode);
   if (!file) return nullptr;
   return std::make_unique<FaultFile>(*this, std::string(name), std::move(file), fault_.short_write);

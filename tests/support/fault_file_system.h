@@ -11,8 +11,11 @@
 
 namespace testing_support {
 
+// kList: the listing that an operation by name makes fails, and every later
+// one with it.
 enum class Op {
   kAny,
+  kList,
   kOpen,
   kCreate,
   kRead,
@@ -47,19 +50,25 @@ class FaultFileSystem final : public common::FileSystem {
   common::FileHandle OpenRead(std::string_view name) override;
   common::FileHandle OpenReadWrite(std::string_view name) override;
   common::FileHandle Create(std::string_view name, common::CreateMode mode) override;
-  std::optional<std::string> EntryName(std::string_view name) override {
-    return base_.EntryName(name);
+  std::optional<std::string> EntryName(std::string_view name) override;
+  std::vector<std::string> EntryNames(std::string_view name) override {
+    if (ListingHit(name)) return {};
+    return base_.EntryNames(name);
   }
   bool Remove(std::string_view name) override;
   bool Rename(std::string_view from, std::string_view to) override;
   // A failing directory sync counts as a kSync of ".".
   bool SyncDirectory() override;
+  bool ListingFailed() const override { return listing_failed_ || base_.ListingFailed(); }
   // A failing lock is one that the directory does not offer.
   common::LockStatus LockDirectory(common::LockMode mode, const common::InterruptFlag& interrupts,
                                    const std::function<void()>& waiting) override;
 
   // Counts an operation; true when it is to fail.
   bool Hit(Op kind, std::string_view name);
+  // Counts the listing of an operation by name; true when it failed, now or
+  // before.
+  bool ListingHit(std::string_view name);
 
   std::size_t injected() const { return injected_; }
   // Set by a fault that raises an interrupt.
@@ -74,6 +83,7 @@ class FaultFileSystem final : public common::FileSystem {
   std::size_t injected_ = 0;
   std::string first_target_;
   TestInterrupts interrupts_;
+  bool listing_failed_ = false;
 };
 
 }  // namespace testing_support

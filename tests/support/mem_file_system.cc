@@ -69,6 +69,8 @@ class MemFile final : public common::File {
 }  // namespace
 
 MemEntry* MemFileSystem::Resolve(std::string_view name, std::string* matched) {
+  if (unlistable) listing_failed_ = true;
+  if (listing_failed_) return nullptr;
   std::vector<std::string> listing;
   for (auto it = entries.rbegin(); it != entries.rend(); ++it) listing.push_back(it->first);
   const std::optional<std::string> match = common::MatchName(listing, name);
@@ -100,7 +102,9 @@ common::FileHandle MemFileSystem::OpenReadWrite(std::string_view name) {
 
 common::FileHandle MemFileSystem::Create(std::string_view name, common::CreateMode mode) {
   std::string target(name);
-  if (const MemEntry* entry = Resolve(name, &target)) {
+  const MemEntry* entry = Resolve(name, &target);
+  if (listing_failed_) return nullptr;
+  if (entry != nullptr) {
     if (mode == common::CreateMode::kNew || entry->directory || entry->read_only) return nullptr;
   }
   log.push_back("create " + target);
@@ -120,7 +124,9 @@ bool MemFileSystem::Remove(std::string_view name) {
 bool MemFileSystem::Rename(std::string_view from, std::string_view to) {
   std::string source, taken;
   MemEntry* entry = Resolve(from, &source);
-  if (entry == nullptr || entry->directory || Resolve(to, &taken) != nullptr) return false;
+  if (entry == nullptr || entry->directory || Resolve(to, &taken) != nullptr || listing_failed_) {
+    return false;
+  }
   log.push_back("rename " + source + " " + std::string(to));
   MemEntry moved = std::move(*entry);
   entries.erase(source);
@@ -144,6 +150,16 @@ common::LockStatus MemFileSystem::LockDirectory(common::LockMode mode,
   }
   held_lock = mode;
   return common::LockStatus::kHeld;
+}
+
+std::vector<std::string> MemFileSystem::EntryNames(std::string_view name) {
+  std::string match;
+  if (Resolve(name, &match) == nullptr) return {};
+  std::vector<std::string> names;
+  for (const auto& [entry, data] : entries) {
+    if (common::SameNameIgnoringCase(entry, name)) names.push_back(entry);
+  }
+  return names;
 }
 
 std::optional<std::string> MemFileSystem::EntryName(std::string_view name) {

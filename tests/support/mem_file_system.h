@@ -24,9 +24,11 @@ class MemFileSystem final : public common::FileSystem {
   common::FileHandle OpenReadWrite(std::string_view name) override;
   common::FileHandle Create(std::string_view name, common::CreateMode mode) override;
   std::optional<std::string> EntryName(std::string_view name) override;
+  std::vector<std::string> EntryNames(std::string_view name) override;
   bool Remove(std::string_view name) override;
   bool Rename(std::string_view from, std::string_view to) override;
   bool SyncDirectory() override;
+  bool ListingFailed() const override { return listing_failed_; }
   common::LockStatus LockDirectory(common::LockMode mode, const common::InterruptFlag& interrupts,
                                    const std::function<void()>& waiting) override;
 
@@ -44,6 +46,9 @@ class MemFileSystem final : public common::FileSystem {
   bool lock_held_elsewhere = false;
   // Cleared: the directory offers no locks.
   bool locks_supported = true;
+  // Set: the directory cannot be listed (no read permission, a failing
+  // disk); every operation by name fails.
+  bool unlistable = false;
   // "open NAME", "create NAME", "read NAME N", "write NAME AT N", "seek NAME AT",
   // "sync NAME", "close NAME", "remove NAME", "rename FROM TO", "sync .", in
   // the order done.
@@ -53,6 +58,8 @@ class MemFileSystem final : public common::FileSystem {
   // The entry that the name refers to, or null.
   MemEntry* Resolve(std::string_view name, std::string* matched);
   common::FileHandle OpenEntry(const std::string& name, bool writable);
+
+  bool listing_failed_ = false;
 };
 
 }  // namespace testing_support

@@ -23,7 +23,8 @@ inline StartupResult ReadStartupText(const std::string& text) {
   StringConsole console;
   StartupResult result;
   setup::set_defaults(result.settings.record);
-  result.opened = setup::read_startup_file(fs, console, result.settings, "VOK.SET");
+  result.opened = setup::read_startup_file(fs, console, result.settings, "VOK.SET") ==
+                  setup::StartupStatus::kRead;
   result.output = console.text;
   return result;
 }
