@@ -273,9 +273,9 @@ TEST(IdxconvEndToEnd, KilledRunsAreFinishedByTheNextRun) {
     dir.Write("ZIBBA.IDX", m.before);
     Child child(IDXCONV_PROGRAM, dir.path(), quiet);
     std::this_thread::sleep_for(std::chrono::microseconds(moment(random)));
-    child.Signal(SIGKILL);
+    child.Signal(testing_support::KillSignal());
     const RunResult cut = child.Wait();
-    if (cut.signal == SIGKILL) {
+    if (cut.signal == testing_support::KillSignal()) {
       ++killed;
     } else {
       EXPECT_EQ(cut.exit_code, 0);  // it had finished
@@ -304,7 +304,8 @@ TEST(IdxconvEndToEnd, KilledAtEachSystemCall) {
     SCOPED_TRACE(testing::Message() << call << " " << nth);
     TempDir dir;
     dir.Write("ZIBBA.IDX", m.before);
-    kills += testing_support::RunKilledAt(IDXCONV_PROGRAM, dir, call, nth).signal == SIGKILL;
+    kills += testing_support::RunKilledAt(IDXCONV_PROGRAM, dir, call, nth).signal ==
+             testing_support::KillSignal();
     const RunResult rerun = RunIdxconv(dir);
     EXPECT_EQ(rerun.exit_code, 0);
     EXPECT_TRUE(rerun.output == kBanner + m.listing);

@@ -457,8 +457,8 @@ TEST(SetupEndToEnd, KilledRunsAreFinishedByTheNextRun) {
     dir.Write("VOK.SET", startup);
     Child child(SETUP_PROGRAM, dir.path());
     std::this_thread::sleep_for(std::chrono::microseconds(undisturbed * i / 11));
-    child.Signal(SIGKILL);
-    killed += child.Wait().signal == SIGKILL;
+    child.Signal(testing_support::KillSignal());
+    killed += child.Wait().signal == testing_support::KillSignal();
     const RunResult rerun = RunSetup(dir);
     EXPECT_EQ(rerun.exit_code, 0);
     std::string difference;

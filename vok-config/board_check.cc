@@ -248,7 +248,8 @@ int check_board(const common::RunContext& context) {
     context.status.Write("vok-config: cannot read the directory\n");
     return 1;
   }
-  context.out.Write(held.text);
+  // An interrupted check has no answer to give.
+  if (code != common::kInterrupted) context.out.Write(held.text);
   return code;
 }
 

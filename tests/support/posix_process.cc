@@ -68,6 +68,7 @@ struct Child::Process {
   pid_t pid = -1;
   int out = -1;
   int err = -1;
+  int unread = -1;  // the read end of a pipe that is never read
   bool ended = false;
   int status = 0;
 };
@@ -75,8 +76,9 @@ struct Child::Process {
 Child::Child(const std::string& program, const std::string& directory, const RunOptions& options) {
   const std::string path = options.user ? RunnableCopy(program) : program;
   int out_fds[2] = {-1, -1};
-  const bool use_pipe =
-      options.stdout_mode == StdoutMode::kCapture || options.stdout_mode == StdoutMode::kBrokenPipe;
+  const bool use_pipe = options.stdout_mode == StdoutMode::kCapture ||
+                        options.stdout_mode == StdoutMode::kBrokenPipe ||
+                        options.stdout_mode == StdoutMode::kUnread;
   if (use_pipe && ::pipe(out_fds) != 0) return;
   if (options.stdout_mode == StdoutMode::kBrokenPipe) {
     ::close(out_fds[0]);
@@ -124,6 +126,7 @@ Child::Child(const std::string& program, const std::string& directory, const Run
     switch (options.stdout_mode) {
       case StdoutMode::kCapture:
       case StdoutMode::kBrokenPipe:
+      case StdoutMode::kUnread:
         if (::dup2(out_fds[1], STDOUT_FILENO) < 0) ChildFail("dup2");
         if (out_fds[0] >= 0) ::close(out_fds[0]);
         ::close(out_fds[1]);
@@ -160,6 +163,10 @@ Child::Child(const std::string& program, const std::string& directory, const Run
   if (out_fds[1] >= 0) ::close(out_fds[1]);
   if (err_write >= 0) ::close(err_write);
   p.out = out_fds[0];
+  if (options.stdout_mode == StdoutMode::kUnread) {
+    p.unread = out_fds[0];
+    p.out = -1;
+  }
   p.err = err_read;
   for (const int fd : {p.out, p.err}) {
     if (fd >= 0) ::fcntl(fd, F_SETFL, O_NONBLOCK);
@@ -173,7 +180,7 @@ Child::~Child() {
     ::kill(p.pid, SIGKILL);
     ::waitpid(p.pid, &p.status, 0);
   }
-  for (const int fd : {p.out, p.err}) {
+  for (const int fd : {p.out, p.err, p.unread}) {
     if (fd >= 0) ::close(fd);
   }
 }
@@ -269,6 +276,10 @@ std::string NoSystemCallTracer() {
 }
 
 std::vector<int> InterruptSignals() { return {SIGINT, SIGTERM, SIGHUP}; }
+
+int KillSignal() { return SIGKILL; }
+
+bool MakeFifo(const std::string& path) { return ::mkfifo(path.c_str(), 0644) == 0; }
 
 bool MakeSymlink(const std::string& target, const std::string& link) {
   return ::symlink(target.c_str(), link.c_str()) == 0;

@@ -26,6 +26,7 @@ enum class StdoutMode {
   kClosed,      // descriptor 1 is closed
   kBrokenPipe,  // a pipe whose reader has gone
   kDevNull,     // written away unread
+  kUnread,      // a pipe that nobody reads: a write blocks once it is full
 };
 
 enum class StderrMode {
@@ -132,11 +133,17 @@ std::vector<std::pair<std::string, int>> SystemCalls(const std::string& program,
 RunResult RunKilledAt(const std::string& program, const TempDir& dir, const std::string& call,
                       int nth);
 
+// The signal that kills a program without a chance to act on it: SIGKILL on
+// POSIX; 0 on Windows, whose tests of it are skipped.
+int KillSignal();
+
 // The signals that end a run on POSIX: SIGINT, SIGTERM, SIGHUP.
 std::vector<int> InterruptSignals();
 
 // Makes `link` a symbolic link to `target`; false where that cannot be done.
 bool MakeSymlink(const std::string& target, const std::string& link);
+// Makes a FIFO at `path`; false where that cannot be done.
+bool MakeFifo(const std::string& path);
 
 // Holds the lock that the tools take on a board directory, through the
 // platform's own file system as another run would, until it is released or

@@ -190,6 +190,10 @@ std::string Unsupported(const RunOptions& options) {
   if (options.user) return "Windows tests run as one user";
   if (options.stdout_mode == StdoutMode::kDevFull) return "Windows has no /dev/full";
   if (options.stderr_mode == StderrMode::kTerminal) return "Windows has no pseudo-terminal";
+  if (options.stdout_mode == StdoutMode::kUnread) {
+    return "on Windows an interrupt does not cut a blocked write short";
+  }
+  if (!options.tracer.empty()) return "Windows has no strace";
   return "";
 }
 
@@ -199,6 +203,10 @@ std::string NoSystemCallTracer() { return "Windows has no strace"; }
 
 std::vector<int> InterruptSignals() { return {}; }
 
+int KillSignal() { return 0; }
+
 bool MakeSymlink(const std::string&, const std::string&) { return false; }
+
+bool MakeFifo(const std::string&) { return false; }
 
 }  // namespace testing_support
