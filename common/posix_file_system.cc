@@ -105,6 +105,15 @@ FileHandle OpenWith(const std::string& path, int flags, bool made = false) {
   return std::make_unique<PosixFile>(fd);
 }
 
+// The current directory, for its lock and its sync.
+int OpenDirectory() {
+  int fd;
+  do {
+    fd = ::open(".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  } while (fd < 0 && errno == EINTR);
+  return fd;
+}
+
 }  // namespace
 
 std::optional<std::string> OsFileSystem::Resolve(std::string_view name) {
@@ -122,15 +131,20 @@ std::vector<std::string> OsFileSystem::EntryNames(std::string_view name) {
 
 std::vector<std::string> OsFileSystem::List(std::string_view name) {
   if (listing_failed_) return {};
-  DIR* dir = ::opendir(".");
+  DIR* dir;
+  do {
+    dir = ::opendir(".");
+  } while (dir == nullptr && errno == EINTR);
   if (dir == nullptr) {
     listing_failed_ = true;
     return {};
   }
   std::vector<std::string> entries;
-  for (;;) {
+  for (int interrupted = 0;;) {
     errno = 0;
     const dirent* entry = ::readdir(dir);
+    // A directory read that a signal cut short is tried again, from where it was.
+    if (entry == nullptr && errno == EINTR && ++interrupted < 100) continue;
     if (entry == nullptr) {
       // The end of the listing, or a failure part-way, after which any name
       // may still be there.
@@ -212,7 +226,7 @@ bool OsFileSystem::Rename(std::string_view from, std::string_view to) {
 }
 
 bool OsFileSystem::SyncDirectory() {
-  const int fd = ::open(".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  const int fd = OpenDirectory();
   if (fd < 0) return false;
   int done;
   do {
@@ -234,7 +248,7 @@ OsFileSystem::~OsFileSystem() {
 LockStatus OsFileSystem::LockDirectory(LockMode mode, const InterruptFlag& interrupts,
                                        const std::function<void()>& waiting) {
   if (lock_ >= 0) return LockStatus::kHeld;
-  const int fd = ::open(".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  const int fd = OpenDirectory();
   // A directory that cannot be opened for reading cannot be locked either;
   // the run goes on as it would where there are no locks.
   if (fd < 0) return LockStatus::kUnsupported;

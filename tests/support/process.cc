@@ -48,11 +48,12 @@ void DirectoryLock::Release() {
   held_ = false;
 }
 
-std::vector<std::pair<std::string, int>> SystemCalls(const std::string& program,
-                                                     const TempDir& dir) {
+std::vector<std::pair<std::string, int>> SystemCalls(const std::string& program, const TempDir& dir,
+                                                     const std::vector<std::string>& args) {
   TempDir scratch;
   const std::string log = scratch.Join("calls");
   RunOptions options;
+  options.args = args;
   options.tracer = {"strace", "-qq", "-o", log};
   RunProgram(program, dir.path(), options);
   std::map<std::string, int> seen;
@@ -79,6 +80,14 @@ RunResult RunKilledAt(const std::string& program, const TempDir& dir, const std:
                     "-o",     "/dev/null",
                     "-e",     "inject=" + call + ":signal=KILL:when=" + std::to_string(nth)};
   options.stdout_mode = StdoutMode::kDevNull;
+  return RunProgram(program, dir.path(), options);
+}
+
+RunResult RunFailingAt(const std::string& program, const TempDir& dir, const std::string& call,
+                       int nth, const std::string& error, RunOptions options) {
+  options.tracer = {
+      "strace",    "-qq", "-o",
+      "/dev/null", "-e",  "inject=" + call + ":error=" + error + ":when=" + std::to_string(nth)};
   return RunProgram(program, dir.path(), options);
 }
 

@@ -125,13 +125,18 @@ std::string NoSystemCallTracer();
 // own start on (the loader's before it left out), each as its name and its
 // count among the calls of that name: the points at which a kill can come.
 // Runs it once under strace; the directory is changed as by that run.
-std::vector<std::pair<std::string, int>> SystemCalls(const std::string& program,
-                                                     const TempDir& dir);
+std::vector<std::pair<std::string, int>> SystemCalls(const std::string& program, const TempDir& dir,
+                                                     const std::vector<std::string>& args = {});
 
 // Runs the program under strace, killed by SIGKILL when it makes its `nth`
 // call of `call` (counted from 1).
 RunResult RunKilledAt(const std::string& program, const TempDir& dir, const std::string& call,
                       int nth);
+
+// Runs the program under strace with its `nth` call of `call` failing with
+// `error` ("EIO", "EINTR", ...) instead of being made.
+RunResult RunFailingAt(const std::string& program, const TempDir& dir, const std::string& call,
+                       int nth, const std::string& error, RunOptions options = {});
 
 // The signal that kills a program without a chance to act on it: SIGKILL on
 // POSIX; 0 on Windows, whose tests of it are skipped.
