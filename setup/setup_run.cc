@@ -90,7 +90,7 @@ bool SetupRun::DirectoryUnreadable() {
 void SetupRun::CleanUp() {
   const setup::CleanUp done = CleanUpAfterKilledRun(fs_);
   if (!done.found) return;
-  std::string line = "cleaning up after a run that was stopped part-way";
+  std::string line = "finishing what an earlier run left unfinished";
   if (!done.removed.empty()) line += ": " + done.removed + " removed";
   if (!done.stuck.empty()) line += "; " + done.stuck + " could not be removed";
   status_.Write(line + "\n");
@@ -99,7 +99,8 @@ void SetupRun::CleanUp() {
 void SetupRun::BeginStep(Step step) {
   // Without its note (a directory that takes no new file, a full disk) the
   // step is made as it always was; its own files then say what went wrong.
-  noted_ = WriteNote(fs_, step);
+  // A note that an earlier step left for the next run is not written over.
+  noted_ = !keep_note_ && WriteNote(fs_, step);
 }
 
 void SetupRun::EndStep() {
@@ -187,9 +188,19 @@ void SetupRun::create_message_base() {
   if (!index_made && data) {
     common::Print(console_, "%s kept as it is\r\n", {*data});
   } else {
-    preallocate(kDataFile, data_file_size(settings_.record), kDataFill,
-                common::CreateMode::kReplace);
+    const bool data_made = preallocate(kDataFile, data_file_size(settings_.record), kDataFill,
+                                       common::CreateMode::kReplace);
     if (stopped_ || directory_failed_) return;
+    // An index without its data file would pass for a whole message base:
+    // it goes again (it holds nothing yet), and the next run makes the two.
+    // Where it cannot go, the note stays for the next run to act on.
+    if (!data_made && index_made) {
+      if (!fs_.Remove(kIndexFile)) {
+        keep_note_ = true;
+        return;
+      }
+      common::Print(console_, "%s removed again\r\n", {kIndexFile});
+    }
   }
   EndStep();
 }

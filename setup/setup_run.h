@@ -94,6 +94,8 @@ class SetupRun {
   bool new_system_file_ = false;
   // The step in hand has its note.
   bool noted_ = false;
+  // The note is the next run's: a step could not be finished or undone.
+  bool keep_note_ = false;
   // The directory could not be listed.
   bool directory_failed_ = false;
 };

@@ -243,7 +243,13 @@ TEST(SetupRunTest, FaultSweep) {
           EXPECT_TRUE(Contains(out, created)) << out;
           const auto it = mem.entries.find(file.name);
           if (it == mem.entries.end()) {
-            EXPECT_TRUE(Contains(out, created + "Creation error!\r\n")) << out;
+            // An index whose data file could not be made goes again.
+            EXPECT_TRUE(Contains(out, created + "Creation error!\r\n") ||
+                        (std::string(file.name) == "ZIBBA.IDX" &&
+                         Contains(out,
+                                  "Creating file ZIBBA.DAT\r\nCreation error!\r\n"
+                                  "ZIBBA.IDX removed again\r\n")))
+                << out;
             continue;
           }
           const std::vector<unsigned char>& bytes = it->second.data;

@@ -113,6 +113,32 @@ TEST(InjectedFaultsEndToEnd, SetupOnABoardInUse) {
   }
 }
 
+// A first run in a directory with only a startup file: no file may be left
+// that the next run takes for whole (a file reported as not created is
+// removed again), unless the disk was full ("Disk full!" keeps its file).
+TEST(InjectedFaultsEndToEnd, SetupOnANewBoard) {
+  SKIP_WHERE_UNSUPPORTED(testing_support::NoSystemCallTracer());
+  const auto board = [](const TempDir& dir) {
+    dir.Write("VOK.SET", "node 7\nmessage-total 100\n");
+  };
+  TempDir reference;
+  board(reference);
+  ASSERT_EQ(RunProgram(SETUP_PROGRAM, reference.path()).exit_code, 0);
+  const std::vector<Fault> faults = FaultsOf(SETUP_PROGRAM, board);
+  ASSERT_GT(faults.size(), 50u);
+  for (const Fault& f : faults) {
+    SCOPED_TRACE(testing::Message() << f.call << " " << f.nth << " " << f.error);
+    TempDir dir;
+    board(dir);
+    const RunResult run = testing_support::RunFailingAt(SETUP_PROGRAM, dir, f.call, f.nth, f.error);
+    EXPECT_TRUE(run.exit_code == 0 || run.exit_code == 1) << run.output;
+    if (run.output.find("Disk full!") != std::string::npos) continue;
+    ASSERT_EQ(RunProgram(SETUP_PROGRAM, dir.path()).exit_code, 0);
+    std::string difference;
+    ASSERT_TRUE(TempDir::SameContents(reference, dir, &difference)) << difference;
+  }
+}
+
 TEST(InjectedFaultsEndToEnd, IdxconvOnABoardInUse) {
   SKIP_WHERE_UNSUPPORTED(testing_support::NoSystemCallTracer());
   TempDir reference;

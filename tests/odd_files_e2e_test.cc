@@ -252,9 +252,9 @@ std::vector<OddCase> Cases() {
        0,
        0,
        kBanner + "Creating file ZIBBA.IDX\r\nCreating file ZIBBA.DAT\r\nCreation error!\r\n"
-                 "A caller file already exists\r\n",
+                 "ZIBBA.IDX removed again\r\nA caller file already exists\r\n",
        "",
-       {"ZIBBA.IDX"}},
+       {}},
       {"check: ZIBBA.IDX is a FIFO",
        VOK_CONFIG_PROGRAM,
        {"check"},

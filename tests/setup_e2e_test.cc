@@ -277,9 +277,12 @@ TEST(SetupEndToEnd, DataFileThatCannotBeCreated) {
   testing_support::MakeDirectory(dir.Join("ZIBBA.DAT"));
   const RunResult result = RunSetup(dir);
   EXPECT_EQ(result.exit_code, 0);
-  EXPECT_EQ(result.output, OutputWithDataFileFault("Creation error!\r\n"));
+  // The index without its data file would pass for a message base: it goes.
+  EXPECT_EQ(result.output,
+            OutputWithDataFileFault("Creation error!\r\nZIBBA.IDX removed again\r\n"));
   Files expected = DefaultBoard();
   expected.erase("ZIBBA.DAT");
+  expected.erase("ZIBBA.IDX");
   ExpectFiles(dir, expected);
 }
 
@@ -308,9 +311,11 @@ TEST(SetupEndToEnd, DataFileThatIsADevice) {
   ASSERT_TRUE(testing_support::MakeSymlink("/dev/full", dir.Join("ZIBBA.DAT")));
   const RunResult result = RunSetup(dir);
   EXPECT_EQ(result.exit_code, 0);
-  EXPECT_EQ(result.output, OutputWithDataFileFault("Creation error!\r\n"));
+  EXPECT_EQ(result.output,
+            OutputWithDataFileFault("Creation error!\r\nZIBBA.IDX removed again\r\n"));
   Files expected = DefaultBoard();
   expected.erase("ZIBBA.DAT");
+  expected.erase("ZIBBA.IDX");
   ExpectFiles(dir, expected);
 }
 

@@ -165,10 +165,9 @@ class BoardCheck {
       findings_.Add(*note, 0, Severity::kNote,
                     !step ? "left by a setup run that was stopped; setup will remove it"
                     : *step == setup::Step::kMessageBase
-                        ? "a setup run was stopped while making ZIBBA.IDX and ZIBBA.DAT; "
-                          "setup will make them anew"
-                        : "a setup run was stopped while making ZIBBA.CLR; setup will make "
-                          "it anew");
+                        ? "a setup run left ZIBBA.IDX and ZIBBA.DAT unfinished; the next run "
+                          "makes them anew"
+                        : "a setup run left ZIBBA.CLR unfinished; the next run makes it anew");
     }
     if (const std::optional<std::string> sys = fs_.EntryName(setup::kNewSystemFile)) {
       findings_.Add(*sys, 0, Severity::kNote,

@@ -175,8 +175,8 @@ TEST(BoardCheckTest, TheBoardsFilesAgainstTheRecord) {
        0,
        "ZIBBA.IDX: note: missing; setup will make it (6000 bytes)\n"
        "ZIBBA.DAT: note: missing; setup will make it (102400 bytes)\n"
-       "SETUP.NEW: note: a setup run was stopped while making ZIBBA.IDX and ZIBBA.DAT; setup "
-       "will make them anew\n"},
+       "SETUP.NEW: note: a setup run left ZIBBA.IDX and ZIBBA.DAT unfinished; the next run makes "
+       "them anew\n"},
       {"a setup run killed while making the caller file",
        [](MemFileSystem& fs) {
          fs.Put("SETUP.NEW", "setup is making ZIBBA.CLR\r\n");
@@ -184,8 +184,7 @@ TEST(BoardCheckTest, TheBoardsFilesAgainstTheRecord) {
        },
        0,
        "ZIBBA.CLR: note: missing; setup will make it (14000 bytes)\n"
-       "SETUP.NEW: note: a setup run was stopped while making ZIBBA.CLR; setup will make it "
-       "anew\n"},
+       "SETUP.NEW: note: a setup run left ZIBBA.CLR unfinished; the next run makes it anew\n"},
       {"a torn note and a new system file of a killed run",
        [](MemFileSystem& fs) {
          fs.Put("SETUP.NEW", "setup is mak");
