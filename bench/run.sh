@@ -17,9 +17,7 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 runs=${1:-5}
 . scripts/prerequisites.sh
-check_build_tools
-command -v /usr/bin/time >/dev/null 2>&1 || missing "GNU time" "time"
-command -v python3 >/dev/null 2>&1 || missing "Python 3" "python3"
+need build bench
 
 cmake --preset tools >/dev/null
 cmake --build --preset tools >/dev/null

@@ -7,8 +7,7 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 . scripts/prerequisites.sh
-check_cross_tools
-command -v python3 >/dev/null 2>&1 || missing "Python 3" "python3"
+need build cross
 export WINEDEBUG=-all
 export WINEPREFIX=${WINEPREFIX:-$PWD/build/wine}
 mkdir -p "$WINEPREFIX"

@@ -4,7 +4,7 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 . scripts/prerequisites.sh
-check_build_tools
+need build
 
 cmake --preset tools >/dev/null
 cmake --build --preset tools

@@ -8,7 +8,7 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 . scripts/prerequisites.sh
-check_package_tools
+need build package
 
 cmake --preset tools >/dev/null
 cmake --build --preset tools

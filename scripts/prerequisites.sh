@@ -1,58 +1,90 @@
-# Checks for what building and testing the tools needs. Sourced by the other
-# scripts: `check_build_tools` for the programs, `check_test_tools` for the
-# test suite, `check_package_tools` for the package, `check_cross_tools` for
-# the Windows and s390x builds. A missing piece stops the script with the
-# package to install.
+# What building and testing the tools needs, in one table, and the one
+# function that sees to it. Sourced by the other scripts and by .ci/run:
+#
+#   need build test       # what the named groups need
+#
+# Whatever is missing is installed with one apt-get call when the script runs
+# as root on Debian; otherwise the one `apt-get install` line for all of it is
+# printed and the script stops with exit code 2.
 
-missing() {
-  echo "error: $1 is missing. Install it with: sudo apt-get install $2" >&2
-  exit 2
+# group, how to look for it (a command, a file, or the fuzzer probe), the
+# Debian package that brings it.
+PREREQUISITES=(
+  "build command cmake cmake"
+  "build command ninja ninja-build"
+  "build command c++ g++"
+  "test file /usr/include/gtest/gtest.h libgtest-dev"
+  "test command clang++ clang"
+  "test fuzzer - libclang-rt-14-dev"
+  "test command mandoc mandoc"
+  "test command strace strace"
+  "package command mandoc mandoc"
+  "package command dpkg-shlibdeps dpkg-dev"
+  "package command lintian lintian"
+  "bench command /usr/bin/time time"
+  "bench command python3 python3"
+  "cross command x86_64-w64-mingw32-g++-posix g++-mingw-w64-x86-64-posix"
+  "cross command wine wine"
+  "cross command wine wine64"
+  "cross command s390x-linux-gnu-g++ g++-s390x-linux-gnu"
+  "cross command qemu-s390x qemu-user"
+  "cross file /usr/src/googletest/CMakeLists.txt googletest"
+  "cross command python3 python3"
+)
+
+# True when clang can build and link a libFuzzer target.
+fuzzer_runtime_present() {
+  command -v clang++ >/dev/null 2>&1 || return 1
+  local probe status
+  probe=$(mktemp -d)
+  printf 'extern "C" int LLVMFuzzerTestOneInput(const unsigned char*, unsigned long) { return 0; }\n' \
+    >"$probe/probe.cc"
+  clang++ -fsanitize=fuzzer,address "$probe/probe.cc" -o "$probe/probe" >/dev/null 2>&1
+  status=$?
+  rm -rf "$probe"
+  return "$status"
 }
 
-check_build_tools() {
-  command -v cmake >/dev/null 2>&1 || missing "CMake" "cmake"
-  command -v ninja >/dev/null 2>&1 || missing "Ninja" "ninja-build"
-  command -v c++ >/dev/null 2>&1 || missing "a C++ compiler" "g++"
+# The packages of the named groups that are missing, one a line.
+missing_packages() {
+  local entry group kind what package wanted
+  for entry in "${PREREQUISITES[@]}"; do
+    read -r group kind what package <<<"$entry"
+    wanted=no
+    for g in "$@"; do [ "$g" = "$group" ] && wanted=yes; done
+    [ "$wanted" = yes ] || continue
+    case $kind in
+      command) command -v "$what" >/dev/null 2>&1 && continue ;;
+      file) [ -e "$what" ] && continue ;;
+      fuzzer) fuzzer_runtime_present && continue ;;
+    esac
+    echo "$package"
+  done | sort -u
+}
+
+need() {
+  local packages=()
+  mapfile -t packages < <(missing_packages "$@")
+  if [ "${#packages[@]}" -gt 0 ]; then
+    if [ "$(id -u)" = 0 ] && command -v apt-get >/dev/null 2>&1; then
+      echo "=== installing ${packages[*]}"
+      apt-get update -qq
+      DEBIAN_FRONTEND=noninteractive apt-get install -y -qq "${packages[@]}"
+      mapfile -t packages < <(missing_packages "$@")
+    fi
+  fi
+  if [ "${#packages[@]}" -gt 0 ]; then
+    echo "error: missing prerequisites. Install them with:" >&2
+    echo "  sudo apt-get install ${packages[*]}" >&2
+    exit 2
+  fi
   local version
   version=$(cmake --version | sed -n 's/^cmake version \([0-9]*\.[0-9]*\).*/\1/p')
   case "$version" in
     3.2[5-9] | 3.[3-9][0-9] | [4-9].*) ;;
-    *) missing "CMake 3.25 or later (found ${version:-none})" "cmake" ;;
+    *)
+      echo "error: CMake 3.25 or later is needed (found ${version:-none})" >&2
+      exit 2
+      ;;
   esac
-}
-
-check_test_tools() {
-  check_build_tools
-  [ -f /usr/include/gtest/gtest.h ] || [ -f /usr/local/include/gtest/gtest.h ] ||
-    missing "GoogleTest" "libgtest-dev"
-  command -v clang++ >/dev/null 2>&1 || missing "clang (for the fuzzers)" "clang"
-  command -v mandoc >/dev/null 2>&1 || missing "mandoc (to lint the manual pages)" "mandoc"
-  command -v strace >/dev/null 2>&1 || missing "strace (to kill runs at each system call)" "strace"
-  local probe
-  probe=$(mktemp -d)
-  printf 'extern "C" int LLVMFuzzerTestOneInput(const unsigned char*, unsigned long) { return 0; }\n' \
-    >"$probe/probe.cc"
-  if ! clang++ -fsanitize=fuzzer,address "$probe/probe.cc" -o "$probe/probe" >/dev/null 2>&1; then
-    rm -rf "$probe"
-    missing "clang's libFuzzer runtime" "libclang-rt-14-dev"
-  fi
-  rm -rf "$probe"
-}
-
-check_package_tools() {
-  check_build_tools
-  command -v mandoc >/dev/null 2>&1 || missing "mandoc (to lint the manual pages)" "mandoc"
-  command -v dpkg-shlibdeps >/dev/null 2>&1 || missing "dpkg-shlibdeps" "dpkg-dev"
-  command -v lintian >/dev/null 2>&1 || missing "lintian" "lintian"
-}
-
-check_cross_tools() {
-  check_build_tools
-  command -v x86_64-w64-mingw32-g++-posix >/dev/null 2>&1 ||
-    missing "the mingw-w64 cross compiler" "g++-mingw-w64-x86-64-posix"
-  command -v wine >/dev/null 2>&1 || missing "Wine" "wine wine64"
-  command -v s390x-linux-gnu-g++ >/dev/null 2>&1 ||
-    missing "the s390x cross compiler" "g++-s390x-linux-gnu"
-  command -v qemu-s390x >/dev/null 2>&1 || missing "qemu-user" "qemu-user"
-  [ -f /usr/src/googletest/CMakeLists.txt ] || missing "GoogleTest's sources" "googletest"
 }

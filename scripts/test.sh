@@ -6,8 +6,7 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 . scripts/prerequisites.sh
-check_test_tools
-check_package_tools
+need build test package
 
 echo "=== normal build and tests"
 cmake --workflow --preset dev
