@@ -13,6 +13,8 @@
 # writeback of the run before makes single runs vary widely.
 # Prints the median of several runs of each and the ratios.
 #   bash bench/run.sh [runs] [directory]
+# The files go to a new directory made inside the one named (build/ by
+# default), which is removed again at the end; nothing else there is touched.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 runs=${1:-5}
@@ -23,9 +25,10 @@ cmake --preset tools >/dev/null
 cmake --build --preset tools >/dev/null
 setup=$PWD/build/tools/setup
 idxconv=$PWD/build/tools/idxconv
-work=${2:-$PWD/build/bench}
-rm -rf "$work"
-mkdir -p "$work"
+parent=${2:-$PWD/build}
+mkdir -p "$parent"
+work=$(mktemp -d "$parent/vok-bench-XXXXXX")
+trap 'cd / && rm -rf "$work"' EXIT
 cd "$work"
 
 now() { date +%s%N; }
@@ -101,4 +104,3 @@ printf '%-44s %7sKiB %7sKiB %4sKiB %s\n' "setup peak memory (100 KiB / 1 GiB dat
   "$setup_small" "$setup_large" "$((setup_large - setup_small))" "<= 1024 KiB"
 printf '%-44s %7sKiB %7sKiB %4sKiB %s\n' "idxconv peak memory (50 / 1,000,000 records)" \
   "$idx_small" "$idx_large" "$((idx_large - idx_small))" "<= 1024 KiB"
-cd / && rm -rf "$work"

@@ -7,9 +7,10 @@ include(GNUInstallDirs)
 install(PROGRAMS $<TARGET_FILE:setup> DESTINATION ${CMAKE_INSTALL_BINDIR} RENAME vok-setup${CMAKE_EXECUTABLE_SUFFIX})
 install(PROGRAMS $<TARGET_FILE:idxconv> DESTINATION ${CMAKE_INSTALL_BINDIR} RENAME vok-idxconv${CMAKE_EXECUTABLE_SUFFIX})
 install(PROGRAMS $<TARGET_FILE:vok-config> DESTINATION ${CMAKE_INSTALL_BINDIR})
-install(FILES man/vok-setup.1 man/vok-idxconv.1 man/vok-config.1
-        DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
-install(FILES man/vok.set.5 DESTINATION ${CMAKE_INSTALL_MANDIR}/man5)
+foreach(page IN LISTS VOK_MANUAL_PAGES)
+  string(REGEX REPLACE ".*\\.([0-9])$" "\\1" section ${page})
+  install(FILES ${page} DESTINATION ${CMAKE_INSTALL_MANDIR}/man${section})
+endforeach()
 install(FILES README.md DESTINATION ${CMAKE_INSTALL_DOCDIR})
 install(FILES examples/VOK.SET DESTINATION ${CMAKE_INSTALL_DOCDIR}/examples)
 

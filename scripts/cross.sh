@@ -26,12 +26,14 @@ scratch=$(mktemp -d "${TMPDIR:-/tmp}/vok-cross-XXXXXX")
 trap 'rm -rf "$scratch"' EXIT
 python3 bench/make_index.py "$scratch/index" 10001
 printf '\1\2\3' >>"$scratch/index"
-# The command that starts PROGRAM of a build.
-command_of() {
-  case $1 in
-    native) echo "$root/build/tools/$2" ;;
-    windows) echo "wine Z:$root/build/windows/$2.exe" ;;
-    s390x) echo "qemu-s390x -L /usr/s390x-linux-gnu $root/build/s390x/$2" ;;
+# Runs PROGRAM of BUILD with the arguments that follow.
+run_program() {
+  local build=$1 program=$2
+  shift 2
+  case $build in
+    native) "$root/build/tools/$program" "$@" ;;
+    windows) wine "Z:$root/build/windows/$program.exe" "$@" ;;
+    s390x) qemu-s390x -L /usr/s390x-linux-gnu "$root/build/s390x/$program" "$@" ;;
   esac
 }
 # Runs the programs of one build on a fresh board: what they print, their
@@ -41,7 +43,7 @@ board_run() {
   mkdir -p "$board"
   { cat examples/VOK.SET; printf 'nod 5\nmax-baud 115200\nevent 25 1 A\n'; } >"$board/VOK.SET"
   local step
-  for step in setup index idxconv "vok-config check" "vok-config dump"; do
+  for step in setup index idxconv check dump; do
     # After setup has made the data files, a mixed index of 2a and 2b
     # records, with bytes after the last whole record, takes the place of
     # the one it made.
@@ -49,12 +51,11 @@ board_run() {
       cp "$scratch/index" "$board/ZIBBA.IDX"
       continue
     fi
-    set -- $step
-    local program=$1
-    shift
+    local command=("$step")
+    case $step in check | dump) command=(vok-config "$step") ;; esac
     (
       set +e
-      cd "$board" && $(command_of "$build" "$program") "$@" >>"$scratch/$build.out" 2>&1
+      cd "$board" && run_program "$build" "${command[@]}" >>"$scratch/$build.out" 2>&1
       echo "exit $?" >>"$scratch/$build.out"
     )
   done

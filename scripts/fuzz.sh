@@ -11,6 +11,9 @@ cmake --build --preset fuzz
 scratch=$(mktemp -d "${TMPDIR:-/tmp}/vok-fuzz-XXXXXX")
 targets=(startup_reader_fuzzer index_conversion_fuzzer record_dump_fuzzer)
 pids=()
+# A stopped run stops its fuzzers too.
+trap 'kill "${pids[@]}" 2>/dev/null || true' EXIT
+trap 'exit 130' INT TERM HUP
 for target in "${targets[@]}"; do
   mkdir -p "$scratch/$target"
   build/fuzz/tests/fuzz/$target -max_total_time="$seconds" -max_len=4096 -print_final_stats=1 \

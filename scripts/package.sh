@@ -24,14 +24,14 @@ echo "=== manual pages"
 sh tests/lint_manual_pages.sh man/*.[15] || fail "a manual page has faults"
 
 version=$(sed -n 's/^project(vok-tools VERSION \([0-9.]*\) .*/\1/p' CMakeLists.txt)
-programs="bin/vok-config bin/vok-idxconv bin/vok-setup"
-pages="share/man/man1/vok-config.1 share/man/man1/vok-idxconv.1 share/man/man1/vok-setup.1
-share/man/man5/vok.set.5"
-docs="share/doc/vok-tools/README.md share/doc/vok-tools/examples/VOK.SET"
+programs=(bin/vok-config bin/vok-idxconv bin/vok-setup)
+pages=()
+for page in man/*.[15]; do pages+=("share/man/man${page##*.}/${page#man/}"); done
+docs=(share/doc/vok-tools/README.md share/doc/vok-tools/examples/VOK.SET)
 
 echo "=== cmake --install"
 cmake --install "$build" --prefix "$scratch/prefix" >/dev/null
-expected=$(printf '%s\n' $programs $pages $docs | sort)
+expected=$(printf '%s\n' "${programs[@]}" "${pages[@]}" "${docs[@]}" | sort)
 installed=$(cd "$scratch/prefix" && find . -type f | sed 's|^\./||' | sort)
 [ "$installed" = "$expected" ] || fail "cmake --install put other files in place:
 $(diff <(echo "$expected") <(echo "$installed") || true)"
@@ -41,8 +41,8 @@ rm -f "$build"/*.deb
 (cd "$build" && cpack -G DEB >"$scratch/cpack.log" 2>&1) || fail "cpack: $(cat "$scratch/cpack.log")"
 deb="$build/vok-tools_${version}_$(dpkg --print-architecture).deb"
 [ -f "$deb" ] || fail "no $deb"
-expected=$(printf 'usr/%s\n' $programs $docs share/doc/vok-tools/copyright \
-  share/doc/vok-tools/changelog.gz $(printf '%s.gz ' $pages) | sort)
+expected=$(printf 'usr/%s\n' "${programs[@]}" "${docs[@]}" share/doc/vok-tools/copyright \
+  share/doc/vok-tools/changelog.gz "${pages[@]/%/.gz}" | sort)
 packed=$(dpkg-deb -c "$deb" | awk '$1 !~ /^d/ { print $NF }' | sed 's|^\./||' | sort)
 [ "$packed" = "$expected" ] || fail "the package holds other files:
 $(diff <(echo "$expected") <(echo "$packed") || true)"

@@ -92,7 +92,8 @@ TEST(InjectedFaultsEndToEnd, SetupOnABoardInUse) {
     TempDir dir;
     BoardInUse(dir);
     const RunResult run = testing_support::RunFailingAt(SETUP_PROGRAM, dir, f.call, f.nth, f.error);
-    EXPECT_TRUE(run.exit_code == 0 || run.exit_code == 1) << run.output;
+    EXPECT_TRUE(run.exit_code == 0 || run.exit_code == 1)
+        << "signal " << run.signal << "\n" << run.error_output << run.output;
     if (f.error == "EINTR") {
       EXPECT_EQ(run.exit_code, 0);
       EXPECT_EQ(run.output, undisturbed.output);
@@ -131,7 +132,8 @@ TEST(InjectedFaultsEndToEnd, SetupOnANewBoard) {
     TempDir dir;
     board(dir);
     const RunResult run = testing_support::RunFailingAt(SETUP_PROGRAM, dir, f.call, f.nth, f.error);
-    EXPECT_TRUE(run.exit_code == 0 || run.exit_code == 1) << run.output;
+    EXPECT_TRUE(run.exit_code == 0 || run.exit_code == 1)
+        << "signal " << run.signal << "\n" << run.error_output << run.output;
     if (run.output.find("Disk full!") != std::string::npos) continue;
     ASSERT_EQ(RunProgram(SETUP_PROGRAM, dir.path()).exit_code, 0);
     std::string difference;
@@ -153,7 +155,8 @@ TEST(InjectedFaultsEndToEnd, IdxconvOnABoardInUse) {
     BoardInUse(dir);
     const RunResult run =
         testing_support::RunFailingAt(IDXCONV_PROGRAM, dir, f.call, f.nth, f.error);
-    EXPECT_TRUE(run.exit_code == 0 || run.exit_code == 1) << run.output;
+    EXPECT_TRUE(run.exit_code == 0 || run.exit_code == 1)
+        << "signal " << run.signal << "\n" << run.error_output << run.output;
     if (f.error == "EINTR") {
       EXPECT_EQ(run.exit_code, 0);
       EXPECT_EQ(run.output, undisturbed.output);
