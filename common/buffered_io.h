@@ -24,8 +24,8 @@ class ByteReader {
     if (next_ == end_ && !Refill()) return -1;
     return buffer_[next_++];
   }
-  bool failed() const { return failed_; }
-  bool interrupted() const { return interrupted_; }
+  bool Failed() const { return failed_; }
+  bool Interrupted() const { return interrupted_; }
 
  private:
   bool Refill();

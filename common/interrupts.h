@@ -35,6 +35,6 @@ class ProcessInterrupts final : public InterruptFlag {
 
 // The process's exit: `code` as the exit code, or, when the run returned
 // kInterrupted, the end by the recorded signal (so a shell sees 128 + n).
-int ExitProcess(int code, const InterruptFlag& interrupts);
+int EndProcess(int code, const InterruptFlag& interrupts);
 
 }  // namespace common

@@ -43,7 +43,7 @@ ProcessInterrupts::ProcessInterrupts() {
 
 int ProcessInterrupts::Pending() const { return pending_signal; }
 
-int ExitProcess(int code, const InterruptFlag& interrupts) {
+int EndProcess(int code, const InterruptFlag& interrupts) {
   if (code != kInterrupted) return code;
   const int signal = interrupts.Pending();
   if (signal == 0) return 1;

@@ -52,7 +52,7 @@ ProcessInterrupts::ProcessInterrupts() { ::SetConsoleCtrlHandler(Record, TRUE); 
 
 int ProcessInterrupts::Pending() const { return pending_signal.load(); }
 
-int ExitProcess(int code, const InterruptFlag& interrupts) {
+int EndProcess(int code, const InterruptFlag& interrupts) {
   if (code != kInterrupted) return code;
   return interrupts.Pending() != 0 ? kControlCExit : 1;
 }

@@ -29,11 +29,11 @@ char* PutDecimal(char* out, unsigned value, unsigned min_digits) {
 
 }  // namespace
 
-bool has_2a_layout(const unsigned char* record) { return DecodeFixed16(record + kMarkOffset) != 0; }
+bool Has2aLayout(const unsigned char* record) { return DecodeFixed16(record + kMarkOffset) != 0; }
 
-bool convert_record(unsigned char* record) {
+bool ConvertRecord(unsigned char* record) {
   unsigned char* words = record + kDateOffset;
-  if (!has_2a_layout(record)) return false;
+  if (!Has2aLayout(record)) return false;
   // Each step reads only bytes that the steps before it left alone.
   const unsigned old_year = words[0];
   const unsigned old_month = words[1];
@@ -49,7 +49,7 @@ bool convert_record(unsigned char* record) {
   return true;
 }
 
-char* print_date(char* out, std::uint16_t date) {
+char* PrintDate(char* out, std::uint16_t date) {
   out = PutDecimal(out, (date >> 5) & 0x0Fu, 2);
   *out++ = '-';
   out = PutDecimal(out, date & 0x1Fu, 2);
@@ -57,16 +57,16 @@ char* print_date(char* out, std::uint16_t date) {
   return PutDecimal(out, ((date >> 9) & 0x3Fu) + 80u, 2);
 }
 
-char* print_time(char* out, std::uint16_t time) {
+char* PrintTime(char* out, std::uint16_t time) {
   out = PutDecimal(out, (time >> 11) & 0x1Fu, 1);
   *out++ = ':';
   return PutDecimal(out, (time >> 5) & 0x3Fu, 2);
 }
 
-char* list_record(char* out, const unsigned char* record) {
-  out = print_date(out, DecodeFixed16(record + kDateOffset));
+char* ListRecord(char* out, const unsigned char* record) {
+  out = PrintDate(out, DecodeFixed16(record + kDateOffset));
   *out++ = ' ';
-  out = print_time(out, DecodeFixed16(record + kTimeOffset));
+  out = PrintTime(out, DecodeFixed16(record + kTimeOffset));
   *out++ = '\r';
   *out++ = '\n';
   return out;
@@ -165,7 +165,7 @@ bool Conversion::ReadBatch(std::uint64_t position, std::size_t* whole, bool* at_
 
 bool Conversion::AnyIn2a(std::size_t whole) const {
   for (std::size_t offset = 0; offset < whole; offset += kIndexRecordSize) {
-    if (has_2a_layout(batch.records + offset)) return true;
+    if (Has2aLayout(batch.records + offset)) return true;
   }
   return false;
 }
@@ -213,8 +213,8 @@ int Conversion::WriteGroup(std::uint64_t start, std::uint64_t end) {
     char* line = batch.listing;
     bool changed = false;
     for (std::size_t offset = 0; offset < whole; offset += kIndexRecordSize) {
-      changed |= convert_record(batch.records + offset);
-      line = list_record(line, batch.records + offset);
+      changed |= ConvertRecord(batch.records + offset);
+      line = ListRecord(line, batch.records + offset);
     }
     context_.out.Write(batch.listing, static_cast<std::size_t>(line - batch.listing));
 
@@ -265,7 +265,7 @@ int Conversion::Run() {
     if (!AnyIn2a(whole)) {
       char* line = batch.listing;
       for (std::size_t offset = 0; offset < whole; offset += kIndexRecordSize) {
-        line = list_record(line, batch.records + offset);
+        line = ListRecord(line, batch.records + offset);
       }
       context_.out.Write(batch.listing, static_cast<std::size_t>(line - batch.listing));
       position += whole;

@@ -18,22 +18,22 @@
 namespace idxconv {
 
 // True when the record is still in the 2a layout: its `mark` is nonzero.
-bool has_2a_layout(const unsigned char* record);
+bool Has2aLayout(const unsigned char* record);
 
 // Converts one record in place when its `mark` is nonzero; true when it did.
-bool convert_record(unsigned char* record);
+bool ConvertRecord(unsigned char* record);
 
 // The longest listing line: "15-31-143 31:63\r\n".
 inline constexpr std::size_t kMaxListingLine = 17;
 
 // Each writes its text at `out` and returns the end of what it wrote.
 // "%02u-%02d-%02u": month, day and year of a packed date.
-char* print_date(char* out, std::uint16_t date);
+char* PrintDate(char* out, std::uint16_t date);
 // "%d:%02d": hour and minute of a packed time.
-char* print_time(char* out, std::uint16_t time);
+char* PrintTime(char* out, std::uint16_t time);
 // The listing line of a record: date, a space, time, CR LF; at most
 // kMaxListingLine characters.
-char* list_record(char* out, const unsigned char* record);
+char* ListRecord(char* out, const unsigned char* record);
 
 // How many batches one journal group holds at most: 512 batches are 240 MiB
 // of index and a journal of 12 MiB.

@@ -78,12 +78,12 @@ TEST(ConvertRecordTest, Table) {
     SCOPED_TRACE(c.name);
     std::vector<unsigned char> record = Record(1, c.in);
     const std::vector<unsigned char> expected = Record(1, c.out);
-    convert_record(record.data());
+    ConvertRecord(record.data());
     EXPECT_EQ(record, expected);
     char listing[kMaxListingLine];
-    EXPECT_EQ(std::string(listing, list_record(listing, record.data())), c.listing);
+    EXPECT_EQ(std::string(listing, ListRecord(listing, record.data())), c.listing);
     // Converting again changes nothing.
-    convert_record(record.data());
+    ConvertRecord(record.data());
     EXPECT_EQ(record, expected);
   }
 }
@@ -333,8 +333,8 @@ TEST(IndexRunTest, FaultSweep) {
         FaultFileSystem fs(mem, Fault{Op::kAny, n, mode == 1, mode == 2, mode == 3 ? SIGINT : 0});
         StringConsole console;
         common::NullConsole status;
-        const int code = idxconv::Run({fs, console, status, fs.interrupts()}, group);
-        if (fs.injected() == 0) break;
+        const int code = idxconv::Run({fs, console, status, fs.Interrupts()}, group);
+        if (fs.Injected() == 0) break;
         const std::vector<unsigned char>& after = mem.entries["ZIBBA.IDX"].data;
         ASSERT_EQ(after.size(), original.size());
         const std::string& out = console.text;
@@ -389,15 +389,15 @@ TEST(IndexRunTest, CrashAtEveryOperation) {
     ASSERT_EQ(idxconv::Run({clean, clean_console, status, none}, group), 0);
     const std::vector<unsigned char> converted = clean.Now().entries.at("zibba.idx").data;
     ASSERT_NE(converted, original);
-    for (std::size_t n = 1; n <= clean.operations(); ++n) {
+    for (std::size_t n = 1; n <= clean.Operations(); ++n) {
       for (const unsigned seed : {0u, 1u, 2u, 3u, 4u}) {
         SCOPED_TRACE(testing::Message()
                      << "group " << group << " operation " << n << " seed " << seed);
         testing_support::CrashFileSystem fs(board, n, seed);
         StringConsole console;
         idxconv::Run({fs, console, status, none}, group);
-        ASSERT_TRUE(fs.crashed());
-        MemFileSystem after = fs.after_crash();
+        ASSERT_TRUE(fs.Crashed());
+        MemFileSystem after = fs.AfterCrash();
         StringConsole again;
         StringConsole said;
         ASSERT_EQ(idxconv::Run({after, again, said, none}, group), 0);
@@ -435,8 +435,8 @@ TEST(IndexRunTest, JournalLeftByAKilledRun) {
       9, 0);  // after "sync ." of the journal
   StringConsole ignored;
   ASSERT_EQ(idxconv::Run(killed, ignored), 0);
-  ASSERT_TRUE(killed.crashed());
-  const std::vector<unsigned char> journal = killed.after_crash().entries.at(kJournalFile).data;
+  ASSERT_TRUE(killed.Crashed());
+  const std::vector<unsigned char> journal = killed.AfterCrash().entries.at(kJournalFile).data;
   ASSERT_EQ(journal.size(), 2u * 28 + 6 * 5000 + 2 * 4);
 
   // The first batch converted, the second not yet.

@@ -9,5 +9,5 @@ int main() {
   common::OsFileSystem fs;
   common::StdoutConsole out(interrupts);
   common::StderrConsole status(interrupts);
-  return common::ExitProcess(setup::Run({fs, out, status, interrupts}), interrupts);
+  return common::EndProcess(setup::Run({fs, out, status, interrupts}), interrupts);
 }

@@ -19,15 +19,15 @@ constexpr std::uint32_t kProgressFrom = 16u << 20;
 
 }  // namespace
 
-std::uint32_t index_file_size(const SystemRecord& record) {
+std::uint32_t IndexFileSize(const SystemRecord& record) {
   return std::uint32_t{record.message_count} * kIndexRecordSize;
 }
 
-std::uint32_t data_file_size(const SystemRecord& record) {
+std::uint32_t DataFileSize(const SystemRecord& record) {
   return std::uint32_t{record.message_count} * record.message_size;
 }
 
-std::uint32_t caller_file_size(const SystemRecord& record) {
+std::uint32_t CallerFileSize(const SystemRecord& record) {
   return std::uint32_t{record.callers} * kCallerRecordSize;
 }
 
@@ -52,7 +52,7 @@ int SetupRun::Run() {
   StartupReport report(console_, kStartupFile);
   StartupStatus startup = StartupStatus::kRead;
   settings_ =
-      compile_startup_file(fs_, report, settings_.record, kStartupFile, &startup, interrupts_);
+      CompileStartupFile(fs_, report, settings_.record, kStartupFile, &startup, interrupts_);
   // Nothing is written yet; a new system file is still only under its own
   // name, and goes. A startup file that is there but cannot be read whole
   // would reset every setting it gives: the board stays as it is.
@@ -66,13 +66,13 @@ int SetupRun::Run() {
     return 1;
   }
   if (Interrupted()) return StopStep();
-  create_message_base();
+  CreateMessageBase();
   if (stopped_) return StopStep();
   if (directory_failed_) return 1;
   // The message base is whole from here on, whatever comes.
   made_.clear();
   if (Interrupted()) return StopStep();
-  create_caller_file();
+  CreateCallerFile();
   if (stopped_) return StopStep();
   if (directory_failed_) return 1;
   return 0;
@@ -172,14 +172,14 @@ bool SetupRun::WriteSystemFile(common::File& file) {
   return false;
 }
 
-void SetupRun::create_message_base() {
+void SetupRun::CreateMessageBase() {
   if (fs_.Exists(kIndexFile)) {
     common::Print(console_, "A message base already exists\r\n");
     return;
   }
   if (DirectoryUnreadable()) return;
   BeginStep(Step::kMessageBase);
-  const bool index_made = preallocate(kIndexFile, index_file_size(settings_.record), 0);
+  const bool index_made = preallocate(kIndexFile, IndexFileSize(settings_.record), 0);
   if (stopped_ || directory_failed_) return;
   // Without an index the message base is made anew, and so is a data file
   // that is there; but one whose index could not be made keeps its messages.
@@ -188,7 +188,7 @@ void SetupRun::create_message_base() {
   if (!index_made && data) {
     common::Print(console_, "%s kept as it is\r\n", {*data});
   } else {
-    const bool data_made = preallocate(kDataFile, data_file_size(settings_.record), kDataFill,
+    const bool data_made = preallocate(kDataFile, DataFileSize(settings_.record), kDataFill,
                                        common::CreateMode::kReplace);
     if (stopped_ || directory_failed_) return;
     // An index without its data file would pass for a whole message base:
@@ -205,14 +205,14 @@ void SetupRun::create_message_base() {
   EndStep();
 }
 
-void SetupRun::create_caller_file() {
+void SetupRun::CreateCallerFile() {
   if (fs_.Exists(kCallerFile)) {
     common::Print(console_, "A caller file already exists\r\n");
     return;
   }
   if (DirectoryUnreadable()) return;
   BeginStep(Step::kCallerFile);
-  preallocate(kCallerFile, caller_file_size(settings_.record), 0);
+  preallocate(kCallerFile, CallerFileSize(settings_.record), 0);
   if (stopped_ || directory_failed_) return;
   EndStep();
 }

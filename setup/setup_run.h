@@ -26,9 +26,9 @@ namespace setup {
 // The sizes at which setup makes the data files for the record: 120 bytes a
 // message in the index, message_size a message in the data file, 140 bytes a
 // caller.
-std::uint32_t index_file_size(const SystemRecord& record);
-std::uint32_t data_file_size(const SystemRecord& record);
-std::uint32_t caller_file_size(const SystemRecord& record);
+std::uint32_t IndexFileSize(const SystemRecord& record);
+std::uint32_t DataFileSize(const SystemRecord& record);
+std::uint32_t CallerFileSize(const SystemRecord& record);
 
 // Runs `setup` in the context's directory. Returns the exit code: 0, or 1
 // when the system file cannot be opened, made, read or written, the startup
@@ -48,9 +48,9 @@ class SetupRun {
         progress_(context.status) {}
   int Run();
   // The message base, "ZIBBA.IDX" and "ZIBBA.DAT", when the index is missing.
-  void create_message_base();
+  void CreateMessageBase();
   // The caller file "ZIBBA.CLR" when it is missing.
-  void create_caller_file();
+  void CreateCallerFile();
   // Creates the file and fills it with `size` bytes of `fill`, and syncs it.
   // kNew: only where no file of the name is. False when it could not be
   // made ("Creation error!").

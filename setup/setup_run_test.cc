@@ -157,8 +157,8 @@ TEST(SetupRunTest, SystemFileThatCannotBeReadOrWritten) {
     FaultFileSystem fs(mem, c.fault);
     StringConsole console;
     EXPECT_EQ(setup::Run(fs, console), 1);
-    EXPECT_EQ(fs.injected(), 1u);
-    EXPECT_EQ(fs.first_target(), "ZIBBA.SYS");
+    EXPECT_EQ(fs.Injected(), 1u);
+    EXPECT_EQ(fs.FirstTarget(), "ZIBBA.SYS");
     ASSERT_GE(console.text.size(), std::strlen(c.message));
     EXPECT_EQ(console.text.substr(console.text.size() - std::strlen(c.message)), c.message);
     // No data file is tested or made.
@@ -201,13 +201,13 @@ TEST(SetupRunTest, FaultSweep) {
         FaultFileSystem fs(mem, fault);
         StringConsole console;
         const int code = setup::Run(fs, console);
-        if (fs.injected() == 0) {
+        if (fs.Injected() == 0) {
           EXPECT_EQ(code, 0);
           break;
         }
         const std::string& out = console.text;
         EXPECT_EQ(out.rfind(kBanner, 0), 0u);
-        const bool startup_hit = fs.first_target() == "VOK.SET";
+        const bool startup_hit = fs.FirstTarget() == "VOK.SET";
         if (code == 1) {
           // A directory that could not be listed stops the run where it is:
           // the files made before are whole, nothing else is made.
@@ -289,8 +289,8 @@ TEST(SetupRunTest, InterruptAtEveryOperation) {
       FaultFileSystem fs(mem, Fault{Op::kAny, n, false, false, SIGTERM});
       StringConsole console;
       common::NullConsole status;
-      const int code = setup::Run({fs, console, status, fs.interrupts()});
-      if (fs.injected() == 0) break;
+      const int code = setup::Run({fs, console, status, fs.Interrupts()});
+      if (fs.Injected() == 0) break;
       if (code == common::kInterrupted) {
         ++stopped;
       } else {
@@ -331,15 +331,15 @@ TEST(SetupRunTest, CrashAtEveryOperation) {
     ASSERT_EQ(setup::Run(clean, clean_console), 0);
     const MemFileSystem expected = clean.Now();
     ASSERT_EQ(expected.entries.size(), 5u);
-    for (std::size_t n = 1; n <= clean.operations(); ++n) {
+    for (std::size_t n = 1; n <= clean.Operations(); ++n) {
       for (unsigned seed = 0; seed < 32; ++seed) {
         SCOPED_TRACE(testing::Message()
                      << "board " << kind << " operation " << n << " seed " << seed);
         testing_support::CrashFileSystem fs(board, n, seed);
         StringConsole console;
         setup::Run(fs, console);
-        ASSERT_TRUE(fs.crashed());
-        MemFileSystem after = fs.after_crash();
+        ASSERT_TRUE(fs.Crashed());
+        MemFileSystem after = fs.AfterCrash();
         StringConsole again, status;
         common::NoInterrupts interrupts;
         ASSERT_EQ(setup::Run({after, again, status, interrupts}), 0);

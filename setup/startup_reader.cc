@@ -47,7 +47,7 @@ int LookUp(const unsigned char* keyword) {
 
 }  // namespace
 
-std::uint16_t* number_field(SystemRecord& record, int index) {
+std::uint16_t* NumberField(SystemRecord& record, int index) {
   switch (index) {
     case kTimeLimit:
       return &record.time_limit;
@@ -78,11 +78,11 @@ std::uint16_t* number_field(SystemRecord& record, int index) {
   }
 }
 
-const std::uint16_t* number_field(const SystemRecord& record, int index) {
-  return number_field(const_cast<SystemRecord&>(record), index);
+const std::uint16_t* NumberField(const SystemRecord& record, int index) {
+  return NumberField(const_cast<SystemRecord&>(record), index);
 }
 
-const char* keyword_name(int index) {
+const char* KeywordName(int index) {
   return index >= 0 && index < kKeywordCount ? kKeywordNames[index] : "";
 }
 
@@ -100,29 +100,29 @@ void StartupReport::ShownLine(const unsigned char* line) {
 }
 
 void StartupReport::BadLine(const StartupLine& line, const char* message) {
-  report_line(console_, name_, line.number, line.text, message);
+  ReportLine(console_, name_, line.number, line.text, message);
 }
 
-StartupStatus read_startup_file(common::FileSystem& fs, common::Console& console,
-                                BoardSettings& settings, const char* name) {
+StartupStatus ReadStartupFile(common::FileSystem& fs, common::Console& console,
+                              BoardSettings& settings, const char* name) {
   StartupReport report(console, name);
-  return read_startup_file(fs, report, settings, name);
+  return ReadStartupFile(fs, report, settings, name);
 }
 
-BoardSettings compile_startup_file(common::FileSystem& fs, StartupObserver& observer,
-                                   const SystemRecord& old, const char* name, StartupStatus* status,
-                                   const common::InterruptFlag& interrupts) {
+BoardSettings CompileStartupFile(common::FileSystem& fs, StartupObserver& observer,
+                                 const SystemRecord& old, const char* name, StartupStatus* status,
+                                 const common::InterruptFlag& interrupts) {
   BoardSettings settings;
   settings.record = old;
-  set_defaults(settings.record);
-  const StartupStatus read = read_startup_file(fs, observer, settings, name, interrupts);
+  SetDefaults(settings.record);
+  const StartupStatus read = ReadStartupFile(fs, observer, settings, name, interrupts);
   if (status != nullptr) *status = read;
   return settings;
 }
 
-StartupStatus read_startup_file(common::FileSystem& fs, StartupObserver& observer,
-                                BoardSettings& settings, const char* name,
-                                const common::InterruptFlag& interrupts) {
+StartupStatus ReadStartupFile(common::FileSystem& fs, StartupObserver& observer,
+                              BoardSettings& settings, const char* name,
+                              const common::InterruptFlag& interrupts) {
   common::FileHandle file = fs.OpenRead(name);
   if (!file) {
     // Without a listing nothing can be said of the file; the caller says
@@ -142,36 +142,36 @@ StartupStatus read_startup_file(common::FileSystem& fs, StartupObserver& observe
   StartupLine info{0, 0, line};
   std::uint32_t next_editor_line = 1;
   bool line_end = false;
-  while (read_line(reader, line, kLineSize, &line_end)) {
+  while (ReadLine(reader, line, kLineSize, &line_end)) {
     ++info.number;
     // An editor counts line ends: the pieces of an over-long line are one line.
     info.editor_line = next_editor_line;
     if (line_end) ++next_editor_line;
-    cut_comment(line);
-    unsigned char* p = skip_delimiters(line);
+    CutComment(line);
+    unsigned char* p = SkipDelimiters(line);
     if (*p == 0) continue;
     if (*p == '*') {
       observer.ShownLine(line);
       continue;
     }
-    copy_word(keyword, p);
+    CopyWord(keyword, p);
     keyword[kKeywordLength] = 0;
-    p = next_word(p);
-    copy_word(value, p);
+    p = NextWord(p);
+    CopyWord(value, p);
     if (value[0] == 0) {
       observer.BadLine(info, "Incomplete command");
       continue;
     }
-    lower_case(keyword);
-    lower_case(value);
-    std::uint16_t number = decimal_value(value);
+    LowerCase(keyword);
+    LowerCase(value);
+    std::uint16_t number = DecimalValue(value);
     if (Equal(value, "on") || Equal(value, "yes")) number = 1;
     const int index = LookUp(keyword);
     if (index < 0) {
       observer.BadLine(info, "Not a command");
       continue;
     }
-    const char* message = apply_setting(settings, index, value, p, number);
+    const char* message = ApplySetting(settings, index, value, p, number);
     if (message[0] != '\0') {
       observer.BadLine(info, message);
     } else {
@@ -179,16 +179,16 @@ StartupStatus read_startup_file(common::FileSystem& fs, StartupObserver& observe
     }
   }
   file->Close();
-  clear_rejected_event(settings);
-  if (reader.interrupted()) return StartupStatus::kInterrupted;
-  if (reader.failed()) {
+  ClearRejectedEvent(settings);
+  if (reader.Interrupted()) return StartupStatus::kInterrupted;
+  if (reader.Failed()) {
     observer.UnreadableFile(name);
     return StartupStatus::kUnreadable;
   }
   return StartupStatus::kRead;
 }
 
-bool read_line(common::ByteReader& file, unsigned char* buffer, std::size_t size, bool* line_end) {
+bool ReadLine(common::ByteReader& file, unsigned char* buffer, std::size_t size, bool* line_end) {
   std::size_t stored = 0;
   bool line = false;
   if (line_end != nullptr) *line_end = false;
@@ -208,7 +208,7 @@ bool read_line(common::ByteReader& file, unsigned char* buffer, std::size_t size
   return line;
 }
 
-void cut_comment(unsigned char* line) {
+void CutComment(unsigned char* line) {
   unsigned char* semicolon = line;
   while (*semicolon != 0 && *semicolon != ';') ++semicolon;
   if (*semicolon == 0) return;
@@ -216,33 +216,33 @@ void cut_comment(unsigned char* line) {
   unsigned char* p = semicolon;
   while (p != line) {
     --p;
-    if (!is_delimiter(*p)) break;
+    if (!IsDelimiter(*p)) break;
     *p = 0;
   }
 }
 
-bool is_delimiter(unsigned char c) { return c == '\t' || c == ' ' || c == ',' || c == ';'; }
+bool IsDelimiter(unsigned char c) { return c == '\t' || c == ' ' || c == ',' || c == ';'; }
 
-unsigned char* skip_delimiters(unsigned char* p) {
-  while (is_delimiter(*p)) ++p;
+unsigned char* SkipDelimiters(unsigned char* p) {
+  while (IsDelimiter(*p)) ++p;
   return p;
 }
 
-unsigned char* next_word(unsigned char* p) {
-  while (*p != 0 && !is_delimiter(*p)) ++p;
-  return skip_delimiters(p);
+unsigned char* NextWord(unsigned char* p) {
+  while (*p != 0 && !IsDelimiter(*p)) ++p;
+  return SkipDelimiters(p);
 }
 
-void copy_word(unsigned char* destination, const unsigned char* p) {
+void CopyWord(unsigned char* destination, const unsigned char* p) {
   std::size_t n = 0;
-  while (n + 1 < kLineSize && p[n] != 0 && !is_delimiter(p[n])) {
+  while (n + 1 < kLineSize && p[n] != 0 && !IsDelimiter(p[n])) {
     destination[n] = p[n];
     ++n;
   }
   destination[n] = 0;
 }
 
-std::uint16_t decimal_value(const unsigned char* p) {
+std::uint16_t DecimalValue(const unsigned char* p) {
   std::uint16_t value = 0;
   for (; *p >= '0' && *p <= '9'; ++p) {
     value = static_cast<std::uint16_t>(value * 10u + static_cast<unsigned>(*p - '0'));
@@ -250,22 +250,22 @@ std::uint16_t decimal_value(const unsigned char* p) {
   return value;
 }
 
-void lower_case(unsigned char* text) {
+void LowerCase(unsigned char* text) {
   for (; *text != 0; ++text) {
     if (*text >= 'A' && *text <= 'Z') *text = static_cast<unsigned char>(*text - 'A' + 'a');
   }
 }
 
-void upper_case(unsigned char* text) {
+void UpperCase(unsigned char* text) {
   for (; *text != 0; ++text) {
     if (*text >= 'a' && *text <= 'z') *text = static_cast<unsigned char>(*text - 'a' + 'A');
   }
 }
 
-const char* apply_setting(BoardSettings& settings, int index, unsigned char* value,
-                          unsigned char* rest, std::uint16_t number) {
+const char* ApplySetting(BoardSettings& settings, int index, unsigned char* value,
+                         unsigned char* rest, std::uint16_t number) {
   SystemRecord& record = settings.record;
-  if (std::uint16_t* field = number_field(record, index)) {
+  if (std::uint16_t* field = NumberField(record, index)) {
     *field = number;
     return "";
   }
@@ -273,27 +273,27 @@ const char* apply_setting(BoardSettings& settings, int index, unsigned char* val
     case kModemString:
       // The length is tested first, so a rejected line is shown as written.
       if (Length(rest) >= kTextFieldSize) return kTextTooLong;
-      upper_case(rest);
+      UpperCase(rest);
       StoreText(record.modem_string, rest);
       return "";
     case kZone:
-      record.zone = decimal_value(value);
+      record.zone = DecimalValue(value);
       return "";
     case kFilePrefix:
       if (Length(value) >= kTextFieldSize) return kTextTooLong;
       StoreText(record.file_prefix, value);
       return "";
     case kEvent:
-      return apply_event(settings, rest);
+      return ApplyEvent(settings, rest);
     case kTopic:
-      return apply_topic(settings, value, rest);
+      return ApplyTopic(settings, value, rest);
     default:
       return "";
   }
 }
 
-void report_line(common::Console& console, const char* file_name, std::uint32_t line_number,
-                 const unsigned char* line, const char* message) {
+void ReportLine(common::Console& console, const char* file_name, std::uint32_t line_number,
+                const unsigned char* line, const char* message) {
   common::Print(console, "%s in file %s at line %d\r\n",
                 {message, file_name, static_cast<std::int64_t>(line_number)});
   common::Print(console, "  \"%s\"\r\n", {line});

@@ -47,18 +47,18 @@ inline constexpr int kKeywordCount = 17;
 
 // The keyword's name as an operator writes it ("time-limit", "modem-string",
 // "message-total", ...); the reader needs only its first nine characters.
-const char* keyword_name(int index);
+const char* KeywordName(int index);
 
 // The number field that a plain numeric keyword sets; null for the others
 // (modem-string, zone, file-prefix, event, topic).
-std::uint16_t* number_field(SystemRecord& record, int index);
-const std::uint16_t* number_field(const SystemRecord& record, int index);
+std::uint16_t* NumberField(SystemRecord& record, int index);
+const std::uint16_t* NumberField(const SystemRecord& record, int index);
 
 // A line of the startup file as the reader hands it on.
 struct StartupLine {
   std::uint32_t number;       // the reader's count: each piece of an over-long line counts
   std::uint32_t editor_line;  // the file's own count of lines, as an editor shows it
-  const unsigned char* text;  // as cut by cut_comment
+  const unsigned char* text;  // as cut by CutComment
 };
 
 // What the reader tells while it reads: `setup` prints it its way, the
@@ -105,17 +105,17 @@ enum class StartupStatus {
 
 // Reads the startup file into `settings`, telling the observer what it
 // meets, and looking at `interrupts` as it goes.
-StartupStatus read_startup_file(
-    common::FileSystem& fs, StartupObserver& observer, BoardSettings& settings, const char* name,
-    const common::InterruptFlag& interrupts = common::kNeverInterrupted);
+StartupStatus ReadStartupFile(common::FileSystem& fs, StartupObserver& observer,
+                              BoardSettings& settings, const char* name,
+                              const common::InterruptFlag& interrupts = common::kNeverInterrupted);
 // Reads it with `setup`'s own report on the console.
-StartupStatus read_startup_file(common::FileSystem& fs, common::Console& console,
-                                BoardSettings& settings, const char* name);
+StartupStatus ReadStartupFile(common::FileSystem& fs, common::Console& console,
+                              BoardSettings& settings, const char* name);
 
 // The settings that `setup` writes over a system file whose record is `old`
 // (CarriedForNewFile() for a new one): the carried words, the defaults, then
 // the startup file. `status`, when given, tells how the reading went.
-BoardSettings compile_startup_file(
+BoardSettings CompileStartupFile(
     common::FileSystem& fs, StartupObserver& observer, const SystemRecord& old, const char* name,
     StartupStatus* status = nullptr,
     const common::InterruptFlag& interrupts = common::kNeverInterrupted);
@@ -123,32 +123,32 @@ BoardSettings compile_startup_file(
 // Reads the next line, at most size - 1 characters, into `buffer`. CR, 0x8D
 // and Ctrl-Z are dropped; LF ends the line. False at the end of the file.
 // `line_end`, when given, tells whether the line ended at its LF.
-bool read_line(common::ByteReader& file, unsigned char* buffer, std::size_t size,
-               bool* line_end = nullptr);
+bool ReadLine(common::ByteReader& file, unsigned char* buffer, std::size_t size,
+              bool* line_end = nullptr);
 
 // Ends the line at its first semicolon, dropping the delimiters before it.
-void cut_comment(unsigned char* line);
+void CutComment(unsigned char* line);
 
-bool is_delimiter(unsigned char c);
-unsigned char* skip_delimiters(unsigned char* p);
+bool IsDelimiter(unsigned char c);
+unsigned char* SkipDelimiters(unsigned char* p);
 // Past the word at p (if p is on one), then past the delimiters after it.
-unsigned char* next_word(unsigned char* p);
+unsigned char* NextWord(unsigned char* p);
 // Copies the word at p into `destination`, which holds kLineSize bytes.
-void copy_word(unsigned char* destination, const unsigned char* p);
+void CopyWord(unsigned char* destination, const unsigned char* p);
 // The low 16 bits of the decimal number that the leading digits spell.
-std::uint16_t decimal_value(const unsigned char* p);
+std::uint16_t DecimalValue(const unsigned char* p);
 // ASCII letters only; every other byte, those with the high bit set
 // included, is left as it is.
-void lower_case(unsigned char* text);
-void upper_case(unsigned char* text);
+void LowerCase(unsigned char* text);
+void UpperCase(unsigned char* text);
 
 // Applies the keyword of table index `index`. Returns "" on success, else the
 // message that describes the error.
-const char* apply_setting(BoardSettings& settings, int index, unsigned char* value,
-                          unsigned char* rest, std::uint16_t number);
+const char* ApplySetting(BoardSettings& settings, int index, unsigned char* value,
+                         unsigned char* rest, std::uint16_t number);
 
 // Writes the message with the file name and line number, then the line.
-void report_line(common::Console& console, const char* file_name, std::uint32_t line_number,
-                 const unsigned char* line, const char* message);
+void ReportLine(common::Console& console, const char* file_name, std::uint32_t line_number,
+                const unsigned char* line, const char* message);
 
 }  // namespace setup

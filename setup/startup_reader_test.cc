@@ -25,9 +25,9 @@ ReadResult Read(const std::string& text) { return testing_support::ReadStartupTe
 TEST(WordOperationsTest, Table) {
   struct Case {
     const char* text;
-    std::size_t skip;  // skip_delimiters from the start
-    std::size_t next;  // next_word from the start
-    const char* word;  // copy_word from the start
+    std::size_t skip;  // SkipDelimiters from the start
+    std::size_t next;  // NextWord from the start
+    const char* word;  // CopyWord from the start
     std::uint16_t value;
   };
   const Case cases[] = {
@@ -48,24 +48,24 @@ TEST(WordOperationsTest, Table) {
     SCOPED_TRACE(c.text);
     std::string buffer = c.text;
     unsigned char* start = U(buffer.data());
-    EXPECT_EQ(static_cast<std::size_t>(skip_delimiters(start) - start), c.skip);
-    EXPECT_EQ(static_cast<std::size_t>(next_word(start) - start), c.next);
+    EXPECT_EQ(static_cast<std::size_t>(SkipDelimiters(start) - start), c.skip);
+    EXPECT_EQ(static_cast<std::size_t>(NextWord(start) - start), c.next);
     unsigned char word[kLineSize];
-    copy_word(word, start);
+    CopyWord(word, start);
     EXPECT_EQ(S(word), c.word);
-    EXPECT_EQ(decimal_value(start), c.value);
+    EXPECT_EQ(DecimalValue(start), c.value);
   }
   for (int c = 0; c < 256; ++c) {
     const bool delimiter = c == '\t' || c == ' ' || c == ',' || c == ';';
-    EXPECT_EQ(is_delimiter(static_cast<unsigned char>(c)), delimiter) << c;
+    EXPECT_EQ(IsDelimiter(static_cast<unsigned char>(c)), delimiter) << c;
   }
 }
 
 TEST(WordOperationsTest, CaseChangesTouchOnlyAsciiLetters) {
   std::string text = "AbZz@[`{\xC4\xE4 09";
-  lower_case(U(text.data()));
+  LowerCase(U(text.data()));
   EXPECT_EQ(text, "abzz@[`{\xC4\xE4 09");
-  upper_case(U(text.data()));
+  UpperCase(U(text.data()));
   EXPECT_EQ(text, "ABZZ@[`{\xC4\xE4 09");
 }
 
@@ -82,7 +82,7 @@ TEST(CutCommentTest, Table) {
   for (const auto& [in, out] : cases) {
     SCOPED_TRACE(in);
     std::string line = in;
-    cut_comment(U(line.data()));
+    CutComment(U(line.data()));
     EXPECT_EQ(std::string(line.c_str()), out);
   }
 }
@@ -100,7 +100,7 @@ TEST(ReadLineTest, PiecesLineEndsAndDroppedCharacters) {
   common::ByteReader reader(*file);
   std::vector<std::string> lines;
   unsigned char buffer[kLineSize];
-  while (read_line(reader, buffer, kLineSize)) lines.push_back(S(buffer));
+  while (ReadLine(reader, buffer, kLineSize)) lines.push_back(S(buffer));
   const std::vector<std::string> expected = {
       "a",
       "b",
@@ -122,17 +122,17 @@ TEST(ReadLineTest, EndOfFileOnlyAfterNothingButCtrlZ) {
   common::FileHandle file = fs.OpenRead("F");
   common::ByteReader reader(*file);
   unsigned char buffer[kLineSize];
-  EXPECT_TRUE(read_line(reader, buffer, kLineSize));
-  EXPECT_FALSE(read_line(reader, buffer, kLineSize));
+  EXPECT_TRUE(ReadLine(reader, buffer, kLineSize));
+  EXPECT_FALSE(ReadLine(reader, buffer, kLineSize));
 }
 
 TEST(StartupFileTest, MissingFile) {
   MemFileSystem fs;
   StringConsole console;
   BoardSettings settings;
-  set_defaults(settings.record);
+  SetDefaults(settings.record);
   const RecordImage before = EncodeRecord(settings.record);
-  EXPECT_EQ(read_startup_file(fs, console, settings, "VOK.SET"), StartupStatus::kMissing);
+  EXPECT_EQ(ReadStartupFile(fs, console, settings, "VOK.SET"), StartupStatus::kMissing);
   EXPECT_EQ(console.text, " * Can't find Startup File VOK.SET\r\n");
   EXPECT_EQ(EncodeRecord(settings.record), before);
 }
@@ -272,7 +272,7 @@ TEST(StartupFileTest, EmptyLinesCommentsAndControlCharactersSetNothing) {
   const ReadResult result = Read("\n\r\n; comment\n \t, ;x\n\x1A\x1A\x1A");
   EXPECT_EQ(result.output, "");
   SystemRecord defaults;
-  set_defaults(defaults);
+  SetDefaults(defaults);
   EXPECT_EQ(EncodeRecord(result.settings.record), EncodeRecord(defaults));
 }
 
@@ -335,8 +335,8 @@ TEST(StartupFileTest, ReadFailurePartWayIsReported) {
   OneFileSystem fs;
   StringConsole console;
   BoardSettings settings;
-  set_defaults(settings.record);
-  EXPECT_EQ(read_startup_file(fs, console, settings, "VOK.SET"), StartupStatus::kUnreadable);
+  SetDefaults(settings.record);
+  EXPECT_EQ(ReadStartupFile(fs, console, settings, "VOK.SET"), StartupStatus::kUnreadable);
   EXPECT_EQ(console.text, " * Can't read Startup File VOK.SET\r\n");
 }
 

@@ -13,33 +13,33 @@ using common::DecodeFixed16;
 using common::EncodeFixed16;
 
 // Offsets of the fields in the image.
-constexpr std::size_t kCarried0 = 0;
-constexpr std::size_t kCarried2 = 2;
-constexpr std::size_t kCarried4 = 4;
-constexpr std::size_t kCarried6 = 6;
-constexpr std::size_t kZone = 8;
-constexpr std::size_t kNet = 10;
-constexpr std::size_t kNode = 12;
-constexpr std::size_t kTimeLimit = 14;
-constexpr std::size_t kKLimit = 16;
-constexpr std::size_t kCarried18 = 18;
-constexpr std::size_t kCarried20 = 20;
-constexpr std::size_t kCallers = 22;
-constexpr std::size_t kMessageCount = 24;
-constexpr std::size_t kMessageSize = 26;
-constexpr std::size_t kTopics = 28;
-constexpr std::size_t kMaxBaud = kTopics + kTopicCount * kTopicSlotSize;
-constexpr std::size_t kModemString = kMaxBaud + 2;
-constexpr std::size_t kCdBit = kModemString + kTextFieldSize;
-constexpr std::size_t kIoPort = kCdBit + 2;
-constexpr std::size_t kDialTries = kIoPort + 2;
-constexpr std::size_t kConnectT = kDialTries + 2;
-constexpr std::size_t kEvents = kConnectT + 2;
-constexpr std::size_t kFilePrefix = kEvents + kEventCount * kEventSlotSize;
+constexpr std::size_t kCarried0Offset = 0;
+constexpr std::size_t kCarried2Offset = 2;
+constexpr std::size_t kCarried4Offset = 4;
+constexpr std::size_t kCarried6Offset = 6;
+constexpr std::size_t kZoneOffset = 8;
+constexpr std::size_t kNetOffset = 10;
+constexpr std::size_t kNodeOffset = 12;
+constexpr std::size_t kTimeLimitOffset = 14;
+constexpr std::size_t kKLimitOffset = 16;
+constexpr std::size_t kCarried18Offset = 18;
+constexpr std::size_t kCarried20Offset = 20;
+constexpr std::size_t kCallersOffset = 22;
+constexpr std::size_t kMessageCountOffset = 24;
+constexpr std::size_t kMessageSizeOffset = 26;
+constexpr std::size_t kTopicsOffset = 28;
+constexpr std::size_t kMaxBaudOffset = kTopicsOffset + kTopicCount * kTopicSlotSize;
+constexpr std::size_t kModemStringOffset = kMaxBaudOffset + 2;
+constexpr std::size_t kCdBitOffset = kModemStringOffset + kTextFieldSize;
+constexpr std::size_t kIoPortOffset = kCdBitOffset + 2;
+constexpr std::size_t kDialTriesOffset = kIoPortOffset + 2;
+constexpr std::size_t kConnectTimeOffset = kDialTriesOffset + 2;
+constexpr std::size_t kEventsOffset = kConnectTimeOffset + 2;
+constexpr std::size_t kFilePrefixOffset = kEventsOffset + kEventCount * kEventSlotSize;
 
-static_assert(kMaxBaud == 540 && kModemString == 542 && kCdBit == 622);
-static_assert(kEvents == 630 && kFilePrefix == 840);
-static_assert(kFilePrefix + kTextFieldSize == kRecordSize);
+static_assert(kMaxBaudOffset == 540 && kModemStringOffset == 542 && kCdBitOffset == 622);
+static_assert(kEventsOffset == 630 && kFilePrefixOffset == 840);
+static_assert(kFilePrefixOffset + kTextFieldSize == kRecordSize);
 
 // One table drives both directions for the words.
 struct WordField {
@@ -48,25 +48,25 @@ struct WordField {
 };
 
 constexpr WordField kWords[] = {
-    {kCarried0, &SystemRecord::carried0},
-    {kCarried2, &SystemRecord::carried2},
-    {kCarried4, &SystemRecord::carried4},
-    {kCarried6, &SystemRecord::carried6},
-    {kZone, &SystemRecord::zone},
-    {kNet, &SystemRecord::net},
-    {kNode, &SystemRecord::node},
-    {kTimeLimit, &SystemRecord::time_limit},
-    {kKLimit, &SystemRecord::k_limit},
-    {kCarried18, &SystemRecord::carried18},
-    {kCarried20, &SystemRecord::carried20},
-    {kCallers, &SystemRecord::callers},
-    {kMessageCount, &SystemRecord::message_count},
-    {kMessageSize, &SystemRecord::message_size},
-    {kMaxBaud, &SystemRecord::max_baud},
-    {kCdBit, &SystemRecord::cd_bit},
-    {kIoPort, &SystemRecord::io_port},
-    {kDialTries, &SystemRecord::dial_tries},
-    {kConnectT, &SystemRecord::connect_t},
+    {kCarried0Offset, &SystemRecord::carried0},
+    {kCarried2Offset, &SystemRecord::carried2},
+    {kCarried4Offset, &SystemRecord::carried4},
+    {kCarried6Offset, &SystemRecord::carried6},
+    {kZoneOffset, &SystemRecord::zone},
+    {kNetOffset, &SystemRecord::net},
+    {kNodeOffset, &SystemRecord::node},
+    {kTimeLimitOffset, &SystemRecord::time_limit},
+    {kKLimitOffset, &SystemRecord::k_limit},
+    {kCarried18Offset, &SystemRecord::carried18},
+    {kCarried20Offset, &SystemRecord::carried20},
+    {kCallersOffset, &SystemRecord::callers},
+    {kMessageCountOffset, &SystemRecord::message_count},
+    {kMessageSizeOffset, &SystemRecord::message_size},
+    {kMaxBaudOffset, &SystemRecord::max_baud},
+    {kCdBitOffset, &SystemRecord::cd_bit},
+    {kIoPortOffset, &SystemRecord::io_port},
+    {kDialTriesOffset, &SystemRecord::dial_tries},
+    {kConnectTimeOffset, &SystemRecord::connect_t},
 };
 
 template <std::size_t N>
@@ -86,13 +86,13 @@ RecordImage EncodeRecord(const SystemRecord& record) {
   unsigned char* p = image.data();
   for (const WordField& word : kWords) EncodeFixed16(p + word.offset, record.*word.field);
   for (std::size_t i = 0; i < kTopicCount; ++i) {
-    unsigned char* slot = p + kTopics + i * kTopicSlotSize;
+    unsigned char* slot = p + kTopicsOffset + i * kTopicSlotSize;
     PutBytes(slot, record.topics[i].name);
     PutBytes(slot + 8, record.topics[i].description);
   }
-  PutBytes(p + kModemString, record.modem_string);
+  PutBytes(p + kModemStringOffset, record.modem_string);
   for (std::size_t i = 0; i < kEventCount; ++i) {
-    unsigned char* slot = p + kEvents + i * kEventSlotSize;
+    unsigned char* slot = p + kEventsOffset + i * kEventSlotSize;
     const EventSlot& event = record.events[i];
     slot[0] = event.options;
     slot[1] = event.type;
@@ -100,7 +100,7 @@ RecordImage EncodeRecord(const SystemRecord& record) {
     slot[3] = event.minute;
     EncodeFixed16(slot + 4, event.param);
   }
-  PutBytes(p + kFilePrefix, record.file_prefix);
+  PutBytes(p + kFilePrefixOffset, record.file_prefix);
   return image;
 }
 
@@ -109,13 +109,13 @@ SystemRecord DecodeRecord(const RecordImage& image) {
   const unsigned char* p = image.data();
   for (const WordField& word : kWords) record.*word.field = DecodeFixed16(p + word.offset);
   for (std::size_t i = 0; i < kTopicCount; ++i) {
-    const unsigned char* slot = p + kTopics + i * kTopicSlotSize;
+    const unsigned char* slot = p + kTopicsOffset + i * kTopicSlotSize;
     GetBytes(record.topics[i].name, slot);
     GetBytes(record.topics[i].description, slot + 8);
   }
-  GetBytes(record.modem_string, p + kModemString);
+  GetBytes(record.modem_string, p + kModemStringOffset);
   for (std::size_t i = 0; i < kEventCount; ++i) {
-    const unsigned char* slot = p + kEvents + i * kEventSlotSize;
+    const unsigned char* slot = p + kEventsOffset + i * kEventSlotSize;
     EventSlot& event = record.events[i];
     event.options = slot[0];
     event.type = slot[1];
@@ -123,7 +123,7 @@ SystemRecord DecodeRecord(const RecordImage& image) {
     event.minute = slot[3];
     event.param = DecodeFixed16(slot + 4);
   }
-  GetBytes(record.file_prefix, p + kFilePrefix);
+  GetBytes(record.file_prefix, p + kFilePrefixOffset);
   return record;
 }
 
@@ -139,7 +139,7 @@ SystemRecord CarriedForNewFile() {
   return record;
 }
 
-void set_defaults(SystemRecord& record) {
+void SetDefaults(SystemRecord& record) {
   SystemRecord fresh;
   fresh.carried0 = record.carried0;
   fresh.carried2 = record.carried2;

@@ -69,14 +69,14 @@ SystemRecord DecodeRecord(const RecordImage& image);
 
 // The record as the first `size` bytes of a system file give it: bytes past
 // the end of a shorter file count as 0. Only its carried words survive
-// set_defaults.
+// SetDefaults.
 SystemRecord RecordFromFile(const unsigned char* data, std::size_t size);
 
 // The carried words of a system file that is being made.
 SystemRecord CarriedForNewFile();
 
 // Clears everything but the carried words and stores the defaults.
-void set_defaults(SystemRecord& record);
+void SetDefaults(SystemRecord& record);
 
 // Stores a NUL-terminated text at the start of a field with its NUL; the bytes
 // after that NUL keep what they held. The text must be shorter than the field.

@@ -15,7 +15,7 @@ std::vector<unsigned char> ToVector(const RecordImage& image) {
 
 TEST(SystemRecordTest, DefaultsOfANewFileMatchTheReferenceImage) {
   SystemRecord record = CarriedForNewFile();
-  set_defaults(record);
+  SetDefaults(record);
   EXPECT_EQ(ToVector(EncodeRecord(record)), DefaultSystemImage());
 }
 
@@ -85,7 +85,7 @@ TEST(SystemRecordTest, CarriedWordsOfFilesOfEverySize) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.size);
     SystemRecord record = RecordFromFile(old.data(), c.size);
-    set_defaults(record);
+    SetDefaults(record);
     EXPECT_EQ(record.carried0, c.size >= 2 ? 0x0201 : 0);
     EXPECT_EQ(record.carried6, c.carried6);
     EXPECT_EQ(record.carried18, c.carried18);
@@ -97,7 +97,7 @@ TEST(SystemRecordTest, CarriedWordsOfFilesOfEverySize) {
 
 TEST(SystemRecordTest, StoredTextLeavesTheBytesAfterItsNul) {
   SystemRecord record;
-  set_defaults(record);
+  SetDefaults(record);
   StoreText(record.modem_string, reinterpret_cast<const unsigned char*>("ATZ"));
   const RecordImage image = EncodeRecord(record);
   const std::string field(reinterpret_cast<const char*>(&image[542]), 15);

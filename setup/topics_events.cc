@@ -17,25 +17,25 @@ bool IsDigit(unsigned char c) { return c >= '0' && c <= '9'; }
 
 }  // namespace
 
-const char* apply_topic(BoardSettings& settings, const unsigned char* value, unsigned char* rest) {
+const char* ApplyTopic(BoardSettings& settings, const unsigned char* value, unsigned char* rest) {
   for (TopicSlot& slot : settings.record.topics) {
     if (slot.name[0] != 0) continue;
     CopyPadded(slot.name, value);
-    CopyPadded(slot.description, next_word(rest));
+    CopyPadded(slot.description, NextWord(rest));
     return "";
   }
   return "Too many TOPICs";
 }
 
-const char* apply_event(BoardSettings& settings, unsigned char* rest) {
+const char* ApplyEvent(BoardSettings& settings, unsigned char* rest) {
   if (settings.event_count >= kEventCount) return "Too many EVENTS";
-  const char* message = parse_event(settings.record.events[settings.event_count], rest);
+  const char* message = ParseEvent(settings.record.events[settings.event_count], rest);
   if (message[0] == '\0') ++settings.event_count;
   return message;
 }
 
-const char* parse_event(EventSlot& slot, unsigned char* text) {
-  const std::uint16_t hour = decimal_value(text);
+const char* ParseEvent(EventSlot& slot, unsigned char* text) {
+  const std::uint16_t hour = DecimalValue(text);
   slot.hour = static_cast<std::uint8_t>(hour & 0xFFu);
   if (hour > 23) return "Hour must be 0 to 23";
 
@@ -44,29 +44,29 @@ const char* parse_event(EventSlot& slot, unsigned char* text) {
   std::uint16_t minute = 0;
   if (*p == ':') {
     ++p;
-    minute = decimal_value(p);
+    minute = DecimalValue(p);
   }
   slot.minute = static_cast<std::uint8_t>(minute & 0xFFu);
   if (minute > 59) return "Minute must be 0 to 59";
 
-  p = next_word(p);
-  slot.param = decimal_value(p);
+  p = NextWord(p);
+  slot.param = DecimalValue(p);
 
-  p = next_word(p);
+  p = NextWord(p);
   unsigned char type = *p;
   if (type >= 'a' && type <= 'z') type = static_cast<unsigned char>(type - 'a' + 'A');
   slot.type = type;
   if (type < 'A' || type > 'X') return "Event types must be A - X";
 
-  p = next_word(p);
-  lower_case(p);
+  p = NextWord(p);
+  LowerCase(p);
   for (; *p != 0; ++p) {
     if (*p == 'o') slot.options |= 1u;
   }
   return "";
 }
 
-void clear_rejected_event(BoardSettings& settings) {
+void ClearRejectedEvent(BoardSettings& settings) {
   if (settings.event_count < kEventCount)
     settings.record.events[settings.event_count] = EventSlot{};
 }

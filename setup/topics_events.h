@@ -8,18 +8,18 @@ namespace setup {
 
 // A "topic" line: `value` is the lower-cased name word, `rest` the line from
 // the name word on. Returns "" or "Too many TOPICs".
-const char* apply_topic(BoardSettings& settings, const unsigned char* value, unsigned char* rest);
+const char* ApplyTopic(BoardSettings& settings, const unsigned char* value, unsigned char* rest);
 
 // An "event" line: `rest` is the line from the time word on. Returns "" or
 // the message of the first check that failed.
-const char* apply_event(BoardSettings& settings, unsigned char* rest);
+const char* ApplyEvent(BoardSettings& settings, unsigned char* rest);
 
 // Fills the slot from the event line, storing each field before its check.
 // Returns "" when the event is valid, else the message of the failed check.
-const char* parse_event(EventSlot& slot, unsigned char* text);
+const char* ParseEvent(EventSlot& slot, unsigned char* text);
 
 // Clears the slot after the accepted events, which a rejected last event
 // line may have partly written.
-void clear_rejected_event(BoardSettings& settings);
+void ClearRejectedEvent(BoardSettings& settings);
 
 }  // namespace setup

@@ -26,7 +26,7 @@ const std::string kBanner =
 constexpr std::size_t kRecord = 120;
 
 RunResult RunIdxconv(const TempDir& dir, const RunOptions& options = {}) {
-  return RunProgram(IDXCONV_PROGRAM, dir.path(), options);
+  return RunProgram(IDXCONV_PROGRAM, dir.Path(), options);
 }
 
 // Record `number` of an index: board bytes that name the record, and the
@@ -88,7 +88,7 @@ TEST(IdxconvEndToEnd, EmptyIndex) {
 
 TEST(IdxconvEndToEnd, IndexMadeBySetupStaysTheSame) {
   TempDir dir;
-  ASSERT_EQ(RunProgram(SETUP_PROGRAM, dir.path()).exit_code, 0);
+  ASSERT_EQ(RunProgram(SETUP_PROGRAM, dir.Path()).exit_code, 0);
   const RunResult result = RunIdxconv(dir);
   EXPECT_EQ(result.exit_code, 0);
   std::string expected = kBanner;
@@ -229,7 +229,7 @@ TEST(IdxconvEndToEnd, InterruptedRunsLeaveEveryRecordWhole) {
     SCOPED_TRACE(i);
     dir.Write("ZIBBA.IDX", m.before);
     const int signal = signals[i % 3];
-    Child child(IDXCONV_PROGRAM, dir.path(), quiet);
+    Child child(IDXCONV_PROGRAM, dir.Path(), quiet);
     std::this_thread::sleep_for(std::chrono::microseconds(moment(random)));
     child.Signal(signal);
     const RunResult cut = child.Wait();
@@ -271,7 +271,7 @@ TEST(IdxconvEndToEnd, KilledRunsAreFinishedByTheNextRun) {
   for (int i = 0; i < runs; ++i) {
     SCOPED_TRACE(i);
     dir.Write("ZIBBA.IDX", m.before);
-    Child child(IDXCONV_PROGRAM, dir.path(), quiet);
+    Child child(IDXCONV_PROGRAM, dir.Path(), quiet);
     std::this_thread::sleep_for(std::chrono::microseconds(moment(random)));
     child.Signal(testing_support::KillSignal());
     const RunResult cut = child.Wait();
@@ -338,8 +338,8 @@ TEST(IdxconvEndToEnd, RunsStartedTogetherTakeTurns) {
     SCOPED_TRACE(i);
     TempDir dir;
     dir.Write("ZIBBA.IDX", m.before);
-    Child a(IDXCONV_PROGRAM, dir.path());
-    Child b(IDXCONV_PROGRAM, dir.path());
+    Child a(IDXCONV_PROGRAM, dir.Path());
+    Child b(IDXCONV_PROGRAM, dir.Path());
     const auto [first, second] = WaitBoth(a, b);
     for (const RunResult* r : {&first, &second}) {
       EXPECT_EQ(r->exit_code, 0);

@@ -64,7 +64,7 @@ std::vector<Fault> FaultsOf(const char* program, const Board& board,
 // changed to node 7, and an index with records in the 2a layout.
 void BoardInUse(const TempDir& dir) {
   dir.Write("VOK.SET", "node 5\nmessage-total 100\n");
-  ASSERT_EQ(RunProgram(SETUP_PROGRAM, dir.path()).exit_code, 0);
+  ASSERT_EQ(RunProgram(SETUP_PROGRAM, dir.Path()).exit_code, 0);
   dir.Write("VOK.SET", "node 7\nmessage-total 100\n");
   std::vector<unsigned char> index = dir.Read("ZIBBA.IDX");
   for (std::size_t at = 0; at < index.size(); at += 240) {
@@ -81,7 +81,7 @@ TEST(InjectedFaultsEndToEnd, SetupOnABoardInUse) {
   BoardInUse(reference);
   const std::vector<unsigned char> old_record = reference.Read("ZIBBA.SYS");
   const auto data_files = reference.Files();
-  const RunResult undisturbed = RunProgram(SETUP_PROGRAM, reference.path());
+  const RunResult undisturbed = RunProgram(SETUP_PROGRAM, reference.Path());
   ASSERT_EQ(undisturbed.exit_code, 0);
   const std::vector<unsigned char> new_record = reference.Read("ZIBBA.SYS");
   ASSERT_NE(new_record, old_record);
@@ -92,8 +92,8 @@ TEST(InjectedFaultsEndToEnd, SetupOnABoardInUse) {
     TempDir dir;
     BoardInUse(dir);
     const RunResult run = testing_support::RunFailingAt(SETUP_PROGRAM, dir, f.call, f.nth, f.error);
-    EXPECT_TRUE(run.exit_code == 0 || run.exit_code == 1)
-        << "signal " << run.signal << "\n" << run.error_output << run.output;
+    EXPECT_TRUE(run.exit_code == 0 || run.exit_code == 1) << "signal " << run.signal << "\n"
+                                                          << run.error_output << run.output;
     if (f.error == "EINTR") {
       EXPECT_EQ(run.exit_code, 0);
       EXPECT_EQ(run.output, undisturbed.output);
@@ -108,7 +108,7 @@ TEST(InjectedFaultsEndToEnd, SetupOnABoardInUse) {
         EXPECT_TRUE(name == "SETUP.NEW" || name == "ZIBBASYS.NEW") << name;
       }
     }
-    ASSERT_EQ(RunProgram(SETUP_PROGRAM, dir.path()).exit_code, 0);
+    ASSERT_EQ(RunProgram(SETUP_PROGRAM, dir.Path()).exit_code, 0);
     std::string difference;
     ASSERT_TRUE(TempDir::SameContents(reference, dir, &difference)) << difference;
   }
@@ -124,7 +124,7 @@ TEST(InjectedFaultsEndToEnd, SetupOnANewBoard) {
   };
   TempDir reference;
   board(reference);
-  ASSERT_EQ(RunProgram(SETUP_PROGRAM, reference.path()).exit_code, 0);
+  ASSERT_EQ(RunProgram(SETUP_PROGRAM, reference.Path()).exit_code, 0);
   const std::vector<Fault> faults = FaultsOf(SETUP_PROGRAM, board);
   ASSERT_GT(faults.size(), 50u);
   for (const Fault& f : faults) {
@@ -132,10 +132,10 @@ TEST(InjectedFaultsEndToEnd, SetupOnANewBoard) {
     TempDir dir;
     board(dir);
     const RunResult run = testing_support::RunFailingAt(SETUP_PROGRAM, dir, f.call, f.nth, f.error);
-    EXPECT_TRUE(run.exit_code == 0 || run.exit_code == 1)
-        << "signal " << run.signal << "\n" << run.error_output << run.output;
+    EXPECT_TRUE(run.exit_code == 0 || run.exit_code == 1) << "signal " << run.signal << "\n"
+                                                          << run.error_output << run.output;
     if (run.output.find("Disk full!") != std::string::npos) continue;
-    ASSERT_EQ(RunProgram(SETUP_PROGRAM, dir.path()).exit_code, 0);
+    ASSERT_EQ(RunProgram(SETUP_PROGRAM, dir.Path()).exit_code, 0);
     std::string difference;
     ASSERT_TRUE(TempDir::SameContents(reference, dir, &difference)) << difference;
   }
@@ -145,7 +145,7 @@ TEST(InjectedFaultsEndToEnd, IdxconvOnABoardInUse) {
   SKIP_WHERE_UNSUPPORTED(testing_support::NoSystemCallTracer());
   TempDir reference;
   BoardInUse(reference);
-  const RunResult undisturbed = RunProgram(IDXCONV_PROGRAM, reference.path());
+  const RunResult undisturbed = RunProgram(IDXCONV_PROGRAM, reference.Path());
   ASSERT_EQ(undisturbed.exit_code, 0);
   const std::vector<Fault> faults = FaultsOf(IDXCONV_PROGRAM, BoardInUse);
   ASSERT_GT(faults.size(), 20u);
@@ -155,13 +155,13 @@ TEST(InjectedFaultsEndToEnd, IdxconvOnABoardInUse) {
     BoardInUse(dir);
     const RunResult run =
         testing_support::RunFailingAt(IDXCONV_PROGRAM, dir, f.call, f.nth, f.error);
-    EXPECT_TRUE(run.exit_code == 0 || run.exit_code == 1)
-        << "signal " << run.signal << "\n" << run.error_output << run.output;
+    EXPECT_TRUE(run.exit_code == 0 || run.exit_code == 1) << "signal " << run.signal << "\n"
+                                                          << run.error_output << run.output;
     if (f.error == "EINTR") {
       EXPECT_EQ(run.exit_code, 0);
       EXPECT_EQ(run.output, undisturbed.output);
     }
-    const RunResult again = RunProgram(IDXCONV_PROGRAM, dir.path());
+    const RunResult again = RunProgram(IDXCONV_PROGRAM, dir.Path());
     EXPECT_EQ(again.exit_code, 0);
     EXPECT_EQ(again.output, undisturbed.output);
     std::string difference;
@@ -177,7 +177,7 @@ TEST(InjectedFaultsEndToEnd, VokConfigOnABoardInUse) {
     BoardInUse(reference);
     RunOptions options;
     options.args = {command};
-    const RunResult undisturbed = RunProgram(VOK_CONFIG_PROGRAM, reference.path(), options);
+    const RunResult undisturbed = RunProgram(VOK_CONFIG_PROGRAM, reference.Path(), options);
     const auto files = reference.Files();
     for (const Fault& f : FaultsOf(VOK_CONFIG_PROGRAM, BoardInUse, options.args)) {
       SCOPED_TRACE(testing::Message() << f.call << " " << f.nth << " " << f.error);

@@ -57,7 +57,7 @@ std::map<std::string, std::string> Snapshot(const TempDir& dir) {
 // A board that setup has made, with a startup file of its own.
 void MakeBoard(const TempDir& dir) {
   dir.Write("VOK.SET", "node 5\n");
-  ASSERT_EQ(testing_support::RunProgram(SETUP_PROGRAM, dir.path()).exit_code, 0);
+  ASSERT_EQ(testing_support::RunProgram(SETUP_PROGRAM, dir.Path()).exit_code, 0);
 }
 
 // An index of 10,000 records, every other one in the 2a layout: its listing
@@ -106,7 +106,7 @@ std::string Sparse(const TempDir& dir, const char* name) {
 }
 
 std::string Unlistable(const TempDir& dir) {
-  fs::permissions(dir.path(), fs::perms::owner_read, fs::perm_options::remove);
+  fs::permissions(dir.Path(), fs::perms::owner_read, fs::perm_options::remove);
   return "";
 }
 
@@ -340,7 +340,7 @@ std::vector<OddCase> Cases() {
        {},
        [](const TempDir& d) {
          fs::remove(d.Join("ZIBBA.IDX"));
-         fs::permissions(d.path(), fs::perms::owner_write, fs::perm_options::remove);
+         fs::permissions(d.Path(), fs::perms::owner_write, fs::perm_options::remove);
          return std::string();
        },
        true,
@@ -433,12 +433,12 @@ TEST(OddFilesEndToEnd, EachEndsAsItsRowSays) {
     const std::string why = c.odd(dir);
     if (!why.empty()) continue;
     // The directory's own permissions are the case's; the snapshot needs them back.
-    const fs::perms perms = fs::status(dir.path()).permissions();
-    fs::permissions(dir.path(), fs::perms::owner_all, fs::perm_options::add);
+    const fs::perms perms = fs::status(dir.Path()).permissions();
+    fs::permissions(dir.Path(), fs::perms::owner_all, fs::perm_options::add);
     const std::map<std::string, std::string> before = Snapshot(dir);
-    fs::permissions(dir.path(), perms);
+    fs::permissions(dir.Path(), perms);
 
-    Child child(c.program, dir.path(), options);
+    Child child(c.program, dir.Path(), options);
     std::chrono::steady_clock::time_point sent{};
     if (c.signal != 0) {
       std::this_thread::sleep_for(std::chrono::milliseconds(300));
@@ -458,7 +458,7 @@ TEST(OddFilesEndToEnd, EachEndsAsItsRowSays) {
     }
     EXPECT_EQ(result.error_output, c.error_output);
 
-    fs::permissions(dir.path(), fs::perms::owner_all, fs::perm_options::add);
+    fs::permissions(dir.Path(), fs::perms::owner_all, fs::perm_options::add);
     const std::map<std::string, std::string> after = Snapshot(dir);
     for (const auto& [name, what] : before) {
       const bool may_change =

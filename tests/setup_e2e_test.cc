@@ -43,7 +43,7 @@ std::string OutputWithDataFileFault(const std::string& message) {
 }
 
 RunResult RunSetup(const TempDir& dir, const RunOptions& options = {}) {
-  return RunProgram(SETUP_PROGRAM, dir.path(), options);
+  return RunProgram(SETUP_PROGRAM, dir.Path(), options);
 }
 
 void ExpectFiles(const TempDir& dir, const Files& expected) {
@@ -189,7 +189,7 @@ TEST(SetupEndToEnd, DirectoryThatCannotBeWritten) {
     TempDir dir;
     dir.Write("VOK.SET", "node 1\n");
     if (user) testing_support::GiveTo(dir, *user);
-    testing_support::MakeReadOnly(dir.path());
+    testing_support::MakeReadOnly(dir.Path());
     const RunResult result = RunSetup(dir, options);
     EXPECT_EQ(result.exit_code, 1);
     EXPECT_EQ(result.output, kBanner + kMaking + " * Can't create it!\r\n");
@@ -200,7 +200,7 @@ TEST(SetupEndToEnd, DirectoryThatCannotBeWritten) {
     TempDir dir;
     dir.Write("ZIBBA.SYS", DefaultSystemImage());
     if (user) testing_support::GiveTo(dir, *user);
-    testing_support::MakeReadOnly(dir.path());
+    testing_support::MakeReadOnly(dir.Path());
     const RunResult result = RunSetup(dir, options);
     EXPECT_EQ(result.exit_code, 0);
     EXPECT_EQ(result.output, kBanner + kNoStartup +
@@ -419,7 +419,7 @@ TEST(SetupEndToEnd, InterruptedRunsLeaveNothingHalfMade) {
     SCOPED_TRACE(i);
     TempDir dir;
     dir.Write("VOK.SET", startup);
-    Child child(SETUP_PROGRAM, dir.path());
+    Child child(SETUP_PROGRAM, dir.Path());
     std::this_thread::sleep_for(std::chrono::microseconds(undisturbed * i / 11));
     child.Signal(signals[i % 3]);
     const RunResult cut = child.Wait();
@@ -460,7 +460,7 @@ TEST(SetupEndToEnd, KilledRunsAreFinishedByTheNextRun) {
     SCOPED_TRACE(i);
     TempDir dir;
     dir.Write("VOK.SET", startup);
-    Child child(SETUP_PROGRAM, dir.path());
+    Child child(SETUP_PROGRAM, dir.Path());
     std::this_thread::sleep_for(std::chrono::microseconds(undisturbed * i / 11));
     child.Signal(testing_support::KillSignal());
     killed += child.Wait().signal == testing_support::KillSignal();
@@ -550,8 +550,8 @@ TEST(SetupEndToEnd, RunsStartedTogetherTakeTurns) {
     SCOPED_TRACE(i);
     TempDir dir;
     dir.Write("VOK.SET", startup);
-    Child a(SETUP_PROGRAM, dir.path());
-    Child b(SETUP_PROGRAM, dir.path());
+    Child a(SETUP_PROGRAM, dir.Path());
+    Child b(SETUP_PROGRAM, dir.Path());
     const auto [first, second] = WaitBoth(a, b);
     EXPECT_EQ(first.exit_code, 0);
     EXPECT_EQ(second.exit_code, 0);
@@ -578,10 +578,10 @@ TEST(SetupEndToEnd, WaitsWhileAnotherHoldsTheDirectory) {
     TempDir dir;
     dir.Write("VOK.SET", "node 5\n");
     testing_support::DirectoryLock lock(dir, exclusive);
-    ASSERT_TRUE(lock.held());
-    Child child(SETUP_PROGRAM, dir.path());
+    ASSERT_TRUE(lock.Held());
+    Child child(SETUP_PROGRAM, dir.Path());
     child.AwaitErrorOutput();
-    EXPECT_EQ(child.error_output(), kWaiting);
+    EXPECT_EQ(child.ErrorOutput(), kWaiting);
     std::this_thread::sleep_for(std::chrono::milliseconds(100));
     EXPECT_TRUE(child.Poll());  // still waiting
     EXPECT_EQ(dir.Names(), std::vector<std::string>{"VOK.SET"});
@@ -601,8 +601,8 @@ TEST(SetupEndToEnd, InterruptedWhileWaiting) {
   TempDir dir;
   dir.Write("VOK.SET", "node 5\n");
   testing_support::DirectoryLock lock(dir, true);
-  ASSERT_TRUE(lock.held());
-  Child child(SETUP_PROGRAM, dir.path());
+  ASSERT_TRUE(lock.Held());
+  Child child(SETUP_PROGRAM, dir.Path());
   child.AwaitErrorOutput();
   child.Signal(SIGINT);
   const RunResult result = child.Wait();

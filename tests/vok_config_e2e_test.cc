@@ -23,7 +23,7 @@ const std::string kUsage = "usage: vok-config [-C DIR] check|dump\n";
 RunResult RunConfig(const TempDir& dir, std::vector<std::string> args) {
   RunOptions options;
   options.args = std::move(args);
-  return RunProgram(VOK_CONFIG_PROGRAM, dir.path(), options);
+  return RunProgram(VOK_CONFIG_PROGRAM, dir.Path(), options);
 }
 
 std::string ReadText(const std::string& path) {
@@ -56,7 +56,7 @@ void AgeFiles(const TempDir& dir) {
 // A board that setup made from the example startup file.
 void MakeBoard(const TempDir& dir, const std::string& extra = "") {
   dir.Write("VOK.SET", ReadText(EXAMPLE_STARTUP_FILE) + extra);
-  ASSERT_EQ(RunProgram(SETUP_PROGRAM, dir.path()).exit_code, 0);
+  ASSERT_EQ(RunProgram(SETUP_PROGRAM, dir.Path()).exit_code, 0);
   AgeFiles(dir);
 }
 
@@ -105,7 +105,7 @@ TEST(VokConfigEndToEnd, DumpCompilesBackIntoTheSameSystemFile) {
   TempDir again;
   again.Write("ZIBBA.SYS", dir.Read("ZIBBA.SYS"));
   again.Write("VOK.SET", dump.output);
-  const RunResult setup = RunProgram(SETUP_PROGRAM, again.path());
+  const RunResult setup = RunProgram(SETUP_PROGRAM, again.Path());
   EXPECT_EQ(setup.exit_code, 0);
   EXPECT_EQ(setup.output.find(" at line "), std::string::npos) << setup.output;
   EXPECT_TRUE(again.Read("ZIBBA.SYS") == dir.Read("ZIBBA.SYS"));
@@ -170,10 +170,10 @@ TEST(VokConfigEndToEnd, WaitsOnlyForARunThatChangesTheBoard) {
     // Windows has one owner for the lock: readers take turns there too.
     if (!exclusive && !testing_support::PosixOnly("shared locks").empty()) continue;
     testing_support::DirectoryLock lock(dir, exclusive);
-    ASSERT_TRUE(lock.held());
+    ASSERT_TRUE(lock.Held());
     RunOptions options;
     options.args = {"check"};
-    Child child(VOK_CONFIG_PROGRAM, dir.path(), options);
+    Child child(VOK_CONFIG_PROGRAM, dir.Path(), options);
     child.AwaitErrorOutput();
     const bool waiting = child.Poll();
     lock.Release();

@@ -30,8 +30,8 @@ std::string Differences(const SystemRecord& a, const SystemRecord& b) {
   std::vector<std::string> names;
   for (int index = 0; index < setup::kKeywordCount; ++index) {
     bool differ = false;
-    if (const std::uint16_t* field = setup::number_field(a, index)) {
-      differ = *field != *setup::number_field(b, index);
+    if (const std::uint16_t* field = setup::NumberField(a, index)) {
+      differ = *field != *setup::NumberField(b, index);
     } else if (index == setup::kZone) {
       differ = a.zone != b.zone;
     } else if (index == setup::kModemString) {
@@ -46,7 +46,7 @@ std::string Differences(const SystemRecord& a, const SystemRecord& b) {
     if (differ)
       names.emplace_back(index == setup::kTopic   ? "topics"
                          : index == setup::kEvent ? "events"
-                                                  : setup::keyword_name(index));
+                                                  : setup::KeywordName(index));
   }
   std::string text;
   for (const std::string& name : names) text += (text.empty() ? "" : ", ") + name;
@@ -64,7 +64,7 @@ std::optional<std::uint64_t> Count2aRecords(common::File& index,
     const common::IoResult read = index.Read(batch.data(), batch.size());
     if (!read.ok) return std::nullopt;
     for (std::size_t at = 0; at + kIndexRecordSize <= read.count; at += kIndexRecordSize) {
-      count += idxconv::has_2a_layout(batch.data() + at) ? 1 : 0;
+      count += idxconv::Has2aLayout(batch.data() + at) ? 1 : 0;
     }
     if (read.count < batch.size()) return count;
   }
@@ -76,15 +76,15 @@ class BoardCheck {
       : fs_(context.fs), interrupts_(context.interrupts), findings_(out) {}
 
   int Run() {
-    const SystemFile sys = read_system_file(fs_);
+    const SystemFile sys = ReadSystemFile(fs_);
     const bool sys_usable = sys.read;
-    const SystemRecord old = sys_usable ? sys.record() : setup::CarriedForNewFile();
+    const SystemRecord old = sys_usable ? sys.Record() : setup::CarriedForNewFile();
 
     const std::optional<std::string> startup_entry = fs_.EntryName(kStartupFile);
     StartupFindings startup(findings_, startup_entry.value_or(kStartupFile));
     setup::StartupStatus read = setup::StartupStatus::kRead;
     const SystemRecord compiled =
-        setup::compile_startup_file(fs_, startup, old, kStartupFile, &read, interrupts_).record;
+        setup::CompileStartupFile(fs_, startup, old, kStartupFile, &read, interrupts_).record;
     if (read == setup::StartupStatus::kInterrupted) return common::kInterrupted;
 
     if (!sys.entry.present) {
@@ -109,22 +109,22 @@ class BoardCheck {
     if (interrupted_) return common::kInterrupted;
     CheckWhatStoppedRunsLeft();
     CheckTwins();
-    return findings_.errors() > 0 ? 1 : 0;
+    return findings_.ErrorCount() > 0 ? 1 : 0;
   }
 
  private:
   void CheckDataFiles(const SystemRecord& record, const SystemRecord& compiled, bool have_record) {
-    BoardFile index = find_board_file(fs_, setup::kIndexFile);
-    BoardFile data = find_board_file(fs_, setup::kDataFile);
-    BoardFile callers = find_board_file(fs_, setup::kCallerFile);
+    BoardFile index = FindBoardFile(fs_, setup::kIndexFile);
+    BoardFile data = FindBoardFile(fs_, setup::kDataFile);
+    BoardFile callers = FindBoardFile(fs_, setup::kCallerFile);
     // The file of a step that a stopped setup run left unfinished: the next
     // run removes it and makes the step anew.
     const std::optional<setup::Step> unfinished = setup::NotedStep(fs_);
     if (unfinished == setup::Step::kMessageBase) index = BoardFile{index.name, false, nullptr};
     if (unfinished == setup::Step::kCallerFile) callers = BoardFile{callers.name, false, nullptr};
-    const auto index_size = setup::index_file_size;
-    const auto data_size = setup::data_file_size;
-    const auto caller_size = setup::caller_file_size;
+    const auto index_size = setup::IndexFileSize;
+    const auto data_size = setup::DataFileSize;
+    const auto caller_size = setup::CallerFileSize;
 
     if (!index.present) {
       findings_.Add(index.name, 0, Severity::kNote,
@@ -240,7 +240,7 @@ class HeldOutput final : public common::Console {
 
 }  // namespace
 
-int check_board(const common::RunContext& context) {
+int CheckBoard(const common::RunContext& context) {
   HeldOutput held;
   const int code = BoardCheck(context, held).Run();
   if (context.fs.ListingFailed()) {

@@ -8,6 +8,6 @@
 namespace vok_config {
 
 // Prints the findings on standard output. Returns 0 without errors, 1 with.
-int check_board(const common::RunContext& context);
+int CheckBoard(const common::RunContext& context);
 
 }  // namespace vok_config

@@ -54,8 +54,8 @@ std::string SetupReportsAsFindings(const std::string& text) {
   fs.Put("VOK.SET", text);
   StringConsole console;
   setup::BoardSettings settings;
-  setup::set_defaults(settings.record);
-  setup::read_startup_file(fs, console, settings, "VOK.SET");
+  setup::SetDefaults(settings.record);
+  setup::ReadStartupFile(fs, console, settings, "VOK.SET");
   std::string findings;
   const std::string& out = console.text;
   const std::string head = " in file VOK.SET at line ";

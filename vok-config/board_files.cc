@@ -6,7 +6,7 @@
 
 namespace vok_config {
 
-BoardFile find_board_file(common::FileSystem& fs, const char* name) {
+BoardFile FindBoardFile(common::FileSystem& fs, const char* name) {
   BoardFile found;
   const std::optional<std::string> entry = fs.EntryName(name);
   found.present = entry.has_value();
@@ -15,8 +15,8 @@ BoardFile find_board_file(common::FileSystem& fs, const char* name) {
   return found;
 }
 
-SystemFile read_system_file(common::FileSystem& fs) {
-  SystemFile sys{find_board_file(fs, setup::kSystemFile)};
+SystemFile ReadSystemFile(common::FileSystem& fs) {
+  SystemFile sys{FindBoardFile(fs, setup::kSystemFile)};
   if (!sys.entry.file) return sys;
   const common::IoResult read = sys.entry.file->Read(sys.image.data(), sys.image.size());
   sys.read = read.ok;

@@ -17,7 +17,7 @@ struct BoardFile {
   common::FileHandle file;  // open for reading, when it could be
 };
 
-BoardFile find_board_file(common::FileSystem& fs, const char* name);
+BoardFile FindBoardFile(common::FileSystem& fs, const char* name);
 
 // The system file as setup reads it: its first 920 bytes, or fewer.
 struct SystemFile {
@@ -26,10 +26,10 @@ struct SystemFile {
   setup::RecordImage image{};
   std::size_t size = 0;
   // The record that setup takes from the file.
-  setup::SystemRecord record() const { return setup::RecordFromFile(image.data(), size); }
+  setup::SystemRecord Record() const { return setup::RecordFromFile(image.data(), size); }
 };
 
 // Reads the system file and closes it again.
-SystemFile read_system_file(common::FileSystem& fs);
+SystemFile ReadSystemFile(common::FileSystem& fs);
 
 }  // namespace vok_config

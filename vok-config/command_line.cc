@@ -20,7 +20,7 @@ const char kHelp[] =
     "  --help                    show this text\n"
     "  --version                 show the version\n";
 
-ParsedCommandLine parse_command_line(const std::vector<std::string>& args) {
+ParsedCommandLine ParseCommandLine(const std::vector<std::string>& args) {
   ParsedCommandLine parsed;
   bool have_command = false;
   bool options_done = false;

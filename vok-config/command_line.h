@@ -22,7 +22,7 @@ struct ParsedCommandLine {
 
 // The arguments after the program's name. Options may come before or after
 // the command; "--" ends the options.
-ParsedCommandLine parse_command_line(const std::vector<std::string>& args);
+ParsedCommandLine ParseCommandLine(const std::vector<std::string>& args);
 
 // The short usage, for standard error after a wrong command line.
 inline constexpr char kUsage[] = "usage: vok-config [-C DIR] check|dump\n";

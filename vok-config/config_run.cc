@@ -22,7 +22,7 @@ int CannotRun(common::Console& status, const std::string& message) {
 
 int Run(const common::RunContext& context, const std::vector<std::string>& args,
         EnterDirectory enter) {
-  const ParsedCommandLine parsed = parse_command_line(args);
+  const ParsedCommandLine parsed = ParseCommandLine(args);
   if (!parsed.ok) {
     context.status.Write("vok-config: " + parsed.error + "\n");
     context.status.Write(kUsage);
@@ -42,7 +42,7 @@ int Run(const common::RunContext& context, const std::vector<std::string>& args,
   }
   // Readers share the lock: they wait only for a run that changes the board.
   if (!common::LockBoard(context, common::LockMode::kShared)) return common::kInterrupted;
-  return line.command == Command::kCheck ? check_board(context) : dump_board(context);
+  return line.command == Command::kCheck ? CheckBoard(context) : DumpBoard(context);
 }
 
 int EndOfOutput(int code, bool output_whole, common::Console& status) {
@@ -53,8 +53,8 @@ int EndOfOutput(int code, bool output_whole, common::Console& status) {
   return kCannotRun;
 }
 
-int dump_board(const common::RunContext& context) {
-  const SystemFile sys = read_system_file(context.fs);
+int DumpBoard(const common::RunContext& context) {
+  const SystemFile sys = ReadSystemFile(context.fs);
   if (context.fs.ListingFailed()) {
     context.status.Write("vok-config: cannot read the directory\n");
     return 1;
@@ -63,7 +63,7 @@ int dump_board(const common::RunContext& context) {
     return CannotRun(context.status, "no readable ZIBBA.SYS in this directory");
   }
   if (!sys.read) return CannotRun(context.status, "ZIBBA.SYS cannot be read");
-  const RecordDump dump = dump_record(sys.record());
+  const RecordDump dump = DumpRecord(sys.Record());
   context.out.Write(dump.text);
   for (const std::string& problem : dump.problems) {
     context.status.Write("vok-config: cannot write " + problem + "\n");

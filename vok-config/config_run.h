@@ -23,6 +23,6 @@ int EndOfOutput(int code, bool output_whole, common::Console& status);
 
 // `vok-config dump`: the startup file on standard output, each field that
 // it cannot give on standard error.
-int dump_board(const common::RunContext& context);
+int DumpBoard(const common::RunContext& context);
 
 }  // namespace vok_config

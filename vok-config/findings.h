@@ -18,7 +18,7 @@ class Findings {
   // `line` 0: the finding is about the whole file.
   void Add(const std::string& file, std::uint32_t line, Severity severity,
            const std::string& message);
-  int errors() const { return errors_; }
+  int ErrorCount() const { return errors_; }
 
  private:
   common::Console& out_;

@@ -32,7 +32,7 @@ const char* LineByteProblem(unsigned char c) {
 // prefix or a topic name.
 const char* WordByteProblem(unsigned char c) {
   if (const char* problem = LineByteProblem(c)) return problem;
-  if (setup::is_delimiter(c)) return "a space, tab or comma";
+  if (setup::IsDelimiter(c)) return "a space, tab or comma";
   if (c >= 'A' && c <= 'Z') return "an upper-case letter";
   return nullptr;
 }
@@ -75,7 +75,7 @@ TextStores FindTextStores(const TextField& field, const TextField& initial, bool
     if (!initial_from(0)) result.problem = "an empty text, which no line can give";
     return result;
   }
-  if (setup::is_delimiter(field[0])) {
+  if (setup::IsDelimiter(field[0])) {
     result.problem = AtByte("a space, tab or comma", 0, field[0]);
     return result;
   }
@@ -125,7 +125,7 @@ std::string SlotText(const std::array<unsigned char, N>& field,
   for (std::size_t i = 0; i < text.size(); ++i) {
     const auto c = static_cast<unsigned char>(text[i]);
     const char* bad = byte_problem(c);
-    if (bad == nullptr && i == 0 && setup::is_delimiter(c)) bad = "a space, tab or comma";
+    if (bad == nullptr && i == 0 && setup::IsDelimiter(c)) bad = "a space, tab or comma";
     if (bad != nullptr) {
       *problem = AtByte(bad, i, c);
       return "";
@@ -149,7 +149,7 @@ class Dumper {
       if (index == setup::kModemString) Text(index, record_.modem_string, DefaultModemString());
       if (index == setup::kFilePrefix) Text(index, record_.file_prefix, TextField{});
       if (index == setup::kZone) Setting(index, record_.zone);
-      if (const std::uint16_t* number = setup::number_field(record_, index)) {
+      if (const std::uint16_t* number = setup::NumberField(record_, index)) {
         Setting(index, *number);
       }
     }
@@ -161,7 +161,7 @@ class Dumper {
  private:
   static TextField DefaultModemString() {
     SystemRecord fresh;
-    setup::set_defaults(fresh);
+    setup::SetDefaults(fresh);
     return fresh.modem_string;
   }
 
@@ -172,11 +172,11 @@ class Dumper {
   }
 
   void Setting(int index, unsigned value) {
-    Line(std::string(setup::keyword_name(index)) + " " + std::to_string(value));
+    Line(std::string(setup::KeywordName(index)) + " " + std::to_string(value));
   }
 
   void Text(int index, const TextField& field, const TextField& initial) {
-    const char* name = setup::keyword_name(index);
+    const char* name = setup::KeywordName(index);
     const TextStores stores = FindTextStores(field, initial, index == setup::kModemString);
     if (!stores.problem.empty()) return Problem(name, stores.problem);
     if (stores.texts.size() > 1) {
@@ -255,6 +255,6 @@ class Dumper {
 
 }  // namespace
 
-RecordDump dump_record(const SystemRecord& record) { return Dumper(record).Run(); }
+RecordDump DumpRecord(const SystemRecord& record) { return Dumper(record).Run(); }
 
 }  // namespace vok_config

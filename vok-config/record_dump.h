@@ -21,6 +21,6 @@ struct RecordDump {
 };
 
 // Everything that a startup file can give; the rest named in `problems`.
-RecordDump dump_record(const setup::SystemRecord& record);
+RecordDump DumpRecord(const setup::SystemRecord& record);
 
 }  // namespace vok_config

@@ -26,7 +26,7 @@ RecordImage Compile(const std::string& text, const std::vector<unsigned char>& o
 // file that the first compile wrote, and expects the same 920 bytes.
 void ExpectRoundTrip(const std::string& text, const std::vector<unsigned char>& old) {
   const RecordImage image = Compile(text, old);
-  const RecordDump dump = dump_record(setup::DecodeRecord(image));
+  const RecordDump dump = DumpRecord(setup::DecodeRecord(image));
   ASSERT_TRUE(dump.problems.empty()) << dump.problems.front() << "\n" << text;
   const RecordImage again =
       Compile(dump.text, std::vector<unsigned char>(image.begin(), image.end()));
@@ -102,7 +102,7 @@ TEST(RecordDumpTest, RandomStartupFilesRoundTrip) {
 TEST(RecordDumpTest, ReadableLinesWithTheLongKeywords) {
   const RecordImage image =
       Compile("node 5\nmodem-string ATZ\nevent 2:05 60 A o\ntopic tech Computers\n", {});
-  const RecordDump dump = dump_record(setup::DecodeRecord(image));
+  const RecordDump dump = DumpRecord(setup::DecodeRecord(image));
   EXPECT_TRUE(dump.problems.empty());
   for (const char* line :
        {"\ntime-limit 60\n", "\nnode 5\n", "\nmodem-string ATZ\n", "\nmessage-total 50\n",
@@ -153,7 +153,7 @@ TEST(RecordDumpTest, FieldsThatNoStartupFileGives) {
     RecordImage image = Compile("node 5\n", {});
     std::copy(c.bytes.begin(), c.bytes.end(),
               image.begin() + static_cast<std::ptrdiff_t>(c.offset));
-    const RecordDump dump = dump_record(setup::DecodeRecord(image));
+    const RecordDump dump = DumpRecord(setup::DecodeRecord(image));
     ASSERT_EQ(dump.problems.size(), 1u);
     EXPECT_TRUE(dump.problems[0].starts_with(c.problem)) << dump.problems[0];
     EXPECT_NE(dump.text.find("\nnode 5\n"), std::string::npos);

@@ -12,14 +12,14 @@ bool IsDigit(unsigned char c) { return c >= '0' && c <= '9'; }
 // The word at p, up to the next delimiter or the end, as written.
 std::string WordAt(const unsigned char* p) {
   std::string word;
-  for (; *p != 0 && !setup::is_delimiter(*p); ++p) word += static_cast<char>(*p);
+  for (; *p != 0 && !setup::IsDelimiter(*p); ++p) word += static_cast<char>(*p);
   return word;
 }
 
 // What follows the word at p and the delimiters after it.
 const unsigned char* AfterWord(const unsigned char* p) {
-  while (*p != 0 && !setup::is_delimiter(*p)) ++p;
-  while (setup::is_delimiter(*p)) ++p;
+  while (*p != 0 && !setup::IsDelimiter(*p)) ++p;
+  while (setup::IsDelimiter(*p)) ++p;
   return p;
 }
 
@@ -38,7 +38,7 @@ Digits LeadingDigits(const std::string& word) {
         digits.value * 10 + static_cast<unsigned>(word[digits.count] - '0'), 1000000);
     ++digits.count;
   }
-  digits.stored = setup::decimal_value(reinterpret_cast<const unsigned char*>(word.c_str()));
+  digits.stored = setup::DecimalValue(reinterpret_cast<const unsigned char*>(word.c_str()));
   return digits;
 }
 
@@ -72,7 +72,7 @@ void StartupFindings::Warn(const setup::StartupLine& line, const std::string& me
 
 void StartupFindings::AppliedLine(const setup::StartupLine& line, int index,
                                   const unsigned char* value, const unsigned char* rest) {
-  const std::string name = setup::keyword_name(index);
+  const std::string name = setup::KeywordName(index);
   if (index != setup::kEvent && index != setup::kTopic) {
     if (given_at_[index] != 0) {
       Warn(line,
@@ -81,7 +81,7 @@ void StartupFindings::AppliedLine(const setup::StartupLine& line, int index,
     given_at_[index] = line.editor_line;
   }
   static const setup::SystemRecord kAnyRecord{};
-  const bool numeric = setup::number_field(kAnyRecord, index) != nullptr;
+  const bool numeric = setup::NumberField(kAnyRecord, index) != nullptr;
   if (numeric || index == setup::kZone) CheckNumber(line, index, WordAt(rest));
   if (numeric || index == setup::kZone || index == setup::kFilePrefix) {
     const unsigned char* after = AfterWord(rest);

@@ -19,7 +19,7 @@ setup::RecordImage Compile(std::string_view text, const setup::RecordImage& old)
 
 // Dumps the record; false when it names a field that it cannot give.
 bool RoundTrip(const setup::RecordImage& image) {
-  const vok_config::RecordDump dump = vok_config::dump_record(setup::DecodeRecord(image));
+  const vok_config::RecordDump dump = vok_config::DumpRecord(setup::DecodeRecord(image));
   if (!dump.problems.empty()) return false;
   if (Compile(dump.text, image) != image) std::abort();
   return true;

@@ -31,8 +31,8 @@ Outcome ReadOnce(const std::uint8_t* data, std::size_t size) {
   settings.record.carried6 = 0x4444;
   settings.record.carried18 = 0x5555;
   settings.record.carried20 = 0x6666;
-  setup::set_defaults(settings.record);
-  if (setup::read_startup_file(fs, console, settings, "VOK.SET") != setup::StartupStatus::kRead) {
+  setup::SetDefaults(settings.record);
+  if (setup::ReadStartupFile(fs, console, settings, "VOK.SET") != setup::StartupStatus::kRead) {
     std::abort();
   }
   if (settings.event_count > setup::kEventCount) std::abort();

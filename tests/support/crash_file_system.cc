@@ -15,7 +15,7 @@ class CrashFile final : public common::File {
 
   common::IoResult Read(unsigned char* buffer, std::size_t size) override {
     if (closed_) return {false, 0};
-    const std::vector<unsigned char>& data = fs_.inode(inode_).now;
+    const std::vector<unsigned char>& data = fs_.Node(inode_).now;
     const std::size_t available = position_ < data.size() ? data.size() - position_ : 0;
     const std::size_t n = std::min(size, available);
     std::copy_n(data.begin() + static_cast<std::ptrdiff_t>(position_), n, buffer);
@@ -26,7 +26,7 @@ class CrashFile final : public common::File {
 
   common::IoResult Write(const unsigned char* buffer, std::size_t size) override {
     if (closed_ || !writable_) return {false, 0};
-    CrashFileSystem::Inode& inode = fs_.inode(inode_);
+    CrashFileSystem::Inode& inode = fs_.Node(inode_);
     if (inode.now.size() < position_ + size) inode.now.resize(position_ + size);
     std::copy_n(buffer, size, inode.now.begin() + static_cast<std::ptrdiff_t>(position_));
     inode.changes.push_back({false, position_, std::vector<unsigned char>(buffer, buffer + size)});
@@ -44,12 +44,12 @@ class CrashFile final : public common::File {
 
   std::optional<std::uint64_t> Size() override {
     if (closed_) return std::nullopt;
-    return fs_.inode(inode_).now.size();
+    return fs_.Node(inode_).now.size();
   }
 
   bool Sync() override {
     if (closed_) return false;
-    CrashFileSystem::Inode& inode = fs_.inode(inode_);
+    CrashFileSystem::Inode& inode = fs_.Node(inode_);
     inode.synced = inode.now;
     inode.changes.clear();
     fs_.Tick();

@@ -43,11 +43,11 @@ class CrashFileSystem final : public common::FileSystem {
                                    const std::function<void()>& waiting) override;
 
   // The operations done so far.
-  std::size_t operations() const { return operations_; }
+  std::size_t Operations() const { return operations_; }
   // True once the crash has been taken.
-  bool crashed() const { return crashed_; }
+  bool Crashed() const { return crashed_; }
   // What the crash left, as files in memory.
-  const MemFileSystem& after_crash() const { return after_crash_; }
+  const MemFileSystem& AfterCrash() const { return after_crash_; }
   // The files as the run sees them now.
   MemFileSystem Now() const;
 
@@ -64,7 +64,7 @@ class CrashFileSystem final : public common::FileSystem {
     std::vector<unsigned char> synced;
     std::vector<Change> changes;  // since the last sync
   };
-  Inode& inode(std::size_t id) { return *inodes_[id]; }
+  Inode& Node(std::size_t id) { return *inodes_[id]; }
 
  private:
   struct DirectoryChange {

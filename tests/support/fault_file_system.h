@@ -70,11 +70,11 @@ class FaultFileSystem final : public common::FileSystem {
   // before.
   bool ListingHit(std::string_view name);
 
-  std::size_t injected() const { return injected_; }
+  std::size_t Injected() const { return injected_; }
   // Set by a fault that raises an interrupt.
-  const common::InterruptFlag& interrupts() const { return interrupts_; }
+  const common::InterruptFlag& Interrupts() const { return interrupts_; }
   // The file name of the first operation that failed.
-  const std::string& first_target() const { return first_target_; }
+  const std::string& FirstTarget() const { return first_target_; }
 
  private:
   common::FileSystem& base_;

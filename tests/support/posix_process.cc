@@ -37,7 +37,7 @@ namespace {
 // the directories that the build lies in.
 std::string RunnableCopy(const std::string& program) {
   static TempDir bin;
-  ::chmod(bin.path().c_str(), 0755);
+  ::chmod(bin.Path().c_str(), 0755);
   const std::string copy = bin.Join(std::filesystem::path(program).filename().string());
   if (!std::filesystem::exists(copy)) {
     std::filesystem::copy_file(program, copy);
@@ -270,7 +270,7 @@ std::string NoSystemCallTracer() {
   TempDir dir;
   RunOptions options;
   options.tracer = {"strace", "-V"};
-  if (RunProgram("true", dir.path(), options).exit_code != 0) return "strace is not installed";
+  if (RunProgram("true", dir.Path(), options).exit_code != 0) return "strace is not installed";
   return "";
 #endif
 }
@@ -286,8 +286,8 @@ bool MakeSymlink(const std::string& target, const std::string& link) {
 }
 
 void GiveTo(const TempDir& dir, UserId user) {
-  if (::chown(dir.path().c_str(), user, user) != 0) std::abort();
-  for (const auto& entry : std::filesystem::directory_iterator(dir.path())) {
+  if (::chown(dir.Path().c_str(), user, user) != 0) std::abort();
+  for (const auto& entry : std::filesystem::directory_iterator(dir.Path())) {
     if (::lchown(entry.path().c_str(), user, user) != 0) std::abort();
   }
 }

@@ -33,7 +33,7 @@ std::pair<RunResult, RunResult> WaitBoth(Child& a, Child& b) {
 
 DirectoryLock::DirectoryLock(const TempDir& dir, bool exclusive) {
   const std::filesystem::path saved = std::filesystem::current_path();
-  if (!common::ChangeDirectory(dir.path())) return;
+  if (!common::ChangeDirectory(dir.Path())) return;
   fs_ = std::make_unique<common::OsFileSystem>();
   const common::NoInterrupts never;
   held_ = fs_->LockDirectory(exclusive ? common::LockMode::kExclusive : common::LockMode::kShared,
@@ -55,7 +55,7 @@ std::vector<std::pair<std::string, int>> SystemCalls(const std::string& program,
   RunOptions options;
   options.args = args;
   options.tracer = {"strace", "-qq", "-o", log};
-  RunProgram(program, dir.path(), options);
+  RunProgram(program, dir.Path(), options);
   std::map<std::string, int> seen;
   std::vector<std::pair<std::string, int>> calls;
   // The program's own calls begin with its first signal disposition.
@@ -80,7 +80,7 @@ RunResult RunKilledAt(const std::string& program, const TempDir& dir, const std:
                     "-o",     "/dev/null",
                     "-e",     "inject=" + call + ":signal=KILL:when=" + std::to_string(nth)};
   options.stdout_mode = StdoutMode::kDevNull;
-  return RunProgram(program, dir.path(), options);
+  return RunProgram(program, dir.Path(), options);
 }
 
 RunResult RunFailingAt(const std::string& program, const TempDir& dir, const std::string& call,
@@ -88,7 +88,7 @@ RunResult RunFailingAt(const std::string& program, const TempDir& dir, const std
   options.tracer = {
       "strace",    "-qq", "-o",
       "/dev/null", "-e",  "inject=" + call + ":error=" + error + ":when=" + std::to_string(nth)};
-  return RunProgram(program, dir.path(), options);
+  return RunProgram(program, dir.Path(), options);
 }
 
 RunResult RunProgram(const std::string& program, const std::string& directory,

@@ -69,7 +69,7 @@ class Child {
   // or after ten seconds.
   void AwaitErrorOutput();
   // What it has written so far to standard error.
-  const std::string& error_output() const { return result_.error_output; }
+  const std::string& ErrorOutput() const { return result_.error_output; }
   // Waits for the end (killing it after the timeout) and collects the rest.
   RunResult Wait();
 
@@ -159,7 +159,7 @@ class DirectoryLock {
   ~DirectoryLock();
   DirectoryLock(const DirectoryLock&) = delete;
   DirectoryLock& operator=(const DirectoryLock&) = delete;
-  bool held() const { return held_; }
+  bool Held() const { return held_; }
   void Release();
 
  private:

@@ -22,8 +22,8 @@ inline StartupResult ReadStartupText(const std::string& text) {
   fs.Put("VOK.SET", text);
   StringConsole console;
   StartupResult result;
-  setup::set_defaults(result.settings.record);
-  result.opened = setup::read_startup_file(fs, console, result.settings, "VOK.SET") ==
+  setup::SetDefaults(result.settings.record);
+  result.opened = setup::ReadStartupFile(fs, console, result.settings, "VOK.SET") ==
                   setup::StartupStatus::kRead;
   result.output = console.text;
   return result;
@@ -37,7 +37,7 @@ inline setup::RecordImage CompileStartupText(std::string_view text,
   fs.Put("VOK.SET", text);
   StringConsole console;
   setup::StartupReport report(console, "VOK.SET");
-  return setup::EncodeRecord(setup::compile_startup_file(fs, report, old, "VOK.SET").record);
+  return setup::EncodeRecord(setup::CompileStartupFile(fs, report, old, "VOK.SET").record);
 }
 
 // The two lines that report a bad line of "VOK.SET".

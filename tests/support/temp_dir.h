@@ -16,7 +16,7 @@ class TempDir {
   TempDir(const TempDir&) = delete;
   TempDir& operator=(const TempDir&) = delete;
 
-  const std::string& path() const { return path_; }
+  const std::string& Path() const { return path_; }
   std::string Join(const std::string& name) const { return path_ + "/" + name; }
 
   void Write(const std::string& name, const std::vector<unsigned char>& bytes) const;
