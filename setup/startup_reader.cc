@@ -1,5 +1,6 @@
 #include "setup/startup_reader.h"
 
+#include <algorithm>
 #include <cstring>
 
 #include "setup/topics_events.h"
@@ -13,20 +14,6 @@ constexpr unsigned char kCr = 13;
 constexpr unsigned char kHighCr = 141;
 constexpr unsigned char kLf = 10;
 
-// The keywords, each at most 9 characters, in slots of 10; the empty entry
-// ends the table. The position of a keyword is its index.
-constexpr char kKeywords[][kKeywordLength + 1] = {
-    "time-limi", "k-limit",   "max-baud", "cd-bit", "modem-str", "dial-trie",
-    "connect-t", "io-port",   "node",     "net",    "zone",      "file-pref",
-    "message-t", "message-s", "event",    "topic",  "callers",   "",
-};
-
-constexpr const char* kKeywordNames[kKeywordCount] = {
-    "time-limit",    "k-limit",      "max-baud", "cd-bit", "modem-string", "dial-tries",
-    "connect-time",  "io-port",      "node",     "net",    "zone",         "file-prefix",
-    "message-total", "message-size", "event",    "topic",  "callers",
-};
-
 const char kTextTooLong[] = "Text must be at most 79 characters";
 
 bool Equal(const unsigned char* text, const char* literal) {
@@ -37,54 +24,7 @@ std::size_t Length(const unsigned char* text) {
   return std::strlen(reinterpret_cast<const char*>(text));
 }
 
-// Index of the keyword in the table, or -1.
-int LookUp(const unsigned char* keyword) {
-  for (int i = 0; kKeywords[i][0] != '\0'; ++i) {
-    if (Equal(keyword, kKeywords[i])) return i;
-  }
-  return -1;
-}
-
 }  // namespace
-
-std::uint16_t* NumberField(SystemRecord& record, int index) {
-  switch (index) {
-    case kTimeLimit:
-      return &record.time_limit;
-    case kKLimit:
-      return &record.k_limit;
-    case kMaxBaud:
-      return &record.max_baud;
-    case kCdBit:
-      return &record.cd_bit;
-    case kDialTries:
-      return &record.dial_tries;
-    case kConnectT:
-      return &record.connect_t;
-    case kIoPort:
-      return &record.io_port;
-    case kNode:
-      return &record.node;
-    case kNet:
-      return &record.net;
-    case kMessageCount:
-      return &record.message_count;
-    case kMessageSize:
-      return &record.message_size;
-    case kCallers:
-      return &record.callers;
-    default:
-      return nullptr;
-  }
-}
-
-const std::uint16_t* NumberField(const SystemRecord& record, int index) {
-  return NumberField(const_cast<SystemRecord&>(record), index);
-}
-
-const char* KeywordName(int index) {
-  return index >= 0 && index < kKeywordCount ? kKeywordNames[index] : "";
-}
 
 void StartupReport::MissingFile(const char* name) {
   common::Print(console_, " * Can't find Startup File %s\r\n", {name});
@@ -163,19 +103,26 @@ StartupStatus ReadStartupFile(common::FileSystem& fs, StartupObserver& observer,
       continue;
     }
     LowerCase(keyword);
+    const std::string_view word(reinterpret_cast<const char*>(p), Length(value));
     LowerCase(value);
     std::uint16_t number = DecimalValue(value);
     if (Equal(value, "on") || Equal(value, "yes")) number = 1;
-    const int index = LookUp(keyword);
-    if (index < 0) {
+    const KeywordRow* row = FindKeyword(reinterpret_cast<const char*>(keyword));
+    if (row == nullptr) {
       observer.BadLine(info, "Not a command");
       continue;
     }
-    const char* message = ApplySetting(settings, index, value, p, number);
+    SettingWords words{value, p, word, NextWord(p), 0, 0};
+    while (words.digits < word.size() && word[words.digits] >= '0' && word[words.digits] <= '9') {
+      words.spelled = std::min<std::uint64_t>(
+          words.spelled * 10 + static_cast<unsigned>(word[words.digits] - '0'), 1000000);
+      ++words.digits;
+    }
+    const char* message = ApplySetting(settings, *row, value, p, number);
     if (message[0] != '\0') {
       observer.BadLine(info, message);
     } else {
-      observer.AppliedLine(info, index, value, p);
+      observer.AppliedLine(info, *row, words);
     }
   }
   file->Close();
@@ -262,34 +209,32 @@ void UpperCase(unsigned char* text) {
   }
 }
 
-const char* ApplySetting(BoardSettings& settings, int index, unsigned char* value,
+const char* ApplySetting(BoardSettings& settings, const KeywordRow& row, unsigned char* value,
                          unsigned char* rest, std::uint16_t number) {
   SystemRecord& record = settings.record;
-  if (std::uint16_t* field = NumberField(record, index)) {
-    *field = number;
-    return "";
-  }
-  switch (index) {
-    case kModemString:
+  switch (row.kind) {
+    case ValueKind::kNumber:
+      record.*row.number = number;
+      return "";
+    case ValueKind::kZone:
+      record.*row.number = DecimalValue(value);
+      return "";
+    case ValueKind::kLineText:
       // The length is tested first, so a rejected line is shown as written.
-      if (Length(rest) >= kTextFieldSize) return kTextTooLong;
+      if (Length(rest) > row.max_length) return kTextTooLong;
       UpperCase(rest);
-      StoreText(record.modem_string, rest);
+      StoreText(record.*row.text, rest);
       return "";
-    case kZone:
-      record.zone = DecimalValue(value);
+    case ValueKind::kWordText:
+      if (Length(value) > row.max_length) return kTextTooLong;
+      StoreText(record.*row.text, value);
       return "";
-    case kFilePrefix:
-      if (Length(value) >= kTextFieldSize) return kTextTooLong;
-      StoreText(record.file_prefix, value);
-      return "";
-    case kEvent:
+    case ValueKind::kEvent:
       return ApplyEvent(settings, rest);
-    case kTopic:
+    case ValueKind::kTopic:
       return ApplyTopic(settings, value, rest);
-    default:
-      return "";
   }
+  return "";
 }
 
 void ReportLine(common::Console& console, const char* file_name, std::uint32_t line_number,

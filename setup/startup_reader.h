@@ -10,10 +10,12 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <string_view>
 
 #include "common/buffered_io.h"
 #include "common/console.h"
 #include "common/file_system.h"
+#include "setup/keywords.h"
 #include "setup/system_record.h"
 
 namespace setup {
@@ -21,44 +23,21 @@ namespace setup {
 // The line buffer holds at most 255 characters of a line and its NUL; the
 // keyword and value buffers are as large.
 inline constexpr std::size_t kLineSize = 256;
-inline constexpr std::size_t kKeywordLength = 9;
-
-// The keywords by their index in the keyword table.
-enum Keyword {
-  kTimeLimit = 0,
-  kKLimit = 1,
-  kMaxBaud = 2,
-  kCdBit = 3,
-  kModemString = 4,
-  kDialTries = 5,
-  kConnectT = 6,
-  kIoPort = 7,
-  kNode = 8,
-  kNet = 9,
-  kZone = 10,
-  kFilePrefix = 11,
-  kMessageCount = 12,
-  kMessageSize = 13,
-  kEvent = 14,
-  kTopic = 15,
-  kCallers = 16,
-};
-inline constexpr int kKeywordCount = 17;
-
-// The keyword's name as an operator writes it ("time-limit", "modem-string",
-// "message-total", ...); the reader needs only its first nine characters.
-const char* KeywordName(int index);
-
-// The number field that a plain numeric keyword sets; null for the others
-// (modem-string, zone, file-prefix, event, topic).
-std::uint16_t* NumberField(SystemRecord& record, int index);
-const std::uint16_t* NumberField(const SystemRecord& record, int index);
-
 // A line of the startup file as the reader hands it on.
 struct StartupLine {
   std::uint32_t number;       // the reader's count: each piece of an over-long line counts
   std::uint32_t editor_line;  // the file's own count of lines, as an editor shows it
   const unsigned char* text;  // as cut by CutComment
+};
+
+// The words of a setting line, as the reader split them.
+struct SettingWords {
+  const unsigned char* value;  // the value word, lower-cased
+  const unsigned char* rest;   // the line from the value word on, as applied
+  std::string_view word;       // the value word as the line has it
+  const unsigned char* after;  // what follows the value word and its delimiters
+  std::size_t digits;          // how many decimal digits the value word starts with
+  std::uint64_t spelled;       // the number they spell, held at 1000000 once past every word
 };
 
 // What the reader tells while it reads: `setup` prints it its way, the
@@ -74,10 +53,9 @@ class StartupObserver {
   virtual void ShownLine(const unsigned char* line) = 0;
   // A line that is reported, with `setup`'s message.
   virtual void BadLine(const StartupLine& line, const char* message) = 0;
-  // A line whose setting was applied: the keyword's index, the value word
-  // (lower-cased) and the rest of the line, from the value word on.
-  virtual void AppliedLine(const StartupLine& line, int index, const unsigned char* value,
-                           const unsigned char* rest) = 0;
+  // A line whose setting was applied, with its keyword's row and its words.
+  virtual void AppliedLine(const StartupLine& line, const KeywordRow& row,
+                           const SettingWords& words) = 0;
 };
 
 // `setup`'s own report: each message on standard output as it comes.
@@ -88,7 +66,7 @@ class StartupReport final : public StartupObserver {
   void UnreadableFile(const char* name) override;
   void ShownLine(const unsigned char* line) override;
   void BadLine(const StartupLine& line, const char* message) override;
-  void AppliedLine(const StartupLine&, int, const unsigned char*, const unsigned char*) override {}
+  void AppliedLine(const StartupLine&, const KeywordRow&, const SettingWords&) override {}
 
  private:
   common::Console& console_;
@@ -142,9 +120,9 @@ std::uint16_t DecimalValue(const unsigned char* p);
 void LowerCase(unsigned char* text);
 void UpperCase(unsigned char* text);
 
-// Applies the keyword of table index `index`. Returns "" on success, else the
+// Applies a line of the keyword's row. Returns "" on success, else the
 // message that describes the error.
-const char* ApplySetting(BoardSettings& settings, int index, unsigned char* value,
+const char* ApplySetting(BoardSettings& settings, const KeywordRow& row, unsigned char* value,
                          unsigned char* rest, std::uint16_t number);
 
 // Writes the message with the file name and line number, then the line.

@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "common/coding.h"
+#include "setup/keywords.h"
 
 namespace setup {
 
@@ -147,16 +148,12 @@ void SetDefaults(SystemRecord& record) {
   fresh.carried6 = record.carried6;
   fresh.carried18 = record.carried18;
   fresh.carried20 = record.carried20;
-  fresh.time_limit = 60;
-  fresh.k_limit = 100;
-  fresh.callers = 100;
-  fresh.message_count = 50;
-  fresh.message_size = 2048;
-  fresh.max_baud = 1200;
-  fresh.cd_bit = 0x80;
-  fresh.dial_tries = 10;
-  fresh.connect_t = 1;
-  StoreText(fresh.modem_string, reinterpret_cast<const unsigned char*>("ATX1E0V0M0S0=0"));
+  for (const KeywordRow& row : kKeywords) {
+    if (row.TakesNumber()) fresh.*row.number = row.default_number;
+    if (row.TakesText() && row.default_text[0] != '\0') {
+      StoreText(fresh.*row.text, reinterpret_cast<const unsigned char*>(row.default_text));
+    }
+  }
   record = fresh;
 }
 

@@ -27,29 +27,30 @@ constexpr std::size_t kIndexRecordSize = idxconv::kIndexRecordSize;
 
 // The settings in which two records differ, by their keyword names.
 std::string Differences(const SystemRecord& a, const SystemRecord& b) {
-  std::vector<std::string> names;
-  for (int index = 0; index < setup::kKeywordCount; ++index) {
-    bool differ = false;
-    if (const std::uint16_t* field = setup::NumberField(a, index)) {
-      differ = *field != *setup::NumberField(b, index);
-    } else if (index == setup::kZone) {
-      differ = a.zone != b.zone;
-    } else if (index == setup::kModemString) {
-      differ = a.modem_string != b.modem_string;
-    } else if (index == setup::kFilePrefix) {
-      differ = a.file_prefix != b.file_prefix;
-    } else if (index == setup::kTopic) {
-      differ = a.topics != b.topics;
-    } else if (index == setup::kEvent) {
-      differ = a.events != b.events;
-    }
-    if (differ)
-      names.emplace_back(index == setup::kTopic   ? "topics"
-                         : index == setup::kEvent ? "events"
-                                                  : setup::KeywordName(index));
-  }
   std::string text;
-  for (const std::string& name : names) text += (text.empty() ? "" : ", ") + name;
+  for (const setup::KeywordRow& row : setup::kKeywords) {
+    bool differ = false;
+    std::string name = row.name;
+    switch (row.kind) {
+      case setup::ValueKind::kNumber:
+      case setup::ValueKind::kZone:
+        differ = a.*row.number != b.*row.number;
+        break;
+      case setup::ValueKind::kLineText:
+      case setup::ValueKind::kWordText:
+        differ = a.*row.text != b.*row.text;
+        break;
+      case setup::ValueKind::kTopic:
+        differ = a.topics != b.topics;
+        name = "topics";
+        break;
+      case setup::ValueKind::kEvent:
+        differ = a.events != b.events;
+        name = "events";
+        break;
+    }
+    if (differ) text += (text.empty() ? "" : ", ") + name;
+  }
   return text;
 }
 

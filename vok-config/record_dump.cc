@@ -145,13 +145,9 @@ class Dumper {
          ", 2: " + std::to_string(record_.carried2) + ", 4: " + std::to_string(record_.carried4) +
          ", 6: " + std::to_string(record_.carried6) + ", 18: " + std::to_string(record_.carried18) +
          ", 20: " + std::to_string(record_.carried20));
-    for (int index = 0; index < setup::kKeywordCount; ++index) {
-      if (index == setup::kModemString) Text(index, record_.modem_string, DefaultModemString());
-      if (index == setup::kFilePrefix) Text(index, record_.file_prefix, TextField{});
-      if (index == setup::kZone) Setting(index, record_.zone);
-      if (const std::uint16_t* number = setup::NumberField(record_, index)) {
-        Setting(index, *number);
-      }
+    for (const setup::KeywordRow& row : setup::kKeywords) {
+      if (row.TakesText()) Text(row, record_.*row.text);
+      if (row.TakesNumber()) Setting(row, record_.*row.number);
     }
     Topics();
     Events();
@@ -159,25 +155,23 @@ class Dumper {
   }
 
  private:
-  static TextField DefaultModemString() {
-    SystemRecord fresh;
-    setup::SetDefaults(fresh);
-    return fresh.modem_string;
-  }
-
   void Line(const std::string& line) { dump_.text += line + "\n"; }
 
   void Problem(const std::string& field, const std::string& problem) {
     dump_.problems.push_back(field + ": " + problem);
   }
 
-  void Setting(int index, unsigned value) {
-    Line(std::string(setup::KeywordName(index)) + " " + std::to_string(value));
+  void Setting(const setup::KeywordRow& row, unsigned value) {
+    Line(std::string(row.name) + " " + std::to_string(value));
   }
 
-  void Text(int index, const TextField& field, const TextField& initial) {
-    const char* name = setup::KeywordName(index);
-    const TextStores stores = FindTextStores(field, initial, index == setup::kModemString);
+  // A text field, over what the defaults leave in it.
+  void Text(const setup::KeywordRow& row, const TextField& field) {
+    const char* name = row.name;
+    TextField initial{};
+    setup::StoreText(initial, reinterpret_cast<const unsigned char*>(row.default_text));
+    const TextStores stores =
+        FindTextStores(field, initial, row.kind == setup::ValueKind::kLineText);
     if (!stores.problem.empty()) return Problem(name, stores.problem);
     if (stores.texts.size() > 1) {
       Line(

@@ -16,13 +16,6 @@ std::string WordAt(const unsigned char* p) {
   return word;
 }
 
-// What follows the word at p and the delimiters after it.
-const unsigned char* AfterWord(const unsigned char* p) {
-  while (*p != 0 && !setup::IsDelimiter(*p)) ++p;
-  while (setup::IsDelimiter(*p)) ++p;
-  return p;
-}
-
 // The decimal digits that a word starts with: how many, the number they
 // spell (capped once it is past every 16-bit value), and what setup stores.
 struct Digits {
@@ -70,39 +63,37 @@ void StartupFindings::Warn(const setup::StartupLine& line, const std::string& me
   findings_.Add(file_, line.editor_line, Severity::kWarning, message);
 }
 
-void StartupFindings::AppliedLine(const setup::StartupLine& line, int index,
-                                  const unsigned char* value, const unsigned char* rest) {
-  const std::string name = setup::KeywordName(index);
-  if (index != setup::kEvent && index != setup::kTopic) {
+void StartupFindings::AppliedLine(const setup::StartupLine& line, const setup::KeywordRow& row,
+                                  const setup::SettingWords& words) {
+  const std::string name = row.name;
+  const std::size_t index = setup::IndexOf(row);
+  if (row.kind != setup::ValueKind::kEvent && row.kind != setup::ValueKind::kTopic) {
     if (given_at_[index] != 0) {
       Warn(line,
            name + " is given again; this line overrides line " + std::to_string(given_at_[index]));
     }
     given_at_[index] = line.editor_line;
   }
-  static const setup::SystemRecord kAnyRecord{};
-  const bool numeric = setup::NumberField(kAnyRecord, index) != nullptr;
-  if (numeric || index == setup::kZone) CheckNumber(line, index, WordAt(rest));
-  if (numeric || index == setup::kZone || index == setup::kFilePrefix) {
-    const unsigned char* after = AfterWord(rest);
-    if (*after != 0) Warn(line, "words after the value are ignored: " + Quoted(after));
+  if (row.TakesNumber()) CheckNumber(line, row, words);
+  if (row.TakesNumber() || row.kind == setup::ValueKind::kWordText) {
+    if (*words.after != 0) Warn(line, "words after the value are ignored: " + Quoted(words.after));
   }
-  if (index == setup::kEvent) {
+  if (row.kind == setup::ValueKind::kEvent) {
     // The event's number is the line's third word, after the time.
-    const std::string number = WordAt(AfterWord(rest));
+    const std::string number = WordAt(words.after);
     const Digits digits = LeadingDigits(number);
     if (digits.value > 65535) {
       Warn(line, "event number " + number.substr(0, digits.count) +
                      " is over 65535; setup stores " + std::to_string(digits.stored));
     }
   }
-  if (index == setup::kTopic) {
-    const std::size_t name_length = std::strlen(reinterpret_cast<const char*>(value));
+  if (row.kind == setup::ValueKind::kTopic) {
+    const std::size_t name_length = std::strlen(reinterpret_cast<const char*>(words.value));
     if (name_length > 8) {
-      Warn(line, "topic name " + Quoted(value) + " is cut to " +
-                     Quoted(std::string(reinterpret_cast<const char*>(value), 8)));
+      Warn(line, "topic name " + Quoted(words.value) + " is cut to " +
+                     Quoted(std::string(reinterpret_cast<const char*>(words.value), 8)));
     }
-    const unsigned char* description = AfterWord(rest);
+    const unsigned char* description = words.after;
     if (std::strlen(reinterpret_cast<const char*>(description)) > 24) {
       Warn(line, "topic description is cut to its first 24 characters: " +
                      Quoted(std::string(reinterpret_cast<const char*>(description), 24)));
@@ -110,28 +101,29 @@ void StartupFindings::AppliedLine(const setup::StartupLine& line, int index,
   }
 }
 
-void StartupFindings::CheckNumber(const setup::StartupLine& line, int index,
-                                  const std::string& word) {
-  const Digits digits = LeadingDigits(word);
+void StartupFindings::CheckNumber(const setup::StartupLine& line, const setup::KeywordRow& row,
+                                  const setup::SettingWords& words) {
+  const std::string word(words.word);
   std::string lower = word;
   for (char& c : lower) {
     if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
   }
   const bool yes = lower == "on" || lower == "yes";
-  if (digits.count == 0) {
-    if (index == setup::kZone && yes) {
+  if (words.digits == 0) {
+    if (row.kind == setup::ValueKind::kZone && yes) {
       Warn(line, Quoted(word) + " gives 0 for zone, not 1");
     } else if (!yes && lower != "off" && lower != "no") {
       Warn(line, Quoted(word) + " is no number; setup stores 0");
     }
     return;
   }
-  if (digits.value > 65535) {
-    Warn(line, word.substr(0, digits.count) + " is over 65535; setup stores " +
-                   std::to_string(digits.stored));
+  const std::uint16_t stored = setup::DecimalValue(words.value);
+  if (words.spelled > 65535) {
+    Warn(line,
+         word.substr(0, words.digits) + " is over 65535; setup stores " + std::to_string(stored));
   }
-  if (digits.count < word.size()) {
-    Warn(line, Quoted(word) + " is read as " + std::to_string(digits.stored));
+  if (words.digits < word.size()) {
+    Warn(line, Quoted(word) + " is read as " + std::to_string(stored));
   }
 }
 

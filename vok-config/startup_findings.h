@@ -22,13 +22,14 @@ class StartupFindings final : public setup::StartupObserver {
   void UnreadableFile(const char* name) override;
   void ShownLine(const unsigned char*) override {}
   void BadLine(const setup::StartupLine& line, const char* message) override;
-  void AppliedLine(const setup::StartupLine& line, int index, const unsigned char* value,
-                   const unsigned char* rest) override;
+  void AppliedLine(const setup::StartupLine& line, const setup::KeywordRow& row,
+                   const setup::SettingWords& words) override;
 
  private:
   void Warn(const setup::StartupLine& line, const std::string& message);
   // A number, as the value word spells it.
-  void CheckNumber(const setup::StartupLine& line, int index, const std::string& word);
+  void CheckNumber(const setup::StartupLine& line, const setup::KeywordRow& row,
+                   const setup::SettingWords& words);
 
   Findings& findings_;
   std::string file_;
