@@ -29,10 +29,12 @@ char* PutDecimal(char* out, unsigned value, unsigned min_digits) {
 
 }  // namespace
 
-bool Has2aLayout(const unsigned char* record) { return DecodeFixed16(record + kMarkOffset) != 0; }
+bool Has2aLayout(const unsigned char* record) {
+  return DecodeFixed16(record + common::kMarkOffset) != 0;
+}
 
 bool ConvertRecord(unsigned char* record) {
-  unsigned char* words = record + kDateOffset;
+  unsigned char* words = record + common::kDateOffset;
   if (!Has2aLayout(record)) return false;
   // Each step reads only bytes that the steps before it left alone.
   const unsigned old_year = words[0];
@@ -40,12 +42,12 @@ bool ConvertRecord(unsigned char* record) {
   const unsigned old_day = words[2];
   const std::uint16_t date =
       static_cast<std::uint16_t>(((old_year - 80u) << 9) | (old_month << 5) | old_day);
-  EncodeFixed16(record + kDateOffset, date);
+  EncodeFixed16(record + common::kDateOffset, date);
   const unsigned old_hour = words[3];
   const unsigned old_minute = words[4];
   const std::uint16_t time = static_cast<std::uint16_t>((old_hour << 11) | (old_minute << 5));
-  EncodeFixed16(record + kTimeOffset, time);
-  EncodeFixed16(record + kMarkOffset, 0);
+  EncodeFixed16(record + common::kTimeOffset, time);
+  EncodeFixed16(record + common::kMarkOffset, 0);
   return true;
 }
 
@@ -64,9 +66,9 @@ char* PrintTime(char* out, std::uint16_t time) {
 }
 
 char* ListRecord(char* out, const unsigned char* record) {
-  out = PrintDate(out, DecodeFixed16(record + kDateOffset));
+  out = PrintDate(out, DecodeFixed16(record + common::kDateOffset));
   *out++ = ' ';
-  out = PrintTime(out, DecodeFixed16(record + kTimeOffset));
+  out = PrintTime(out, DecodeFixed16(record + common::kTimeOffset));
   *out++ = '\r';
   *out++ = '\n';
   return out;
@@ -157,14 +159,14 @@ bool Conversion::ReadBatch(std::uint64_t position, std::size_t* whole, bool* at_
   }
   // The batch is a whole number of records, so a piece left over means the
   // end of the file.
-  *whole = read.count - read.count % kIndexRecordSize;
+  *whole = read.count - read.count % common::kIndexRecordSize;
   *at_end = read.count < kBatchBytes;
   if (*at_end) trailing_ = read.count - *whole;
   return true;
 }
 
 bool Conversion::AnyIn2a(std::size_t whole) const {
-  for (std::size_t offset = 0; offset < whole; offset += kIndexRecordSize) {
+  for (std::size_t offset = 0; offset < whole; offset += common::kIndexRecordSize) {
     if (Has2aLayout(batch.records + offset)) return true;
   }
   return false;
@@ -172,7 +174,8 @@ bool Conversion::AnyIn2a(std::size_t whole) const {
 
 bool Conversion::JournalGroup(std::uint64_t start, std::size_t whole, std::uint64_t* end,
                               bool* at_end) {
-  if (!journal_->BeginGroup() || !journal_->Add(start, batch.records, whole / kIndexRecordSize)) {
+  if (!journal_->BeginGroup() ||
+      !journal_->Add(start, batch.records, whole / common::kIndexRecordSize)) {
     common::Print(context_.out, context_.fs.ListingFailed() ? kNoListing : "Write error!\r\n");
     return false;
   }
@@ -182,7 +185,7 @@ bool Conversion::JournalGroup(std::uint64_t start, std::size_t whole, std::uint6
     std::size_t more = 0;
     if (!ReadBatch(*end, &more, at_end)) return false;
     if (more == 0) break;
-    if (AnyIn2a(more) && !journal_->Add(*end, batch.records, more / kIndexRecordSize)) {
+    if (AnyIn2a(more) && !journal_->Add(*end, batch.records, more / common::kIndexRecordSize)) {
       common::Print(context_.out, "Write error!\r\n");
       return false;
     }
@@ -206,13 +209,13 @@ int Conversion::WriteGroup(std::uint64_t start, std::uint64_t end) {
     if (!index_.Seek(position)) return Undo("Read error!\r\n");
     const common::IoResult read = index_.Read(batch.records, kBatchBytes);
     if (!read.ok) return Undo("Read error!\r\n");
-    const auto whole = static_cast<std::size_t>(
-        std::min<std::uint64_t>(read.count - read.count % kIndexRecordSize, end - position));
+    const auto whole = static_cast<std::size_t>(std::min<std::uint64_t>(
+        read.count - read.count % common::kIndexRecordSize, end - position));
     if (whole == 0) return Undo("Read error!\r\n");
 
     char* line = batch.listing;
     bool changed = false;
-    for (std::size_t offset = 0; offset < whole; offset += kIndexRecordSize) {
+    for (std::size_t offset = 0; offset < whole; offset += common::kIndexRecordSize) {
       changed |= ConvertRecord(batch.records + offset);
       line = ListRecord(line, batch.records + offset);
     }
@@ -264,7 +267,7 @@ int Conversion::Run() {
     if (whole == 0) break;
     if (!AnyIn2a(whole)) {
       char* line = batch.listing;
-      for (std::size_t offset = 0; offset < whole; offset += kIndexRecordSize) {
+      for (std::size_t offset = 0; offset < whole; offset += common::kIndexRecordSize) {
         line = ListRecord(line, batch.records + offset);
       }
       context_.out.Write(batch.listing, static_cast<std::size_t>(line - batch.listing));
@@ -302,7 +305,7 @@ int Run(const common::RunContext& context, std::size_t group_batches) {
   if (!common::LockBoard(context, common::LockMode::kExclusive)) return common::kInterrupted;
   common::Print(context.out,
                 "converts Vok 2a message base to Vok 2b message base (very quickly)\r\n");
-  common::FileHandle index = context.fs.OpenReadWrite("zibba.idx");
+  common::FileHandle index = context.fs.OpenReadWrite(common::kIndexFile);
   if (!index) {
     // An index that a failed listing did not reach may be there after all.
     if (!context.fs.ListingFailed()) return 0;

@@ -10,10 +10,11 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "common/board_layout.h"
 #include "common/console.h"
 #include "common/file_system.h"
 #include "common/run_context.h"
-#include "idxconv/index_record.h"
+#include "idxconv/batch.h"
 
 namespace idxconv {
 

@@ -29,11 +29,11 @@ const std::string kBanner =
 // A record whose board bytes are a pattern of its number, with the six date
 // and time bytes given.
 std::vector<unsigned char> Record(std::size_t number, std::array<unsigned char, 6> date_time) {
-  std::vector<unsigned char> record(kIndexRecordSize);
+  std::vector<unsigned char> record(common::kIndexRecordSize);
   for (std::size_t i = 0; i < record.size(); ++i) {
     record[i] = static_cast<unsigned char>(number * 31 + i);
   }
-  std::copy(date_time.begin(), date_time.end(), record.begin() + kDateOffset);
+  std::copy(date_time.begin(), date_time.end(), record.begin() + common::kDateOffset);
   return record;
 }
 
@@ -176,15 +176,15 @@ TEST(IndexRunTest, TrailingPieces) {
 // come at the position where the records before it end.
 class SparseIndex final : public common::File {
  public:
-  static constexpr std::uint64_t kRecords = (std::uint64_t{1} << 32) / kIndexRecordSize + 2;
-  static constexpr std::uint64_t kSize = kRecords * kIndexRecordSize;
+  static constexpr std::uint64_t kRecords = (std::uint64_t{1} << 32) / common::kIndexRecordSize + 2;
+  static constexpr std::uint64_t kSize = kRecords * common::kIndexRecordSize;
 
   common::IoResult Read(unsigned char* buffer, std::size_t size) override {
     const auto n = static_cast<std::size_t>(std::min<std::uint64_t>(size, kSize - position_));
     std::fill_n(buffer, n, 0);
     for (const auto& [record, bytes] : stored) {
-      const std::uint64_t at = record * kIndexRecordSize;
-      if (at >= position_ && at + kIndexRecordSize <= position_ + n) {
+      const std::uint64_t at = record * common::kIndexRecordSize;
+      if (at >= position_ && at + common::kIndexRecordSize <= position_ + n) {
         std::copy(bytes.begin(), bytes.end(), buffer + (at - position_));
       }
     }
@@ -192,13 +192,14 @@ class SparseIndex final : public common::File {
     return {true, n};
   }
   common::IoResult Write(const unsigned char* buffer, std::size_t size) override {
-    if (position_ % kIndexRecordSize != 0 || size % kIndexRecordSize != 0) return {false, 0};
+    if (position_ % common::kIndexRecordSize != 0 || size % common::kIndexRecordSize != 0)
+      return {false, 0};
     if (position_ + size > kSize) return {false, 0};
     writes.emplace_back(position_, size);
     for (auto& [record, bytes] : stored) {
-      const std::uint64_t at = record * kIndexRecordSize;
+      const std::uint64_t at = record * common::kIndexRecordSize;
       if (at >= position_ && at < position_ + size) {
-        std::copy_n(buffer + (at - position_), kIndexRecordSize, bytes.begin());
+        std::copy_n(buffer + (at - position_), common::kIndexRecordSize, bytes.begin());
       }
     }
     position_ += size;
@@ -282,7 +283,7 @@ TEST(IndexRunTest, PositionsPast4GiB) {
   EXPECT_EQ(idxconv::Run(fs, console), 0);
   // Only the batch that holds the two 2a records is written back: the last.
   ASSERT_EQ(index.writes.size(), 1u);
-  EXPECT_LT(index.writes[0].first, below_mark * kIndexRecordSize);
+  EXPECT_LT(index.writes[0].first, below_mark * common::kIndexRecordSize);
   EXPECT_EQ(index.writes[0].first + index.writes[0].second, SparseIndex::kSize);
   EXPECT_EQ(index.stored[below_mark], Record(1, {0x39, 0x10, 0xA0, 0x70, 0, 0}));
   EXPECT_EQ(index.stored[above_mark], Record(2, {0x43, 0x14, 0xA0, 0x20, 0, 0}));
@@ -296,8 +297,8 @@ bool EveryRecordWhole(const std::vector<unsigned char>& index,
                       const std::vector<unsigned char>& before,
                       const std::vector<unsigned char>& after) {
   if (index.size() != before.size()) return false;
-  const auto n = static_cast<std::ptrdiff_t>(kIndexRecordSize);
-  for (std::size_t at = 0; at < index.size(); at += kIndexRecordSize) {
+  const auto n = static_cast<std::ptrdiff_t>(common::kIndexRecordSize);
+  for (std::size_t at = 0; at < index.size(); at += common::kIndexRecordSize) {
     const auto record = index.begin() + static_cast<std::ptrdiff_t>(at);
     if (!std::equal(record, record + n, before.begin() + static_cast<std::ptrdiff_t>(at)) &&
         !std::equal(record, record + n, after.begin() + static_cast<std::ptrdiff_t>(at))) {
@@ -447,13 +448,13 @@ TEST(IndexRunTest, JournalLeftByAKilledRun) {
   std::vector<unsigned char> other_group = journal;
   other_group[28 + 6 * 4096 + 4 + 4] = 9;  // the second entry's group
   std::vector<unsigned char> longer = half;
-  longer.resize(half.size() + kIndexRecordSize);
+  longer.resize(half.size() + common::kIndexRecordSize);
   struct Case {
     const char* name;
     std::vector<unsigned char> index, journal, after;
   };
   std::vector<unsigned char> longer_after = converted;
-  longer_after.resize(converted.size() + kIndexRecordSize);
+  longer_after.resize(converted.size() + common::kIndexRecordSize);
   const Case cases[] = {
       {"whole", half, journal, converted},
       {"torn first entry: the index was not touched", original, torn, converted},

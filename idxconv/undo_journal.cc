@@ -4,9 +4,10 @@
 #include <array>
 #include <cstring>
 
+#include "common/board_layout.h"
 #include "common/coding.h"
 #include "common/crc32.h"
-#include "idxconv/index_record.h"
+#include "idxconv/batch.h"
 
 namespace idxconv {
 
@@ -19,7 +20,8 @@ constexpr std::size_t kPositionOffset = 16;
 constexpr std::size_t kCountOffset = 24;
 constexpr std::size_t kHeaderSize = 28;
 constexpr std::size_t kChecksumSize = 4;
-constexpr std::size_t kLargestEntry = kHeaderSize + kBatchRecords * kChangedBytes + kChecksumSize;
+constexpr std::size_t kLargestEntry =
+    kHeaderSize + kBatchRecords * common::kChangedBytes + kChecksumSize;
 
 }  // namespace
 
@@ -51,10 +53,11 @@ bool JournalWriter::Add(std::uint64_t position, const unsigned char* records, st
   common::EncodeFixed32(entry + kCountOffset, static_cast<std::uint32_t>(count));
   unsigned char* saved = entry + kHeaderSize;
   for (std::size_t r = 0; r < count; ++r) {
-    std::memcpy(saved + r * kChangedBytes, records + r * kIndexRecordSize + kChangedOffset,
-                kChangedBytes);
+    std::memcpy(saved + r * common::kChangedBytes,
+                records + r * common::kIndexRecordSize + common::kChangedOffset,
+                common::kChangedBytes);
   }
-  const std::size_t body = kHeaderSize + count * kChangedBytes;
+  const std::size_t body = kHeaderSize + count * common::kChangedBytes;
   common::EncodeFixed32(entry + body, common::Crc32(entry, body));
   // An entry is one write of at most 24 KiB, straight to the file.
   const common::IoResult written = file_->Write(entry, body + kChecksumSize);
@@ -91,8 +94,8 @@ RollBackResult Restore(common::File& index, std::uint64_t index_size, std::uint6
                        const unsigned char* saved, std::size_t count, unsigned char* buffer) {
   if (position >= index_size) return RollBackResult::kDone;
   count = static_cast<std::size_t>(
-      std::min<std::uint64_t>(count, (index_size - position) / kIndexRecordSize));
-  const std::size_t size = count * kIndexRecordSize;
+      std::min<std::uint64_t>(count, (index_size - position) / common::kIndexRecordSize));
+  const std::size_t size = count * common::kIndexRecordSize;
   if (count == 0) return RollBackResult::kDone;
   bool failed = false;
   if (!index.Seek(position) || !ReadExactly(index, buffer, size, &failed)) {
@@ -101,9 +104,9 @@ RollBackResult Restore(common::File& index, std::uint64_t index_size, std::uint6
   std::size_t low = size;
   std::size_t high = 0;
   for (std::size_t r = 0; r < count; ++r) {
-    unsigned char* bytes = buffer + r * kIndexRecordSize + kChangedOffset;
-    const unsigned char* old = saved + r * kChangedBytes;
-    for (std::size_t i = 0; i < kChangedBytes; ++i) {
+    unsigned char* bytes = buffer + r * common::kIndexRecordSize + common::kChangedOffset;
+    const unsigned char* old = saved + r * common::kChangedBytes;
+    for (std::size_t i = 0; i < common::kChangedBytes; ++i) {
       if (bytes[i] == old[i]) continue;
       bytes[i] = old[i];
       const std::size_t at = static_cast<std::size_t>(bytes + i - buffer);
@@ -136,7 +139,7 @@ RollBackResult RollBack(common::File& journal, common::File& index, unsigned cha
         count > kBatchRecords || (group != 0 && entry_group != group)) {
       break;
     }
-    const std::size_t body = kHeaderSize + count * kChangedBytes;
+    const std::size_t body = kHeaderSize + count * common::kChangedBytes;
     if (!ReadExactly(journal, entry.data() + kHeaderSize, body + kChecksumSize - kHeaderSize,
                      &failed) ||
         common::DecodeFixed32(entry.data() + body) != common::Crc32(entry.data(), body)) {

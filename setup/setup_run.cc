@@ -10,26 +10,11 @@ namespace setup {
 
 namespace {
 
-constexpr std::uint32_t kIndexRecordSize = 120;
-constexpr std::uint32_t kCallerRecordSize = 140;
 constexpr std::size_t kBlockSize = 1024;
-constexpr unsigned char kDataFill = 26;
 // Data files larger than this show their progress on a terminal.
 constexpr std::uint32_t kProgressFrom = 16u << 20;
 
 }  // namespace
-
-std::uint32_t IndexFileSize(const SystemRecord& record) {
-  return std::uint32_t{record.message_count} * kIndexRecordSize;
-}
-
-std::uint32_t DataFileSize(const SystemRecord& record) {
-  return std::uint32_t{record.message_count} * record.message_size;
-}
-
-std::uint32_t CallerFileSize(const SystemRecord& record) {
-  return std::uint32_t{record.callers} * kCallerRecordSize;
-}
 
 int Run(const common::RunContext& context) {
   // Another run in the directory finishes before this one starts.
@@ -49,10 +34,10 @@ int SetupRun::Run() {
   if (DirectoryUnreadable()) return 1;
   common::FileHandle system_file = OpenSystemFile();
   if (!system_file) return 1;
-  StartupReport report(console_, kStartupFile);
+  StartupReport report(console_, common::kStartupFile);
   StartupStatus startup = StartupStatus::kRead;
-  settings_ =
-      CompileStartupFile(fs_, report, settings_.record, kStartupFile, &startup, interrupts_);
+  settings_ = CompileStartupFile(fs_, report, settings_.record, common::kStartupFile, &startup,
+                                 interrupts_);
   // Nothing is written yet; a new system file is still only under its own
   // name, and goes. A startup file that is there but cannot be read whole
   // would reset every setting it gives: the board stays as it is.
@@ -128,12 +113,12 @@ int SetupRun::StopStep() {
 }
 
 common::FileHandle SetupRun::OpenSystemFile() {
-  common::FileHandle file = fs_.OpenReadWrite(kSystemFile);
+  common::FileHandle file = fs_.OpenReadWrite(common::kSystemFile);
   if (!file) {
     if (DirectoryUnreadable()) return nullptr;
     common::Print(console_, " * File \"ZIBBA.SYS\" doesn't exist, making a new one\r\n");
     // A file that exists but cannot be opened is never emptied or replaced.
-    if (!fs_.Exists(kSystemFile) && !DirectoryUnreadable()) {
+    if (!fs_.Exists(common::kSystemFile) && !DirectoryUnreadable()) {
       file = fs_.Create(kNewSystemFile, common::CreateMode::kNew);
     }
     if (!file) {
@@ -167,57 +152,60 @@ bool SetupRun::WriteSystemFile(common::File& file) {
   }
   done = file.Close() && done;
   if (!new_system_file_) return done;
-  if (done && fs_.Rename(kNewSystemFile, kSystemFile)) return fs_.SyncDirectory();
+  if (done && fs_.Rename(kNewSystemFile, common::kSystemFile)) return fs_.SyncDirectory();
   fs_.Remove(kNewSystemFile);
   return false;
 }
 
 void SetupRun::CreateMessageBase() {
-  if (fs_.Exists(kIndexFile)) {
+  if (fs_.Exists(common::kIndexFile)) {
     common::Print(console_, "A message base already exists\r\n");
     return;
   }
   if (DirectoryUnreadable()) return;
   BeginStep(Step::kMessageBase);
-  const bool index_made = preallocate(kIndexFile, IndexFileSize(settings_.record), 0);
+  const bool index_made = Preallocate(kIndexData);
   if (stopped_ || directory_failed_) return;
   // Without an index the message base is made anew, and so is a data file
   // that is there; but one whose index could not be made keeps its messages.
-  const std::optional<std::string> data = fs_.EntryName(kDataFile);
+  const std::optional<std::string> data = fs_.EntryName(common::kDataFile);
   if (DirectoryUnreadable()) return;
   if (!index_made && data) {
     common::Print(console_, "%s kept as it is\r\n", {*data});
   } else {
-    const bool data_made = preallocate(kDataFile, DataFileSize(settings_.record), kDataFill,
-                                       common::CreateMode::kReplace);
+    const bool data_made = Preallocate(kMessageData, common::CreateMode::kReplace);
     if (stopped_ || directory_failed_) return;
     // An index without its data file would pass for a whole message base:
     // it goes again (it holds nothing yet), and the next run makes the two.
     // Where it cannot go, the note stays for the next run to act on.
     if (!data_made && index_made) {
-      if (!fs_.Remove(kIndexFile)) {
+      if (!fs_.Remove(common::kIndexFile)) {
         keep_note_ = true;
         return;
       }
-      common::Print(console_, "%s removed again\r\n", {kIndexFile});
+      common::Print(console_, "%s removed again\r\n", {common::kIndexFile});
     }
   }
   EndStep();
 }
 
 void SetupRun::CreateCallerFile() {
-  if (fs_.Exists(kCallerFile)) {
+  if (fs_.Exists(common::kCallerFile)) {
     common::Print(console_, "A caller file already exists\r\n");
     return;
   }
   if (DirectoryUnreadable()) return;
   BeginStep(Step::kCallerFile);
-  preallocate(kCallerFile, CallerFileSize(settings_.record), 0);
+  Preallocate(kCallerData);
   if (stopped_ || directory_failed_) return;
   EndStep();
 }
 
-bool SetupRun::preallocate(const char* name, std::uint32_t size, unsigned char fill,
+bool SetupRun::Preallocate(const DataFile& data, common::CreateMode mode) {
+  return Preallocate(data.name, data.size(settings_.record), data.fill, mode);
+}
+
+bool SetupRun::Preallocate(const char* name, std::uint32_t size, unsigned char fill,
                            common::CreateMode mode) {
   std::array<unsigned char, kBlockSize> block;
   block.fill(fill);

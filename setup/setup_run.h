@@ -13,22 +13,16 @@
 #include <string>
 #include <vector>
 
+#include "common/board_layout.h"
 #include "common/console.h"
 #include "common/file_system.h"
 #include "common/progress_line.h"
 #include "common/run_context.h"
-#include "setup/board_files.h"
+#include "setup/data_files.h"
 #include "setup/system_record.h"
 #include "setup/unfinished_files.h"
 
 namespace setup {
-
-// The sizes at which setup makes the data files for the record: 120 bytes a
-// message in the index, message_size a message in the data file, 140 bytes a
-// caller.
-std::uint32_t IndexFileSize(const SystemRecord& record);
-std::uint32_t DataFileSize(const SystemRecord& record);
-std::uint32_t CallerFileSize(const SystemRecord& record);
 
 // Runs `setup` in the context's directory. Returns the exit code: 0, or 1
 // when the system file cannot be opened, made, read or written, the startup
@@ -54,8 +48,10 @@ class SetupRun {
   // Creates the file and fills it with `size` bytes of `fill`, and syncs it.
   // kNew: only where no file of the name is. False when it could not be
   // made ("Creation error!").
-  bool preallocate(const char* name, std::uint32_t size, unsigned char fill,
+  bool Preallocate(const char* name, std::uint32_t size, unsigned char fill,
                    common::CreateMode mode = common::CreateMode::kNew);
+  // The data file at the size the record asks for.
+  bool Preallocate(const DataFile& data, common::CreateMode mode = common::CreateMode::kNew);
 
  private:
   // Opens or makes the system file and takes over the carried words. Null,

@@ -5,9 +5,11 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "common/board_layout.h"
+
 namespace setup {
 
-inline constexpr std::size_t kRecordSize = 920;
+inline constexpr std::size_t kRecordSize = common::kSystemRecordSize;
 inline constexpr std::size_t kTopicCount = 16;
 inline constexpr std::size_t kEventCount = 35;
 inline constexpr std::size_t kTextFieldSize = 80;

@@ -4,7 +4,7 @@
 #include <cstring>
 #include <string_view>
 
-#include "setup/board_files.h"
+#include "common/board_layout.h"
 
 namespace setup {
 
@@ -80,7 +80,7 @@ CleanUp CleanUpAfterKilledRun(common::FileSystem& fs) {
     done.found = true;
     Step step;
     if (ReadNote(fs, &step)) {
-      const char* made = step == Step::kMessageBase ? kIndexFile : kCallerFile;
+      const char* made = step == Step::kMessageBase ? common::kIndexFile : common::kCallerFile;
       if (const std::optional<std::string> name = fs.EntryName(made)) {
         if (fs.Remove(*name)) {
           Append(done.removed, *name);

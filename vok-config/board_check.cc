@@ -21,9 +21,9 @@ namespace {
 
 using setup::SystemRecord;
 
-using setup::kStartupFile;
+using common::kStartupFile;
 
-constexpr std::size_t kIndexRecordSize = idxconv::kIndexRecordSize;
+constexpr std::size_t kIndexRecordSize = common::kIndexRecordSize;
 
 // The settings in which two records differ, by their keyword names.
 std::string Differences(const SystemRecord& a, const SystemRecord& b) {
@@ -115,17 +115,17 @@ class BoardCheck {
 
  private:
   void CheckDataFiles(const SystemRecord& record, const SystemRecord& compiled, bool have_record) {
-    BoardFile index = FindBoardFile(fs_, setup::kIndexFile);
-    BoardFile data = FindBoardFile(fs_, setup::kDataFile);
-    BoardFile callers = FindBoardFile(fs_, setup::kCallerFile);
+    BoardFile index = FindBoardFile(fs_, setup::kIndexData.name);
+    BoardFile data = FindBoardFile(fs_, setup::kMessageData.name);
+    BoardFile callers = FindBoardFile(fs_, setup::kCallerData.name);
     // The file of a step that a stopped setup run left unfinished: the next
     // run removes it and makes the step anew.
     const std::optional<setup::Step> unfinished = setup::NotedStep(fs_);
     if (unfinished == setup::Step::kMessageBase) index = BoardFile{index.name, false, nullptr};
     if (unfinished == setup::Step::kCallerFile) callers = BoardFile{callers.name, false, nullptr};
-    const auto index_size = setup::IndexFileSize;
-    const auto data_size = setup::DataFileSize;
-    const auto caller_size = setup::CallerFileSize;
+    const auto index_size = setup::kIndexData.size;
+    const auto data_size = setup::kMessageData.size;
+    const auto caller_size = setup::kCallerData.size;
 
     if (!index.present) {
       findings_.Add(index.name, 0, Severity::kNote,
@@ -199,8 +199,8 @@ class BoardCheck {
   // Names that differ only in case: every program works on the first in byte
   // order, and the others lie there unused.
   void CheckTwins() {
-    for (const char* name : {kStartupFile, setup::kSystemFile, setup::kIndexFile, setup::kDataFile,
-                             setup::kCallerFile}) {
+    for (const char* name : {kStartupFile, common::kSystemFile, common::kIndexFile,
+                             common::kDataFile, common::kCallerFile}) {
       const std::vector<std::string> twins = fs_.EntryNames(name);
       for (std::size_t i = 1; i < twins.size(); ++i) {
         findings_.Add(twins[i], 0, Severity::kWarning,

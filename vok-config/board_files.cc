@@ -16,7 +16,7 @@ BoardFile FindBoardFile(common::FileSystem& fs, const char* name) {
 }
 
 SystemFile ReadSystemFile(common::FileSystem& fs) {
-  SystemFile sys{FindBoardFile(fs, setup::kSystemFile)};
+  SystemFile sys{FindBoardFile(fs, common::kSystemFile)};
   if (!sys.entry.file) return sys;
   const common::IoResult read = sys.entry.file->Read(sys.image.data(), sys.image.size());
   sys.read = read.ok;

@@ -12,7 +12,7 @@
 #include "tests/support/string_console.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-  using idxconv::kIndexRecordSize;
+  using common::kIndexRecordSize;
   const std::vector<unsigned char> original(data, data + size);
   testing_support::MemFileSystem fs;
   fs.Put("zibba.idx", original);
