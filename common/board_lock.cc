@@ -1,11 +1,28 @@
 #include "common/board_lock.h"
 
+#include <thread>
+
 namespace common {
 
-bool LockBoard(const RunContext& context, LockMode mode) {
-  const LockStatus status = context.fs.LockDirectory(
-      mode, context.interrupts, [&context] { Print(context.status, kWaitingLine); });
-  return status != LockStatus::kInterrupted;
+BoardLock LockBoard(const RunContext& context, LockMode mode) {
+  BoardLock board;
+  bool announced = false;
+  for (;;) {
+    LockTry attempt = context.fs.TryLockDirectory(mode);
+    if (attempt.result != LockTry::kBusy) {
+      board.lock = std::move(attempt.lock);
+      return board;
+    }
+    if (!announced) {
+      announced = true;
+      context.status.Write(kWaitingLine);
+    }
+    if (context.interrupts.Pending() != 0) {
+      board.interrupted = true;
+      return board;
+    }
+    std::this_thread::sleep_for(kLockRetry);
+  }
 }
 
 }  // namespace common

@@ -1,8 +1,5 @@
 #include "common/file_system.h"
 
-#include <chrono>
-#include <thread>
-
 namespace common {
 
 namespace {
@@ -21,27 +18,6 @@ bool SameNameIgnoringCase(std::string_view a, std::string_view b) {
     }
   }
   return true;
-}
-
-LockStatus TakeInTurn(const std::function<LockTry()>& try_lock, const InterruptFlag& interrupts,
-                      const std::function<void()>& waiting) {
-  bool announced = false;
-  for (;;) {
-    switch (try_lock()) {
-      case LockTry::kTaken:
-        return LockStatus::kHeld;
-      case LockTry::kFailed:
-        return LockStatus::kUnsupported;
-      case LockTry::kBusy:
-        break;
-    }
-    if (!announced) {
-      announced = true;
-      waiting();
-    }
-    if (interrupts.Pending() != 0) return LockStatus::kInterrupted;
-    std::this_thread::sleep_for(std::chrono::milliseconds(20));
-  }
 }
 
 std::optional<std::string> MatchName(const std::vector<std::string>& entries,

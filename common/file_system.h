@@ -5,14 +5,11 @@
 
 #include <cstddef>
 #include <cstdint>
-#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
-
-#include "common/interrupts.h"
 
 namespace common {
 
@@ -61,10 +58,24 @@ enum class CreateMode {
 // that only reads it shares it.
 enum class LockMode { kShared, kExclusive };
 
-enum class LockStatus {
-  kHeld,         // held until the file system is destroyed
-  kUnsupported,  // the directory offers no locks: the run goes on without one
-  kInterrupted,  // an interrupt came while waiting; nothing is held
+// A lock of the directory that is held: let go when this goes.
+class HeldLock {
+ public:
+  HeldLock() = default;
+  virtual ~HeldLock() = default;
+  HeldLock(const HeldLock&) = delete;
+  HeldLock& operator=(const HeldLock&) = delete;
+};
+using LockHandle = std::unique_ptr<HeldLock>;
+
+// One try at the directory's lock.
+struct LockTry {
+  enum Result {
+    kTaken,        // `lock` holds it
+    kBusy,         // another run holds it
+    kUnsupported,  // the directory offers no locks: the run goes on without one
+  } result;
+  LockHandle lock;
 };
 
 class FileSystem {
@@ -102,24 +113,9 @@ class FileSystem {
   // operation by name fails without touching anything, and the run is to
   // stop, saying so.
   virtual bool ListingFailed() const = 0;
-  // Takes the directory's lock. When another run holds it, calls `waiting`
-  // once and waits for it, looking at `interrupts` all the while.
-  virtual LockStatus LockDirectory(LockMode mode, const InterruptFlag& interrupts,
-                                   const std::function<void()>& waiting) = 0;
+  // Tries to take the directory's lock, without waiting.
+  virtual LockTry TryLockDirectory(LockMode mode) = 0;
 };
-
-// One try at the directory's lock, for TakeInTurn.
-enum class LockTry {
-  kTaken,   // the lock is this run's now
-  kBusy,    // another run holds it
-  kFailed,  // it cannot be had here
-};
-
-// How every platform waits for the directory's lock: tries it, and while
-// another run holds it, calls `waiting` once and tries again every 20 ms, so
-// that an interrupt is seen within that time. kFailed gives kUnsupported.
-LockStatus TakeInTurn(const std::function<LockTry()>& try_lock, const InterruptFlag& interrupts,
-                      const std::function<void()>& waiting);
 
 // Makes `path` the current directory of the process; false when it cannot.
 bool ChangeDirectory(const std::string& path);

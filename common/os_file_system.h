@@ -2,8 +2,6 @@
 // own calls: posix_file_system.cc or windows_file_system.cc, as CMake chooses.
 #pragma once
 
-#include <cstdint>
-
 #include "common/file_system.h"
 
 namespace common {
@@ -11,7 +9,6 @@ namespace common {
 class OsFileSystem final : public FileSystem {
  public:
   OsFileSystem() = default;
-  ~OsFileSystem() override;
   OsFileSystem(const OsFileSystem&) = delete;
   OsFileSystem& operator=(const OsFileSystem&) = delete;
 
@@ -26,8 +23,7 @@ class OsFileSystem final : public FileSystem {
   bool ListingFailed() const override { return listing_failed_; }
   // POSIX: flock(2) on a descriptor of the directory. Windows: a named mutex
   // of the directory's full path. Either way the board gets no lock file.
-  LockStatus LockDirectory(LockMode mode, const InterruptFlag& interrupts,
-                           const std::function<void()>& waiting) override;
+  LockTry TryLockDirectory(LockMode mode) override;
 
  private:
   // The entry of the current directory that the name refers to; none when
@@ -37,9 +33,6 @@ class OsFileSystem final : public FileSystem {
   std::vector<std::string> List(std::string_view name);
 
   bool listing_failed_ = false;
-
-  // What holds the directory's lock (a descriptor or a handle), while it is held.
-  std::intptr_t lock_ = -1;
 };
 
 }  // namespace common

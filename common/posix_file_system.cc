@@ -241,31 +241,35 @@ bool OsFileSystem::SyncDirectory() {
 
 bool ChangeDirectory(const std::string& path) { return ::chdir(path.c_str()) == 0; }
 
-OsFileSystem::~OsFileSystem() {
-  if (lock_ >= 0) ::close(static_cast<int>(lock_));
-}
+namespace {
 
-LockStatus OsFileSystem::LockDirectory(LockMode mode, const InterruptFlag& interrupts,
-                                       const std::function<void()>& waiting) {
-  if (lock_ >= 0) return LockStatus::kHeld;
+// The directory's flock, held by a descriptor of the directory.
+class PosixLock final : public HeldLock {
+ public:
+  explicit PosixLock(int fd) : fd_(fd) {}
+  ~PosixLock() override { ::close(fd_); }
+
+ private:
+  int fd_;
+};
+
+}  // namespace
+
+LockTry OsFileSystem::TryLockDirectory(LockMode mode) {
   const int fd = OpenDirectory();
   // A directory that cannot be opened for reading cannot be locked either;
   // the run goes on as it would where there are no locks.
-  if (fd < 0) return LockStatus::kUnsupported;
+  if (fd < 0) return {LockTry::kUnsupported, nullptr};
   const int operation = (mode == LockMode::kShared ? LOCK_SH : LOCK_EX) | LOCK_NB;
-  const LockStatus status = TakeInTurn(
-      [fd, operation] {
-        if (::flock(fd, operation) == 0) return LockTry::kTaken;
-        // ENOLCK, EINVAL, ENOTSUP and the like: no locks on this file system.
-        return errno == EWOULDBLOCK || errno == EINTR ? LockTry::kBusy : LockTry::kFailed;
-      },
-      interrupts, waiting);
-  if (status == LockStatus::kHeld) {
-    lock_ = fd;
-  } else {
-    ::close(fd);
-  }
-  return status;
+  int done;
+  do {
+    done = ::flock(fd, operation);
+  } while (done != 0 && errno == EINTR);
+  if (done == 0) return {LockTry::kTaken, std::make_unique<PosixLock>(fd)};
+  // ENOLCK, EINVAL, ENOTSUP and the like: no locks on this file system.
+  const LockTry::Result result = errno == EWOULDBLOCK ? LockTry::kBusy : LockTry::kUnsupported;
+  ::close(fd);
+  return {result, nullptr};
 }
 
 }  // namespace common

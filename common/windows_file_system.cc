@@ -4,7 +4,8 @@
 #include <windows.h>
 
 #include <algorithm>
-#include <cstdio>
+#include <cstdint>
+#include <string>
 #include <vector>
 
 #include "common/os_file_system.h"
@@ -185,49 +186,59 @@ bool OsFileSystem::SyncDirectory() { return true; }
 
 bool ChangeDirectory(const std::string& path) { return ::SetCurrentDirectoryA(path.c_str()) != 0; }
 
-OsFileSystem::~OsFileSystem() {
-  if (lock_ == -1) return;
-  // A mutex belongs to the thread that took it until it lets go; closing the
-  // handle alone would keep the next run waiting.
-  ::ReleaseMutex(reinterpret_cast<HANDLE>(lock_));
-  ::CloseHandle(reinterpret_cast<HANDLE>(lock_));
+namespace {
+
+// The directory's mutex, owned by this thread until it goes. A mutex belongs
+// to the thread that took it until it lets go; closing the handle alone would
+// keep the next run waiting.
+class WindowsLock final : public HeldLock {
+ public:
+  explicit WindowsLock(HANDLE mutex) : mutex_(mutex) {}
+  ~WindowsLock() override {
+    ::ReleaseMutex(mutex_);
+    ::CloseHandle(mutex_);
+  }
+
+ private:
+  HANDLE mutex_;
+};
+
+// The mutex's name for the directory's path, the same for every spelling.
+std::wstring MutexName(std::wstring path) {
+  ::CharUpperBuffW(path.data(), static_cast<DWORD>(path.size()));
+  const std::uint64_t fingerprint = Fingerprint(path);
+  std::wstring name = L"Local\\vok-tools-board-";
+  for (int shift = 60; shift >= 0; shift -= 4) {
+    name += L"0123456789abcdef"[(fingerprint >> shift) & 15u];
+  }
+  return name;
 }
+
+}  // namespace
 
 // A directory cannot be locked as a file is, and the board gets no lock
 // file: runs take turns by a named mutex whose name comes from the
-// directory's full path, the same for every spelling of it. A mutex has one
-// owner, so on Windows readers take turns too.
-LockStatus OsFileSystem::LockDirectory(LockMode, const InterruptFlag& interrupts,
-                                       const std::function<void()>& waiting) {
-  if (lock_ != -1) return LockStatus::kHeld;
+// directory's full path. A mutex has one owner, so on Windows readers take
+// turns too.
+LockTry OsFileSystem::TryLockDirectory(LockMode) {
   const HANDLE directory = ::CreateFileW(L".", FILE_READ_ATTRIBUTES, kShareAll, nullptr,
                                          OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
-  if (directory == INVALID_HANDLE_VALUE) return LockStatus::kUnsupported;
-  wchar_t path[32768];
-  const DWORD length = ::GetFinalPathNameByHandleW(directory, path, 32768, FILE_NAME_NORMALIZED);
+  if (directory == INVALID_HANDLE_VALUE) return {LockTry::kUnsupported, nullptr};
+  std::vector<wchar_t> path(32768);
+  const DWORD length = ::GetFinalPathNameByHandleW(
+      directory, path.data(), static_cast<DWORD>(path.size()), FILE_NAME_NORMALIZED);
   ::CloseHandle(directory);
-  if (length == 0 || length >= 32768) return LockStatus::kUnsupported;
-  std::wstring folded(path, length);
-  ::CharUpperBuffW(folded.data(), static_cast<DWORD>(folded.size()));
-  wchar_t name[64];
-  std::swprintf(name, 64, L"Local\\vok-tools-board-%016llx",
-                static_cast<unsigned long long>(Fingerprint(folded)));
-  const HANDLE mutex = ::CreateMutexW(nullptr, FALSE, name);
-  if (mutex == nullptr) return LockStatus::kUnsupported;
-  const LockStatus status = TakeInTurn(
-      [mutex] {
-        const DWORD waited = ::WaitForSingleObject(mutex, 0);
-        // An abandoned mutex belonged to a run that ended without letting go.
-        if (waited == WAIT_OBJECT_0 || waited == WAIT_ABANDONED) return LockTry::kTaken;
-        return waited == WAIT_TIMEOUT ? LockTry::kBusy : LockTry::kFailed;
-      },
-      interrupts, waiting);
-  if (status == LockStatus::kHeld) {
-    lock_ = reinterpret_cast<std::intptr_t>(mutex);
-  } else {
-    ::CloseHandle(mutex);
+  if (length == 0 || length >= path.size()) return {LockTry::kUnsupported, nullptr};
+  const HANDLE mutex =
+      ::CreateMutexW(nullptr, FALSE, MutexName(std::wstring(path.data(), length)).c_str());
+  if (mutex == nullptr) return {LockTry::kUnsupported, nullptr};
+  const DWORD waited = ::WaitForSingleObject(mutex, 0);
+  // An abandoned mutex belonged to a run that ended without letting go.
+  if (waited == WAIT_OBJECT_0 || waited == WAIT_ABANDONED) {
+    return {LockTry::kTaken, std::make_unique<WindowsLock>(mutex)};
   }
-  return status;
+  ::CloseHandle(mutex);
+  return {waited == WAIT_TIMEOUT ? LockTry::kBusy : LockTry::kUnsupported, nullptr};
 }
 
 }  // namespace common

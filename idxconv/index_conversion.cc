@@ -302,7 +302,8 @@ int Conversion::Run() {
 int Run(const common::RunContext& context, std::size_t group_batches) {
   // A run that started at the same time converts first; this one then finds
   // nothing left to convert.
-  if (!common::LockBoard(context, common::LockMode::kExclusive)) return common::kInterrupted;
+  const common::BoardLock lock = common::LockBoard(context, common::LockMode::kExclusive);
+  if (lock.interrupted) return common::kInterrupted;
   common::Print(context.out,
                 "converts Vok 2a message base to Vok 2b message base (very quickly)\r\n");
   common::FileHandle index = context.fs.OpenReadWrite(common::kIndexFile);

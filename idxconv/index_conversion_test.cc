@@ -254,9 +254,8 @@ class SparseFileSystem final : public common::FileSystem {
   }
   bool SyncDirectory() override { return others.SyncDirectory(); }
   bool ListingFailed() const override { return false; }
-  common::LockStatus LockDirectory(common::LockMode, const common::InterruptFlag&,
-                                   const std::function<void()>&) override {
-    return common::LockStatus::kHeld;
+  common::LockTry TryLockDirectory(common::LockMode) override {
+    return {common::LockTry::kTaken, std::make_unique<common::HeldLock>()};
   }
 
   MemFileSystem others;
@@ -479,7 +478,7 @@ TEST(IndexRunTest, WaitsForAnotherRunAndStopsWhileWaitingOnlyForAnInterrupt) {
   for (const int signal : {0, SIGTERM}) {
     MemFileSystem fs;
     fs.Put("ZIBBA.IDX", MixedIndex(10));
-    fs.lock_held_elsewhere = true;
+    fs.lock_busy_tries = 1;
     StringConsole out, status;
     TestInterrupts interrupts;
     interrupts.signal = signal;

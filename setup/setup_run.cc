@@ -18,7 +18,8 @@ constexpr std::uint32_t kProgressFrom = 16u << 20;
 
 int Run(const common::RunContext& context) {
   // Another run in the directory finishes before this one starts.
-  if (!common::LockBoard(context, common::LockMode::kExclusive)) return common::kInterrupted;
+  const common::BoardLock lock = common::LockBoard(context, common::LockMode::kExclusive);
+  if (lock.interrupted) return common::kInterrupted;
   return SetupRun(context).Run();
 }
 

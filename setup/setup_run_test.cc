@@ -379,7 +379,7 @@ TEST(SetupRunTest, TakesTurnsWithAnotherRun) {
     SCOPED_TRACE(testing::Message() << c.held_elsewhere << c.supported << c.signal);
     MemFileSystem fs;
     fs.Put("VOK.SET", kStartup);
-    fs.lock_held_elsewhere = c.held_elsewhere;
+    fs.lock_busy_tries = c.held_elsewhere ? 1 : 0;
     fs.locks_supported = c.supported;
     StringConsole out, status;
     TestInterrupts interrupts;

@@ -327,9 +327,8 @@ TEST(StartupFileTest, ReadFailurePartWayIsReported) {
     bool Rename(std::string_view, std::string_view) override { return false; }
     bool SyncDirectory() override { return false; }
     bool ListingFailed() const override { return false; }
-    common::LockStatus LockDirectory(common::LockMode, const common::InterruptFlag&,
-                                     const std::function<void()>&) override {
-      return common::LockStatus::kHeld;
+    common::LockTry TryLockDirectory(common::LockMode) override {
+      return {common::LockTry::kTaken, std::make_unique<common::HeldLock>()};
     }
   };
   OneFileSystem fs;

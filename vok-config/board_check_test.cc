@@ -298,7 +298,7 @@ TEST(BoardCheckTest, SharesTheDirectorysLock) {
       StringConsole console;
       ASSERT_EQ(setup::Run(fs, console), 0);
       fs.log.clear();
-      fs.lock_held_elsewhere = true;
+      fs.lock_busy_tries = 1;
       StringConsole out, err;
       TestInterrupts interrupts;
       interrupts.signal = signal;

@@ -41,7 +41,8 @@ int Run(const common::RunContext& context, const std::vector<std::string>& args,
     return CannotRun(context.status, "cannot enter the directory " + line.directory);
   }
   // Readers share the lock: they wait only for a run that changes the board.
-  if (!common::LockBoard(context, common::LockMode::kShared)) return common::kInterrupted;
+  const common::BoardLock lock = common::LockBoard(context, common::LockMode::kShared);
+  if (lock.interrupted) return common::kInterrupted;
   return line.command == Command::kCheck ? CheckBoard(context) : DumpBoard(context);
 }
 

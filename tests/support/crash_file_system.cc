@@ -231,9 +231,8 @@ bool CrashFileSystem::SyncDirectory() {
   return true;
 }
 
-common::LockStatus CrashFileSystem::LockDirectory(common::LockMode, const common::InterruptFlag&,
-                                                  const std::function<void()>&) {
-  return common::LockStatus::kHeld;
+common::LockTry CrashFileSystem::TryLockDirectory(common::LockMode) {
+  return {common::LockTry::kTaken, std::make_unique<common::HeldLock>()};
 }
 
 }  // namespace testing_support

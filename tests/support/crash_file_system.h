@@ -39,8 +39,7 @@ class CrashFileSystem final : public common::FileSystem {
   bool Rename(std::string_view from, std::string_view to) override;
   bool SyncDirectory() override;
   bool ListingFailed() const override { return false; }
-  common::LockStatus LockDirectory(common::LockMode mode, const common::InterruptFlag& interrupts,
-                                   const std::function<void()>& waiting) override;
+  common::LockTry TryLockDirectory(common::LockMode mode) override;
 
   // The operations done so far.
   std::size_t Operations() const { return operations_; }

@@ -90,11 +90,9 @@ bool FaultFileSystem::SyncDirectory() {
   return base_.SyncDirectory();
 }
 
-common::LockStatus FaultFileSystem::LockDirectory(common::LockMode mode,
-                                                  const common::InterruptFlag& interrupts,
-                                                  const std::function<void()>& waiting) {
-  if (Hit(Op::kLock, ".")) return common::LockStatus::kUnsupported;
-  return base_.LockDirectory(mode, interrupts, waiting);
+common::LockTry FaultFileSystem::TryLockDirectory(common::LockMode mode) {
+  if (Hit(Op::kLock, ".")) return {common::LockTry::kUnsupported, nullptr};
+  return base_.TryLockDirectory(mode);
 }
 
 common::FileHandle FaultFileSystem::OpenRead(std::string_view name) {

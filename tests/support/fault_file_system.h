@@ -61,8 +61,7 @@ class FaultFileSystem final : public common::FileSystem {
   bool SyncDirectory() override;
   bool ListingFailed() const override { return listing_failed_ || base_.ListingFailed(); }
   // A failing lock is one that the directory does not offer.
-  common::LockStatus LockDirectory(common::LockMode mode, const common::InterruptFlag& interrupts,
-                                   const std::function<void()>& waiting) override;
+  common::LockTry TryLockDirectory(common::LockMode mode) override;
 
   // Counts an operation; true when it is to fail.
   bool Hit(Op kind, std::string_view name);

@@ -139,17 +139,15 @@ bool MemFileSystem::SyncDirectory() {
   return true;
 }
 
-common::LockStatus MemFileSystem::LockDirectory(common::LockMode mode,
-                                                const common::InterruptFlag& interrupts,
-                                                const std::function<void()>& waiting) {
-  if (!locks_supported) return common::LockStatus::kUnsupported;
-  if (lock_held_elsewhere) {
-    waiting();
-    if (interrupts.Pending() != 0) return common::LockStatus::kInterrupted;
-    lock_held_elsewhere = false;
+common::LockTry MemFileSystem::TryLockDirectory(common::LockMode mode) {
+  ++lock_tries;
+  if (!locks_supported) return {common::LockTry::kUnsupported, nullptr};
+  if (lock_busy_tries > 0) {
+    --lock_busy_tries;
+    return {common::LockTry::kBusy, nullptr};
   }
   held_lock = mode;
-  return common::LockStatus::kHeld;
+  return {common::LockTry::kTaken, std::make_unique<common::HeldLock>()};
 }
 
 std::vector<std::string> MemFileSystem::EntryNames(std::string_view name) {

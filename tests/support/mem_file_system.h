@@ -29,8 +29,7 @@ class MemFileSystem final : public common::FileSystem {
   bool Rename(std::string_view from, std::string_view to) override;
   bool SyncDirectory() override;
   bool ListingFailed() const override { return listing_failed_; }
-  common::LockStatus LockDirectory(common::LockMode mode, const common::InterruptFlag& interrupts,
-                                   const std::function<void()>& waiting) override;
+  common::LockTry TryLockDirectory(common::LockMode mode) override;
 
   void Put(const std::string& name, std::vector<unsigned char> data) {
     entries[name].data = std::move(data);
@@ -40,10 +39,12 @@ class MemFileSystem final : public common::FileSystem {
   }
 
   std::map<std::string, MemEntry> entries;
-  // The directory's lock as this file system holds it, if it does.
+  // The mode in which the directory's lock was last taken, if it was.
   std::optional<common::LockMode> held_lock;
-  // Set: another run holds the lock, and lets go of it once this one waits.
-  bool lock_held_elsewhere = false;
+  // Another run holds the lock for this many more tries.
+  int lock_busy_tries = 0;
+  // The tries made at the lock.
+  int lock_tries = 0;
   // Cleared: the directory offers no locks.
   bool locks_supported = true;
   // Set: the directory cannot be listed (no read permission, a failing

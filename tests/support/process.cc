@@ -35,15 +35,17 @@ DirectoryLock::DirectoryLock(const TempDir& dir, bool exclusive) {
   const std::filesystem::path saved = std::filesystem::current_path();
   if (!common::ChangeDirectory(dir.Path())) return;
   fs_ = std::make_unique<common::OsFileSystem>();
-  const common::NoInterrupts never;
-  held_ = fs_->LockDirectory(exclusive ? common::LockMode::kExclusive : common::LockMode::kShared,
-                             never, [] {}) == common::LockStatus::kHeld;
+  common::LockTry attempt =
+      fs_->TryLockDirectory(exclusive ? common::LockMode::kExclusive : common::LockMode::kShared);
+  lock_ = std::move(attempt.lock);
+  held_ = attempt.result == common::LockTry::kTaken;
   std::filesystem::current_path(saved);
 }
 
 DirectoryLock::~DirectoryLock() { Release(); }
 
 void DirectoryLock::Release() {
+  lock_.reset();
   fs_.reset();
   held_ = false;
 }

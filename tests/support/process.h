@@ -164,6 +164,7 @@ class DirectoryLock {
 
  private:
   std::unique_ptr<common::FileSystem> fs_;
+  common::LockHandle lock_;
   bool held_ = false;
 };
 
