@@ -4,8 +4,6 @@
 #pragma once
 
 #include <cstddef>
-#include <cstdint>
-#include <initializer_list>
 #include <string>
 #include <string_view>
 
@@ -30,45 +28,14 @@ class NullConsole final : public Console {
   void Write(const char*, std::size_t) override {}
 };
 
-// One argument of a formatted message: a text for "%s" or a number for "%d"
-// and "%u". A text ends at its first NUL, as the board's texts do.
-class FormatArg {
- public:
-  FormatArg(const char* text) : text_(TextOf(text)), is_text_(true) {}  // NOLINT
-  FormatArg(const unsigned char* text)                                  // NOLINT
-      : FormatArg(reinterpret_cast<const char*>(text)) {}
-  FormatArg(std::string_view text) : text_(TextOf(text)), is_text_(true) {}  // NOLINT
-  FormatArg(const std::string& text) : FormatArg(std::string_view(text)) {}  // NOLINT
-  FormatArg(std::int64_t number) : number_(number) {}                        // NOLINT
-  FormatArg(int number) : number_(number) {}                                 // NOLINT
-  FormatArg(unsigned number) : number_(number) {}                            // NOLINT
-
-  bool is_text() const { return is_text_; }
-  std::string_view text() const { return text_; }
-  std::int64_t number() const { return number_; }
-
- private:
-  static std::string_view TextOf(const char* text);
-  static std::string_view TextOf(std::string_view text);
-
-  std::string_view text_;
-  std::int64_t number_ = 0;
-  bool is_text_ = false;
-};
-
-// At most this many characters of a "%s" without a precision are shown.
+// At most this many characters of a text are shown in a message.
 inline constexpr std::size_t kMaxTextShown = 200;
-// A formatted message holds at most this many characters.
-inline constexpr std::size_t kMaxMessage = 300;
 
-// printf-style formatting of the conversions the tools use: %s, %d and %u,
-// each with an optional 0 flag and width ("%02u"), and %%. A conversion
-// without a matching argument prints nothing; a text given to %d prints
-// nothing. The result is cut to kMaxMessage characters.
-std::string Format(std::string_view format, std::initializer_list<FormatArg> args);
-
-// Formats the message and writes it to the console at once.
-void Print(Console& console, std::string_view format, std::initializer_list<FormatArg> args = {});
+// A text as a message shows it: up to its first NUL (the board's texts end
+// there), and at most kMaxTextShown characters of it.
+std::string ShownText(std::string_view text);
+std::string ShownText(const char* text);
+std::string ShownText(const unsigned char* text);
 
 // The process's standard output, as raw bytes: partial writes are continued,
 // interrupted ones retried, and any other failure drops the rest of the

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "common/coding.h"
+#include "common/progress_line.h"
 
 namespace common {
 namespace {
@@ -16,34 +17,52 @@ TEST(CodingTest, WordsAreLowByteFirst) {
   EXPECT_EQ(DecodeFixed16(high), 0x80FF);
 }
 
-TEST(FormatTest, Conversions) {
+// A text in a message: up to its first NUL, at most 200 characters.
+TEST(ShownTextTest, Cuts) {
   struct Case {
     const char* name;
-    std::string expected;
-    std::string actual;
+    std::string text;
+    std::string shown;
   };
-  const std::string long_text(230, 'x');
   const Case cases[] = {
-      {"text", "Creating file ZIBBA.IDX\r\n", Format("Creating file %s\r\n", {"ZIBBA.IDX"})},
-      {"number", "at line 65536", Format("at line %d", {std::int64_t{65536}})},
-      {"negative", "-5", Format("%d", {-5})},
-      {"zero padded", "01-25-88", Format("%02u-%02d-%02u", {1u, 25, 88u})},
-      {"three digits pass the width", "143", Format("%02u", {143u})},
-      {"percent", "100%", Format("100%%", {})},
-      {"text cut to 200", "\"" + std::string(200, 'x') + "\"", Format("\"%s\"", {long_text})},
-      {"text ends at NUL", "ab", Format("%s", {std::string_view("ab\0cd", 5)})},
-      {"missing argument", "x  y", Format("x %s y", {})},
+      {"as it is", "ZIBBA.IDX", "ZIBBA.IDX"},
+      {"cut to 200", std::string(230, 'x'), std::string(200, 'x')},
+      {"exactly 200", std::string(200, 'y'), std::string(200, 'y')},
+      {"ends at NUL", std::string("ab\0cd", 5), "ab"},
+      {"empty", "", ""},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    EXPECT_EQ(c.expected, c.actual);
+    EXPECT_EQ(ShownText(std::string_view(c.text)), c.shown);
+    EXPECT_EQ(ShownText(c.text.c_str()), c.shown);
+    EXPECT_EQ(ShownText(reinterpret_cast<const unsigned char*>(c.text.c_str())), c.shown);
   }
+  EXPECT_EQ(ShownText(static_cast<const char*>(nullptr)), "");
 }
 
-TEST(FormatTest, MessageIsCutTo300Characters) {
-  const std::string text(200, 'a');
-  const std::string message = Format("%s%s", {text, text});
-  EXPECT_EQ(message, std::string(300, 'a'));
+// A terminal that keeps what is written to it.
+class Terminal final : public Console {
+ public:
+  using Console::Write;
+  void Write(const char* data, std::size_t size) override { text.append(data, size); }
+  bool IsTerminal() const override { return true; }
+  std::string text;
+};
+
+// The percentage right-aligned in three places, each change written once,
+// the line erased with as many spaces as it took.
+TEST(ProgressLineTest, ShowsAndErases) {
+  Terminal terminal;
+  {
+    ProgressLine line(terminal);
+    line.Show("ZIBBA.DAT", 5, 100);
+    line.Show("ZIBBA.DAT", 5, 100);
+    line.Show("ZIBBA.DAT", 42, 100);
+    line.Show("ZIBBA.DAT", 100, 100);
+    line.Erase();
+  }
+  EXPECT_EQ(terminal.text,
+            "\rZIBBA.DAT   5%\rZIBBA.DAT  42%\rZIBBA.DAT 100%\r" + std::string(14, ' ') + "\r");
 }
 
 }  // namespace

@@ -9,7 +9,10 @@ void ProgressLine::Show(std::string_view name, std::uint64_t done, std::uint64_t
   const int percent = static_cast<int>(done >= total ? 100 : done * 100 / total);
   if (percent == shown_percent_) return;
   shown_percent_ = percent;
-  const std::string line = Format("\r%s %3d%%", {name.substr(0, kMaxTextShown), percent});
+  // "\rNAME  42%": the percentage right-aligned in three places.
+  std::string number = std::to_string(percent);
+  number.insert(0, number.size() < 3 ? 3 - number.size() : 0, ' ');
+  const std::string line = "\r" + ShownText(name) + " " + number + "%";
   width_ = line.size() - 1;
   terminal_.Write(line);
 }

@@ -127,7 +127,7 @@ struct Batch {
 Batch batch;
 
 int Conversion::Fail(const char* message) {
-  common::Print(context_.out, message);
+  context_.out.Write(message);
   index_.Close();
   return 1;
 }
@@ -149,12 +149,12 @@ int Conversion::Stop() {
 
 bool Conversion::ReadBatch(std::uint64_t position, std::size_t* whole, bool* at_end) {
   if (!index_.Seek(position)) {
-    common::Print(context_.out, "Read error!\r\n");
+    context_.out.Write("Read error!\r\n");
     return false;
   }
   const common::IoResult read = index_.Read(batch.records, kBatchBytes);
   if (!read.ok) {
-    common::Print(context_.out, "Read error!\r\n");
+    context_.out.Write("Read error!\r\n");
     return false;
   }
   // The batch is a whole number of records, so a piece left over means the
@@ -176,7 +176,7 @@ bool Conversion::JournalGroup(std::uint64_t start, std::size_t whole, std::uint6
                               bool* at_end) {
   if (!journal_->BeginGroup() ||
       !journal_->Add(start, batch.records, whole / common::kIndexRecordSize)) {
-    common::Print(context_.out, context_.fs.ListingFailed() ? kNoListing : "Write error!\r\n");
+    context_.out.Write(context_.fs.ListingFailed() ? kNoListing : "Write error!\r\n");
     return false;
   }
   *end = start + whole;
@@ -186,13 +186,13 @@ bool Conversion::JournalGroup(std::uint64_t start, std::size_t whole, std::uint6
     if (!ReadBatch(*end, &more, at_end)) return false;
     if (more == 0) break;
     if (AnyIn2a(more) && !journal_->Add(*end, batch.records, more / common::kIndexRecordSize)) {
-      common::Print(context_.out, "Write error!\r\n");
+      context_.out.Write("Write error!\r\n");
       return false;
     }
     *end += more;
   }
   if (!journal_->Commit()) {
-    common::Print(context_.out, "Write error!\r\n");
+    context_.out.Write("Write error!\r\n");
     return false;
   }
   return true;
@@ -240,8 +240,8 @@ int Conversion::Run() {
   const bool journal_found = fs.EntryName(kJournalFile).has_value();
   if (fs.ListingFailed()) return Fail(kNoListing);
   if (journal_found) {
-    common::Print(context_.status, "%s: undoing the part of an interrupted conversion it holds\n",
-                  {kJournalFile});
+    context_.status.Write(std::string(kJournalFile) +
+                          ": undoing the part of an interrupted conversion it holds\n");
     common::FileHandle journal = fs.OpenRead(kJournalFile);
     if (!journal) return Fail("Read error!\r\n");
     const RollBackResult undone = RollBack(*journal, index_, batch.records, kBatchBytes);
@@ -287,12 +287,12 @@ int Conversion::Run() {
     position = end;
   }
   if (!index_.Close() || !journal_->Remove()) {
-    common::Print(context_.out, "Write error!\r\n");
+    context_.out.Write("Write error!\r\n");
     return 1;
   }
   if (trailing_ > 0) {
-    common::Print(context_.out, "Ignoring %u bytes after the last whole record\r\n",
-                  {static_cast<unsigned>(trailing_)});
+    context_.out.Write("Ignoring " + std::to_string(trailing_) +
+                       " bytes after the last whole record\r\n");
   }
   return 0;
 }
@@ -304,13 +304,12 @@ int Run(const common::RunContext& context, std::size_t group_batches) {
   // nothing left to convert.
   const common::BoardLock lock = common::LockBoard(context, common::LockMode::kExclusive);
   if (lock.interrupted) return common::kInterrupted;
-  common::Print(context.out,
-                "converts Vok 2a message base to Vok 2b message base (very quickly)\r\n");
+  context.out.Write("converts Vok 2a message base to Vok 2b message base (very quickly)\r\n");
   common::FileHandle index = context.fs.OpenReadWrite(common::kIndexFile);
   if (!index) {
     // An index that a failed listing did not reach may be there after all.
     if (!context.fs.ListingFailed()) return 0;
-    common::Print(context.out, kNoListing);
+    context.out.Write(kNoListing);
     return 1;
   }
   return Conversion(context, *index, group_batches).Run();

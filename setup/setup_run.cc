@@ -30,7 +30,7 @@ int Run(common::FileSystem& fs, common::Console& console) {
 }
 
 int SetupRun::Run() {
-  common::Print(console_, "Vok configuration, version 2b, 25 Jan 88\r\n");
+  console_.Write("Vok configuration, version 2b, 25 Jan 88\r\n");
   CleanUp();
   if (DirectoryUnreadable()) return 1;
   common::FileHandle system_file = OpenSystemFile();
@@ -48,7 +48,7 @@ int SetupRun::Run() {
     return Interrupted() ? StopStep() : 1;
   }
   if (!WriteSystemFile(*system_file)) {
-    common::Print(console_, " * Can't write \"ZIBBA.SYS\"!\r\n");
+    console_.Write(" * Can't write \"ZIBBA.SYS\"!\r\n");
     return 1;
   }
   if (Interrupted()) return StopStep();
@@ -68,7 +68,7 @@ bool SetupRun::DirectoryUnreadable() {
   if (!fs_.ListingFailed()) return false;
   // A name that the listing did not reach may still be there: nothing is
   // made or changed on a guess.
-  if (!directory_failed_) common::Print(console_, " * Can't read the directory!\r\n");
+  if (!directory_failed_) console_.Write(" * Can't read the directory!\r\n");
   directory_failed_ = true;
   return true;
 }
@@ -103,10 +103,10 @@ int SetupRun::StopStep() {
       removed += name;
     } else {
       all_removed = false;
-      common::Print(console_, "Interrupted: %s is incomplete and could not be removed\r\n", {name});
+      console_.Write("Interrupted: " + name + " is incomplete and could not be removed\r\n");
     }
   }
-  if (!removed.empty()) common::Print(console_, "Interrupted: %s removed\r\n", {removed});
+  if (!removed.empty()) console_.Write("Interrupted: " + removed + " removed\r\n");
   made_.clear();
   // A file that is still there is the next run's to remove, by the note.
   if (all_removed) EndStep();
@@ -117,14 +117,14 @@ common::FileHandle SetupRun::OpenSystemFile() {
   common::FileHandle file = fs_.OpenReadWrite(common::kSystemFile);
   if (!file) {
     if (DirectoryUnreadable()) return nullptr;
-    common::Print(console_, " * File \"ZIBBA.SYS\" doesn't exist, making a new one\r\n");
+    console_.Write(" * File \"ZIBBA.SYS\" doesn't exist, making a new one\r\n");
     // A file that exists but cannot be opened is never emptied or replaced.
     if (!fs_.Exists(common::kSystemFile) && !DirectoryUnreadable()) {
       file = fs_.Create(kNewSystemFile, common::CreateMode::kNew);
     }
     if (!file) {
       if (directory_failed_) return nullptr;
-      common::Print(console_, " * Can't create it!\r\n");
+      console_.Write(" * Can't create it!\r\n");
       return nullptr;
     }
     settings_.record = CarriedForNewFile();
@@ -135,7 +135,7 @@ common::FileHandle SetupRun::OpenSystemFile() {
   const common::IoResult read = file->Read(image.data(), image.size());
   if (!read.ok) {
     file->Close();
-    common::Print(console_, " * Can't read \"ZIBBA.SYS\"!\r\n");
+    console_.Write(" * Can't read \"ZIBBA.SYS\"!\r\n");
     return nullptr;
   }
   settings_.record = RecordFromFile(image.data(), read.count);
@@ -160,7 +160,7 @@ bool SetupRun::WriteSystemFile(common::File& file) {
 
 void SetupRun::CreateMessageBase() {
   if (fs_.Exists(common::kIndexFile)) {
-    common::Print(console_, "A message base already exists\r\n");
+    console_.Write("A message base already exists\r\n");
     return;
   }
   if (DirectoryUnreadable()) return;
@@ -172,7 +172,7 @@ void SetupRun::CreateMessageBase() {
   const std::optional<std::string> data = fs_.EntryName(common::kDataFile);
   if (DirectoryUnreadable()) return;
   if (!index_made && data) {
-    common::Print(console_, "%s kept as it is\r\n", {*data});
+    console_.Write(*data + " kept as it is\r\n");
   } else {
     const bool data_made = Preallocate(kMessageData, common::CreateMode::kReplace);
     if (stopped_ || directory_failed_) return;
@@ -184,7 +184,7 @@ void SetupRun::CreateMessageBase() {
         keep_note_ = true;
         return;
       }
-      common::Print(console_, "%s removed again\r\n", {common::kIndexFile});
+      console_.Write(std::string(common::kIndexFile) + " removed again\r\n");
     }
   }
   EndStep();
@@ -192,7 +192,7 @@ void SetupRun::CreateMessageBase() {
 
 void SetupRun::CreateCallerFile() {
   if (fs_.Exists(common::kCallerFile)) {
-    common::Print(console_, "A caller file already exists\r\n");
+    console_.Write("A caller file already exists\r\n");
     return;
   }
   if (DirectoryUnreadable()) return;
@@ -210,10 +210,10 @@ bool SetupRun::Preallocate(const char* name, std::uint32_t size, unsigned char f
                            common::CreateMode mode) {
   std::array<unsigned char, kBlockSize> block;
   block.fill(fill);
-  common::Print(console_, "Creating file %s\r\n", {name});
+  console_.Write(std::string("Creating file ") + name + "\r\n");
   common::FileHandle file = fs_.Create(name, mode);
   if (!file) {
-    if (!DirectoryUnreadable()) common::Print(console_, "Creation error!\r\n");
+    if (!DirectoryUnreadable()) console_.Write("Creation error!\r\n");
     return false;
   }
   made_.push_back(name);
@@ -239,7 +239,7 @@ bool SetupRun::Preallocate(const char* name, std::uint32_t size, unsigned char f
   if (!full) full = !writer.Flush() || !file->Sync();
   if (!file->Close()) full = true;
   progress_.Erase();
-  if (full) common::Print(console_, "Disk full!\r\n");
+  if (full) console_.Write("Disk full!\r\n");
   return true;
 }
 

@@ -27,11 +27,11 @@ std::size_t Length(const unsigned char* text) {
 }  // namespace
 
 void StartupReport::MissingFile(const char* name) {
-  common::Print(console_, " * Can't find Startup File %s\r\n", {name});
+  console_.Write(" * Can't find Startup File " + common::ShownText(name) + "\r\n");
 }
 
 void StartupReport::UnreadableFile(const char* name) {
-  common::Print(console_, " * Can't read Startup File %s\r\n", {name});
+  console_.Write(" * Can't read Startup File " + common::ShownText(name) + "\r\n");
 }
 
 void StartupReport::ShownLine(const unsigned char* line) {
@@ -239,9 +239,9 @@ const char* ApplySetting(BoardSettings& settings, const KeywordRow& row, unsigne
 
 void ReportLine(common::Console& console, const char* file_name, std::uint32_t line_number,
                 const unsigned char* line, const char* message) {
-  common::Print(console, "%s in file %s at line %d\r\n",
-                {message, file_name, static_cast<std::int64_t>(line_number)});
-  common::Print(console, "  \"%s\"\r\n", {line});
+  console.Write(common::ShownText(message) + " in file " + common::ShownText(file_name) +
+                " at line " + std::to_string(line_number) + "\r\n");
+  console.Write("  \"" + common::ShownText(line) + "\"\r\n");
 }
 
 }  // namespace setup

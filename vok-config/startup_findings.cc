@@ -54,7 +54,7 @@ void StartupFindings::UnreadableFile(const char*) {
 
 void StartupFindings::BadLine(const setup::StartupLine& line, const char* message) {
   // The line as setup shows it: as cut at its comment, at most 200 characters.
-  const std::string shown = common::Format("%s", {line.text});
+  const std::string shown = common::ShownText(line.text);
   findings_.Add(file_, line.editor_line, Severity::kError,
                 std::string(message) + ": " + Quoted(shown));
 }
