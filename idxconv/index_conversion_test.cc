@@ -322,6 +322,13 @@ TEST(IndexRunTest, FaultSweep) {
 
   // Groups of one batch each, and one group for both.
   for (const std::size_t group : {std::size_t{1}, kGroupBatches}) {
+    MemFileSystem counted;
+    counted.Put("ZIBBA.IDX", original);
+    FaultFileSystem counting(counted, testing_support::kCountOnly);
+    StringConsole ignored;
+    common::NullConsole quiet;
+    common::NoInterrupts none;
+    ASSERT_EQ(idxconv::Run({counting, ignored, quiet, none}, group), 0);
     // Mode 3 raises an interrupt at the operation instead of failing it.
     for (const int mode : {0, 1, 2, 3}) {
       std::size_t n = 1;
@@ -360,7 +367,7 @@ TEST(IndexRunTest, FaultSweep) {
         ASSERT_EQ(mem.entries["ZIBBA.IDX"].data, converted);
         EXPECT_EQ(mem.entries.size(), 1u);
       }
-      EXPECT_GT(n, 5u);
+      EXPECT_EQ(n, counting.Seen() + 1);
     }
   }
 }
@@ -369,16 +376,22 @@ TEST(IndexRunTest, FaultSweep) {
 // what the disk kept, and a kill (everything kept), over groups of one batch
 // and of two: one more run on what is left lists every record as an
 // undisturbed run does and leaves exactly its index, and no journal.
-TEST(IndexRunTest, CrashAtEveryOperation) {
-  // Four batches: 2a records in the first, third and fourth, none in the second.
-  std::vector<unsigned char> original;
+// Four batches: 2a records in the first, third and fourth, none in the
+// second; and a trailing piece.
+std::vector<unsigned char> FourBatchIndex() {
+  std::vector<unsigned char> index;
   for (std::size_t i = 0; i < 3 * kBatchRecords + 100; ++i) {
     const bool old = i / kBatchRecords != 1 && i % 3 == 0;
     const std::vector<unsigned char> record =
         old ? Record(i, {88, 1, 25, 14, 5, 1}) : Record(i, {0x39, 0x10, 0xA0, 0x70, 0, 0});
-    original.insert(original.end(), record.begin(), record.end());
+    index.insert(index.end(), record.begin(), record.end());
   }
-  original.insert(original.end(), 7, 0xEE);  // a trailing piece
+  index.insert(index.end(), 7, 0xEE);
+  return index;
+}
+
+TEST(IndexRunTest, CrashAtEveryOperation) {
+  const std::vector<unsigned char> original = FourBatchIndex();
   MemFileSystem board;
   board.Put("zibba.idx", original);
   for (const std::size_t group : {std::size_t{1}, std::size_t{2}}) {
@@ -409,6 +422,51 @@ TEST(IndexRunTest, CrashAtEveryOperation) {
                     said.text ==
                         "IDXCONV.JNL: undoing the part of an interrupted conversion it holds\n")
             << said.text;
+      }
+    }
+  }
+}
+
+// A crash of the run that undoes a journal, after each of its operations:
+// the journal is removed only once what it put back is on the disk, so one
+// more run still gives the undisturbed index.
+TEST(IndexRunTest, CrashWhileUndoingAJournal) {
+  MemFileSystem board;
+  board.Put("zibba.idx", FourBatchIndex());
+  common::NullConsole status;
+  common::NoInterrupts none;
+  testing_support::CrashFileSystem clean(board, 0, 0);
+  StringConsole clean_console;
+  ASSERT_EQ(idxconv::Run({clean, clean_console, status, none}, 1), 0);
+  const std::vector<unsigned char> converted = clean.Now().entries.at("zibba.idx").data;
+  // Boards that a power cut left with a journal and an index part-converted.
+  std::vector<MemFileSystem> boards;
+  for (std::size_t n = 1; n <= clean.Operations() && boards.size() < 3; ++n) {
+    testing_support::CrashFileSystem fs(board, n, 7);
+    StringConsole ignored;
+    idxconv::Run({fs, ignored, status, none}, 1);
+    const MemFileSystem& left = fs.AfterCrash();
+    if (left.entries.count(kJournalFile) != 0 &&
+        left.entries.at("zibba.idx").data != board.entries.at("zibba.idx").data) {
+      boards.push_back(left);
+    }
+  }
+  ASSERT_GE(boards.size(), 3u);
+  for (std::size_t b = 0; b < boards.size(); ++b) {
+    testing_support::CrashFileSystem undo(boards[b], 0, 0);
+    StringConsole ignored;
+    ASSERT_EQ(idxconv::Run({undo, ignored, status, none}, 1), 0);
+    for (std::size_t n = 1; n <= undo.Operations(); ++n) {
+      for (const unsigned seed : {0u, 1u, 2u, 3u}) {
+        SCOPED_TRACE(testing::Message() << "board " << b << " operation " << n << " seed " << seed);
+        testing_support::CrashFileSystem fs(boards[b], n, seed);
+        StringConsole cut;
+        idxconv::Run({fs, cut, status, none}, 1);
+        MemFileSystem after = fs.AfterCrash();
+        StringConsole again;
+        ASSERT_EQ(idxconv::Run({after, again, status, none}, 1), 0);
+        EXPECT_EQ(again.text, clean_console.text);
+        ASSERT_TRUE(after.entries.at("zibba.idx").data == converted);
       }
     }
   }

@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <csignal>
 #include <cstring>
+#include <map>
 
 #include "common/board_lock.h"
 #include "tests/support/board_files.h"
@@ -189,6 +190,13 @@ TEST(SetupRunTest, FaultSweep) {
   const DataFile data_files[] = {
       {"ZIBBA.IDX", 360, 0}, {"ZIBBA.DAT", 4500, 26}, {"ZIBBA.CLR", 280, 0}};
   for (const bool existing : {true, false}) {
+    // Every operation of the undisturbed run fails in turn: one more finds none.
+    MemFileSystem counted;
+    if (existing) counted.Put("ZIBBA.SYS", OldSystemFile());
+    counted.Put("VOK.SET", kStartup);
+    FaultFileSystem counting(counted, testing_support::kCountOnly);
+    StringConsole ignored;
+    ASSERT_EQ(setup::Run(counting, ignored), 0);
     for (const int mode : {0, 1, 2}) {
       std::size_t n = 1;
       for (;; ++n) {
@@ -262,7 +270,7 @@ TEST(SetupRunTest, FaultSweep) {
           }
         }
       }
-      EXPECT_GT(n, 10u);
+      EXPECT_EQ(n, counting.Seen() + 1);
     }
   }
 }
@@ -279,8 +287,9 @@ TEST(SetupRunTest, InterruptAtEveryOperation) {
       return mem;
     };
     MemFileSystem clean = board();
+    FaultFileSystem counting(clean, testing_support::kCountOnly);
     StringConsole clean_console;
-    ASSERT_EQ(setup::Run(clean, clean_console), 0);
+    ASSERT_EQ(setup::Run(counting, clean_console), 0);
     std::size_t n = 1;
     std::size_t stopped = 0;
     for (;; ++n) {
@@ -297,12 +306,32 @@ TEST(SetupRunTest, InterruptAtEveryOperation) {
         EXPECT_EQ(code, 0);
         EXPECT_EQ(console.text, clean_console.text);
       }
-      // A removed file is named; nothing else is said.
-      const std::size_t said = console.text.find("Interrupted: ");
-      if (said != std::string::npos) {
-        EXPECT_TRUE(console.text.ends_with(" removed\r\n")) << console.text;
-        const bool sys_removed = Contains(console.text, "ZIBBA.SYS removed");
-        EXPECT_EQ(mem.entries.count("ZIBBA.SYS"), sys_removed ? 0u : 1u);
+      // What was said is the undisturbed output up to the step in hand, then
+      // exactly the files of that step that this run made and removed; the
+      // steps before it stand whole.
+      if (code == common::kInterrupted) {
+        const std::string& out = console.text;
+        const std::size_t creating = out.rfind("Creating file ");
+        const std::string step = creating == std::string::npos ? "" : out.substr(creating + 14, 9);
+        const std::map<std::string, std::string> said = {
+            {"", ""},
+            {"ZIBBA.IDX", "Interrupted: ZIBBA.IDX removed\r\n"},
+            {"ZIBBA.DAT", "Interrupted: ZIBBA.IDX and ZIBBA.DAT removed\r\n"},
+            {"ZIBBA.CLR", "Interrupted: ZIBBA.CLR removed\r\n"},
+        };
+        const std::size_t shown = creating == std::string::npos ? 0 : out.find('\n', creating) + 1;
+        const bool nothing_said = out == clean_console.text.substr(0, out.size());
+        const bool step_said = creating != std::string::npos &&
+                               out.substr(0, shown) == clean_console.text.substr(0, shown) &&
+                               out.substr(shown) == said.at(step);
+        EXPECT_TRUE(nothing_said || step_said) << out;
+        if (step_said && step == "ZIBBA.CLR") {
+          EXPECT_TRUE(mem.entries["ZIBBA.IDX"].data == clean.entries["ZIBBA.IDX"].data);
+          EXPECT_TRUE(mem.entries["ZIBBA.DAT"].data == clean.entries["ZIBBA.DAT"].data);
+        }
+        if (step_said) {
+          EXPECT_EQ(mem.entries.count(step), 0u);
+        }
       }
       StringConsole again;
       ASSERT_EQ(setup::Run(mem, again), 0);
@@ -311,8 +340,42 @@ TEST(SetupRunTest, InterruptAtEveryOperation) {
         EXPECT_TRUE(mem.entries[name].data == entry.data) << name;
       }
     }
-    EXPECT_GT(n, 10u);
+    EXPECT_EQ(n, counting.Seen() + 1);
     EXPECT_GT(stopped, 5u);
+  }
+}
+
+// An interrupt while ZIBBA.DAT is made, and the step's files cannot be
+// removed: each is named as incomplete, the note stays, and the next run
+// removes them and makes the message base whole.
+TEST(SetupRunTest, InterruptedStepWhoseFilesCannotBeRemoved) {
+  MemFileSystem mem;
+  // A data file of 400 KiB, written in two pieces: the interrupt comes
+  // after the first.
+  mem.Put("VOK.SET", "message-total 200\nmessage-size 2048\n");
+  MemFileSystem clean = mem;
+  StringConsole clean_console;
+  ASSERT_EQ(setup::Run(clean, clean_console), 0);
+  // Writes: the new system file, the note, ZIBBA.IDX, then ZIBBA.DAT.
+  FaultFileSystem fs(mem, Fault{Op::kWrite, 4, false, false, SIGTERM});
+  fs.removals_fail = true;
+  StringConsole console;
+  common::NullConsole status;
+  EXPECT_EQ(setup::Run({fs, console, status, fs.Interrupts()}), common::kInterrupted);
+  EXPECT_EQ(fs.FirstTarget(), "ZIBBA.DAT");
+  EXPECT_TRUE(
+      console.text.ends_with("Creating file ZIBBA.DAT\r\n"
+                             "Interrupted: ZIBBA.IDX is incomplete and could not be removed\r\n"
+                             "Interrupted: ZIBBA.DAT is incomplete and could not be removed\r\n"))
+      << console.text;
+  EXPECT_EQ(mem.entries.count("SETUP.NEW"), 1u);
+  StringConsole again, said;
+  common::NoInterrupts none;
+  ASSERT_EQ(setup::Run({mem, again, said, none}), 0);
+  EXPECT_EQ(said.text, "finishing what an earlier run left unfinished: ZIBBA.IDX removed\n");
+  ASSERT_EQ(mem.entries.size(), clean.entries.size());
+  for (const auto& [name, entry] : clean.entries) {
+    EXPECT_TRUE(mem.entries[name].data == entry.data) << name;
   }
 }
 
@@ -349,6 +412,52 @@ TEST(SetupRunTest, CrashAtEveryOperation) {
         ASSERT_EQ(names, expected_names);
         for (const auto& [name, entry] : expected.entries) {
           EXPECT_TRUE(after.entries[name].data == entry.data) << name;
+        }
+      }
+    }
+  }
+}
+
+// A crash of the run that cleans up what a killed run left, after each of its
+// operations: one more run still gives exactly the undisturbed files.
+TEST(SetupRunTest, CrashWhileCleaningUp) {
+  MemFileSystem board;
+  board.Put("zibba.dat", std::vector<unsigned char>(9000, 7));
+  board.Put("VOK.SET", kStartup);
+  testing_support::CrashFileSystem clean(board, 0, 0);
+  StringConsole clean_console;
+  ASSERT_EQ(setup::Run(clean, clean_console), 0);
+  const MemFileSystem expected = clean.Now();
+  // Boards that a kill or a power cut left with a note or a new system file.
+  std::vector<MemFileSystem> boards;
+  for (std::size_t n = 1; n <= clean.Operations(); ++n) {
+    for (const unsigned seed : {0u, 5u}) {
+      testing_support::CrashFileSystem fs(board, n, seed);
+      StringConsole ignored;
+      setup::Run(fs, ignored);
+      const MemFileSystem& left = fs.AfterCrash();
+      if (left.entries.count("SETUP.NEW") + left.entries.count("ZIBBASYS.NEW") != 0) {
+        boards.push_back(left);
+      }
+    }
+  }
+  ASSERT_GE(boards.size(), 5u);
+  for (std::size_t b = 0; b < boards.size(); ++b) {
+    testing_support::CrashFileSystem cleanup(boards[b], 0, 0);
+    StringConsole ignored;
+    ASSERT_EQ(setup::Run(cleanup, ignored), 0);
+    for (std::size_t n = 1; n <= cleanup.Operations(); ++n) {
+      for (unsigned seed = 0; seed < 8; ++seed) {
+        SCOPED_TRACE(testing::Message() << "board " << b << " operation " << n << " seed " << seed);
+        testing_support::CrashFileSystem fs(boards[b], n, seed);
+        StringConsole cut;
+        setup::Run(fs, cut);
+        MemFileSystem after = fs.AfterCrash();
+        StringConsole again;
+        ASSERT_EQ(setup::Run(after, again), 0);
+        ASSERT_EQ(after.entries.size(), expected.entries.size());
+        for (const auto& [name, entry] : expected.entries) {
+          ASSERT_TRUE(after.entries[name].data == entry.data) << name;
         }
       }
     }

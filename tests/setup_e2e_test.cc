@@ -507,6 +507,29 @@ TEST(SetupEndToEnd, KilledAtEachSystemCall) {
   }
 }
 
+// Under `nohup` (SIGHUP ignored when the program starts) a closed terminal
+// does not stop a run: SIGHUP stays ignored, the run makes every file.
+TEST(SetupEndToEnd, AHangupIgnoredAtTheStartStaysIgnored) {
+  RunOptions options;
+  options.ignored_signals = {SIGHUP};
+  options.stderr_mode = StderrMode::kTerminal;
+  SKIP_WHERE_UNSUPPORTED(testing_support::Unsupported(options));
+  const std::string startup = "message-total 2000\nmessage-size 16384\n";  // 31 MiB
+  TempDir reference;
+  reference.Write("VOK.SET", startup);
+  ASSERT_EQ(RunSetup(reference).exit_code, 0);
+  TempDir dir;
+  dir.Write("VOK.SET", startup);
+  Child child(SETUP_PROGRAM, dir.Path(), options);
+  child.AwaitErrorOutput();  // the progress line: the data file is being made
+  child.Signal(SIGHUP);
+  const RunResult result = child.Wait();
+  EXPECT_EQ(result.signal, 0);
+  EXPECT_EQ(result.exit_code, 0);
+  std::string difference;
+  EXPECT_TRUE(TempDir::SameContents(reference, dir, &difference)) << difference;
+}
+
 TEST(SetupEndToEnd, ProgressOfALargeFileOnATerminalOnly) {
   const std::string startup = "message-total 1100\nmessage-size 16384\n";  // 17.6 MiB
   TempDir plain;

@@ -200,6 +200,15 @@ TEST(BoardCheckTest, TheBoardsFilesAgainstTheRecord) {
          fs.entries["ZIBBA.IDX"].data[120 * 7 + 113] = 1;
        },
        0, "ZIBBA.IDX: warning: 2 records are still in the 2a layout; run idxconv\n"},
+      {"an index with a 2a record and a trailing piece that would look like one",
+       [](MemFileSystem& fs) {
+         std::vector<unsigned char>& index = fs.entries["ZIBBA.IDX"].data;
+         index[112] = 1;
+         index.insert(index.end(), 119, 0xFF);
+       },
+       1,
+       "ZIBBA.IDX: error: 6119 bytes; the record asks for 6000; delete it and run setup\n"
+       "ZIBBA.IDX: warning: 1 record is still in the 2a layout; run idxconv\n"},
       {"an edited startup file",
        [](MemFileSystem& fs) { fs.Put("VOK.SET", "node 6\nmessage-total 60\ntopic a b\n"); }, 0,
        "ZIBBA.SYS: warning: differs from what VOK.SET compiles to (node, message-total, "

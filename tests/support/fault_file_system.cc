@@ -76,7 +76,7 @@ std::optional<std::string> FaultFileSystem::EntryName(std::string_view name) {
 }
 
 bool FaultFileSystem::Remove(std::string_view name) {
-  if (ListingHit(name) || Hit(Op::kRemove, name)) return false;
+  if (ListingHit(name) || Hit(Op::kRemove, name) || removals_fail) return false;
   return base_.Remove(name);
 }
 

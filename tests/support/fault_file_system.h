@@ -43,6 +43,9 @@ class TestInterrupts final : public common::InterruptFlag {
   int signal = 0;
 };
 
+// A fault that never comes: the file system only counts the operations.
+inline constexpr Fault kCountOnly{Op::kAny, static_cast<std::size_t>(-1)};
+
 class FaultFileSystem final : public common::FileSystem {
  public:
   FaultFileSystem(common::FileSystem& base, Fault fault) : base_(base), fault_(fault) {}
@@ -70,6 +73,10 @@ class FaultFileSystem final : public common::FileSystem {
   bool ListingHit(std::string_view name);
 
   std::size_t Injected() const { return injected_; }
+  // The operations of the fault's kind counted so far.
+  std::size_t Seen() const { return seen_; }
+  // Set: every removal fails as well.
+  bool removals_fail = false;
   // Set by a fault that raises an interrupt.
   const common::InterruptFlag& Interrupts() const { return interrupts_; }
   // The file name of the first operation that failed.

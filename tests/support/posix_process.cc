@@ -111,6 +111,7 @@ Child::Child(const std::string& program, const std::string& directory, const Run
   if (p.pid == 0) {
     // The child inherits whatever the test runner did to signals; start clean.
     for (const int signal : {SIGPIPE, SIGINT, SIGTERM, SIGHUP}) std::signal(signal, SIG_DFL);
+    for (const int signal : options.ignored_signals) std::signal(signal, SIG_IGN);
     if (::chdir(directory.c_str()) != 0) ChildFail("chdir");
     if (!terminal.empty()) {
       ::setsid();

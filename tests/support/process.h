@@ -43,6 +43,8 @@ struct RunOptions {
   // A command that the program runs under (strace and its options), found on
   // the PATH; where there is one, no emulator comes between.
   std::vector<std::string> tracer;
+  // Signals that the program starts with set to be ignored, as `nohup` does.
+  std::vector<int> ignored_signals;
   int timeout_seconds = 60;
 };
 

@@ -194,6 +194,7 @@ std::string Unsupported(const RunOptions& options) {
     return "on Windows an interrupt does not cut a blocked write short";
   }
   if (!options.tracer.empty()) return "Windows has no strace";
+  if (!options.ignored_signals.empty()) return "Windows has no signals to ignore";
   return "";
 }
 
