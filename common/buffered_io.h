@@ -44,7 +44,7 @@ class ByteReader {
 // writes. Once a write has failed, every later call fails too.
 class BufferedWriter {
  public:
-  static constexpr std::size_t kBufferSize = 256 * 1024;
+  static constexpr std::size_t kBufferSize = std::size_t{256} * 1024;
 
   explicit BufferedWriter(File& file);
   // Takes the bytes; false when the file could not take them all.

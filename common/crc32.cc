@@ -20,9 +20,9 @@ constexpr std::array<std::uint32_t, 256> kTable = MakeTable();
 
 }  // namespace
 
-std::uint32_t Crc32(const unsigned char* data, std::size_t size, std::uint32_t crc) {
+std::uint32_t Crc32(std::span<const unsigned char> data, std::uint32_t crc) {
   crc = ~crc;
-  for (std::size_t i = 0; i < size; ++i) crc = kTable[(crc ^ data[i]) & 0xFFu] ^ (crc >> 8);
+  for (const unsigned char byte : data) crc = kTable[(crc ^ byte) & 0xFFu] ^ (crc >> 8);
   return ~crc;
 }
 

@@ -2,12 +2,12 @@
 // tells a whole write from a torn one.
 #pragma once
 
-#include <cstddef>
 #include <cstdint>
+#include <span>
 
 namespace common {
 
-// The CRC of `size` bytes, continuing from `crc` (0 to start).
-std::uint32_t Crc32(const unsigned char* data, std::size_t size, std::uint32_t crc = 0);
+// The CRC of the bytes, continuing from `crc` (0 to start).
+std::uint32_t Crc32(std::span<const unsigned char> data, std::uint32_t crc = 0);
 
 }  // namespace common

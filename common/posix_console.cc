@@ -48,7 +48,9 @@ void StderrConsole::Write(const char* data, std::size_t size) {
 bool StderrConsole::IsTerminal() const { return ::isatty(STDERR_FILENO) == 1; }
 
 bool PrepareStandardStreams() {
-  std::signal(SIGPIPE, SIG_IGN);
+  // Ignoring SIGPIPE cannot fail; were it to, a closed pipe would end the
+  // program as it does any other.
+  static_cast<void>(std::signal(SIGPIPE, SIG_IGN));
   bool stdout_open = true;
   for (int fd = STDIN_FILENO; fd <= STDERR_FILENO; ++fd) {
     if (::fcntl(fd, F_GETFD) >= 0 || errno != EBADF) continue;

@@ -55,8 +55,9 @@ int EndProcess(int code, const InterruptFlag& interrupts) {
   sigemptyset(&set);
   sigaddset(&set, signal);
   ::sigprocmask(SIG_UNBLOCK, &set, nullptr);
-  ::raise(signal);
-  // Not reached unless the signal could not end the process.
+  // A signal that could not be raised, or did not end the process, leaves
+  // the shell's code for it.
+  static_cast<void>(::raise(signal));
   ::_exit(128 + signal);
 }
 

@@ -134,7 +134,8 @@ int Conversion::Fail(const char* message) {
 
 int Conversion::Undo(const char* message) {
   common::FileHandle journal = context_.fs.OpenRead(kJournalFile);
-  if (journal && RollBack(*journal, index_, batch.records, kBatchBytes) == RollBackResult::kDone) {
+  if (journal &&
+      JournalReader(*journal).RollBackInto(index_, batch.records) == RollBackResult::kDone) {
     journal->Close();
     journal_->Remove();
   }
@@ -244,7 +245,7 @@ int Conversion::Run() {
                           ": undoing the part of an interrupted conversion it holds\n");
     common::FileHandle journal = fs.OpenRead(kJournalFile);
     if (!journal) return Fail("Read error!\r\n");
-    const RollBackResult undone = RollBack(*journal, index_, batch.records, kBatchBytes);
+    const RollBackResult undone = JournalReader(*journal).RollBackInto(index_, batch.records);
     journal->Close();
     if (undone == RollBackResult::kReadFailed) return Fail("Read error!\r\n");
     if (undone == RollBackResult::kWriteFailed) return Fail("Write error!\r\n");

@@ -58,7 +58,7 @@ bool JournalWriter::Add(std::uint64_t position, const unsigned char* records, st
                 common::kChangedBytes);
   }
   const std::size_t body = kHeaderSize + count * common::kChangedBytes;
-  common::EncodeFixed32(entry + body, common::Crc32(entry, body));
+  common::EncodeFixed32(entry + body, common::Crc32({entry, body}));
   // An entry is one write of at most 24 KiB, straight to the file.
   const common::IoResult written = file_->Write(entry, body + kChecksumSize);
   return written.ok && written.count == body + kChecksumSize;
@@ -123,10 +123,10 @@ RollBackResult Restore(common::File& index, std::uint64_t index_size, std::uint6
 
 }  // namespace
 
-RollBackResult RollBack(common::File& journal, common::File& index, unsigned char* buffer,
-                        std::size_t buffer_size) {
+RollBackResult JournalReader::RollBackInto(common::File& index, std::span<unsigned char> buffer) {
+  common::File& journal = journal_;
   const std::optional<std::uint64_t> index_size = index.Size();
-  if (!index_size || buffer_size < kBatchBytes) return RollBackResult::kReadFailed;
+  if (!index_size || buffer.size() < kBatchBytes) return RollBackResult::kReadFailed;
   if (!journal.Seek(0)) return RollBackResult::kReadFailed;
   std::vector<unsigned char> entry(kLargestEntry);
   std::uint32_t group = 0;
@@ -142,7 +142,7 @@ RollBackResult RollBack(common::File& journal, common::File& index, unsigned cha
     const std::size_t body = kHeaderSize + count * common::kChangedBytes;
     if (!ReadExactly(journal, entry.data() + kHeaderSize, body + kChecksumSize - kHeaderSize,
                      &failed) ||
-        common::DecodeFixed32(entry.data() + body) != common::Crc32(entry.data(), body)) {
+        common::DecodeFixed32(entry.data() + body) != common::Crc32({entry.data(), body})) {
       break;
     }
     // A journal of another index (one put back from a copy) is not applied.
@@ -150,7 +150,7 @@ RollBackResult RollBack(common::File& journal, common::File& index, unsigned cha
     group = entry_group;
     const RollBackResult restored =
         Restore(index, *index_size, common::DecodeFixed64(entry.data() + kPositionOffset),
-                entry.data() + kHeaderSize, count, buffer);
+                entry.data() + kHeaderSize, count, buffer.data());
     if (restored != RollBackResult::kDone) return restored;
   }
   if (failed) return RollBackResult::kReadFailed;

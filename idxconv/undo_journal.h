@@ -26,6 +26,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <span>
 #include <vector>
 
 #include "common/file_system.h"
@@ -71,11 +72,18 @@ enum class RollBackResult {
   kWriteFailed,  // the index could not be written or synced
 };
 
-// Rolls the journal's whole entries back into the index through `buffer`,
-// which holds at least one batch, and syncs the index. Bytes that are as
-// the journal has them are not written, so that a rollback after a write cut
-// short by a file-size limit stays within what that write reached.
-RollBackResult RollBack(common::File& journal, common::File& index, unsigned char* buffer,
-                        std::size_t buffer_size);
+// A journal as the next run, or this one after a failure, finds it.
+class JournalReader {
+ public:
+  explicit JournalReader(common::File& journal) : journal_(journal) {}
+  // Rolls the journal's whole entries back into the index through `buffer`,
+  // which holds at least one batch, and syncs the index. Bytes that are as
+  // the journal has them are not written, so that a rollback after a write
+  // cut short by a file-size limit stays within what that write reached.
+  RollBackResult RollBackInto(common::File& index, std::span<unsigned char> buffer);
+
+ private:
+  common::File& journal_;
+};
 
 }  // namespace idxconv

@@ -30,6 +30,7 @@ PREREQUISITES=(
   "cross command qemu-s390x qemu-user"
   "cross file /usr/src/googletest/CMakeLists.txt googletest"
   "cross command python3 python3"
+  "tidy command run-clang-tidy clang-tidy"
 )
 
 # True when clang can build and link a libFuzzer target.

@@ -16,4 +16,10 @@ echo "=== fuzzers, ${FUZZ_SECONDS:-30} seconds each"
 bash scripts/fuzz.sh "${FUZZ_SECONDS:-30}"
 echo "=== install and Debian package"
 bash scripts/package.sh
+if command -v run-clang-tidy >/dev/null 2>&1; then
+  echo "=== clang-tidy"
+  bash scripts/tidy.sh
+else
+  echo "=== clang-tidy is not installed: skipped (sudo apt-get install clang-tidy)"
+fi
 echo "=== all tests passed"

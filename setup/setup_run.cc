@@ -203,11 +203,13 @@ void SetupRun::CreateCallerFile() {
 }
 
 bool SetupRun::Preallocate(const DataFile& data, common::CreateMode mode) {
-  return Preallocate(data.name, data.size(settings_.record), data.fill, mode);
+  return Preallocate(FileToMake{data.name, data.size(settings_.record), data.fill}, mode);
 }
 
-bool SetupRun::Preallocate(const char* name, std::uint32_t size, unsigned char fill,
-                           common::CreateMode mode) {
+bool SetupRun::Preallocate(const FileToMake& to_make, common::CreateMode mode) {
+  const char* name = to_make.name;
+  const std::uint32_t size = to_make.size;
+  const unsigned char fill = to_make.fill;
   std::array<unsigned char, kBlockSize> block;
   block.fill(fill);
   console_.Write(std::string("Creating file ") + name + "\r\n");

@@ -32,6 +32,13 @@ int Run(const common::RunContext& context);
 // A run that nothing interrupts and whose standard error nobody reads.
 int Run(common::FileSystem& fs, common::Console& console);
 
+// A file to pre-allocate: its name, its size in bytes and its fill byte.
+struct FileToMake {
+  const char* name;
+  std::uint32_t size;
+  unsigned char fill;
+};
+
 class SetupRun {
  public:
   explicit SetupRun(const common::RunContext& context)
@@ -48,8 +55,7 @@ class SetupRun {
   // Creates the file and fills it with `size` bytes of `fill`, and syncs it.
   // kNew: only where no file of the name is. False when it could not be
   // made ("Creation error!").
-  bool Preallocate(const char* name, std::uint32_t size, unsigned char fill,
-                   common::CreateMode mode = common::CreateMode::kNew);
+  bool Preallocate(const FileToMake& file, common::CreateMode mode = common::CreateMode::kNew);
   // The data file at the size the record asks for.
   bool Preallocate(const DataFile& data, common::CreateMode mode = common::CreateMode::kNew);
 
