@@ -13,6 +13,7 @@
 #include "common/board_layout.h"
 #include "common/console.h"
 #include "common/file_system.h"
+#include "common/program_options.h"
 #include "common/run_context.h"
 #include "idxconv/batch.h"
 
@@ -35,6 +36,19 @@ char* PrintTime(char* out, std::uint16_t time);
 // The listing line of a record: date, a space, time, CR LF; at most
 // kMaxListingLine characters.
 char* ListRecord(char* out, const unsigned char* record);
+
+// What --help says, and the name the operator types.
+inline constexpr common::ProgramText kProgramText{
+    "vok-idxconv", "usage: vok-idxconv [-C DIR]\n",
+    "\n"
+    "Converts the message index ZIBBA.IDX of the Vok board in the current\n"
+    "directory in place from the record layout of Vok 2a to that of 2b, and lists\n"
+    "the date and time of every message. Running it again changes nothing.\n"
+    "\n"
+    "options:\n"
+    "  -C DIR, --directory=DIR   work in DIR instead of the current directory\n"
+    "  -h, --help                show this text\n"
+    "  --version                 show the version\n"};
 
 // How many batches one journal group holds at most: 512 batches are 240 MiB
 // of index and a journal of 12 MiB.

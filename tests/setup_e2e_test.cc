@@ -4,6 +4,7 @@
 
 #include <chrono>
 #include <csignal>
+#include <filesystem>
 #include <thread>
 
 #include "tests/support/board_files.h"
@@ -64,6 +65,82 @@ Files DefaultBoard() {
           {"ZIBBA.IDX", Filled(6000, 0)},
           {"ZIBBA.DAT", Filled(102400, 26)},
           {"ZIBBA.CLR", Filled(14000, 0)}};
+}
+
+// The command lines of setup and idxconv: --help and --version print and
+// touch nothing, any other argument is refused before anything is touched,
+// -C works in the directory it names.
+TEST(CommandLineEndToEnd, SetupAndIdxconv) {
+  struct Case {
+    const char* program;
+    std::vector<std::string> args;
+    int exit_code;
+    std::string output_start;
+    std::string error_output;
+    bool runs;  // the program does its work (in the directory "board")
+  };
+  const std::string setup_usage = "usage: vok-setup [-C DIR]\n";
+  const std::string idxconv_usage = "usage: vok-idxconv [-C DIR]\n";
+  const Case cases[] = {
+      {SETUP_PROGRAM, {"--help"}, 0, setup_usage + "\nCompiles", "", false},
+      {SETUP_PROGRAM, {"-h"}, 0, setup_usage + "\nCompiles", "", false},
+      {SETUP_PROGRAM, {"--version"}, 0, "vok-setup 1.0.0\n", "", false},
+      {SETUP_PROGRAM,
+       {"install"},
+       2,
+       "",
+       "vok-setup: unexpected argument install\n" + setup_usage,
+       false},
+      {SETUP_PROGRAM, {"-x"}, 2, "", "vok-setup: unknown option -x\n" + setup_usage, false},
+      {SETUP_PROGRAM,
+       {"-C"},
+       2,
+       "",
+       "vok-setup: option -C needs a directory\n" + setup_usage,
+       false},
+      {SETUP_PROGRAM,
+       {"-C", ""},
+       2,
+       "",
+       "vok-setup: option -C needs a directory\n" + setup_usage,
+       false},
+      {SETUP_PROGRAM,
+       {"-C", "missing"},
+       2,
+       "",
+       "vok-setup: cannot enter the directory missing\n",
+       false},
+      {SETUP_PROGRAM, {"-C", "board"}, 0, kBanner, "", true},
+      {SETUP_PROGRAM, {"--directory=board"}, 0, kBanner, "", true},
+      {IDXCONV_PROGRAM, {"--version"}, 0, "vok-idxconv 1.0.0\n", "", false},
+      {IDXCONV_PROGRAM, {"--help"}, 0, idxconv_usage + "\nConverts", "", false},
+      {IDXCONV_PROGRAM,
+       {"now"},
+       2,
+       "",
+       "vok-idxconv: unexpected argument now\n" + idxconv_usage,
+       false},
+      {IDXCONV_PROGRAM, {"-C", "board"}, 0, "converts Vok 2a", "", true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::Message() << c.program << " " << testing::PrintToString(c.args));
+    TempDir dir;
+    testing_support::MakeDirectory(dir.Join("board"));
+    dir.Write("VOK.SET", "node 5\n");
+    dir.Write("ZIBBA.IDX", Filled(240, 1));
+    RunOptions options;
+    options.args = c.args;
+    const RunResult result = RunProgram(c.program, dir.Path(), options);
+    EXPECT_EQ(result.exit_code, c.exit_code);
+    EXPECT_TRUE(result.output.starts_with(c.output_start)) << result.output;
+    EXPECT_EQ(result.error_output, c.error_output);
+    // Nothing outside the directory it names is touched, and nothing at all
+    // unless it runs.
+    EXPECT_EQ(dir.Names(), (std::vector<std::string>{"VOK.SET", "ZIBBA.IDX", "board"}));
+    EXPECT_TRUE(dir.Read("ZIBBA.IDX") == Filled(240, 1));
+    const bool board_used = !std::filesystem::is_empty(dir.Join("board"));
+    EXPECT_EQ(board_used, c.runs && std::string(c.program) == SETUP_PROGRAM);
+  }
 }
 
 TEST(SetupEndToEnd, EmptyDirectory) {

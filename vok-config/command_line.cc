@@ -1,5 +1,7 @@
 #include "vok-config/command_line.h"
 
+#include "common/program_options.h"
+
 namespace vok_config {
 
 const char kHelp[] =
@@ -23,47 +25,26 @@ const char kHelp[] =
 ParsedCommandLine ParseCommandLine(const std::vector<std::string>& args) {
   ParsedCommandLine parsed;
   bool have_command = false;
-  bool options_done = false;
-  const auto fail = [&parsed](const std::string& error) {
-    parsed.ok = false;
+  common::ProgramOptions options;
+  const std::string error =
+      common::ParseProgramOptions(args, options, [&](const std::string& arg) -> std::string {
+        if (have_command) return "one command only: " + arg;
+        if (arg != "check" && arg != "dump") return "unknown command " + arg;
+        have_command = true;
+        parsed.line.command = arg == "check" ? Command::kCheck : Command::kDump;
+        return "";
+      });
+  parsed.line.directory = options.directory;
+  if (!error.empty()) {
     parsed.error = error;
     return parsed;
-  };
-  for (std::size_t i = 0; i < args.size(); ++i) {
-    const std::string& arg = args[i];
-    if (!options_done && arg == "--") {
-      options_done = true;
-    } else if (!options_done && (arg == "--help" || arg == "-h")) {
-      parsed.ok = true;
-      parsed.line.command = Command::kHelp;
-      return parsed;
-    } else if (!options_done && arg == "--version") {
-      parsed.ok = true;
-      parsed.line.command = Command::kVersion;
-      return parsed;
-    } else if (!options_done && (arg == "-C" || arg == "--directory")) {
-      // An empty name is no directory: it would leave the run where it is.
-      if (i + 1 == args.size() || args[i + 1].empty()) {
-        return fail("option " + arg + " needs a directory");
-      }
-      parsed.line.directory = args[++i];
-    } else if (!options_done && arg.starts_with("--directory=")) {
-      if (arg.size() == 12) return fail("option --directory needs a directory");
-      parsed.line.directory = arg.substr(12);
-    } else if (!options_done && arg.starts_with("-C")) {
-      parsed.line.directory = arg.substr(2);
-    } else if (!options_done && arg.size() > 1 && arg[0] == '-') {
-      return fail("unknown option " + arg);
-    } else if (have_command) {
-      return fail("one command only: " + arg);
-    } else if (arg == "check" || arg == "dump") {
-      have_command = true;
-      parsed.line.command = arg == "check" ? Command::kCheck : Command::kDump;
-    } else {
-      return fail("unknown command " + arg);
-    }
   }
-  if (!have_command) return fail("no command given");
+  if (options.help || options.version) {
+    parsed.line.command = options.help ? Command::kHelp : Command::kVersion;
+  } else if (!have_command) {
+    parsed.error = "no command given";
+    return parsed;
+  }
   parsed.ok = true;
   return parsed;
 }

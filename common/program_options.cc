@@ -1,0 +1,64 @@
+#include "common/program_options.h"
+
+namespace common {
+
+std::string ParseProgramOptions(const std::vector<std::string>& args, ProgramOptions& options,
+                                const std::function<std::string(const std::string&)>& operand) {
+  bool options_done = false;
+  for (std::size_t i = 0; i < args.size(); ++i) {
+    const std::string& arg = args[i];
+    if (!options_done && arg == "--") {
+      options_done = true;
+    } else if (!options_done && (arg == "--help" || arg == "-h")) {
+      options.help = true;
+      return "";
+    } else if (!options_done && arg == "--version") {
+      options.version = true;
+      return "";
+    } else if (!options_done && (arg == "-C" || arg == "--directory")) {
+      // An empty name is no directory: it would leave the run where it is.
+      if (i + 1 == args.size() || args[i + 1].empty()) {
+        return "option " + arg + " needs a directory";
+      }
+      options.directory = args[++i];
+    } else if (!options_done && arg.starts_with("--directory=")) {
+      if (arg.size() == 12) return "option --directory needs a directory";
+      options.directory = arg.substr(12);
+    } else if (!options_done && arg.starts_with("-C")) {
+      options.directory = arg.substr(2);
+    } else if (!options_done && arg.size() > 1 && arg[0] == '-') {
+      return "unknown option " + arg;
+    } else if (std::string error = operand(arg); !error.empty()) {
+      return error;
+    }
+  }
+  return "";
+}
+
+int RunCommandLine(const RunContext& context, const std::vector<std::string>& args,
+                   const ProgramText& text, bool (*enter)(const std::string& path),
+                   const std::function<int()>& run) {
+  ProgramOptions options;
+  const std::string error = ParseProgramOptions(
+      args, options, [](const std::string& arg) { return "unexpected argument " + arg; });
+  const std::string name = text.name;
+  if (!error.empty()) {
+    context.status.Write(name + ": " + error + "\n" + text.usage);
+    return 2;
+  }
+  if (options.help) {
+    context.out.Write(std::string(text.usage) + text.help);
+    return 0;
+  }
+  if (options.version) {
+    context.out.Write(name + " " VOK_VERSION "\n");
+    return 0;
+  }
+  if (!options.directory.empty() && !enter(options.directory)) {
+    context.status.Write(name + ": cannot enter the directory " + options.directory + "\n");
+    return 2;
+  }
+  return run();
+}
+
+}  // namespace common
