@@ -78,7 +78,9 @@ TEST(VokConfigEndToEnd, CheckAndDumpChangeNothing) {
   EXPECT_EQ(check.exit_code, 1);
   EXPECT_EQ(check.output,
             "VOK.SET:42: error: Not a command: \"nod 5\"\n"
-            "ZIBBA.DAT: error: 5000 bytes; the record asks for 204800; delete it and run setup\n");
+            "ZIBBA.DAT: error: 5000 bytes; the record setup will store asks for 204800; to start "
+            "an empty message base, move ZIBBA.IDX and ZIBBA.DAT away: the board loses their "
+            "messages\n");
   const RunResult dump = RunConfig(dir, {"dump"});
   EXPECT_EQ(dump.exit_code, 0);
   EXPECT_TRUE(dump.output.starts_with("; Startup file for setup")) << dump.output;

@@ -138,21 +138,45 @@ class BoardCheck {
                       "missing; setup will make it (" + Bytes(data_size(compiled)) + ")");
       }
     } else {
-      CheckSize(index, index_size(record), index_size(compiled), have_record);
+      CheckSize(index, index_size(record), index_size(compiled), have_record,
+                Keep(setup::Keyword::kMessageTotal, record.message_count, compiled.message_count) +
+                    LoseMessages(index.name, data.name));
       if (index.file) Check2a(index);
       if (data.present) {
-        CheckSize(data, data_size(record), data_size(compiled), have_record);
+        CheckSize(
+            data, data_size(record), data_size(compiled), have_record,
+            Keep(setup::Keyword::kMessageTotal, record.message_count, compiled.message_count) +
+                Keep(setup::Keyword::kMessageSize, record.message_size, compiled.message_size) +
+                LoseMessages(index.name, data.name));
       } else {
         findings_.Add(data.name, 0, Severity::kError,
-                      "missing; setup makes it only together with " + index.name);
+                      "missing; setup makes it only together with " + index.name +
+                          "; to start an empty message base, move " + index.name +
+                          " away: the board loses its messages");
       }
     }
     if (!callers.present) {
       findings_.Add(callers.name, 0, Severity::kNote,
                     "missing; setup will make it (" + Bytes(caller_size(compiled)) + ")");
     } else {
-      CheckSize(callers, caller_size(record), caller_size(compiled), have_record);
+      CheckSize(callers, caller_size(record), caller_size(compiled), have_record,
+                Keep(setup::Keyword::kCallers, record.callers, compiled.callers) +
+                    "to start an empty caller file, move " + callers.name +
+                    " away: the board loses its callers");
     }
+  }
+
+  // The setting that keeps what a present file holds, when VOK.SET changes
+  // it: "set message-total 200, as ZIBBA.SYS has it; or, ".
+  static std::string Keep(setup::Keyword keyword, std::uint16_t stored, std::uint16_t compiled) {
+    if (stored == compiled) return "";
+    return std::string("set ") + setup::RowOf(keyword).name + " " + std::to_string(stored) +
+           " in VOK.SET, as ZIBBA.SYS has it; or, ";
+  }
+
+  static std::string LoseMessages(const std::string& index, const std::string& data) {
+    return "to start an empty message base, move " + index + " and " + data +
+           " away: the board loses their messages";
   }
 
   // What a run that was killed or cut off from power left behind.
@@ -179,20 +203,33 @@ class BoardCheck {
 
   static std::string Bytes(std::uint64_t size) { return std::to_string(size) + " bytes"; }
 
-  void CheckSize(BoardFile& file, std::uint64_t wanted, std::uint64_t compiled, bool have_record) {
+  // Setup keeps a present data file as it is: one that does not fit the
+  // record setup will store is an error now, before setup makes the board
+  // so. One that fits it but not the record in ZIBBA.SYS, setup mends. The
+  // advice keeping what the file holds, `keep`, counts only where the file
+  // fits ZIBBA.SYS.
+  void CheckSize(BoardFile& file, std::uint64_t stored, std::uint64_t compiled, bool have_record,
+                 const std::string& advice) {
     const std::optional<std::uint64_t> size = file.file ? file.file->Size() : std::nullopt;
     if (!size) {
       findings_.Add(file.name, 0, Severity::kError, "cannot be read");
       return;
     }
-    if (*size != wanted) {
+    const bool fits_record = have_record && stored == *size;
+    if (*size != compiled) {
+      // A file that fits neither record holds what no setting keeps.
+      std::string fix = advice;
+      if (!fits_record) fix = fix.substr(fix.find("to start an empty"));
       findings_.Add(file.name, 0, Severity::kError,
-                    Bytes(*size) + "; the record asks for " + std::to_string(wanted) +
-                        "; delete it and run setup");
-    } else if (have_record && compiled != wanted) {
+                    Bytes(*size) +
+                        (fits_record ? "; it fits ZIBBA.SYS, but the record setup will store "
+                                       "asks for "
+                                     : "; the record setup will store asks for ") +
+                        std::to_string(compiled) + "; " + fix);
+    } else if (have_record && stored != compiled) {
       findings_.Add(file.name, 0, Severity::kWarning,
-                    std::string(kStartupFile) + " asks for " + Bytes(compiled) +
-                        "; setup keeps the present file as it is");
+                    Bytes(*size) + "; ZIBBA.SYS asks for " + std::to_string(stored) +
+                        ", the record setup will store fits it: run setup");
     }
   }
 

@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 
 #include <csignal>
+#include <initializer_list>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -149,19 +151,23 @@ TEST(BoardCheckTest, TheBoardsFilesAgainstTheRecord) {
   } cases[] = {
       {"as setup left it", [](MemFileSystem&) {}, 0, ""},
       {"a short data file", [](MemFileSystem& fs) { fs.entries["ZIBBA.DAT"].data.resize(5000); }, 1,
-       "ZIBBA.DAT: error: 5000 bytes; the record asks for 102400; delete it and run setup\n"},
+       "ZIBBA.DAT: error: 5000 bytes; the record setup will store asks for 102400; to start an "
+       "empty message base, move ZIBBA.IDX and ZIBBA.DAT away: the board loses their messages\n"},
       {"a long caller file under another case",
        [](MemFileSystem& fs) {
          fs.entries["zibba.clr"] = fs.entries["ZIBBA.CLR"];
          fs.entries["zibba.clr"].data.push_back(0);
          fs.entries.erase("ZIBBA.CLR");
        },
-       1, "zibba.clr: error: 14001 bytes; the record asks for 14000; delete it and run setup\n"},
+       1,
+       "zibba.clr: error: 14001 bytes; the record setup will store asks for 14000; to start an "
+       "empty caller file, move zibba.clr away: the board loses its callers\n"},
       {"no index", [](MemFileSystem& fs) { fs.entries.erase("ZIBBA.IDX"); }, 0,
        "ZIBBA.IDX: note: missing; setup will make it (6000 bytes)\n"
        "ZIBBA.DAT: warning: setup will make it anew, all Ctrl-Z, since ZIBBA.IDX is missing\n"},
       {"no data file", [](MemFileSystem& fs) { fs.entries.erase("ZIBBA.DAT"); }, 1,
-       "ZIBBA.DAT: error: missing; setup makes it only together with ZIBBA.IDX\n"},
+       "ZIBBA.DAT: error: missing; setup makes it only together with ZIBBA.IDX; to start an empty "
+       "message base, move ZIBBA.IDX away: the board loses its messages\n"},
       {"no caller file", [](MemFileSystem& fs) { fs.entries.erase("ZIBBA.CLR"); }, 0,
        "ZIBBA.CLR: note: missing; setup will make it (14000 bytes)\n"},
       {"a conversion that was killed", [](MemFileSystem& fs) { fs.Put("idxconv.jnl", "IDXJ"); }, 0,
@@ -207,15 +213,19 @@ TEST(BoardCheckTest, TheBoardsFilesAgainstTheRecord) {
          index.insert(index.end(), 119, 0xFF);
        },
        1,
-       "ZIBBA.IDX: error: 6119 bytes; the record asks for 6000; delete it and run setup\n"
+       "ZIBBA.IDX: error: 6119 bytes; the record setup will store asks for 6000; to start an empty "
+       "message base, move ZIBBA.IDX and ZIBBA.DAT away: the board loses their messages\n"
        "ZIBBA.IDX: warning: 1 record is still in the 2a layout; run idxconv\n"},
       {"an edited startup file",
-       [](MemFileSystem& fs) { fs.Put("VOK.SET", "node 6\nmessage-total 60\ntopic a b\n"); }, 0,
+       [](MemFileSystem& fs) { fs.Put("VOK.SET", "node 6\nmessage-total 60\ntopic a b\n"); }, 1,
        "ZIBBA.SYS: warning: differs from what VOK.SET compiles to (node, message-total, "
        "topics); run setup\n"
-       "ZIBBA.IDX: warning: VOK.SET asks for 7200 bytes; setup keeps the present file as it is\n"
-       "ZIBBA.DAT: warning: VOK.SET asks for 122880 bytes; setup keeps the present file as it "
-       "is\n"},
+       "ZIBBA.IDX: error: 6000 bytes; it fits ZIBBA.SYS, but the record setup will store asks "
+       "for 7200; set message-total 50 in VOK.SET, as ZIBBA.SYS has it; or, to start an empty "
+       "message base, move ZIBBA.IDX and ZIBBA.DAT away: the board loses their messages\n"
+       "ZIBBA.DAT: error: 102400 bytes; it fits ZIBBA.SYS, but the record setup will store asks "
+       "for 122880; set message-total 50 in VOK.SET, as ZIBBA.SYS has it; or, to start an empty "
+       "message base, move ZIBBA.IDX and ZIBBA.DAT away: the board loses their messages\n"},
       {"a short system file", [](MemFileSystem& fs) { fs.entries["ZIBBA.SYS"].data.resize(100); },
        0, "ZIBBA.SYS: warning: 100 bytes, not a whole record of 920; run setup\n"},
       {"a system file that cannot be opened",
@@ -238,6 +248,50 @@ TEST(BoardCheckTest, TheBoardsFilesAgainstTheRecord) {
     EXPECT_EQ(check.code, c.code);
     ExpectNothingWritten(fs);
   }
+}
+
+// The promise of check: when it passes a board, running setup gives a board
+// that it passes too. Random edits of boards that setup made: the sizes up
+// and down, texts changed, files removed or cut, the system file gone.
+TEST(BoardCheckTest, WhenCheckPassesSetupLeavesABoardThatPasses) {
+  std::mt19937 random(2027);
+  const auto pick = [&random](std::initializer_list<unsigned> values) {
+    return *(values.begin() + random() % values.size());
+  };
+  const auto startup = [&] {
+    std::string text = "node " + std::to_string(random() % 9) + "\n";
+    if (random() % 2 != 0) text += "message-total " + std::to_string(pick({0, 1, 3, 50})) + "\n";
+    if (random() % 2 != 0) text += "message-size " + std::to_string(pick({0, 100, 2048})) + "\n";
+    if (random() % 2 != 0) text += "callers " + std::to_string(pick({0, 2, 100})) + "\n";
+    if (random() % 3 == 0) text += "modem-string atz " + std::to_string(random() % 99) + "\n";
+    if (random() % 3 == 0) text += "topic news News of the board\n";
+    return text;
+  };
+  int passed_before = 0;
+  for (int i = 0; i < 400; ++i) {
+    SCOPED_TRACE(i);
+    MemFileSystem fs;
+    fs.Put("VOK.SET", startup());
+    StringConsole made;
+    ASSERT_EQ(setup::Run(fs, made), 0);
+    if (random() % 2 != 0) fs.Put("VOK.SET", startup());
+    for (const char* name : {"ZIBBA.IDX", "ZIBBA.DAT", "ZIBBA.CLR", "ZIBBA.SYS"}) {
+      const unsigned edit = random() % 8;
+      if (edit == 0) fs.entries.erase(name);
+      if (edit == 1 && fs.entries.count(name) != 0) {
+        std::vector<unsigned char>& data = fs.entries[name].data;
+        data.resize(data.size() / 2);
+      }
+    }
+    const Outcome before = RunConfig(fs, {"check"});
+    if (before.code != 0) continue;
+    ++passed_before;
+    StringConsole again;
+    ASSERT_EQ(setup::Run(fs, again), 0);
+    const Outcome after = RunConfig(fs, {"check"});
+    EXPECT_EQ(after.code, 0) << "before setup:\n" << before.out << "after:\n" << after.out;
+  }
+  EXPECT_GT(passed_before, 100);
 }
 
 TEST(BoardCheckTest, CommandLine) {
