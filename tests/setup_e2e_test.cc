@@ -588,7 +588,7 @@ TEST(SetupEndToEnd, KilledAtEachSystemCall) {
 // does not stop a run: SIGHUP stays ignored, the run makes every file.
 TEST(SetupEndToEnd, AHangupIgnoredAtTheStartStaysIgnored) {
   RunOptions options;
-  options.ignored_signals = {SIGHUP};
+  options.ignored_signals = {testing_support::HangupSignal()};
   options.stderr_mode = StderrMode::kTerminal;
   SKIP_WHERE_UNSUPPORTED(testing_support::Unsupported(options));
   const std::string startup = "message-total 2000\nmessage-size 16384\n";  // 31 MiB
@@ -599,7 +599,7 @@ TEST(SetupEndToEnd, AHangupIgnoredAtTheStartStaysIgnored) {
   dir.Write("VOK.SET", startup);
   Child child(SETUP_PROGRAM, dir.Path(), options);
   child.AwaitErrorOutput();  // the progress line: the data file is being made
-  child.Signal(SIGHUP);
+  child.Signal(testing_support::HangupSignal());
   const RunResult result = child.Wait();
   EXPECT_EQ(result.signal, 0);
   EXPECT_EQ(result.exit_code, 0);

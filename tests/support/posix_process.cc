@@ -280,6 +280,8 @@ std::vector<int> InterruptSignals() { return {SIGINT, SIGTERM, SIGHUP}; }
 
 int KillSignal() { return SIGKILL; }
 
+int HangupSignal() { return SIGHUP; }
+
 bool MakeFifo(const std::string& path) { return ::mkfifo(path.c_str(), 0644) == 0; }
 
 bool MakeSymlink(const std::string& target, const std::string& link) {

@@ -1,5 +1,6 @@
 #include "tests/support/process.h"
 
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <thread>
@@ -50,13 +51,28 @@ void DirectoryLock::Release() {
   held_ = false;
 }
 
+namespace {
+
+// strace and the options that every traced run takes. LeakSanitizer cannot
+// work under ptrace: a sanitizer build's programs run without it there.
+std::vector<std::string> Tracer(const std::string& log, const std::string& inject = "") {
+  const char* asan = std::getenv("ASAN_OPTIONS");
+  std::string options = asan != nullptr && *asan != '\0' ? std::string(asan) + ":" : "";
+  options += "detect_leaks=0";
+  std::vector<std::string> tracer = {"strace", "-qq", "-o", log, "-E", "ASAN_OPTIONS=" + options};
+  if (!inject.empty()) tracer.insert(tracer.end(), {"-e", "inject=" + inject});
+  return tracer;
+}
+
+}  // namespace
+
 std::vector<std::pair<std::string, int>> SystemCalls(const std::string& program, const TempDir& dir,
                                                      const std::vector<std::string>& args) {
   TempDir scratch;
   const std::string log = scratch.Join("calls");
   RunOptions options;
   options.args = args;
-  options.tracer = {"strace", "-qq", "-o", log};
+  options.tracer = Tracer(log);
   RunProgram(program, dir.Path(), options);
   std::map<std::string, int> seen;
   std::vector<std::pair<std::string, int>> calls;
@@ -78,18 +94,14 @@ std::vector<std::pair<std::string, int>> SystemCalls(const std::string& program,
 RunResult RunKilledAt(const std::string& program, const TempDir& dir, const std::string& call,
                       int nth) {
   RunOptions options;
-  options.tracer = {"strace", "-qq",
-                    "-o",     "/dev/null",
-                    "-e",     "inject=" + call + ":signal=KILL:when=" + std::to_string(nth)};
+  options.tracer = Tracer("/dev/null", call + ":signal=KILL:when=" + std::to_string(nth));
   options.stdout_mode = StdoutMode::kDevNull;
   return RunProgram(program, dir.Path(), options);
 }
 
 RunResult RunFailingAt(const std::string& program, const TempDir& dir, const std::string& call,
                        int nth, const std::string& error, RunOptions options) {
-  options.tracer = {
-      "strace",    "-qq", "-o",
-      "/dev/null", "-e",  "inject=" + call + ":error=" + error + ":when=" + std::to_string(nth)};
+  options.tracer = Tracer("/dev/null", call + ":error=" + error + ":when=" + std::to_string(nth));
   return RunProgram(program, dir.Path(), options);
 }
 

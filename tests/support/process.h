@@ -143,6 +143,8 @@ RunResult RunFailingAt(const std::string& program, const TempDir& dir, const std
 // The signal that kills a program without a chance to act on it: SIGKILL on
 // POSIX; 0 on Windows, whose tests of it are skipped.
 int KillSignal();
+// The signal of a closed terminal: SIGHUP on POSIX; 0 on Windows.
+int HangupSignal();
 
 // The signals that end a run on POSIX: SIGINT, SIGTERM, SIGHUP.
 std::vector<int> InterruptSignals();

@@ -206,6 +206,8 @@ std::vector<int> InterruptSignals() { return {}; }
 
 int KillSignal() { return 0; }
 
+int HangupSignal() { return 0; }
+
 bool MakeSymlink(const std::string&, const std::string&) { return false; }
 
 bool MakeFifo(const std::string&) { return false; }
