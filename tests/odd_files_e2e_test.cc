@@ -182,7 +182,7 @@ std::vector<OddCase> Cases() {
        0,
        1,
        "VOK.SET: error: cannot be read to its end; setup stops without writing anything\n"
-       "ZIBBA.SYS: warning: differs from what VOK.SET compiles to (node); run setup\n",
+       "ZIBBA.SYS: warning: node: 5 -> 0; run setup\n",
        "",
        {}},
       {"check: VOK.SET is a 5 TiB sparse file",

@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "common/console.h"
 #include "idxconv/index_conversion.h"
 #include "idxconv/undo_journal.h"
 #include "setup/setup_run.h"
@@ -25,33 +26,64 @@ using common::kStartupFile;
 
 constexpr std::size_t kIndexRecordSize = common::kIndexRecordSize;
 
-// The settings in which two records differ, by their keyword names.
-std::string Differences(const SystemRecord& a, const SystemRecord& b) {
-  std::string text;
+std::string Quoted(const setup::TextField& text) {
+  return "\"" + common::ShownText(text.data()) + "\"";
+}
+
+std::string TopicText(const setup::TopicSlot& slot) {
+  if (slot.name[0] == 0) return "free";
+  const std::string name(slot.name.begin(), std::find(slot.name.begin(), slot.name.end(), 0));
+  const std::string description(slot.description.begin(),
+                                std::find(slot.description.begin(), slot.description.end(), 0));
+  return "\"" + name + " " + description + "\"";
+}
+
+std::string EventText(const setup::EventSlot& slot) {
+  if (slot.type == 0) return "free";
+  std::string text = std::to_string(slot.hour) + ":" + (slot.minute < 10 ? "0" : "") +
+                     std::to_string(slot.minute) + " " + std::to_string(slot.param) + " " +
+                     std::string(1, static_cast<char>(slot.type));
+  if ((slot.options & 1u) != 0) text += " o";
+  return text;
+}
+
+// The settings in which the stored record `a` differs from the compiled
+// `b`, a line each: "node: 5 -> 7".
+std::vector<std::string> Differences(const SystemRecord& a, const SystemRecord& b) {
+  std::vector<std::string> lines;
   for (const setup::KeywordRow& row : setup::kKeywords) {
-    bool differ = false;
-    std::string name = row.name;
+    const std::string name = row.name;
     switch (row.kind) {
       case setup::ValueKind::kNumber:
       case setup::ValueKind::kZone:
-        differ = a.*row.number != b.*row.number;
+        if (a.*row.number != b.*row.number) {
+          lines.push_back(name + ": " + std::to_string(a.*row.number) + " -> " +
+                          std::to_string(b.*row.number));
+        }
         break;
       case setup::ValueKind::kLineText:
       case setup::ValueKind::kWordText:
-        differ = a.*row.text != b.*row.text;
+        if (a.*row.text != b.*row.text) {
+          lines.push_back(name + ": " + Quoted(a.*row.text) + " -> " + Quoted(b.*row.text));
+        }
         break;
       case setup::ValueKind::kTopic:
-        differ = a.topics != b.topics;
-        name = "topics";
+        for (std::size_t i = 0; i < a.topics.size(); ++i) {
+          if (a.topics[i] == b.topics[i]) continue;
+          lines.push_back("topic " + std::to_string(i + 1) + ": " + TopicText(a.topics[i]) +
+                          " -> " + TopicText(b.topics[i]));
+        }
         break;
       case setup::ValueKind::kEvent:
-        differ = a.events != b.events;
-        name = "events";
+        for (std::size_t i = 0; i < a.events.size(); ++i) {
+          if (a.events[i] == b.events[i]) continue;
+          lines.push_back("event " + std::to_string(i + 1) + ": " + EventText(a.events[i]) +
+                          " -> " + EventText(b.events[i]));
+        }
         break;
     }
-    if (differ) text += (text.empty() ? "" : ", ") + name;
   }
-  return text;
+  return lines;
 }
 
 // Counts the whole records of the index that are still in the 2a layout;
@@ -98,9 +130,15 @@ class BoardCheck {
       findings_.Add(sys.entry.name, 0, Severity::kWarning,
                     std::to_string(sys.size) + " bytes, not a whole record of 920; run setup");
     } else if (setup::EncodeRecord(compiled) != sys.image) {
-      findings_.Add(sys.entry.name, 0, Severity::kWarning,
-                    "differs from what " + std::string(kStartupFile) + " compiles to (" +
-                        Differences(setup::DecodeRecord(sys.image), compiled) + "); run setup");
+      // A line a setting: the value stored now, and the one setup will store.
+      const std::vector<std::string> lines = Differences(setup::DecodeRecord(sys.image), compiled);
+      for (const std::string& line : lines) {
+        findings_.Add(sys.entry.name, 0, Severity::kWarning, line + "; run setup");
+      }
+      if (lines.empty()) {
+        findings_.Add(sys.entry.name, 0, Severity::kWarning,
+                      "holds bytes that no setting names and setup writes anew; run setup");
+      }
     }
 
     // The board uses the record in the system file; without one, setup

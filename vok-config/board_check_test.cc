@@ -218,8 +218,9 @@ TEST(BoardCheckTest, TheBoardsFilesAgainstTheRecord) {
        "ZIBBA.IDX: warning: 1 record is still in the 2a layout; run idxconv\n"},
       {"an edited startup file",
        [](MemFileSystem& fs) { fs.Put("VOK.SET", "node 6\nmessage-total 60\ntopic a b\n"); }, 1,
-       "ZIBBA.SYS: warning: differs from what VOK.SET compiles to (node, message-total, "
-       "topics); run setup\n"
+       "ZIBBA.SYS: warning: node: 5 -> 6; run setup\n"
+       "ZIBBA.SYS: warning: message-total: 50 -> 60; run setup\n"
+       "ZIBBA.SYS: warning: topic 1: free -> \"a b\"; run setup\n"
        "ZIBBA.IDX: error: 6000 bytes; it fits ZIBBA.SYS, but the record setup will store asks "
        "for 7200; set message-total 50 in VOK.SET, as ZIBBA.SYS has it; or, to start an empty "
        "message base, move ZIBBA.IDX and ZIBBA.DAT away: the board loses their messages\n"
@@ -233,7 +234,7 @@ TEST(BoardCheckTest, TheBoardsFilesAgainstTheRecord) {
        "ZIBBA.SYS: error: cannot be opened; setup cannot use it\n"},
       {"no startup file", [](MemFileSystem& fs) { fs.entries.erase("VOK.SET"); }, 0,
        "VOK.SET: warning: missing; setup goes on with the defaults\n"
-       "ZIBBA.SYS: warning: differs from what VOK.SET compiles to (node); run setup\n"},
+       "ZIBBA.SYS: warning: node: 5 -> 0; run setup\n"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
