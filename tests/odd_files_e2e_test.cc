@@ -382,7 +382,7 @@ std::vector<OddCase> Cases() {
        0,
        2,
        "",
-       "vok-config: option -C needs a directory\nusage: vok-config [-C DIR] check|dump\n",
+       "vok-config: option -C needs a directory\nusage: vok-config [-C DIR] check|dump|list\n",
        {}},
       {"check: an empty --directory=",
        VOK_CONFIG_PROGRAM,
@@ -394,7 +394,7 @@ std::vector<OddCase> Cases() {
        2,
        "",
        "vok-config: option --directory needs a directory\nusage: vok-config [-C DIR] "
-       "check|dump\n",
+       "check|dump|list\n",
        {}},
       {"check: names that differ only in case",
        VOK_CONFIG_PROGRAM,

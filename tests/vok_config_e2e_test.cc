@@ -18,7 +18,7 @@ using testing_support::RunProgram;
 using testing_support::RunResult;
 using testing_support::TempDir;
 
-const std::string kUsage = "usage: vok-config [-C DIR] check|dump\n";
+const std::string kUsage = "usage: vok-config [-C DIR] check|dump|list\n";
 
 RunResult RunConfig(const TempDir& dir, std::vector<std::string> args) {
   RunOptions options;
@@ -190,6 +190,39 @@ TEST(VokConfigEndToEnd, WaitsOnlyForARunThatChangesTheBoard) {
       EXPECT_EQ(result.error_output, "waiting for another run in this directory to finish\n");
     }
   }
+}
+
+// `list` gives what idxconv lists after converting, for an index of 2a and
+// 2b records with a trailing piece, and converts nothing.
+TEST(VokConfigEndToEnd, ListIsIdxconvsListingWithoutConverting) {
+  std::vector<unsigned char> index;
+  for (std::size_t r = 0; r < 5000; ++r) {
+    std::vector<unsigned char> record(120, static_cast<unsigned char>(r));
+    const unsigned char old[6] = {88, 1, 25, 14, static_cast<unsigned char>(r % 60), 1};
+    const unsigned char converted[6] = {0x39, 0x10, 0xA0, 0x70, 0, 0};
+    std::copy_n(r % 3 == 0 ? old : converted, 6, record.begin() + 108);
+    index.insert(index.end(), record.begin(), record.end());
+  }
+  index.insert(index.end(), {1, 2, 3});
+  TempDir dir;
+  dir.Write("zibba.idx", index);
+  testing_support::AgeFile(dir.Join("zibba.idx"));
+  const std::int64_t aged = testing_support::ModificationTime(dir.Join("zibba.idx"));
+  const RunResult list = RunConfig(dir, {"list"});
+  EXPECT_EQ(list.exit_code, 0);
+  EXPECT_EQ(list.error_output,
+            "zibba.idx: 5000 records, 1667 in the 2a layout and 3333 in the 2b layout\n"
+            "zibba.idx: 3 bytes after the last whole record, which idxconv leaves alone\n");
+  EXPECT_TRUE(dir.Read("zibba.idx") == index);
+  EXPECT_EQ(testing_support::ModificationTime(dir.Join("zibba.idx")), aged);
+  const RunResult conversion = RunProgram(IDXCONV_PROGRAM, dir.Path());
+  ASSERT_EQ(conversion.exit_code, 0);
+  const std::string banner =
+      "converts Vok 2a message base to Vok 2b message base (very quickly)\r\n";
+  const std::string ignoring = "Ignoring 3 bytes after the last whole record\r\n";
+  EXPECT_EQ(banner + list.output + ignoring, conversion.output);
+  // Over the converted index the listing is the same.
+  EXPECT_EQ(RunConfig(dir, {"list"}).output, list.output);
 }
 
 }  // namespace

@@ -5,7 +5,7 @@
 namespace vok_config {
 
 const char kHelp[] =
-    "usage: vok-config [-C DIR] check|dump\n"
+    "usage: vok-config [-C DIR] check|dump|list\n"
     "\n"
     "Checks a Vok board in the current directory without changing it, or turns\n"
     "its ZIBBA.SYS back into a startup file.\n"
@@ -16,6 +16,9 @@ const char kHelp[] =
     "           the one that ZIBBA.SYS asks for; exit 0 without errors, 1 with\n"
     "  dump     prints a startup file that setup compiles back into the same\n"
     "           ZIBBA.SYS; exit 1 when a field of it cannot be written\n"
+    "  list     prints the dates and times that idxconv would list after converting\n"
+    "           ZIBBA.IDX, and on standard error how many records are in each\n"
+    "           layout; converts nothing\n"
     "\n"
     "options:\n"
     "  -C DIR, --directory=DIR   work in DIR instead of the current directory\n"
@@ -29,9 +32,11 @@ ParsedCommandLine ParseCommandLine(const std::vector<std::string>& args) {
   const std::string error =
       common::ParseProgramOptions(args, options, [&](const std::string& arg) -> std::string {
         if (have_command) return "one command only: " + arg;
-        if (arg != "check" && arg != "dump") return "unknown command " + arg;
+        if (arg != "check" && arg != "dump" && arg != "list") return "unknown command " + arg;
         have_command = true;
-        parsed.line.command = arg == "check" ? Command::kCheck : Command::kDump;
+        parsed.line.command = arg == "check"  ? Command::kCheck
+                              : arg == "dump" ? Command::kDump
+                                              : Command::kList;
         return "";
       });
   parsed.line.directory = options.directory;

@@ -1,4 +1,4 @@
-// The command line of vok-config: `vok-config [-C DIR] COMMAND`, with
+// The command line of vok-config: `vok-config [-C DIR] check|dump|list`, with
 // --help and --version.
 #pragma once
 
@@ -7,7 +7,7 @@
 
 namespace vok_config {
 
-enum class Command { kCheck, kDump, kHelp, kVersion };
+enum class Command { kCheck, kDump, kList, kHelp, kVersion };
 
 struct CommandLine {
   Command command = Command::kHelp;
@@ -25,7 +25,7 @@ struct ParsedCommandLine {
 ParsedCommandLine ParseCommandLine(const std::vector<std::string>& args);
 
 // The short usage, for standard error after a wrong command line.
-inline constexpr char kUsage[] = "usage: vok-config [-C DIR] check|dump\n";
+inline constexpr char kUsage[] = "usage: vok-config [-C DIR] check|dump|list\n";
 
 // The text of --help.
 extern const char kHelp[];

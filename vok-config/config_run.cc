@@ -5,6 +5,7 @@
 #include "vok-config/board_check.h"
 #include "vok-config/board_files.h"
 #include "vok-config/command_line.h"
+#include "vok-config/index_listing.h"
 #include "vok-config/record_dump.h"
 
 namespace vok_config {
@@ -43,7 +44,16 @@ int Run(const common::RunContext& context, const std::vector<std::string>& args,
   // Readers share the lock: they wait only for a run that changes the board.
   const common::BoardLock lock = common::LockBoard(context, common::LockMode::kShared);
   if (lock.interrupted) return common::kInterrupted;
-  return line.command == Command::kCheck ? CheckBoard(context) : DumpBoard(context);
+  switch (line.command) {
+    case Command::kCheck:
+      return CheckBoard(context);
+    case Command::kDump:
+      return DumpBoard(context);
+    case Command::kList:
+      return ListIndex(context);
+    default:
+      return 0;
+  }
 }
 
 int EndOfOutput(int code, bool output_whole, common::Console& status) {

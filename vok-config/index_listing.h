@@ -1,0 +1,14 @@
+// `vok-config list`: the listing that idxconv would print after converting
+// the message index, whichever layout each record is in now, without
+// converting anything; then, on standard error, how many records are in each
+// layout and the bytes after the last whole record.
+#pragma once
+
+#include "common/run_context.h"
+
+namespace vok_config {
+
+// Returns 0, 2 when there is no index to read, or common::kInterrupted.
+int ListIndex(const common::RunContext& context);
+
+}  // namespace vok_config
