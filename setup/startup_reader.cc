@@ -79,10 +79,13 @@ StartupStatus ReadStartupFile(common::FileSystem& fs, StartupObserver& observer,
   unsigned char line[kLineSize];
   unsigned char keyword[kLineSize];
   unsigned char value[kLineSize];
-  StartupLine info{0, 0, line};
+  StartupLine info{0, 0, line, 0};
   std::uint32_t next_editor_line = 1;
-  bool line_end = false;
-  while (ReadLine(reader, line, kLineSize, &line_end)) {
+  bool line_end = true;
+  while (true) {
+    // A piece that follows one without its line end continues that line.
+    info.piece = line_end ? 0 : info.piece + 1;
+    if (!ReadLine(reader, line, kLineSize, &line_end)) break;
     ++info.number;
     // An editor counts line ends: the pieces of an over-long line are one line.
     info.editor_line = next_editor_line;
@@ -95,6 +98,7 @@ StartupStatus ReadStartupFile(common::FileSystem& fs, StartupObserver& observer,
       continue;
     }
     CopyWord(keyword, p);
+    const std::string_view keyword_word(reinterpret_cast<const char*>(p), Length(keyword));
     keyword[kKeywordLength] = 0;
     p = NextWord(p);
     CopyWord(value, p);
@@ -112,7 +116,7 @@ StartupStatus ReadStartupFile(common::FileSystem& fs, StartupObserver& observer,
       observer.BadLine(info, "Not a command");
       continue;
     }
-    SettingWords words{value, p, word, NextWord(p), 0, 0};
+    SettingWords words{keyword_word, value, p, word, NextWord(p), 0, 0};
     while (words.digits < word.size() && word[words.digits] >= '0' && word[words.digits] <= '9') {
       words.spelled = std::min<std::uint64_t>(
           words.spelled * 10 + static_cast<unsigned>(word[words.digits] - '0'), 1000000);

@@ -28,10 +28,14 @@ struct StartupLine {
   std::uint32_t number;       // the reader's count: each piece of an over-long line counts
   std::uint32_t editor_line;  // the file's own count of lines, as an editor shows it
   const unsigned char* text;  // as cut by CutComment
+  // 0 for a line's first 255 characters; 1 for the next 255 of an over-long
+  // line, which the reader takes as a line of its own, and so on.
+  std::uint32_t piece = 0;
 };
 
 // The words of a setting line, as the reader split them.
 struct SettingWords {
+  std::string_view keyword;    // the keyword word as the line has it, whole
   const unsigned char* value;  // the value word, lower-cased
   const unsigned char* rest;   // the line from the value word on, as applied
   std::string_view word;       // the value word as the line has it

@@ -78,6 +78,7 @@ TEST(VokConfigEndToEnd, CheckAndDumpChangeNothing) {
   EXPECT_EQ(check.exit_code, 1);
   EXPECT_EQ(check.output,
             "VOK.SET:42: error: Not a command: \"nod 5\"\n"
+            "VOK.SET:42: warning: did you mean node?\n"
             "ZIBBA.DAT: error: 5000 bytes; the record setup will store asks for 204800; to start "
             "an empty message base, move ZIBBA.IDX and ZIBBA.DAT away: the board loses their "
             "messages\n");
@@ -125,6 +126,27 @@ TEST(VokConfigEndToEnd, DumpOfARecordThatNoStartupFileGives) {
             "vok-config: cannot write modem-string: a lower-case letter (0x74) at byte 1\n");
   EXPECT_NE(dump.output.find("\nnode 5\n"), std::string::npos);
   EXPECT_EQ(dump.output.find("modem-string"), std::string::npos);
+}
+
+// A system file shorter than a record is dumped as setup reads it, the
+// missing bytes as 0, and said so; an empty one holds no record to dump.
+TEST(VokConfigEndToEnd, DumpOfAShortOrEmptySystemFile) {
+  TempDir dir;
+  MakeBoard(dir);
+  std::vector<unsigned char> sys = dir.Read("ZIBBA.SYS");
+  sys.resize(600);
+  dir.Write("ZIBBA.SYS", sys);
+  const RunResult short_dump = RunConfig(dir, {"dump"});
+  EXPECT_TRUE(short_dump.output.starts_with("; Startup file for")) << short_dump.output;
+  EXPECT_TRUE(short_dump.error_output.starts_with(
+      "vok-config: ZIBBA.SYS has 600 bytes, not 920: the missing bytes count as 0, as setup "
+      "reads them\n"))
+      << short_dump.error_output;
+  dir.Write("ZIBBA.SYS", std::vector<unsigned char>{});
+  const RunResult empty = RunConfig(dir, {"dump"});
+  EXPECT_EQ(empty.exit_code, 2);
+  EXPECT_EQ(empty.output, "");
+  EXPECT_EQ(empty.error_output, "vok-config: ZIBBA.SYS is empty: it holds no record\n");
 }
 
 TEST(VokConfigEndToEnd, CommandLine) {

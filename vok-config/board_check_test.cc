@@ -140,6 +140,66 @@ TEST(BoardCheckTest, WarningsForWhatSetupTakesButWasLikelyNotMeant) {
             "ZIBBA.CLR: note: missing; setup will make it (14000 bytes)\n");
 }
 
+// The mistakes that setup takes in silence: each startup text and the lines
+// check says of it (the notes about the missing board files left out).
+TEST(BoardCheckTest, WarningsTable) {
+  const std::string long_line = "node 5" + std::string(249, ' ') + "net 7\n";
+  const struct {
+    std::string text;
+    std::string said;
+  } cases[] = {
+      {"message-topics 5\n",
+       "VOK.SET:1: warning: \"message-topics\" is read by its first nine characters: setup sets "
+       "message-total\n"},
+      {"modem-strength 3\n",
+       "VOK.SET:1: warning: \"modem-strength\" is read by its first nine characters: setup sets "
+       "modem-string\n"},
+      {"message-tot 7\nTIME-LIMIT 9\n", ""},
+      {"nod 5\n",
+       "VOK.SET:1: error: Not a command: \"nod 5\"\nVOK.SET:1: warning: did you mean node?\n"},
+      {"mesage-total 5\n",
+       "VOK.SET:1: error: Not a command: \"mesage-total 5\"\n"
+       "VOK.SET:1: warning: did you mean message-total?\n"},
+      {"frobnicate 1\n", "VOK.SET:1: error: Not a command: \"frobnicate 1\"\n"},
+      {"event 2.30 60 A\n", "VOK.SET:1: warning: \"2.30\" is no H:MM time; setup stores 2:00\n"},
+      {"event 2:3O 60 A\n", "VOK.SET:1: warning: \"2:3O\" is no H:MM time; setup stores 2:03\n"},
+      {"event 14h30 60 A\n", "VOK.SET:1: warning: \"14h30\" is no H:MM time; setup stores 14:00\n"},
+      {"event 2:30 sixty A\n", "VOK.SET:1: warning: \"sixty\" is no number; setup stores 0\n"},
+      {"message-total 1,000\n",
+       "VOK.SET:1: warning: 1,000 is read as 1: a comma separates words; write 1000\n"},
+      {"message-total 0\nmessage-size 0\ncallers 0\n",
+       "VOK.SET:1: warning: message-total 0: setup makes an empty message base\n"
+       "VOK.SET:2: warning: message-size 0: setup makes an empty message base\n"
+       "VOK.SET:3: warning: callers 0: setup makes an empty caller file\n"},
+      {long_line,
+       "VOK.SET:1: warning: the line is over 255 characters: setup reads column 256 on as a line "
+       "of its own: \"net 7\"\n"},
+      {"\xEF\xBB\xBFzone 2\n",
+       "VOK.SET:1: error: Not a command: \"\xEF\xBB\xBFzone 2\"\n"
+       "VOK.SET:1: warning: the file starts with a UTF-8 byte-order mark (EF BB BF), which setup "
+       "reads as part of the first word; save VOK.SET without it\n"},
+      {"modem-string atz\xE4\ntopic news Neues f\xFCr alle\n",
+       "VOK.SET:1: warning: modem-string holds bytes outside ASCII (0xE4); the board shows them in "
+       "its own code page, and setup drops 0x8D\n"
+       "VOK.SET:2: warning: topic holds bytes outside ASCII (0xFC); the board shows them in its "
+       "own code page, and setup drops 0x8D\n"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.text);
+    MemFileSystem fs;
+    fs.Put("VOK.SET", c.text);
+    const Outcome check = RunConfig(fs, {"check"});
+    std::string said;
+    for (std::size_t at = 0; at < check.out.size();) {
+      const std::size_t end = check.out.find('\n', at) + 1;
+      const std::string line = check.out.substr(at, end - at);
+      if (line.starts_with("VOK.SET")) said += line;
+      at = end;
+    }
+    EXPECT_EQ(said, c.said);
+  }
+}
+
 // A board that setup made, then changed one way or another.
 TEST(BoardCheckTest, TheBoardsFilesAgainstTheRecord) {
   const std::string startup = "node 5\n";

@@ -74,6 +74,11 @@ int DumpBoard(const common::RunContext& context) {
     return CannotRun(context.status, "no readable ZIBBA.SYS in this directory");
   }
   if (!sys.read) return CannotRun(context.status, "ZIBBA.SYS cannot be read");
+  if (sys.size == 0) return CannotRun(context.status, "ZIBBA.SYS is empty: it holds no record");
+  if (sys.size < setup::kRecordSize) {
+    context.status.Write("vok-config: ZIBBA.SYS has " + std::to_string(sys.size) +
+                         " bytes, not 920: the missing bytes count as 0, as setup reads them\n");
+  }
   const RecordDump dump = DumpRecord(sys.Record());
   context.out.Write(dump.text);
   for (const std::string& problem : dump.problems) {

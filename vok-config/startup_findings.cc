@@ -2,6 +2,9 @@
 
 #include <algorithm>
 #include <cstring>
+#include <optional>
+#include <string_view>
+#include <vector>
 
 namespace vok_config {
 
@@ -41,6 +44,50 @@ std::string Quoted(const unsigned char* text) {
   return Quoted(std::string(reinterpret_cast<const char*>(text)));
 }
 
+std::string Lower(std::string text) {
+  for (char& c : text) {
+    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+  }
+  return text;
+}
+
+bool AllDigits(const std::string& word) {
+  return !word.empty() && std::all_of(word.begin(), word.end(), [](char c) {
+    return IsDigit(static_cast<unsigned char>(c));
+  });
+}
+
+// How many single-character edits turn one text into the other.
+std::size_t EditDistance(const std::string& a, const std::string& b) {
+  std::vector<std::size_t> row(b.size() + 1);
+  for (std::size_t j = 0; j <= b.size(); ++j) row[j] = j;
+  for (std::size_t i = 1; i <= a.size(); ++i) {
+    std::size_t diagonal = row[0];
+    row[0] = i;
+    for (std::size_t j = 1; j <= b.size(); ++j) {
+      const std::size_t above = row[j];
+      row[j] = std::min({row[j] + 1, row[j - 1] + 1, diagonal + (a[i - 1] == b[j - 1] ? 0 : 1)});
+      diagonal = above;
+    }
+  }
+  return row[b.size()];
+}
+
+std::string Hex(unsigned char c) {
+  const char digits[] = "0123456789ABCDEF";
+  return std::string("0x") + digits[c >> 4] + digits[c & 15];
+}
+
+// The first byte outside ASCII in the text, if there is one.
+std::optional<unsigned char> NonAscii(std::string_view text) {
+  for (const char c : text) {
+    if (static_cast<unsigned char>(c) >= 0x80) return static_cast<unsigned char>(c);
+  }
+  return std::nullopt;
+}
+
+constexpr unsigned char kByteOrderMark[] = {0xEF, 0xBB, 0xBF};
+
 }  // namespace
 
 void StartupFindings::MissingFile(const char*) {
@@ -57,6 +104,35 @@ void StartupFindings::BadLine(const setup::StartupLine& line, const char* messag
   const std::string shown = common::ShownText(line.text);
   findings_.Add(file_, line.editor_line, Severity::kError,
                 std::string(message) + ": " + Quoted(shown));
+  CheckLine(line);
+  if (std::string_view(message) != "Not a command") return;
+  // A keyword that is close to one: a typing error, most likely.
+  const std::string word =
+      Lower(WordAt(setup::SkipDelimiters(const_cast<unsigned char*>(line.text))));
+  const setup::KeywordRow* closest = nullptr;
+  std::size_t distance = 3;
+  for (const setup::KeywordRow& row : setup::kKeywords) {
+    const std::size_t to_name = EditDistance(word, row.name);
+    const std::size_t to_key = EditDistance(word, std::string(row.Key()));
+    if (std::min(to_name, to_key) < distance) {
+      distance = std::min(to_name, to_key);
+      closest = &row;
+    }
+  }
+  if (closest != nullptr) Warn(line, std::string("did you mean ") + closest->name + "?");
+}
+
+void StartupFindings::CheckLine(const setup::StartupLine& line) {
+  if (line.number == 1 && std::memcmp(line.text, kByteOrderMark, 3) == 0) {
+    Warn(line,
+         "the file starts with a UTF-8 byte-order mark (EF BB BF), which setup reads as part of "
+         "the first word; save VOK.SET without it");
+  }
+  if (line.piece > 0) {
+    Warn(line, "the line is over 255 characters: setup reads column " +
+                   std::to_string(line.piece * 255 + 1) +
+                   " on as a line of its own: " + Quoted(common::ShownText(line.text)));
+  }
 }
 
 void StartupFindings::Warn(const setup::StartupLine& line, const std::string& message) {
@@ -67,6 +143,13 @@ void StartupFindings::AppliedLine(const setup::StartupLine& line, const setup::K
                                   const setup::SettingWords& words) {
   const std::string name = row.name;
   const std::size_t index = setup::IndexOf(row);
+  CheckLine(line);
+  const std::string keyword = Lower(std::string(words.keyword));
+  if (keyword.size() > setup::kKeywordLength && !name.starts_with(keyword)) {
+    Warn(line, Quoted(std::string(words.keyword)) +
+                   " is read by its first nine characters: " + "setup sets " + name);
+  }
+  CheckText(line, row, words);
   if (row.kind != setup::ValueKind::kEvent && row.kind != setup::ValueKind::kTopic) {
     if (given_at_[index] != 0) {
       Warn(line,
@@ -75,13 +158,51 @@ void StartupFindings::AppliedLine(const setup::StartupLine& line, const setup::K
     given_at_[index] = line.editor_line;
   }
   if (row.TakesNumber()) CheckNumber(line, row, words);
+  // "1,000": the comma ends the number.
+  const std::string after = WordAt(words.after);
+  const bool thousands = row.TakesNumber() && AllDigits(std::string(words.word)) &&
+                         words.rest[words.word.size()] == ',' && after.size() == 3 &&
+                         AllDigits(after);
+  if (thousands) {
+    Warn(line, std::string(words.word) + "," + after + " is read as " +
+                   std::to_string(setup::DecimalValue(words.value)) +
+                   ": a comma separates words; write " + std::string(words.word) + after);
+  }
   if (row.TakesNumber() || row.kind == setup::ValueKind::kWordText) {
-    if (*words.after != 0) Warn(line, "words after the value are ignored: " + Quoted(words.after));
+    const unsigned char* ignored = words.after;
+    if (thousands) ignored = setup::NextWord(const_cast<unsigned char*>(words.after));
+    if (*ignored != 0) Warn(line, "words after the value are ignored: " + Quoted(ignored));
+  }
+  if (row.kind == setup::ValueKind::kNumber && setup::DecimalValue(words.value) == 0 &&
+      words.digits > 0) {
+    if (row.keyword == setup::Keyword::kMessageTotal ||
+        row.keyword == setup::Keyword::kMessageSize) {
+      Warn(line, name + " 0: setup makes an empty message base");
+    } else if (row.keyword == setup::Keyword::kCallers) {
+      Warn(line, "callers 0: setup makes an empty caller file");
+    }
   }
   if (row.kind == setup::ValueKind::kEvent) {
+    // The time word: H or H:MM, as setup reads it.
+    const std::string time = WordAt(words.rest);
+    const std::size_t colon = time.find(':');
+    const bool clean = colon == std::string::npos
+                           ? AllDigits(time)
+                           : AllDigits(time.substr(0, colon)) && AllDigits(time.substr(colon + 1));
+    if (!clean) {
+      const Digits hour = LeadingDigits(time);
+      const std::size_t minute_at =
+          hour.count < time.size() && time[hour.count] == ':' ? hour.count + 1 : time.size();
+      const Digits minute = LeadingDigits(time.substr(minute_at));
+      Warn(line, Quoted(time) + " is no H:MM time; setup stores " + std::to_string(hour.stored) +
+                     ":" + (minute.stored < 10 ? "0" : "") + std::to_string(minute.stored));
+    }
     // The event's number is the line's third word, after the time.
     const std::string number = WordAt(words.after);
     const Digits digits = LeadingDigits(number);
+    if (!AllDigits(number)) {
+      Warn(line, Quoted(number) + " is no number; setup stores " + std::to_string(digits.stored));
+    }
     if (digits.value > 65535) {
       Warn(line, "event number " + number.substr(0, digits.count) +
                      " is over 65535; setup stores " + std::to_string(digits.stored));
@@ -98,6 +219,20 @@ void StartupFindings::AppliedLine(const setup::StartupLine& line, const setup::K
       Warn(line, "topic description is cut to its first 24 characters: " +
                      Quoted(std::string(reinterpret_cast<const char*>(description), 24)));
     }
+  }
+}
+
+void StartupFindings::CheckText(const setup::StartupLine& line, const setup::KeywordRow& row,
+                                const setup::SettingWords& words) {
+  std::string_view text;
+  if (row.kind == setup::ValueKind::kLineText) text = reinterpret_cast<const char*>(words.rest);
+  if (row.kind == setup::ValueKind::kWordText || row.kind == setup::ValueKind::kTopic) {
+    text = reinterpret_cast<const char*>(row.kind == setup::ValueKind::kTopic ? words.rest
+                                                                              : words.value);
+  }
+  if (const std::optional<unsigned char> byte = NonAscii(text)) {
+    Warn(line, std::string(row.name) + " holds bytes outside ASCII (" + Hex(*byte) +
+                   "); the board shows them in its own code page, and setup drops 0x8D");
   }
 }
 

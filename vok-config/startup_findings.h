@@ -27,6 +27,11 @@ class StartupFindings final : public setup::StartupObserver {
 
  private:
   void Warn(const setup::StartupLine& line, const std::string& message);
+  // What any line may show: a byte-order mark, a piece of an over-long line.
+  void CheckLine(const setup::StartupLine& line);
+  // Bytes outside ASCII in a text.
+  void CheckText(const setup::StartupLine& line, const setup::KeywordRow& row,
+                 const setup::SettingWords& words);
   // A number, as the value word spells it.
   void CheckNumber(const setup::StartupLine& line, const setup::KeywordRow& row,
                    const setup::SettingWords& words);
