@@ -181,8 +181,8 @@ std::vector<OddCase> Cases() {
        StdoutMode::kCapture,
        0,
        1,
-       "VOK.SET: error: cannot be read to its end; setup stops without writing anything\n"
-       "ZIBBA.SYS: warning: node: 5 -> 0; run setup\n",
+       "VOK.SET: error: cannot be read to its end; vok-setup stops without writing anything\n"
+       "ZIBBA.SYS: warning: node: 5 -> 0; run vok-setup\n",
        "",
        {}},
       {"check: VOK.SET is a 5 TiB sparse file",
@@ -226,7 +226,7 @@ std::vector<OddCase> Cases() {
        StdoutMode::kCapture,
        0,
        1,
-       "ZIBBA.SYS: error: cannot be opened; setup cannot use it\n",
+       "ZIBBA.SYS: error: cannot be opened; vok-setup cannot use it\n",
        "",
        {}},
       {"dump: ZIBBA.SYS is a FIFO",

@@ -76,15 +76,16 @@ TEST(VokConfigEndToEnd, CheckAndDumpChangeNothing) {
   const Snapshot changed = Take(dir);
   const RunResult check = RunConfig(dir, {"check"});
   EXPECT_EQ(check.exit_code, 1);
-  EXPECT_EQ(check.output,
-            "VOK.SET:42: error: Not a command: \"nod 5\"\n"
-            "VOK.SET:42: warning: did you mean node?\n"
-            "ZIBBA.DAT: error: 5000 bytes; the record setup will store asks for 204800; to start "
-            "an empty message base, move ZIBBA.IDX and ZIBBA.DAT away: the board loses their "
-            "messages\n");
+  EXPECT_EQ(
+      check.output,
+      "VOK.SET:42: error: Not a command: \"nod 5\"\n"
+      "VOK.SET:42: warning: did you mean node?\n"
+      "ZIBBA.DAT: error: 5000 bytes; the record vok-setup will store asks for 204800; to start "
+      "an empty message base, move ZIBBA.IDX and ZIBBA.DAT away: the board loses their "
+      "messages\n");
   const RunResult dump = RunConfig(dir, {"dump"});
   EXPECT_EQ(dump.exit_code, 0);
-  EXPECT_TRUE(dump.output.starts_with("; Startup file for setup")) << dump.output;
+  EXPECT_TRUE(dump.output.starts_with("; Startup file for vok-setup")) << dump.output;
   EXPECT_EQ(dump.error_output, "");
   const Snapshot after = Take(dir);
   EXPECT_TRUE(after.files == changed.files);
@@ -139,7 +140,7 @@ TEST(VokConfigEndToEnd, DumpOfAShortOrEmptySystemFile) {
   const RunResult short_dump = RunConfig(dir, {"dump"});
   EXPECT_TRUE(short_dump.output.starts_with("; Startup file for")) << short_dump.output;
   EXPECT_TRUE(short_dump.error_output.starts_with(
-      "vok-config: ZIBBA.SYS has 600 bytes, not 920: the missing bytes count as 0, as setup "
+      "vok-config: ZIBBA.SYS has 600 bytes, not 920: the missing bytes count as 0, as vok-setup "
       "reads them\n"))
       << short_dump.error_output;
   dir.Write("ZIBBA.SYS", std::vector<unsigned char>{});
@@ -164,11 +165,11 @@ TEST(VokConfigEndToEnd, CommandLine) {
       {{"-C", "board", "dump"}, 2, "", "vok-config: no readable ZIBBA.SYS in this directory\n"},
       {{"-C", "board", "check"},
        0,
-       "VOK.SET: warning: missing; setup goes on with the defaults\n"
-       "ZIBBA.SYS: note: missing; setup will make it\n"
-       "ZIBBA.IDX: note: missing; setup will make it (6000 bytes)\n"
-       "ZIBBA.DAT: note: missing; setup will make it (102400 bytes)\n"
-       "ZIBBA.CLR: note: missing; setup will make it (14000 bytes)\n",
+       "VOK.SET: warning: missing; vok-setup goes on with the defaults\n"
+       "ZIBBA.SYS: note: missing; vok-setup will make it\n"
+       "ZIBBA.IDX: note: missing; vok-setup will make it (6000 bytes)\n"
+       "ZIBBA.DAT: note: missing; vok-setup will make it (102400 bytes)\n"
+       "ZIBBA.CLR: note: missing; vok-setup will make it (14000 bytes)\n",
        ""},
   };
   for (const auto& c : cases) {
@@ -234,7 +235,7 @@ TEST(VokConfigEndToEnd, ListIsIdxconvsListingWithoutConverting) {
   EXPECT_EQ(list.exit_code, 0);
   EXPECT_EQ(list.error_output,
             "zibba.idx: 5000 records, 1667 in the 2a layout and 3333 in the 2b layout\n"
-            "zibba.idx: 3 bytes after the last whole record, which idxconv leaves alone\n");
+            "zibba.idx: 3 bytes after the last whole record, which vok-idxconv leaves alone\n");
   EXPECT_TRUE(dir.Read("zibba.idx") == index);
   EXPECT_EQ(testing_support::ModificationTime(dir.Join("zibba.idx")), aged);
   const RunResult conversion = RunProgram(IDXCONV_PROGRAM, dir.Path());

@@ -121,23 +121,23 @@ class BoardCheck {
     if (read == setup::StartupStatus::kInterrupted) return common::kInterrupted;
 
     if (!sys.entry.present) {
-      findings_.Add(sys.entry.name, 0, Severity::kNote, "missing; setup will make it");
+      findings_.Add(sys.entry.name, 0, Severity::kNote, "missing; vok-setup will make it");
     } else if (!sys_usable) {
       findings_.Add(sys.entry.name, 0, Severity::kError,
                     std::string(sys.entry.file ? "cannot be read" : "cannot be opened") +
-                        "; setup cannot use it");
+                        "; vok-setup cannot use it");
     } else if (sys.size < setup::kRecordSize) {
       findings_.Add(sys.entry.name, 0, Severity::kWarning,
-                    std::to_string(sys.size) + " bytes, not a whole record of 920; run setup");
+                    std::to_string(sys.size) + " bytes, not a whole record of 920; run vok-setup");
     } else if (setup::EncodeRecord(compiled) != sys.image) {
       // A line a setting: the value stored now, and the one setup will store.
       const std::vector<std::string> lines = Differences(setup::DecodeRecord(sys.image), compiled);
       for (const std::string& line : lines) {
-        findings_.Add(sys.entry.name, 0, Severity::kWarning, line + "; run setup");
+        findings_.Add(sys.entry.name, 0, Severity::kWarning, line + "; run vok-setup");
       }
       if (lines.empty()) {
         findings_.Add(sys.entry.name, 0, Severity::kWarning,
-                      "holds bytes that no setting names and setup writes anew; run setup");
+                      "holds bytes that no setting names and vok-setup writes anew; run vok-setup");
       }
     }
 
@@ -167,13 +167,14 @@ class BoardCheck {
 
     if (!index.present) {
       findings_.Add(index.name, 0, Severity::kNote,
-                    "missing; setup will make it (" + Bytes(index_size(compiled)) + ")");
+                    "missing; vok-setup will make it (" + Bytes(index_size(compiled)) + ")");
       if (data.present) {
-        findings_.Add(data.name, 0, Severity::kWarning,
-                      "setup will make it anew, all Ctrl-Z, since " + index.name + " is missing");
+        findings_.Add(
+            data.name, 0, Severity::kWarning,
+            "vok-setup will make it anew, all Ctrl-Z, since " + index.name + " is missing");
       } else {
         findings_.Add(data.name, 0, Severity::kNote,
-                      "missing; setup will make it (" + Bytes(data_size(compiled)) + ")");
+                      "missing; vok-setup will make it (" + Bytes(data_size(compiled)) + ")");
       }
     } else {
       CheckSize(index, index_size(record), index_size(compiled), have_record,
@@ -188,14 +189,14 @@ class BoardCheck {
                 LoseMessages(index.name, data.name));
       } else {
         findings_.Add(data.name, 0, Severity::kError,
-                      "missing; setup makes it only together with " + index.name +
+                      "missing; vok-setup makes it only together with " + index.name +
                           "; to start an empty message base, move " + index.name +
                           " away: the board loses its messages");
       }
     }
     if (!callers.present) {
       findings_.Add(callers.name, 0, Severity::kNote,
-                    "missing; setup will make it (" + Bytes(caller_size(compiled)) + ")");
+                    "missing; vok-setup will make it (" + Bytes(caller_size(compiled)) + ")");
     } else {
       CheckSize(callers, caller_size(record), caller_size(compiled), have_record,
                 Keep(setup::Keyword::kCallers, record.callers, compiled.callers) +
@@ -221,21 +222,22 @@ class BoardCheck {
   void CheckWhatStoppedRunsLeft() {
     if (const std::optional<std::string> journal = fs_.EntryName(idxconv::kJournalFile)) {
       findings_.Add(*journal, 0, Severity::kWarning,
-                    "an interrupted conversion; run idxconv to finish it");
+                    "an interrupted conversion; run vok-idxconv to finish it");
     }
     if (const std::optional<std::string> note = fs_.EntryName(setup::kNoteFile)) {
       const std::optional<setup::Step> step = setup::NotedStep(fs_);
       findings_.Add(*note, 0, Severity::kNote,
-                    !step ? "left by a setup run that was stopped; setup will remove it"
+                    !step ? "left by a vok-setup run that was stopped; vok-setup will remove it"
                     : *step == setup::Step::kMessageBase
-                        ? "a setup run left ZIBBA.IDX and ZIBBA.DAT unfinished; the next run "
+                        ? "a vok-setup run left ZIBBA.IDX and ZIBBA.DAT unfinished; the next run "
                           "makes them anew"
-                        : "a setup run left ZIBBA.CLR unfinished; the next run makes it anew");
+                        : "a vok-setup run left ZIBBA.CLR unfinished; the next run makes it anew");
     }
     if (const std::optional<std::string> sys = fs_.EntryName(setup::kNewSystemFile)) {
-      findings_.Add(*sys, 0, Severity::kNote,
-                    "left by a setup run that was stopped before ZIBBA.SYS was whole; setup "
-                    "will remove it");
+      findings_.Add(
+          *sys, 0, Severity::kNote,
+          "left by a vok-setup run that was stopped before ZIBBA.SYS was whole; vok-setup "
+          "will remove it");
     }
   }
 
@@ -260,14 +262,14 @@ class BoardCheck {
       if (!fits_record) fix = fix.substr(fix.find("to start an empty"));
       findings_.Add(file.name, 0, Severity::kError,
                     Bytes(*size) +
-                        (fits_record ? "; it fits ZIBBA.SYS, but the record setup will store "
+                        (fits_record ? "; it fits ZIBBA.SYS, but the record vok-setup will store "
                                        "asks for "
-                                     : "; the record setup will store asks for ") +
+                                     : "; the record vok-setup will store asks for ") +
                         std::to_string(compiled) + "; " + fix);
     } else if (have_record && stored != compiled) {
       findings_.Add(file.name, 0, Severity::kWarning,
                     Bytes(*size) + "; ZIBBA.SYS asks for " + std::to_string(stored) +
-                        ", the record setup will store fits it: run setup");
+                        ", the record vok-setup will store fits it: run vok-setup");
     }
   }
 
@@ -294,7 +296,7 @@ class BoardCheck {
     } else if (*count > 0) {
       findings_.Add(index.name, 0, Severity::kWarning,
                     std::to_string(*count) + (*count == 1 ? " record is" : " records are") +
-                        " still in the 2a layout; run idxconv");
+                        " still in the 2a layout; run vok-idxconv");
     }
   }
 

@@ -122,8 +122,8 @@ TEST(BoardCheckTest, WarningsForWhatSetupTakesButWasLikelyNotMeant) {
   const Outcome check = RunConfig(fs, {"check"});
   EXPECT_EQ(check.code, 0);
   EXPECT_EQ(check.out,
-            "vok.set:1: warning: 115200 is over 65535; setup stores 49664\n"
-            "vok.set:2: warning: \"five\" is no number; setup stores 0\n"
+            "vok.set:1: warning: 115200 is over 65535; vok-setup stores 49664\n"
+            "vok.set:2: warning: \"five\" is no number; vok-setup stores 0\n"
             "vok.set:3: warning: node is given again; this line overrides line 2\n"
             "vok.set:3: warning: \"12x\" is read as 12\n"
             "vok.set:3: warning: words after the value are ignored: \"7\"\n"
@@ -133,11 +133,11 @@ TEST(BoardCheckTest, WarningsForWhatSetupTakesButWasLikelyNotMeant) {
             "vok.set:7: warning: topic description is cut to its first 24 characters: "
             "\"Technical talk about com\"\n"
             "vok.set:8: warning: max-baud is given again; this line overrides line 1\n"
-            "vok.set:9: warning: event number 65536 is over 65535; setup stores 0\n"
-            "ZIBBA.SYS: note: missing; setup will make it\n"
-            "ZIBBA.IDX: note: missing; setup will make it (6000 bytes)\n"
-            "ZIBBA.DAT: note: missing; setup will make it (102400 bytes)\n"
-            "ZIBBA.CLR: note: missing; setup will make it (14000 bytes)\n");
+            "vok.set:9: warning: event number 65536 is over 65535; vok-setup stores 0\n"
+            "ZIBBA.SYS: note: missing; vok-setup will make it\n"
+            "ZIBBA.IDX: note: missing; vok-setup will make it (6000 bytes)\n"
+            "ZIBBA.DAT: note: missing; vok-setup will make it (102400 bytes)\n"
+            "ZIBBA.CLR: note: missing; vok-setup will make it (14000 bytes)\n");
 }
 
 // The mistakes that setup takes in silence: each startup text and the lines
@@ -149,10 +149,12 @@ TEST(BoardCheckTest, WarningsTable) {
     std::string said;
   } cases[] = {
       {"message-topics 5\n",
-       "VOK.SET:1: warning: \"message-topics\" is read by its first nine characters: setup sets "
+       "VOK.SET:1: warning: \"message-topics\" is read by its first nine characters: vok-setup "
+       "sets "
        "message-total\n"},
       {"modem-strength 3\n",
-       "VOK.SET:1: warning: \"modem-strength\" is read by its first nine characters: setup sets "
+       "VOK.SET:1: warning: \"modem-strength\" is read by its first nine characters: vok-setup "
+       "sets "
        "modem-string\n"},
       {"message-tot 7\nTIME-LIMIT 9\n", ""},
       {"nod 5\n",
@@ -161,28 +163,33 @@ TEST(BoardCheckTest, WarningsTable) {
        "VOK.SET:1: error: Not a command: \"mesage-total 5\"\n"
        "VOK.SET:1: warning: did you mean message-total?\n"},
       {"frobnicate 1\n", "VOK.SET:1: error: Not a command: \"frobnicate 1\"\n"},
-      {"event 2.30 60 A\n", "VOK.SET:1: warning: \"2.30\" is no H:MM time; setup stores 2:00\n"},
-      {"event 2:3O 60 A\n", "VOK.SET:1: warning: \"2:3O\" is no H:MM time; setup stores 2:03\n"},
-      {"event 14h30 60 A\n", "VOK.SET:1: warning: \"14h30\" is no H:MM time; setup stores 14:00\n"},
-      {"event 2:30 sixty A\n", "VOK.SET:1: warning: \"sixty\" is no number; setup stores 0\n"},
+      {"event 2.30 60 A\n",
+       "VOK.SET:1: warning: \"2.30\" is no H:MM time; vok-setup stores 2:00\n"},
+      {"event 2:3O 60 A\n",
+       "VOK.SET:1: warning: \"2:3O\" is no H:MM time; vok-setup stores 2:03\n"},
+      {"event 14h30 60 A\n",
+       "VOK.SET:1: warning: \"14h30\" is no H:MM time; vok-setup stores 14:00\n"},
+      {"event 2:30 sixty A\n", "VOK.SET:1: warning: \"sixty\" is no number; vok-setup stores 0\n"},
       {"message-total 1,000\n",
        "VOK.SET:1: warning: 1,000 is read as 1: a comma separates words; write 1000\n"},
       {"message-total 0\nmessage-size 0\ncallers 0\n",
-       "VOK.SET:1: warning: message-total 0: setup makes an empty message base\n"
-       "VOK.SET:2: warning: message-size 0: setup makes an empty message base\n"
-       "VOK.SET:3: warning: callers 0: setup makes an empty caller file\n"},
+       "VOK.SET:1: warning: message-total 0: vok-setup makes an empty message base\n"
+       "VOK.SET:2: warning: message-size 0: vok-setup makes an empty message base\n"
+       "VOK.SET:3: warning: callers 0: vok-setup makes an empty caller file\n"},
       {long_line,
-       "VOK.SET:1: warning: the line is over 255 characters: setup reads column 256 on as a line "
+       "VOK.SET:1: warning: the line is over 255 characters: vok-setup reads column 256 on as a "
+       "line "
        "of its own: \"net 7\"\n"},
       {"\xEF\xBB\xBFzone 2\n",
        "VOK.SET:1: error: Not a command: \"\xEF\xBB\xBFzone 2\"\n"
-       "VOK.SET:1: warning: the file starts with a UTF-8 byte-order mark (EF BB BF), which setup "
+       "VOK.SET:1: warning: the file starts with a UTF-8 byte-order mark (EF BB BF), which "
+       "vok-setup "
        "reads as part of the first word; save VOK.SET without it\n"},
       {"modem-string atz\xE4\ntopic news Neues f\xFCr alle\n",
        "VOK.SET:1: warning: modem-string holds bytes outside ASCII (0xE4); the board shows them in "
-       "its own code page, and setup drops 0x8D\n"
+       "its own code page, and vok-setup drops 0x8D\n"
        "VOK.SET:2: warning: topic holds bytes outside ASCII (0xFC); the board shows them in its "
-       "own code page, and setup drops 0x8D\n"},
+       "own code page, and vok-setup drops 0x8D\n"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.text);
@@ -209,9 +216,9 @@ TEST(BoardCheckTest, TheBoardsFilesAgainstTheRecord) {
     int code;
     std::string out;
   } cases[] = {
-      {"as setup left it", [](MemFileSystem&) {}, 0, ""},
+      {"as vok-setup left it", [](MemFileSystem&) {}, 0, ""},
       {"a short data file", [](MemFileSystem& fs) { fs.entries["ZIBBA.DAT"].data.resize(5000); }, 1,
-       "ZIBBA.DAT: error: 5000 bytes; the record setup will store asks for 102400; to start an "
+       "ZIBBA.DAT: error: 5000 bytes; the record vok-setup will store asks for 102400; to start an "
        "empty message base, move ZIBBA.IDX and ZIBBA.DAT away: the board loses their messages\n"},
       {"a long caller file under another case",
        [](MemFileSystem& fs) {
@@ -220,52 +227,54 @@ TEST(BoardCheckTest, TheBoardsFilesAgainstTheRecord) {
          fs.entries.erase("ZIBBA.CLR");
        },
        1,
-       "zibba.clr: error: 14001 bytes; the record setup will store asks for 14000; to start an "
+       "zibba.clr: error: 14001 bytes; the record vok-setup will store asks for 14000; to start an "
        "empty caller file, move zibba.clr away: the board loses its callers\n"},
       {"no index", [](MemFileSystem& fs) { fs.entries.erase("ZIBBA.IDX"); }, 0,
-       "ZIBBA.IDX: note: missing; setup will make it (6000 bytes)\n"
-       "ZIBBA.DAT: warning: setup will make it anew, all Ctrl-Z, since ZIBBA.IDX is missing\n"},
+       "ZIBBA.IDX: note: missing; vok-setup will make it (6000 bytes)\n"
+       "ZIBBA.DAT: warning: vok-setup will make it anew, all Ctrl-Z, since ZIBBA.IDX is missing\n"},
       {"no data file", [](MemFileSystem& fs) { fs.entries.erase("ZIBBA.DAT"); }, 1,
-       "ZIBBA.DAT: error: missing; setup makes it only together with ZIBBA.IDX; to start an empty "
+       "ZIBBA.DAT: error: missing; vok-setup makes it only together with ZIBBA.IDX; to start an "
+       "empty "
        "message base, move ZIBBA.IDX away: the board loses its messages\n"},
       {"no caller file", [](MemFileSystem& fs) { fs.entries.erase("ZIBBA.CLR"); }, 0,
-       "ZIBBA.CLR: note: missing; setup will make it (14000 bytes)\n"},
+       "ZIBBA.CLR: note: missing; vok-setup will make it (14000 bytes)\n"},
       {"a conversion that was killed", [](MemFileSystem& fs) { fs.Put("idxconv.jnl", "IDXJ"); }, 0,
-       "idxconv.jnl: warning: an interrupted conversion; run idxconv to finish it\n"},
-      {"a setup run killed while making the message base",
+       "idxconv.jnl: warning: an interrupted conversion; run vok-idxconv to finish it\n"},
+      {"a vok-setup run killed while making the message base",
        [](MemFileSystem& fs) {
          fs.Put("SETUP.NEW", "setup is making ZIBBA.IDX and ZIBBA.DAT\r\n");
          fs.entries["ZIBBA.IDX"].data.resize(100);
          fs.entries.erase("ZIBBA.DAT");
        },
        0,
-       "ZIBBA.IDX: note: missing; setup will make it (6000 bytes)\n"
-       "ZIBBA.DAT: note: missing; setup will make it (102400 bytes)\n"
-       "SETUP.NEW: note: a setup run left ZIBBA.IDX and ZIBBA.DAT unfinished; the next run makes "
+       "ZIBBA.IDX: note: missing; vok-setup will make it (6000 bytes)\n"
+       "ZIBBA.DAT: note: missing; vok-setup will make it (102400 bytes)\n"
+       "SETUP.NEW: note: a vok-setup run left ZIBBA.IDX and ZIBBA.DAT unfinished; the next run "
+       "makes "
        "them anew\n"},
-      {"a setup run killed while making the caller file",
+      {"a vok-setup run killed while making the caller file",
        [](MemFileSystem& fs) {
          fs.Put("SETUP.NEW", "setup is making ZIBBA.CLR\r\n");
          fs.entries["ZIBBA.CLR"].data.resize(1000);
        },
        0,
-       "ZIBBA.CLR: note: missing; setup will make it (14000 bytes)\n"
-       "SETUP.NEW: note: a setup run left ZIBBA.CLR unfinished; the next run makes it anew\n"},
+       "ZIBBA.CLR: note: missing; vok-setup will make it (14000 bytes)\n"
+       "SETUP.NEW: note: a vok-setup run left ZIBBA.CLR unfinished; the next run makes it anew\n"},
       {"a torn note and a new system file of a killed run",
        [](MemFileSystem& fs) {
          fs.Put("SETUP.NEW", "setup is mak");
          fs.Put("ZIBBASYS.NEW", "");
        },
        0,
-       "SETUP.NEW: note: left by a setup run that was stopped; setup will remove it\n"
-       "ZIBBASYS.NEW: note: left by a setup run that was stopped before ZIBBA.SYS was whole; "
-       "setup will remove it\n"},
+       "SETUP.NEW: note: left by a vok-setup run that was stopped; vok-setup will remove it\n"
+       "ZIBBASYS.NEW: note: left by a vok-setup run that was stopped before ZIBBA.SYS was whole; "
+       "vok-setup will remove it\n"},
       {"an index with 2a records",
        [](MemFileSystem& fs) {
          fs.entries["ZIBBA.IDX"].data[112] = 1;
          fs.entries["ZIBBA.IDX"].data[120 * 7 + 113] = 1;
        },
-       0, "ZIBBA.IDX: warning: 2 records are still in the 2a layout; run idxconv\n"},
+       0, "ZIBBA.IDX: warning: 2 records are still in the 2a layout; run vok-idxconv\n"},
       {"an index with a 2a record and a trailing piece that would look like one",
        [](MemFileSystem& fs) {
          std::vector<unsigned char>& index = fs.entries["ZIBBA.IDX"].data;
@@ -273,28 +282,30 @@ TEST(BoardCheckTest, TheBoardsFilesAgainstTheRecord) {
          index.insert(index.end(), 119, 0xFF);
        },
        1,
-       "ZIBBA.IDX: error: 6119 bytes; the record setup will store asks for 6000; to start an empty "
+       "ZIBBA.IDX: error: 6119 bytes; the record vok-setup will store asks for 6000; to start an "
+       "empty "
        "message base, move ZIBBA.IDX and ZIBBA.DAT away: the board loses their messages\n"
-       "ZIBBA.IDX: warning: 1 record is still in the 2a layout; run idxconv\n"},
+       "ZIBBA.IDX: warning: 1 record is still in the 2a layout; run vok-idxconv\n"},
       {"an edited startup file",
        [](MemFileSystem& fs) { fs.Put("VOK.SET", "node 6\nmessage-total 60\ntopic a b\n"); }, 1,
-       "ZIBBA.SYS: warning: node: 5 -> 6; run setup\n"
-       "ZIBBA.SYS: warning: message-total: 50 -> 60; run setup\n"
-       "ZIBBA.SYS: warning: topic 1: free -> \"a b\"; run setup\n"
-       "ZIBBA.IDX: error: 6000 bytes; it fits ZIBBA.SYS, but the record setup will store asks "
+       "ZIBBA.SYS: warning: node: 5 -> 6; run vok-setup\n"
+       "ZIBBA.SYS: warning: message-total: 50 -> 60; run vok-setup\n"
+       "ZIBBA.SYS: warning: topic 1: free -> \"a b\"; run vok-setup\n"
+       "ZIBBA.IDX: error: 6000 bytes; it fits ZIBBA.SYS, but the record vok-setup will store asks "
        "for 7200; set message-total 50 in VOK.SET, as ZIBBA.SYS has it; or, to start an empty "
        "message base, move ZIBBA.IDX and ZIBBA.DAT away: the board loses their messages\n"
-       "ZIBBA.DAT: error: 102400 bytes; it fits ZIBBA.SYS, but the record setup will store asks "
+       "ZIBBA.DAT: error: 102400 bytes; it fits ZIBBA.SYS, but the record vok-setup will store "
+       "asks "
        "for 122880; set message-total 50 in VOK.SET, as ZIBBA.SYS has it; or, to start an empty "
        "message base, move ZIBBA.IDX and ZIBBA.DAT away: the board loses their messages\n"},
       {"a short system file", [](MemFileSystem& fs) { fs.entries["ZIBBA.SYS"].data.resize(100); },
-       0, "ZIBBA.SYS: warning: 100 bytes, not a whole record of 920; run setup\n"},
+       0, "ZIBBA.SYS: warning: 100 bytes, not a whole record of 920; run vok-setup\n"},
       {"a system file that cannot be opened",
        [](MemFileSystem& fs) { fs.entries["ZIBBA.SYS"].directory = true; }, 1,
-       "ZIBBA.SYS: error: cannot be opened; setup cannot use it\n"},
+       "ZIBBA.SYS: error: cannot be opened; vok-setup cannot use it\n"},
       {"no startup file", [](MemFileSystem& fs) { fs.entries.erase("VOK.SET"); }, 0,
-       "VOK.SET: warning: missing; setup goes on with the defaults\n"
-       "ZIBBA.SYS: warning: node: 5 -> 0; run setup\n"},
+       "VOK.SET: warning: missing; vok-setup goes on with the defaults\n"
+       "ZIBBA.SYS: warning: node: 5 -> 0; run vok-setup\n"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);

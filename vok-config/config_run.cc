@@ -76,8 +76,9 @@ int DumpBoard(const common::RunContext& context) {
   if (!sys.read) return CannotRun(context.status, "ZIBBA.SYS cannot be read");
   if (sys.size == 0) return CannotRun(context.status, "ZIBBA.SYS is empty: it holds no record");
   if (sys.size < setup::kRecordSize) {
-    context.status.Write("vok-config: ZIBBA.SYS has " + std::to_string(sys.size) +
-                         " bytes, not 920: the missing bytes count as 0, as setup reads them\n");
+    context.status.Write(
+        "vok-config: ZIBBA.SYS has " + std::to_string(sys.size) +
+        " bytes, not 920: the missing bytes count as 0, as vok-setup reads them\n");
   }
   const RecordDump dump = DumpRecord(sys.Record());
   context.out.Write(dump.text);

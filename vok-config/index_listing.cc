@@ -59,7 +59,7 @@ int ListIndex(const common::RunContext& context) {
                        std::to_string(new_layout) + " in the 2b layout\n");
   if (trailing > 0) {
     context.status.Write(index.name + ": " + std::to_string(trailing) +
-                         " bytes after the last whole record, which idxconv leaves alone\n");
+                         " bytes after the last whole record, which vok-idxconv leaves alone\n");
   }
   return 0;
 }

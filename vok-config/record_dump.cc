@@ -139,8 +139,8 @@ class Dumper {
   explicit Dumper(const SystemRecord& record) : record_(record) {}
 
   RecordDump Run() {
-    Line("; Startup file for setup, made by vok-config dump from ZIBBA.SYS.");
-    Line("; Carried words, which setup keeps from ZIBBA.SYS and no line sets:");
+    Line("; Startup file for vok-setup, made by vok-config dump from ZIBBA.SYS.");
+    Line("; Carried words, which vok-setup keeps from ZIBBA.SYS and no line sets:");
     Line(";   offset 0: " + std::to_string(record_.carried0) +
          ", 2: " + std::to_string(record_.carried2) + ", 4: " + std::to_string(record_.carried4) +
          ", 6: " + std::to_string(record_.carried6) + ", 18: " + std::to_string(record_.carried18) +

@@ -91,12 +91,12 @@ constexpr unsigned char kByteOrderMark[] = {0xEF, 0xBB, 0xBF};
 }  // namespace
 
 void StartupFindings::MissingFile(const char*) {
-  findings_.Add(file_, 0, Severity::kWarning, "missing; setup goes on with the defaults");
+  findings_.Add(file_, 0, Severity::kWarning, "missing; vok-setup goes on with the defaults");
 }
 
 void StartupFindings::UnreadableFile(const char*) {
   findings_.Add(file_, 0, Severity::kError,
-                "cannot be read to its end; setup stops without writing anything");
+                "cannot be read to its end; vok-setup stops without writing anything");
 }
 
 void StartupFindings::BadLine(const setup::StartupLine& line, const char* message) {
@@ -124,12 +124,13 @@ void StartupFindings::BadLine(const setup::StartupLine& line, const char* messag
 
 void StartupFindings::CheckLine(const setup::StartupLine& line) {
   if (line.number == 1 && std::memcmp(line.text, kByteOrderMark, 3) == 0) {
-    Warn(line,
-         "the file starts with a UTF-8 byte-order mark (EF BB BF), which setup reads as part of "
-         "the first word; save VOK.SET without it");
+    Warn(
+        line,
+        "the file starts with a UTF-8 byte-order mark (EF BB BF), which vok-setup reads as part of "
+        "the first word; save VOK.SET without it");
   }
   if (line.piece > 0) {
-    Warn(line, "the line is over 255 characters: setup reads column " +
+    Warn(line, "the line is over 255 characters: vok-setup reads column " +
                    std::to_string(line.piece * 255 + 1) +
                    " on as a line of its own: " + Quoted(common::ShownText(line.text)));
   }
@@ -147,7 +148,7 @@ void StartupFindings::AppliedLine(const setup::StartupLine& line, const setup::K
   const std::string keyword = Lower(std::string(words.keyword));
   if (keyword.size() > setup::kKeywordLength && !name.starts_with(keyword)) {
     Warn(line, Quoted(std::string(words.keyword)) +
-                   " is read by its first nine characters: " + "setup sets " + name);
+                   " is read by its first nine characters: " + "vok-setup sets " + name);
   }
   CheckText(line, row, words);
   if (row.kind != setup::ValueKind::kEvent && row.kind != setup::ValueKind::kTopic) {
@@ -177,9 +178,9 @@ void StartupFindings::AppliedLine(const setup::StartupLine& line, const setup::K
       words.digits > 0) {
     if (row.keyword == setup::Keyword::kMessageTotal ||
         row.keyword == setup::Keyword::kMessageSize) {
-      Warn(line, name + " 0: setup makes an empty message base");
+      Warn(line, name + " 0: vok-setup makes an empty message base");
     } else if (row.keyword == setup::Keyword::kCallers) {
-      Warn(line, "callers 0: setup makes an empty caller file");
+      Warn(line, "callers 0: vok-setup makes an empty caller file");
     }
   }
   if (row.kind == setup::ValueKind::kEvent) {
@@ -194,18 +195,20 @@ void StartupFindings::AppliedLine(const setup::StartupLine& line, const setup::K
       const std::size_t minute_at =
           hour.count < time.size() && time[hour.count] == ':' ? hour.count + 1 : time.size();
       const Digits minute = LeadingDigits(time.substr(minute_at));
-      Warn(line, Quoted(time) + " is no H:MM time; setup stores " + std::to_string(hour.stored) +
-                     ":" + (minute.stored < 10 ? "0" : "") + std::to_string(minute.stored));
+      Warn(line, Quoted(time) + " is no H:MM time; vok-setup stores " +
+                     std::to_string(hour.stored) + ":" + (minute.stored < 10 ? "0" : "") +
+                     std::to_string(minute.stored));
     }
     // The event's number is the line's third word, after the time.
     const std::string number = WordAt(words.after);
     const Digits digits = LeadingDigits(number);
     if (!AllDigits(number)) {
-      Warn(line, Quoted(number) + " is no number; setup stores " + std::to_string(digits.stored));
+      Warn(line,
+           Quoted(number) + " is no number; vok-setup stores " + std::to_string(digits.stored));
     }
     if (digits.value > 65535) {
       Warn(line, "event number " + number.substr(0, digits.count) +
-                     " is over 65535; setup stores " + std::to_string(digits.stored));
+                     " is over 65535; vok-setup stores " + std::to_string(digits.stored));
     }
   }
   if (row.kind == setup::ValueKind::kTopic) {
@@ -232,7 +235,7 @@ void StartupFindings::CheckText(const setup::StartupLine& line, const setup::Key
   }
   if (const std::optional<unsigned char> byte = NonAscii(text)) {
     Warn(line, std::string(row.name) + " holds bytes outside ASCII (" + Hex(*byte) +
-                   "); the board shows them in its own code page, and setup drops 0x8D");
+                   "); the board shows them in its own code page, and vok-setup drops 0x8D");
   }
 }
 
@@ -248,14 +251,14 @@ void StartupFindings::CheckNumber(const setup::StartupLine& line, const setup::K
     if (row.kind == setup::ValueKind::kZone && yes) {
       Warn(line, Quoted(word) + " gives 0 for zone, not 1");
     } else if (!yes && lower != "off" && lower != "no") {
-      Warn(line, Quoted(word) + " is no number; setup stores 0");
+      Warn(line, Quoted(word) + " is no number; vok-setup stores 0");
     }
     return;
   }
   const std::uint16_t stored = setup::DecimalValue(words.value);
   if (words.spelled > 65535) {
-    Warn(line,
-         word.substr(0, words.digits) + " is over 65535; setup stores " + std::to_string(stored));
+    Warn(line, word.substr(0, words.digits) + " is over 65535; vok-setup stores " +
+                   std::to_string(stored));
   }
   if (words.digits < word.size()) {
     Warn(line, Quoted(word) + " is read as " + std::to_string(stored));
