@@ -7,9 +7,23 @@ include(GNUInstallDirs)
 install(PROGRAMS $<TARGET_FILE:setup> DESTINATION ${CMAKE_INSTALL_BINDIR} RENAME vok-setup${CMAKE_EXECUTABLE_SUFFIX})
 install(PROGRAMS $<TARGET_FILE:idxconv> DESTINATION ${CMAKE_INSTALL_BINDIR} RENAME vok-idxconv${CMAKE_EXECUTABLE_SUFFIX})
 install(PROGRAMS $<TARGET_FILE:vok-config> DESTINATION ${CMAKE_INSTALL_BINDIR})
+# The pages name the installed files by the prefix they are installed under
+# (/usr for the package, whatever --prefix names otherwise): the path in the
+# sources, /usr/share/doc/vok-tools, is put right when they are installed.
 foreach(page IN LISTS VOK_MANUAL_PAGES)
   string(REGEX REPLACE ".*\\.([0-9])$" "\\1" section ${page})
-  install(FILES ${page} DESTINATION ${CMAKE_INSTALL_MANDIR}/man${section})
+  get_filename_component(name ${page} NAME)
+  set(source ${PROJECT_SOURCE_DIR}/${page})
+  set(destination ${CMAKE_INSTALL_MANDIR}/man${section})
+  install(CODE "
+    file(READ [[${source}]] text)
+    string(REPLACE /usr/share/doc/vok-tools \"\${CMAKE_INSTALL_PREFIX}/${CMAKE_INSTALL_DOCDIR}\"
+           text \"\${text}\")
+    set(target \"\$ENV{DESTDIR}\${CMAKE_INSTALL_PREFIX}/${destination}\")
+    message(STATUS \"Installing: \${target}/${name}\")
+    file(MAKE_DIRECTORY \"\${target}\")
+    file(WRITE \"\${target}/${name}\" \"\${text}\")
+  ")
 endforeach()
 install(FILES README.md DESTINATION ${CMAKE_INSTALL_DOCDIR})
 install(FILES examples/VOK.SET DESTINATION ${CMAKE_INSTALL_DOCDIR}/examples)
