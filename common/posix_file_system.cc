@@ -116,19 +116,6 @@ int OpenDirectory() {
 
 }  // namespace
 
-std::optional<std::string> OsFileSystem::Resolve(std::string_view name) {
-  const std::vector<std::string> entries = List(name);
-  if (listing_failed_) return std::nullopt;
-  return MatchName(entries, name);
-}
-
-std::vector<std::string> OsFileSystem::EntryNames(std::string_view name) {
-  std::vector<std::string> entries = List(name);
-  if (listing_failed_) return {};
-  std::sort(entries.begin(), entries.end());
-  return entries;
-}
-
 std::vector<std::string> OsFileSystem::List(std::string_view name) {
   if (listing_failed_) return {};
   DIR* dir;
@@ -180,8 +167,6 @@ FileHandle OsFileSystem::Create(std::string_view name, CreateMode mode) {
   // The entry as it stands: its case, and a link's target, are kept.
   return OpenWith(*path, O_WRONLY | O_CREAT | O_TRUNC);
 }
-
-std::optional<std::string> OsFileSystem::EntryName(std::string_view name) { return Resolve(name); }
 
 bool OsFileSystem::Remove(std::string_view name) {
   const std::optional<std::string> path = Resolve(name);

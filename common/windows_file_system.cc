@@ -112,19 +112,6 @@ std::uint64_t Fingerprint(const std::wstring& text) {
 
 }  // namespace
 
-std::optional<std::string> OsFileSystem::Resolve(std::string_view name) {
-  const std::vector<std::string> entries = List(name);
-  if (listing_failed_) return std::nullopt;
-  return MatchName(entries, name);
-}
-
-std::vector<std::string> OsFileSystem::EntryNames(std::string_view name) {
-  std::vector<std::string> entries = List(name);
-  if (listing_failed_) return {};
-  std::sort(entries.begin(), entries.end());
-  return entries;
-}
-
 std::vector<std::string> OsFileSystem::List(std::string_view name) {
   if (listing_failed_) return {};
   WIN32_FIND_DATAA found;
@@ -165,8 +152,6 @@ FileHandle OsFileSystem::Create(std::string_view name, CreateMode mode) {
   if (mode == CreateMode::kNew) return nullptr;
   return OpenWith(*path, GENERIC_WRITE, TRUNCATE_EXISTING);
 }
-
-std::optional<std::string> OsFileSystem::EntryName(std::string_view name) { return Resolve(name); }
 
 bool OsFileSystem::Remove(std::string_view name) {
   const std::optional<std::string> path = Resolve(name);
