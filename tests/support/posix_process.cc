@@ -265,8 +265,10 @@ std::string Unsupported(const RunOptions&) { return ""; }
 std::string PosixOnly(const char*) { return ""; }
 
 std::string NoSystemCallTracer() {
-#ifdef VOK_PROGRAM_LAUNCHER
+#if defined(VOK_PROGRAM_LAUNCHER)
   return "the programs run under an emulator, which strace would trace instead";
+#elif defined(VOK_SANITIZED)
+  return "a sanitizer's own system calls would be killed and failed too";
 #else
   TempDir dir;
   RunOptions options;
