@@ -10,5 +10,6 @@ need build tidy
 cmake --preset dev >/dev/null
 cmake --build --preset dev >/dev/null
 jobs=$(nproc 2>/dev/null || echo 2)
-run-clang-tidy -quiet -p build/dev -j "$jobs" \
+# The build's flags are GCC's: one that clang does not know is no finding.
+run-clang-tidy -quiet -p build/dev -j "$jobs" -extra-arg=-Wno-unknown-warning-option \
   "^$PWD/(common|setup|idxconv|vok-config)/(?!.*_test\\.cc$).*\\.cc$"
