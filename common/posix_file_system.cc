@@ -15,6 +15,23 @@ namespace common {
 
 namespace {
 
+// open(2) and fsync(2), tried again when a signal cut them short.
+int OpenRetrying(const char* path, int flags) {
+  int fd;
+  do {
+    fd = ::open(path, flags | O_CLOEXEC, 0666);
+  } while (fd < 0 && errno == EINTR);
+  return fd;
+}
+
+int SyncRetrying(int fd) {
+  int done;
+  do {
+    done = ::fsync(fd);
+  } while (done != 0 && errno == EINTR);
+  return done;
+}
+
 class PosixFile final : public File {
  public:
   explicit PosixFile(int fd) : fd_(fd) {}
@@ -41,14 +58,7 @@ class PosixFile final : public File {
     return static_cast<std::uint64_t>(info.st_size);
   }
 
-  bool Sync() override {
-    if (fd_ < 0) return false;
-    int done;
-    do {
-      done = ::fsync(fd_);
-    } while (done != 0 && errno == EINTR);
-    return done == 0;
-  }
+  bool Sync() override { return fd_ >= 0 && SyncRetrying(fd_) == 0; }
 
   bool Close() override {
     if (fd_ < 0) return false;
@@ -89,10 +99,7 @@ class PosixFile final : public File {
 // (O_NONBLOCK: a FIFO without a writer, or without a reader, does not hold
 // the run). A file that this call made (`made`) and cannot keep is removed.
 FileHandle OpenWith(const std::string& path, int flags, bool made = false) {
-  int fd;
-  do {
-    fd = ::open(path.c_str(), flags | O_CLOEXEC | O_NONBLOCK, 0666);
-  } while (fd < 0 && errno == EINTR);
+  const int fd = OpenRetrying(path.c_str(), flags | O_NONBLOCK);
   if (fd < 0) return nullptr;
   struct stat info;
   const bool regular = ::fstat(fd, &info) == 0 && S_ISREG(info.st_mode);
@@ -106,13 +113,7 @@ FileHandle OpenWith(const std::string& path, int flags, bool made = false) {
 }
 
 // The current directory, for its lock and its sync.
-int OpenDirectory() {
-  int fd;
-  do {
-    fd = ::open(".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-  } while (fd < 0 && errno == EINTR);
-  return fd;
-}
+int OpenDirectory() { return OpenRetrying(".", O_RDONLY | O_DIRECTORY); }
 
 }  // namespace
 
@@ -213,13 +214,9 @@ bool OsFileSystem::Rename(std::string_view from, std::string_view to) {
 bool OsFileSystem::SyncDirectory() {
   const int fd = OpenDirectory();
   if (fd < 0) return false;
-  int done;
-  do {
-    done = ::fsync(fd);
-  } while (done != 0 && errno == EINTR);
   // Some file systems keep no directory to sync (EINVAL): their changes are
   // as durable as they get.
-  const bool synced = done == 0 || errno == EINVAL;
+  const bool synced = SyncRetrying(fd) == 0 || errno == EINVAL;
   ::close(fd);
   return synced;
 }

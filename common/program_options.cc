@@ -1,5 +1,8 @@
 #include "common/program_options.h"
 
+#include "common/interrupts.h"
+#include "common/os_file_system.h"
+
 namespace common {
 
 std::string ParseProgramOptions(const std::vector<std::string>& args, ProgramOptions& options,
@@ -59,6 +62,19 @@ int RunCommandLine(const RunContext& context, const std::vector<std::string>& ar
     return 2;
   }
   return run();
+}
+
+int ProgramMain(int argc, char** argv, const ProgramText& text,
+                int (*run)(const RunContext& context)) {
+  PrepareStandardStreams();
+  ProcessInterrupts interrupts;
+  OsFileSystem fs;
+  StdoutConsole out(interrupts);
+  StderrConsole status(interrupts);
+  const RunContext context{fs, out, status, interrupts};
+  const int code = RunCommandLine(context, {argv + 1, argv + argc}, text, ChangeDirectory,
+                                  [&context, run] { return run(context); });
+  return EndProcess(code, interrupts);
 }
 
 }  // namespace common

@@ -39,4 +39,10 @@ int RunCommandLine(const RunContext& context, const std::vector<std::string>& ar
                    const ProgramText& text, bool (*enter)(const std::string& path),
                    const std::function<int()>& run);
 
+// The whole `main` of such a program: the process's streams, interrupts and
+// file system, the command line, `run` in the directory, and the process's
+// end by the exit code or the interrupt.
+int ProgramMain(int argc, char** argv, const ProgramText& text,
+                int (*run)(const RunContext& context));
+
 }  // namespace common

@@ -98,13 +98,17 @@ class Conversion {
   bool ReadBatch(std::uint64_t position, std::size_t* whole, bool* at_end);
   // True when a record of the batch in hand is in the 2a layout.
   bool AnyIn2a(std::size_t whole) const;
+  // Converts the batch in hand and writes its listing; true when a record
+  // changed.
+  bool ConvertAndList(std::size_t whole);
   // Journals the group of batches that starts at `start`, where the batch in
   // hand lies; `end` is where the group ends. False on failure, printed.
   bool JournalGroup(std::uint64_t start, std::size_t whole, std::uint64_t* end, bool* at_end);
   // Converts, lists and writes back the group's batches, and syncs the index.
   int WriteGroup(std::uint64_t start, std::uint64_t end);
   // Undoes the group in hand from its journal after a failure, then prints
-  // the message; the journal stays for the next run when that fails.
+  // the message (none: it is printed); the journal stays for the next run
+  // when that fails.
   int Undo(const char* message);
   int Fail(const char* message);
   // Ends the run for an interrupt, with every record whole.
@@ -139,6 +143,10 @@ int Conversion::Undo(const char* message) {
     journal->Close();
     journal_->Remove();
   }
+  if (message == nullptr) {
+    index_.Close();
+    return 1;
+  }
   return Fail(message);
 }
 
@@ -171,6 +179,17 @@ bool Conversion::AnyIn2a(std::size_t whole) const {
     if (Has2aLayout(batch.records + offset)) return true;
   }
   return false;
+}
+
+bool Conversion::ConvertAndList(std::size_t whole) {
+  char* line = batch.listing;
+  bool changed = false;
+  for (std::size_t offset = 0; offset < whole; offset += common::kIndexRecordSize) {
+    changed |= ConvertRecord(batch.records + offset);
+    line = ListRecord(line, batch.records + offset);
+  }
+  context_.out.Write(batch.listing, static_cast<std::size_t>(line - batch.listing));
+  return changed;
 }
 
 bool Conversion::JournalGroup(std::uint64_t start, std::size_t whole, std::uint64_t* end,
@@ -207,23 +226,14 @@ int Conversion::WriteGroup(std::uint64_t start, std::uint64_t end) {
       if (!index_.Sync()) return Undo("Write error!\r\n");
       return Stop();
     }
-    if (!index_.Seek(position)) return Undo("Read error!\r\n");
-    const common::IoResult read = index_.Read(batch.records, kBatchBytes);
-    if (!read.ok) return Undo("Read error!\r\n");
-    const auto whole = static_cast<std::size_t>(std::min<std::uint64_t>(
-        read.count - read.count % common::kIndexRecordSize, end - position));
+    std::size_t read = 0;
+    bool at_end = false;
+    if (!ReadBatch(position, &read, &at_end)) return Undo(nullptr);
+    const auto whole = static_cast<std::size_t>(std::min<std::uint64_t>(read, end - position));
     if (whole == 0) return Undo("Read error!\r\n");
 
-    char* line = batch.listing;
-    bool changed = false;
-    for (std::size_t offset = 0; offset < whole; offset += common::kIndexRecordSize) {
-      changed |= ConvertRecord(batch.records + offset);
-      line = ListRecord(line, batch.records + offset);
-    }
-    context_.out.Write(batch.listing, static_cast<std::size_t>(line - batch.listing));
-
     // A batch that holds no 2a record is left as it is on the disk.
-    if (changed) {
+    if (ConvertAndList(whole)) {
       if (!index_.Seek(position)) return Undo("Write error!\r\n");
       const common::IoResult written = index_.Write(batch.records, whole);
       if (!written.ok || written.count != whole) return Undo("Write error!\r\n");
@@ -266,12 +276,9 @@ int Conversion::Run() {
       return 1;
     }
     if (whole == 0) break;
+    // A batch without a 2a record needs no journal: it is only listed.
     if (!AnyIn2a(whole)) {
-      char* line = batch.listing;
-      for (std::size_t offset = 0; offset < whole; offset += common::kIndexRecordSize) {
-        line = ListRecord(line, batch.records + offset);
-      }
-      context_.out.Write(batch.listing, static_cast<std::size_t>(line - batch.listing));
+      ConvertAndList(whole);
       position += whole;
       continue;
     }

@@ -68,26 +68,23 @@ bool RemoveNote(common::FileSystem& fs) {
 
 CleanUp CleanUpAfterKilledRun(common::FileSystem& fs) {
   CleanUp done;
+  const auto remove = [&fs, &done](const std::string& name) {
+    if (fs.Remove(name)) {
+      Append(done.removed, name);
+    } else {
+      done.stuck = name;
+    }
+  };
   if (const std::optional<std::string> name = fs.EntryName(kNewSystemFile)) {
     done.found = true;
-    if (fs.Remove(*name)) {
-      Append(done.removed, *name);
-    } else {
-      done.stuck = *name;
-    }
+    remove(*name);
   }
   if (fs.EntryName(kNoteFile)) {
     done.found = true;
     Step step;
     if (ReadNote(fs, &step)) {
       const char* made = step == Step::kMessageBase ? common::kIndexFile : common::kCallerFile;
-      if (const std::optional<std::string> name = fs.EntryName(made)) {
-        if (fs.Remove(*name)) {
-          Append(done.removed, *name);
-        } else {
-          done.stuck = *name;
-        }
-      }
+      if (const std::optional<std::string> name = fs.EntryName(made)) remove(*name);
     }
     // The note goes only once the file it names is gone for good.
     if (done.stuck.empty()) RemoveNote(fs);

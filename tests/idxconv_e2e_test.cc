@@ -217,10 +217,9 @@ TEST(IdxconvEndToEnd, InterruptedRunsLeaveEveryRecordWhole) {
   RunOptions quiet;
   quiet.stdout_mode = StdoutMode::kDevNull;
   dir.Write("ZIBBA.IDX", m.before);
-  const auto start = std::chrono::steady_clock::now();
-  ASSERT_EQ(RunIdxconv(dir, quiet).exit_code, 0);
-  const auto undisturbed = std::chrono::duration_cast<std::chrono::microseconds>(
-      std::chrono::steady_clock::now() - start);
+  std::chrono::microseconds undisturbed{};
+  ASSERT_EQ(testing_support::RunTimed(IDXCONV_PROGRAM, dir.Path(), quiet, &undisturbed).exit_code,
+            0);
   std::mt19937 random(12345);
   std::uniform_int_distribution<long> moment(0, undisturbed.count() * 11 / 10);
   const std::vector<int> signals = testing_support::InterruptSignals();
@@ -261,10 +260,9 @@ TEST(IdxconvEndToEnd, KilledRunsAreFinishedByTheNextRun) {
   RunOptions quiet;
   quiet.stdout_mode = StdoutMode::kDevNull;
   dir.Write("ZIBBA.IDX", m.before);
-  const auto start = std::chrono::steady_clock::now();
-  ASSERT_EQ(RunIdxconv(dir, quiet).exit_code, 0);
-  const auto undisturbed = std::chrono::duration_cast<std::chrono::microseconds>(
-      std::chrono::steady_clock::now() - start);
+  std::chrono::microseconds undisturbed{};
+  ASSERT_EQ(testing_support::RunTimed(IDXCONV_PROGRAM, dir.Path(), quiet, &undisturbed).exit_code,
+            0);
   std::mt19937 random(2026);
   std::uniform_int_distribution<long> moment(0, undisturbed.count() * 11 / 10);
   int killed = 0;

@@ -482,11 +482,9 @@ TEST(SetupEndToEnd, InterruptedRunsLeaveNothingHalfMade) {
   const std::string startup = "message-total 12800\nmessage-size 16384\ncallers 60000\n";
   TempDir reference;
   reference.Write("VOK.SET", startup);
-  const auto start = std::chrono::steady_clock::now();
-  ASSERT_EQ(RunSetup(reference).exit_code, 0);
-  const long undisturbed = static_cast<long>(std::chrono::duration_cast<std::chrono::microseconds>(
-                                                 std::chrono::steady_clock::now() - start)
-                                                 .count());
+  std::chrono::microseconds took{};
+  ASSERT_EQ(testing_support::RunTimed(SETUP_PROGRAM, reference.Path(), {}, &took).exit_code, 0);
+  const long undisturbed = static_cast<long>(took.count());
   const std::vector<int> signals = testing_support::InterruptSignals();
   const std::string said[] = {
       "", "Interrupted: ZIBBA.SYS removed\r\n", "Interrupted: ZIBBA.IDX removed\r\n",
@@ -527,11 +525,9 @@ TEST(SetupEndToEnd, KilledRunsAreFinishedByTheNextRun) {
   const std::string startup = "message-total 12800\nmessage-size 16384\ncallers 60000\n";
   TempDir reference;
   reference.Write("VOK.SET", startup);
-  const auto start = std::chrono::steady_clock::now();
-  ASSERT_EQ(RunSetup(reference).exit_code, 0);
-  const long undisturbed = static_cast<long>(std::chrono::duration_cast<std::chrono::microseconds>(
-                                                 std::chrono::steady_clock::now() - start)
-                                                 .count());
+  std::chrono::microseconds took{};
+  ASSERT_EQ(testing_support::RunTimed(SETUP_PROGRAM, reference.Path(), {}, &took).exit_code, 0);
+  const long undisturbed = static_cast<long>(took.count());
   int killed = 0;
   for (int i = 0; i < 12; ++i) {
     SCOPED_TRACE(i);

@@ -178,15 +178,15 @@ class BoardCheck {
       }
     } else {
       CheckSize(index, index_size(record), index_size(compiled), have_record,
-                Keep(setup::Keyword::kMessageTotal, record.message_count, compiled.message_count) +
-                    LoseMessages(index.name, data.name));
+                Keep(setup::Keyword::kMessageTotal, record.message_count, compiled.message_count),
+                LoseMessages(index.name, data.name));
       if (index.file) Check2a(index);
       if (data.present) {
         CheckSize(
             data, data_size(record), data_size(compiled), have_record,
             Keep(setup::Keyword::kMessageTotal, record.message_count, compiled.message_count) +
-                Keep(setup::Keyword::kMessageSize, record.message_size, compiled.message_size) +
-                LoseMessages(index.name, data.name));
+                Keep(setup::Keyword::kMessageSize, record.message_size, compiled.message_size),
+            LoseMessages(index.name, data.name));
       } else {
         findings_.Add(data.name, 0, Severity::kError,
                       "missing; vok-setup makes it only together with " + index.name +
@@ -199,8 +199,8 @@ class BoardCheck {
                     "missing; vok-setup will make it (" + Bytes(caller_size(compiled)) + ")");
     } else {
       CheckSize(callers, caller_size(record), caller_size(compiled), have_record,
-                Keep(setup::Keyword::kCallers, record.callers, compiled.callers) +
-                    "to start an empty caller file, move " + callers.name +
+                Keep(setup::Keyword::kCallers, record.callers, compiled.callers),
+                "to start an empty caller file, move " + callers.name +
                     " away: the board loses its callers");
     }
   }
@@ -247,9 +247,9 @@ class BoardCheck {
   // record setup will store is an error now, before setup makes the board
   // so. One that fits it but not the record in ZIBBA.SYS, setup mends. The
   // advice keeping what the file holds, `keep`, counts only where the file
-  // fits ZIBBA.SYS.
+  // fits ZIBBA.SYS; `lose` says what moving the file away costs.
   void CheckSize(BoardFile& file, std::uint64_t stored, std::uint64_t compiled, bool have_record,
-                 const std::string& advice) {
+                 const std::string& keep, const std::string& lose) {
     const std::optional<std::uint64_t> size = file.file ? file.file->Size() : std::nullopt;
     if (!size) {
       findings_.Add(file.name, 0, Severity::kError, "cannot be read");
@@ -258,8 +258,7 @@ class BoardCheck {
     const bool fits_record = have_record && stored == *size;
     if (*size != compiled) {
       // A file that fits neither record holds what no setting keeps.
-      std::string fix = advice;
-      if (!fits_record) fix = fix.substr(fix.find("to start an empty"));
+      const std::string fix = (fits_record ? keep : "") + lose;
       findings_.Add(file.name, 0, Severity::kError,
                     Bytes(*size) +
                         (fits_record ? "; it fits ZIBBA.SYS, but the record vok-setup will store "
@@ -322,7 +321,7 @@ int CheckBoard(const common::RunContext& context) {
   HeldOutput held;
   const int code = BoardCheck(context, held).Run();
   if (context.fs.ListingFailed()) {
-    context.status.Write("vok-config: cannot read the directory\n");
+    context.status.Write(kUnlistedDirectory);
     return 1;
   }
   // An interrupted check has no answer to give.

@@ -17,6 +17,10 @@ struct BoardFile {
   common::FileHandle file;  // open for reading, when it could be
 };
 
+// What every command says, on standard error, of a directory that could not
+// be listed: it then reports nothing else and exits with 1.
+inline constexpr char kUnlistedDirectory[] = "vok-config: cannot read the directory\n";
+
 BoardFile FindBoardFile(common::FileSystem& fs, const char* name);
 
 // The system file as setup reads it: its first 920 bytes, or fewer.

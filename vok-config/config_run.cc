@@ -67,7 +67,7 @@ int EndOfOutput(int code, bool output_whole, common::Console& status) {
 int DumpBoard(const common::RunContext& context) {
   const SystemFile sys = ReadSystemFile(context.fs);
   if (context.fs.ListingFailed()) {
-    context.status.Write("vok-config: cannot read the directory\n");
+    context.status.Write(kUnlistedDirectory);
     return 1;
   }
   if (!sys.entry.file) {

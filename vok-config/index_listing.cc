@@ -15,7 +15,7 @@ namespace vok_config {
 int ListIndex(const common::RunContext& context) {
   BoardFile index = FindBoardFile(context.fs, common::kIndexFile);
   if (context.fs.ListingFailed()) {
-    context.status.Write("vok-config: cannot read the directory\n");
+    context.status.Write(kUnlistedDirectory);
     return 1;
   }
   if (!index.file) {

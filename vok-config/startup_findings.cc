@@ -242,10 +242,7 @@ void StartupFindings::CheckText(const setup::StartupLine& line, const setup::Key
 void StartupFindings::CheckNumber(const setup::StartupLine& line, const setup::KeywordRow& row,
                                   const setup::SettingWords& words) {
   const std::string word(words.word);
-  std::string lower = word;
-  for (char& c : lower) {
-    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-  }
+  const std::string lower = Lower(word);
   const bool yes = lower == "on" || lower == "yes";
   if (words.digits == 0) {
     if (row.kind == setup::ValueKind::kZone && yes) {

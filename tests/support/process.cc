@@ -105,6 +105,15 @@ RunResult RunFailingAt(const std::string& program, const TempDir& dir, const std
   return RunProgram(program, dir.Path(), options);
 }
 
+RunResult RunTimed(const std::string& program, const std::string& directory,
+                   const RunOptions& options, std::chrono::microseconds* took) {
+  const auto start = std::chrono::steady_clock::now();
+  RunResult result = RunProgram(program, directory, options);
+  *took = std::chrono::duration_cast<std::chrono::microseconds>(std::chrono::steady_clock::now() -
+                                                                start);
+  return result;
+}
+
 RunResult RunProgram(const std::string& program, const std::string& directory,
                      const RunOptions& options) {
   return Child(program, directory, options).Wait();

@@ -88,6 +88,9 @@ class Child {
 
 RunResult RunProgram(const std::string& program, const std::string& directory,
                      const RunOptions& options = {});
+// The same, and how long the run took: cuts are spread over such a run.
+RunResult RunTimed(const std::string& program, const std::string& directory,
+                   const RunOptions& options, std::chrono::microseconds* took);
 
 // Waits for both programs, reading the output of each as it comes, so that
 // neither is held up by a full pipe while the other waits for it.
