@@ -78,6 +78,33 @@ struct LockTry {
   LockHandle lock;
 };
 
+// What a directory entry is, for foreseeing what a run can do with it.
+enum class EntryKind {
+  kAbsent,     // no entry matches the name
+  kFile,       // a regular file (a link is followed)
+  kDirectory,  // a directory
+  kOther,      // a FIFO, a device, a socket, a link to nothing
+  kUnknown,    // it cannot be told (the directory could not be listed)
+};
+
+struct EntryFacts {
+  EntryKind kind = EntryKind::kUnknown;
+  // This user may open it for writing, by its permissions and those of the
+  // file system (mounted read-only, say).
+  bool writable = false;
+};
+
+// What the directory offers the user who runs the program.
+struct DirectoryFacts {
+  // The user may make, rename and remove entries in it.
+  bool may_create = false;
+  // The bytes that the user may still fill on the directory's file system;
+  // none when that cannot be told.
+  std::optional<std::uint64_t> free_bytes;
+  // The unit in which a file takes up space there.
+  std::uint64_t block_size = 1;
+};
+
 class FileSystem {
  public:
   virtual ~FileSystem() = default;
@@ -113,6 +140,17 @@ class FileSystem {
   // operation by name fails without touching anything, and the run is to
   // stop, saying so.
   virtual bool ListingFailed() const = 0;
+  // What the entry that the name refers to is, and whether this user may
+  // write it. Only looks: nothing is opened for writing. By default every
+  // entry is a writable file.
+  virtual EntryFacts Inspect(std::string_view name) {
+    const bool exists = Exists(name);
+    if (ListingFailed()) return {};
+    return {exists ? EntryKind::kFile : EntryKind::kAbsent, true};
+  }
+  // What the directory offers: by default a directory that takes new files,
+  // of unknown free space.
+  virtual DirectoryFacts InspectDirectory() { return {true, std::nullopt, 1}; }
   // Tries to take the directory's lock, without waiting.
   virtual LockTry TryLockDirectory(LockMode mode) = 0;
 };

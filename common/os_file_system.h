@@ -21,6 +21,12 @@ class OsFileSystem final : public FileSystem {
   bool Rename(std::string_view from, std::string_view to) override;
   bool SyncDirectory() override;
   bool ListingFailed() const override { return listing_failed_; }
+  // POSIX: stat(2) and faccessat(2) with the effective ids. Windows: the
+  // entry's attributes.
+  EntryFacts Inspect(std::string_view name) override;
+  // POSIX: faccessat(2) of the directory and statvfs(2). Windows:
+  // GetDiskFreeSpaceExA.
+  DirectoryFacts InspectDirectory() override;
   // POSIX: flock(2) on a descriptor of the directory. Windows: a named mutex
   // of the directory's full path. Either way the board gets no lock file.
   LockTry TryLockDirectory(LockMode mode) override;

@@ -2,6 +2,7 @@
 #include <fcntl.h>
 #include <sys/file.h>
 #include <sys/stat.h>
+#include <sys/statvfs.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -219,6 +220,34 @@ bool OsFileSystem::SyncDirectory() {
   const bool synced = SyncRetrying(fd) == 0 || errno == EINVAL;
   ::close(fd);
   return synced;
+}
+
+EntryFacts OsFileSystem::Inspect(std::string_view name) {
+  const std::optional<std::string> path = Resolve(name);
+  if (listing_failed_) return {};
+  if (!path) return {EntryKind::kAbsent, false};
+  struct stat info;
+  EntryFacts facts{EntryKind::kOther, false};
+  // A link is followed, as an open follows it; one to nothing is no file.
+  if (::stat(path->c_str(), &info) == 0) {
+    facts.kind = S_ISREG(info.st_mode)   ? EntryKind::kFile
+                 : S_ISDIR(info.st_mode) ? EntryKind::kDirectory
+                                         : EntryKind::kOther;
+  }
+  // The effective ids, as an open by this process is judged.
+  facts.writable = ::faccessat(AT_FDCWD, path->c_str(), W_OK, AT_EACCESS) == 0;
+  return facts;
+}
+
+DirectoryFacts OsFileSystem::InspectDirectory() {
+  DirectoryFacts facts;
+  facts.may_create = ::faccessat(AT_FDCWD, ".", W_OK | X_OK, AT_EACCESS) == 0;
+  struct statvfs disk;
+  if (::statvfs(".", &disk) == 0 && disk.f_frsize > 0) {
+    facts.free_bytes = std::uint64_t{disk.f_bavail} * disk.f_frsize;
+    facts.block_size = disk.f_frsize;
+  }
+  return facts;
 }
 
 bool ChangeDirectory(const std::string& path) { return ::chdir(path.c_str()) == 0; }

@@ -169,6 +169,37 @@ bool OsFileSystem::Rename(std::string_view from, std::string_view to) {
 // renaming durable before it returned; there is no directory handle to flush.
 bool OsFileSystem::SyncDirectory() { return true; }
 
+EntryFacts OsFileSystem::Inspect(std::string_view name) {
+  const std::optional<std::string> path = Resolve(name);
+  if (listing_failed_) return {};
+  if (!path) return {EntryKind::kAbsent, false};
+  const DWORD attributes = ::GetFileAttributesA(path->c_str());
+  if (attributes == INVALID_FILE_ATTRIBUTES) return {EntryKind::kOther, false};
+  if ((attributes & FILE_ATTRIBUTE_DIRECTORY) != 0) return {EntryKind::kDirectory, false};
+  // The read-only attribute is what stops a write here; the access lists are
+  // not consulted.
+  return {EntryKind::kFile, (attributes & FILE_ATTRIBUTE_READONLY) == 0};
+}
+
+DirectoryFacts OsFileSystem::InspectDirectory() {
+  DirectoryFacts facts;
+  // A directory's read-only attribute does not keep files out of it; the
+  // access lists are not consulted.
+  const DWORD attributes = ::GetFileAttributesA(".");
+  facts.may_create = attributes != INVALID_FILE_ATTRIBUTES;
+  ULARGE_INTEGER available;
+  if (::GetDiskFreeSpaceExA(".", &available, nullptr, nullptr)) {
+    facts.free_bytes = available.QuadPart;
+  }
+  DWORD sectors_per_cluster = 0, bytes_per_sector = 0, free_clusters = 0, clusters = 0;
+  if (::GetDiskFreeSpaceA(nullptr, &sectors_per_cluster, &bytes_per_sector, &free_clusters,
+                          &clusters) &&
+      sectors_per_cluster * bytes_per_sector > 0) {
+    facts.block_size = std::uint64_t{sectors_per_cluster} * bytes_per_sector;
+  }
+  return facts;
+}
+
 bool ChangeDirectory(const std::string& path) { return ::SetCurrentDirectoryA(path.c_str()) != 0; }
 
 namespace {

@@ -181,8 +181,7 @@ std::vector<OddCase> Cases() {
        StdoutMode::kCapture,
        0,
        1,
-       "VOK.SET: error: cannot be read to its end; vok-setup stops without writing anything\n"
-       "ZIBBA.SYS: warning: node: 5 -> 0; run vok-setup\n",
+       "VOK.SET: error: cannot be read to its end; vok-setup stops without writing anything\n",
        "",
        {}},
       {"check: VOK.SET is a 5 TiB sparse file",
@@ -263,7 +262,9 @@ std::vector<OddCase> Cases() {
        StdoutMode::kCapture,
        0,
        1,
-       "ZIBBA.IDX: error: cannot be read\n",
+       "ZIBBA.IDX: error: not a regular file (a FIFO, a device, a socket or a link to nothing): "
+       "the board cannot use it as its message index, and vok-setup makes no message base while "
+       "it is there; move it away\n",
        "",
        {}},
       {"check: ZIBBA.IDX is /dev/zero",
@@ -274,7 +275,9 @@ std::vector<OddCase> Cases() {
        StdoutMode::kCapture,
        0,
        1,
-       "ZIBBA.IDX: error: cannot be read\n",
+       "ZIBBA.IDX: error: not a regular file (a FIFO, a device, a socket or a link to nothing): "
+       "the board cannot use it as its message index, and vok-setup makes no message base while "
+       "it is there; move it away\n",
        "",
        {}},
       {"check: ZIBBA.IDX is a 5 TiB sparse file",

@@ -80,7 +80,8 @@ TEST(VokConfigEndToEnd, CheckAndDumpChangeNothing) {
       check.output,
       "VOK.SET:42: error: Not a command: \"nod 5\"\n"
       "VOK.SET:42: warning: did you mean node?\n"
-      "ZIBBA.DAT: error: 5000 bytes; the record vok-setup will store asks for 204800; to start "
+      "ZIBBA.DAT: error: 5000 bytes; the record vok-setup will store asks for 204800; set "
+      "message-size 25 in VOK.SET, as the sizes of ZIBBA.IDX and ZIBBA.DAT give it; or, to start "
       "an empty message base, move ZIBBA.IDX and ZIBBA.DAT away: the board loses their "
       "messages\n");
   const RunResult dump = RunConfig(dir, {"dump"});

@@ -14,6 +14,8 @@
 #include "setup/unfinished_files.h"
 #include "vok-config/board_files.h"
 #include "vok-config/findings.h"
+#include "vok-config/setup_foresight.h"
+#include "vok-config/startup_bytes.h"
 #include "vok-config/startup_findings.h"
 
 namespace vok_config {
@@ -47,11 +49,57 @@ std::string EventText(const setup::EventSlot& slot) {
   return text;
 }
 
+// The bytes of a text field behind its NUL, up to the last that is not 0:
+// what a longer earlier text left there.
+std::string Behind(const setup::TextField& text) {
+  const auto end = std::find(text.begin(), text.end(), 0);
+  if (end == text.end()) return "";
+  auto last = text.end();
+  while (last != end + 1 && *(last - 1) == 0) --last;
+  return std::string(end + 1, last);
+}
+
+// The first byte of the record that a row's setting is stored in: where
+// the record with that setting changed first differs from one without.
+std::size_t OffsetOf(const setup::KeywordRow& row) {
+  SystemRecord changed;
+  switch (row.kind) {
+    case setup::ValueKind::kNumber:
+    case setup::ValueKind::kZone:
+      changed.*row.number = 1;
+      break;
+    case setup::ValueKind::kLineText:
+    case setup::ValueKind::kWordText:
+      (changed.*row.text)[0] = 1;
+      break;
+    case setup::ValueKind::kTopic:
+      changed.topics[0].name[0] = 1;
+      break;
+    case setup::ValueKind::kEvent:
+      changed.events[0].hour = 1;
+      break;
+  }
+  const setup::RecordImage a = setup::EncodeRecord(SystemRecord{});
+  const setup::RecordImage b = setup::EncodeRecord(changed);
+  return static_cast<std::size_t>(std::mismatch(a.begin(), a.end(), b.begin()).first - a.begin());
+}
+
+// The keyword table's rows in the order of their places in the record.
+std::vector<const setup::KeywordRow*> RowsInRecordOrder() {
+  std::vector<const setup::KeywordRow*> rows;
+  for (const setup::KeywordRow& row : setup::kKeywords) rows.push_back(&row);
+  std::stable_sort(rows.begin(), rows.end(),
+                   [](const auto* a, const auto* b) { return OffsetOf(*a) < OffsetOf(*b); });
+  return rows;
+}
+
 // The settings in which the stored record `a` differs from the compiled
-// `b`, a line each: "node: 5 -> 7".
+// `b`, a line each in the record's order: "node: 5 -> 7".
 std::vector<std::string> Differences(const SystemRecord& a, const SystemRecord& b) {
+  static const std::vector<const setup::KeywordRow*> rows = RowsInRecordOrder();
   std::vector<std::string> lines;
-  for (const setup::KeywordRow& row : setup::kKeywords) {
+  for (const setup::KeywordRow* row_in_order : rows) {
+    const setup::KeywordRow& row = *row_in_order;
     const std::string name = row.name;
     switch (row.kind) {
       case setup::ValueKind::kNumber:
@@ -64,21 +112,35 @@ std::vector<std::string> Differences(const SystemRecord& a, const SystemRecord& 
       case setup::ValueKind::kLineText:
       case setup::ValueKind::kWordText:
         if (a.*row.text != b.*row.text) {
-          lines.push_back(name + ": " + Quoted(a.*row.text) + " -> " + Quoted(b.*row.text));
+          std::string line = name + ": " + Quoted(a.*row.text) + " -> " + Quoted(b.*row.text);
+          // The same text: what differs lies behind its end.
+          if (Quoted(a.*row.text) == Quoted(b.*row.text)) {
+            line += ", the same text with other bytes behind its end: \"" + Behind(a.*row.text) +
+                    "\" -> \"" + Behind(b.*row.text) + "\"";
+          }
+          lines.push_back(line);
         }
         break;
       case setup::ValueKind::kTopic:
         for (std::size_t i = 0; i < a.topics.size(); ++i) {
           if (a.topics[i] == b.topics[i]) continue;
-          lines.push_back("topic " + std::to_string(i + 1) + ": " + TopicText(a.topics[i]) +
-                          " -> " + TopicText(b.topics[i]));
+          std::string line = "topic " + std::to_string(i + 1) + ": " + TopicText(a.topics[i]) +
+                             " -> " + TopicText(b.topics[i]);
+          if (TopicText(a.topics[i]) == TopicText(b.topics[i])) {
+            line += ", the same texts with other bytes behind their ends";
+          }
+          lines.push_back(line);
         }
         break;
       case setup::ValueKind::kEvent:
         for (std::size_t i = 0; i < a.events.size(); ++i) {
           if (a.events[i] == b.events[i]) continue;
-          lines.push_back("event " + std::to_string(i + 1) + ": " + EventText(a.events[i]) +
-                          " -> " + EventText(b.events[i]));
+          std::string line = "event " + std::to_string(i + 1) + ": " + EventText(a.events[i]) +
+                             " -> " + EventText(b.events[i]);
+          if (EventText(a.events[i]) == EventText(b.events[i])) {
+            line += ", the same event with other bytes in its slot";
+          }
+          lines.push_back(line);
         }
         break;
     }
@@ -103,10 +165,49 @@ std::optional<std::uint64_t> Count2aRecords(common::File& index,
   }
 }
 
+std::string Bytes(std::uint64_t size) {
+  return std::to_string(size) + (size == 1 ? " byte" : " bytes");
+}
+
+// A board file, and what its entry is.
+struct Entry {
+  BoardFile file;
+  common::EntryFacts facts;
+  bool IsFile() const { return facts.kind == common::EntryKind::kFile; }
+};
+
+// The settings that keep what present files hold, where a file's size gives
+// them: "set message-total 50 and message-size 2048 in VOK.SET, as ZIBBA.SYS
+// has them; or, ". Empty when none can be told, or none needs changing.
+struct Keeping {
+  std::vector<std::pair<setup::Keyword, std::uint16_t>> settings;
+  std::string source;
+
+  std::string Advice(const SystemRecord& compiled) const {
+    std::string names;
+    std::size_t changed = 0;
+    for (const auto& [keyword, value] : settings) {
+      const setup::KeywordRow& row = setup::RowOf(keyword);
+      if (compiled.*row.number == value) continue;
+      if (changed++ > 0) names += " and ";
+      names += std::string(row.name) + " " + std::to_string(value);
+    }
+    if (changed == 0) return "";
+    return "set " + names + " in VOK.SET, as " + source + (changed == 1 ? " it" : " them") +
+           "; or, ";
+  }
+};
+
+// A count of records that a file of `size` holds whole, if it does.
+std::optional<std::uint16_t> RecordsOf(std::uint64_t size, std::uint64_t record) {
+  if (record == 0 || size % record != 0 || size / record > 65535) return std::nullopt;
+  return static_cast<std::uint16_t>(size / record);
+}
+
 class BoardCheck {
  public:
   BoardCheck(const common::RunContext& context, common::Console& out)
-      : fs_(context.fs), interrupts_(context.interrupts), findings_(out) {}
+      : fs_(context.fs), interrupts_(context.interrupts), findings_(out), foresight_(fs_) {}
 
   int Run() {
     const SystemFile sys = ReadSystemFile(fs_);
@@ -119,17 +220,42 @@ class BoardCheck {
     const SystemRecord compiled =
         setup::CompileStartupFile(fs_, startup, old, kStartupFile, &read, interrupts_).record;
     if (read == setup::StartupStatus::kInterrupted) return common::kInterrupted;
+    if (read != setup::StartupStatus::kUnreadable) {
+      CheckStartupBytes(fs_, findings_, startup_entry.value_or(kStartupFile), interrupts_);
+    }
+    // A startup file that cannot be read stops setup before it writes or
+    // makes anything: nothing is to be said of what it would do.
+    const bool setup_goes_on = read != setup::StartupStatus::kUnreadable;
 
     if (!sys.entry.present) {
-      findings_.Add(sys.entry.name, 0, Severity::kNote, "missing; vok-setup will make it");
+      if (setup_goes_on) {
+        findings_.Add(sys.entry.name, 0, Severity::kNote, "missing; vok-setup will make it");
+      }
+      foresight_.Makes(sys.entry.name, setup::kRecordSize, " * Can't create it!");
     } else if (!sys_usable) {
       findings_.Add(sys.entry.name, 0, Severity::kError,
                     std::string(sys.entry.file ? "cannot be read" : "cannot be opened") +
                         "; vok-setup cannot use it");
-    } else if (sys.size < setup::kRecordSize) {
+    } else if (!fs_.Inspect(common::kSystemFile).writable) {
+      findings_.Add(sys.entry.name, 0, Severity::kError,
+                    "this user may not write it: vok-setup stops at it (\" * Can't create "
+                    "it!\"); give the user write permission to " +
+                        sys.entry.name);
+    } else if (setup_goes_on && sys.size < setup::kRecordSize) {
       findings_.Add(sys.entry.name, 0, Severity::kWarning,
                     std::to_string(sys.size) + " bytes, not a whole record of 920; run vok-setup");
-    } else if (setup::EncodeRecord(compiled) != sys.image) {
+      foresight_.Grows(sys.entry.name, setup::kRecordSize - sys.size);
+      // A new system file gets 1 in the carried word at offset 20; the one
+      // that setup reads from a short file is what the file holds.
+      if (sys.size < 22 && old.carried20 != 1) {
+        findings_.Add(sys.entry.name, 0, Severity::kWarning,
+                      "vok-setup keeps the carried word at offset 20 as " +
+                          std::to_string(old.carried20) +
+                          " from it, where a new ZIBBA.SYS gets 1; to start from a new one, "
+                          "remove " +
+                          sys.entry.name + " before vok-setup runs");
+      }
+    } else if (setup_goes_on && setup::EncodeRecord(compiled) != sys.image) {
       // A line a setting: the value stored now, and the one setup will store.
       const std::vector<std::string> lines = Differences(setup::DecodeRecord(sys.image), compiled);
       for (const std::string& line : lines) {
@@ -141,85 +267,158 @@ class BoardCheck {
       }
     }
 
-    // The board uses the record in the system file; without one, setup
-    // will write the compiled one.
-    const SystemRecord& record = sys_usable ? old : compiled;
-    CheckDataFiles(record, compiled, sys_usable);
-    if (interrupted_) return common::kInterrupted;
-    CheckWhatStoppedRunsLeft();
+    if (setup_goes_on) {
+      // The board uses the record in the system file; without one, setup
+      // will write the compiled one.
+      const SystemRecord& record = sys_usable ? old : compiled;
+      CheckDataFiles(record, compiled, sys_usable);
+      if (interrupted_) return common::kInterrupted;
+    }
+    CheckWhatStoppedRunsLeft(sys.entry.present);
+    if (setup_goes_on) foresight_.Judge(findings_);
     CheckTwins();
     return findings_.ErrorCount() > 0 ? 1 : 0;
   }
 
  private:
+  Entry Find(const char* name) {
+    BoardFile file = FindBoardFile(fs_, name);
+    return {std::move(file), fs_.Inspect(name)};
+  }
+
   void CheckDataFiles(const SystemRecord& record, const SystemRecord& compiled, bool have_record) {
-    BoardFile index = FindBoardFile(fs_, setup::kIndexData.name);
-    BoardFile data = FindBoardFile(fs_, setup::kMessageData.name);
-    BoardFile callers = FindBoardFile(fs_, setup::kCallerData.name);
+    Entry index = Find(setup::kIndexData.name);
+    Entry data = Find(setup::kMessageData.name);
+    Entry callers = Find(setup::kCallerData.name);
     // The file of a step that a stopped setup run left unfinished: the next
     // run removes it and makes the step anew.
     const std::optional<setup::Step> unfinished = setup::NotedStep(fs_);
-    if (unfinished == setup::Step::kMessageBase) index = BoardFile{index.name, false, nullptr};
-    if (unfinished == setup::Step::kCallerFile) callers = BoardFile{callers.name, false, nullptr};
+    const Entry gone{};
+    if (unfinished == setup::Step::kMessageBase && index.IsFile()) {
+      index = Entry{BoardFile{index.file.name, false, nullptr}, gone.facts};
+    }
+    if (unfinished == setup::Step::kCallerFile && callers.IsFile()) {
+      callers = Entry{BoardFile{callers.file.name, false, nullptr}, gone.facts};
+    }
     const auto index_size = setup::kIndexData.size;
     const auto data_size = setup::kMessageData.size;
     const auto caller_size = setup::kCallerData.size;
+    const std::string& index_name = index.file.name;
+    const std::string& data_name = data.file.name;
 
-    if (!index.present) {
-      findings_.Add(index.name, 0, Severity::kNote,
+    if (!index.file.present) {
+      findings_.Add(index_name, 0, Severity::kNote,
                     "missing; vok-setup will make it (" + Bytes(index_size(compiled)) + ")");
-      if (data.present) {
-        findings_.Add(
-            data.name, 0, Severity::kWarning,
-            "vok-setup will make it anew, all Ctrl-Z, since " + index.name + " is missing");
-      } else {
-        findings_.Add(data.name, 0, Severity::kNote,
+      foresight_.Makes(index_name, index_size(compiled), "Creation error!");
+      if (!data.file.present) {
+        findings_.Add(data_name, 0, Severity::kNote,
                       "missing; vok-setup will make it (" + Bytes(data_size(compiled)) + ")");
-      }
-    } else {
-      CheckSize(index, index_size(record), index_size(compiled), have_record,
-                Keep(setup::Keyword::kMessageTotal, record.message_count, compiled.message_count),
-                LoseMessages(index.name, data.name));
-      if (index.file) Check2a(index);
-      if (data.present) {
-        CheckSize(
-            data, data_size(record), data_size(compiled), have_record,
-            Keep(setup::Keyword::kMessageTotal, record.message_count, compiled.message_count) +
-                Keep(setup::Keyword::kMessageSize, record.message_size, compiled.message_size),
-            LoseMessages(index.name, data.name));
+        foresight_.Makes(data_name, data_size(compiled), "Creation error!");
+      } else if (!data.IsFile() || !data.facts.writable) {
+        findings_.Add(data_name, 0, Severity::kError,
+                      (data.IsFile() ? std::string("this user may not write it")
+                                     : NotAFile(data.facts.kind)) +
+                          ": vok-setup cannot make it anew (\"Creation error!\") and removes " +
+                          index_name + " again; " +
+                          (data.IsFile() ? "give the user write permission to " + data_name
+                                         : "move it away"));
       } else {
-        findings_.Add(data.name, 0, Severity::kError,
-                      "missing; vok-setup makes it only together with " + index.name +
-                          "; to start an empty message base, move " + index.name +
-                          " away: the board loses its messages");
+        findings_.Add(
+            data_name, 0, Severity::kWarning,
+            "vok-setup will make it anew, all Ctrl-Z, since " + index_name + " is missing");
+        const std::optional<std::uint64_t> old_size = SizeOf(data);
+        foresight_.Replaces(data_name, data_size(compiled), old_size.value_or(0));
+      }
+    } else if (!index.IsFile()) {
+      // Setup takes any entry of the name for the index, and makes no
+      // message base while it is there.
+      findings_.Add(index_name, 0, Severity::kError,
+                    NotAFile(index.facts.kind) +
+                        ": the board cannot use it as its message index, and vok-setup makes no "
+                        "message base while it is there; move it away");
+    } else {
+      const std::optional<std::uint64_t> index_bytes = SizeOf(index);
+      const std::optional<std::uint64_t> data_bytes =
+          data.file.present ? SizeOf(data) : std::optional<std::uint64_t>{};
+      const Keeping keep =
+          MessageBaseKeeping(record, compiled, have_record, index_bytes, data_bytes, index_name,
+                             data.file.present ? data_name : "");
+      const std::string lose =
+          data.file.present ? "to start an empty message base, move " + index_name + " and " +
+                                  data_name + " away: the board loses their messages"
+                            : "to start an empty message base, move " + index_name +
+                                  " away: the board loses its messages";
+      CheckSize(index, index_size(record), index_size(compiled), have_record, keep.Advice(compiled),
+                lose);
+      if (index.file.file) Check2a(index.file);
+      if (data.file.present) {
+        CheckSize(data, data_size(record), data_size(compiled), have_record, keep.Advice(compiled),
+                  lose);
+      } else {
+        findings_.Add(data_name, 0, Severity::kError,
+                      "missing; vok-setup makes it only together with " + index_name + "; " + lose);
       }
     }
-    if (!callers.present) {
-      findings_.Add(callers.name, 0, Severity::kNote,
+    if (!callers.file.present) {
+      findings_.Add(callers.file.name, 0, Severity::kNote,
                     "missing; vok-setup will make it (" + Bytes(caller_size(compiled)) + ")");
+      foresight_.Makes(callers.file.name, caller_size(compiled), "Creation error!");
+    } else if (!callers.IsFile()) {
+      findings_.Add(callers.file.name, 0, Severity::kError,
+                    NotAFile(callers.facts.kind) +
+                        ": the board cannot use it as its caller file, and vok-setup makes none "
+                        "while it is there; move it away");
     } else {
+      Keeping keep;
+      const std::optional<std::uint64_t> size = SizeOf(callers);
+      if (size && have_record && *size == caller_size(record)) {
+        keep = {{{setup::Keyword::kCallers, record.callers}}, "ZIBBA.SYS has"};
+      } else if (const std::optional<std::uint16_t> count =
+                     size ? RecordsOf(*size, common::kCallerRecordSize) : std::nullopt) {
+        keep = {{{setup::Keyword::kCallers, *count}},
+                "the size of " + callers.file.name + " gives"};
+      }
       CheckSize(callers, caller_size(record), caller_size(compiled), have_record,
-                Keep(setup::Keyword::kCallers, record.callers, compiled.callers),
-                "to start an empty caller file, move " + callers.name +
+                keep.Advice(compiled),
+                "to start an empty caller file, move " + callers.file.name +
                     " away: the board loses its callers");
     }
   }
 
-  // The setting that keeps what a present file holds, when VOK.SET changes
-  // it: "set message-total 200, as ZIBBA.SYS has it; or, ".
-  static std::string Keep(setup::Keyword keyword, std::uint16_t stored, std::uint16_t compiled) {
-    if (stored == compiled) return "";
-    return std::string("set ") + setup::RowOf(keyword).name + " " + std::to_string(stored) +
-           " in VOK.SET, as ZIBBA.SYS has it; or, ";
+  static std::optional<std::uint64_t> SizeOf(Entry& entry) {
+    return entry.file.file ? entry.file.file->Size() : std::nullopt;
   }
 
-  static std::string LoseMessages(const std::string& index, const std::string& data) {
-    return "to start an empty message base, move " + index + " and " + data +
-           " away: the board loses their messages";
+  // The message-total and message-size that keep the message base: those of
+  // ZIBBA.SYS where both files fit it, else those that the files' sizes give
+  // (120 bytes a message in the index, the data file's share of each).
+  static Keeping MessageBaseKeeping(const SystemRecord& record, const SystemRecord& compiled,
+                                    bool have_record, std::optional<std::uint64_t> index_bytes,
+                                    std::optional<std::uint64_t> data_bytes,
+                                    const std::string& index_name, const std::string& data_name) {
+    const bool with_data = !data_name.empty();
+    if (!index_bytes || (with_data && !data_bytes)) return {};
+    if (have_record && *index_bytes == setup::IndexFileSize(record) &&
+        (!with_data || *data_bytes == setup::DataFileSize(record))) {
+      return {{{setup::Keyword::kMessageTotal, record.message_count},
+               {setup::Keyword::kMessageSize, record.message_size}},
+              "ZIBBA.SYS has"};
+    }
+    const std::optional<std::uint16_t> total = RecordsOf(*index_bytes, common::kIndexRecordSize);
+    if (!total) return {};
+    if (!with_data) {
+      return {{{setup::Keyword::kMessageTotal, *total}}, "the size of " + index_name + " gives"};
+    }
+    std::optional<std::uint16_t> size = compiled.message_size;
+    if (*total > 0) size = RecordsOf(*data_bytes, *total);
+    if (*total == 0 && *data_bytes != 0) size.reset();
+    if (!size) return {};
+    return {{{setup::Keyword::kMessageTotal, *total}, {setup::Keyword::kMessageSize, *size}},
+            "the sizes of " + index_name + " and " + data_name + " give"};
   }
 
   // What a run that was killed or cut off from power left behind.
-  void CheckWhatStoppedRunsLeft() {
+  void CheckWhatStoppedRunsLeft(bool system_file_present) {
     if (const std::optional<std::string> journal = fs_.EntryName(idxconv::kJournalFile)) {
       findings_.Add(*journal, 0, Severity::kWarning,
                     "an interrupted conversion; run vok-idxconv to finish it");
@@ -232,24 +431,63 @@ class BoardCheck {
                         ? "a vok-setup run left ZIBBA.IDX and ZIBBA.DAT unfinished; the next run "
                           "makes them anew"
                         : "a vok-setup run left ZIBBA.CLR unfinished; the next run makes it anew");
+      CannotRemove(*note);
+      // The noted file goes, and setup then finds its twin in its place.
+      if (step) {
+        const char* made =
+            *step == setup::Step::kMessageBase ? common::kIndexFile : common::kCallerFile;
+        const std::vector<std::string> twins = fs_.EntryNames(made);
+        if (twins.size() > 1) {
+          findings_.Add(
+              *note, 0, Severity::kError,
+              "vok-setup removes " + twins[0] + ", then takes " + twins[1] + " for it and " +
+                  (*step == setup::Step::kMessageBase ? "leaves the message base unfinished"
+                                                      : "leaves the caller file as it is") +
+                  "; move " + twins[1] + " away first");
+        }
+      }
     }
     if (const std::optional<std::string> sys = fs_.EntryName(setup::kNewSystemFile)) {
-      findings_.Add(
-          *sys, 0, Severity::kNote,
-          "left by a vok-setup run that was stopped before ZIBBA.SYS was whole; vok-setup "
-          "will remove it");
+      const common::EntryFacts facts = fs_.Inspect(setup::kNewSystemFile);
+      if (facts.kind == common::EntryKind::kFile) {
+        findings_.Add(
+            *sys, 0, Severity::kNote,
+            "left by a vok-setup run that was stopped before ZIBBA.SYS was whole; vok-setup "
+            "will remove it");
+        CannotRemove(*sys);
+      } else if (!system_file_present) {
+        findings_.Add(*sys, 0, Severity::kError,
+                      NotAFile(facts.kind) +
+                          ": vok-setup makes a new ZIBBA.SYS under this name and cannot while "
+                          "it is there (\" * Can't create it!\"); move it away");
+      } else {
+        findings_.Add(*sys, 0, Severity::kWarning,
+                      NotAFile(facts.kind) + ", which vok-setup did not make; it leaves it alone");
+      }
     }
   }
 
-  static std::string Bytes(std::uint64_t size) { return std::to_string(size) + " bytes"; }
+  // What setup must remove where the user may not change the directory.
+  void CannotRemove(const std::string& name) {
+    if (foresight_.MayCreate()) return;
+    findings_.Add(name, 0, Severity::kError,
+                  "vok-setup must remove it, and this user may not change the directory; give "
+                  "the user write permission to the directory");
+  }
 
   // Setup keeps a present data file as it is: one that does not fit the
   // record setup will store is an error now, before setup makes the board
   // so. One that fits it but not the record in ZIBBA.SYS, setup mends. The
-  // advice keeping what the file holds, `keep`, counts only where the file
-  // fits ZIBBA.SYS; `lose` says what moving the file away costs.
-  void CheckSize(BoardFile& file, std::uint64_t stored, std::uint64_t compiled, bool have_record,
+  // advice `keep` names the settings that keep what the file holds; `lose`
+  // says what moving the file away costs.
+  void CheckSize(Entry& entry, std::uint64_t stored, std::uint64_t compiled, bool have_record,
                  const std::string& keep, const std::string& lose) {
+    BoardFile& file = entry.file;
+    if (!entry.IsFile()) {
+      findings_.Add(file.name, 0, Severity::kError,
+                    NotAFile(entry.facts.kind) + "; the board cannot use it: move it away");
+      return;
+    }
     const std::optional<std::uint64_t> size = file.file ? file.file->Size() : std::nullopt;
     if (!size) {
       findings_.Add(file.name, 0, Severity::kError, "cannot be read");
@@ -257,14 +495,12 @@ class BoardCheck {
     }
     const bool fits_record = have_record && stored == *size;
     if (*size != compiled) {
-      // A file that fits neither record holds what no setting keeps.
-      const std::string fix = (fits_record ? keep : "") + lose;
       findings_.Add(file.name, 0, Severity::kError,
                     Bytes(*size) +
                         (fits_record ? "; it fits ZIBBA.SYS, but the record vok-setup will store "
                                        "asks for "
                                      : "; the record vok-setup will store asks for ") +
-                        std::to_string(compiled) + "; " + fix);
+                        std::to_string(compiled) + "; " + keep + lose);
     } else if (have_record && stored != compiled) {
       findings_.Add(file.name, 0, Severity::kWarning,
                     Bytes(*size) + "; ZIBBA.SYS asks for " + std::to_string(stored) +
@@ -302,6 +538,7 @@ class BoardCheck {
   common::FileSystem& fs_;
   const common::InterruptFlag& interrupts_;
   Findings findings_;
+  SetupForesight foresight_;
   bool interrupted_ = false;
 };
 

@@ -15,6 +15,7 @@
 #include "tests/support/random_startup.h"
 #include "tests/support/string_console.h"
 #include "vok-config/config_run.h"
+#include "vok-config/findings.h"
 
 namespace vok_config {
 namespace {
@@ -66,9 +67,10 @@ std::string SetupReportsAsFindings(const std::string& text) {
     const std::size_t message_start = start == std::string::npos ? 0 : start + 1;
     const std::size_t number_end = out.find("\r\n", at);
     const std::size_t shown_end = out.find("\"\r\n", number_end + 5);
-    findings += "VOK.SET:" + out.substr(at + head.size(), number_end - at - head.size()) +
-                ": error: " + out.substr(message_start, at - message_start) + ": \"" +
-                out.substr(number_end + 5, shown_end - number_end - 5) + "\"\n";
+    findings += Escaped("VOK.SET:" + out.substr(at + head.size(), number_end - at - head.size()) +
+                        ": error: " + out.substr(message_start, at - message_start) + ": \"" +
+                        out.substr(number_end + 5, shown_end - number_end - 5) + "\"") +
+                "\n";
     at = shown_end;
   }
   return findings;
@@ -181,7 +183,7 @@ TEST(BoardCheckTest, WarningsTable) {
        "line "
        "of its own: \"net 7\"\n"},
       {"\xEF\xBB\xBFzone 2\n",
-       "VOK.SET:1: error: Not a command: \"\xEF\xBB\xBFzone 2\"\n"
+       "VOK.SET:1: error: Not a command: \"\\xef\\xbb\\xbfzone 2\"\n"
        "VOK.SET:1: warning: the file starts with a UTF-8 byte-order mark (EF BB BF), which "
        "vok-setup "
        "reads as part of the first word; save VOK.SET without it\n"},
@@ -218,8 +220,10 @@ TEST(BoardCheckTest, TheBoardsFilesAgainstTheRecord) {
   } cases[] = {
       {"as vok-setup left it", [](MemFileSystem&) {}, 0, ""},
       {"a short data file", [](MemFileSystem& fs) { fs.entries["ZIBBA.DAT"].data.resize(5000); }, 1,
-       "ZIBBA.DAT: error: 5000 bytes; the record vok-setup will store asks for 102400; to start an "
-       "empty message base, move ZIBBA.IDX and ZIBBA.DAT away: the board loses their messages\n"},
+       "ZIBBA.DAT: error: 5000 bytes; the record vok-setup will store asks for 102400; set "
+       "message-size 100 in VOK.SET, as the sizes of ZIBBA.IDX and ZIBBA.DAT give it; or, to "
+       "start an empty message base, move ZIBBA.IDX and ZIBBA.DAT away: the board loses their "
+       "messages\n"},
       {"a long caller file under another case",
        [](MemFileSystem& fs) {
          fs.entries["zibba.clr"] = fs.entries["ZIBBA.CLR"];

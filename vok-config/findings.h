@@ -1,6 +1,7 @@
 // The findings of `vok-config check`, one a line in the form that editors
 // jump to: "VOK.SET:7: error: Not a command: \"nod 5\"", or without a line
-// number for a whole file: "ZIBBA.DAT: error: ...".
+// number for a whole file: "ZIBBA.DAT: error: ...". A finding is one line of
+// printable ASCII: every other byte of it is written as \x1b.
 #pragma once
 
 #include <cstdint>
@@ -9,6 +10,10 @@
 #include "common/console.h"
 
 namespace vok_config {
+
+// The text with each control byte and each byte above 0x7E as "\x" and two
+// lower-case hex digits.
+std::string Escaped(const std::string& text);
 
 enum class Severity { kNote, kWarning, kError };
 

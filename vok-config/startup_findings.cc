@@ -73,6 +73,28 @@ std::size_t EditDistance(const std::string& a, const std::string& b) {
   return row[b.size()];
 }
 
+// How far a word that is no keyword is from the row's: by edits to its name
+// or its nine-character key, or to as much of the name as the word is long;
+// 0 for a longer spelling of the name ("max-baud-rate") and 1 for a
+// shorter one that keeps its letters in order ("msg-total").
+std::size_t Distance(const std::string& word, const setup::KeywordRow& row) {
+  const std::string name = row.name;
+  std::size_t distance =
+      std::min(EditDistance(word, name), EditDistance(word, std::string(row.Key())));
+  if (word.size() >= 3 && word.size() < name.size()) {
+    distance = std::min(distance, EditDistance(word, name.substr(0, word.size())));
+  }
+  if (word.size() > name.size() && word.starts_with(name)) distance = 0;
+  if (word.size() >= 3 && word.size() < name.size() && word[0] == name[0]) {
+    std::size_t at = 0;
+    for (const char c : name) {
+      if (at < word.size() && word[at] == c) ++at;
+    }
+    if (at == word.size()) distance = std::min<std::size_t>(distance, 1);
+  }
+  return distance;
+}
+
 std::string Hex(unsigned char c) {
   const char digits[] = "0123456789ABCDEF";
   return std::string("0x") + digits[c >> 4] + digits[c & 15];
@@ -105,21 +127,61 @@ void StartupFindings::BadLine(const setup::StartupLine& line, const char* messag
   findings_.Add(file_, line.editor_line, Severity::kError,
                 std::string(message) + ": " + Quoted(shown));
   CheckLine(line);
-  if (std::string_view(message) != "Not a command") return;
-  // A keyword that is close to one: a typing error, most likely.
-  const std::string word =
-      Lower(WordAt(setup::SkipDelimiters(const_cast<unsigned char*>(line.text))));
-  const setup::KeywordRow* closest = nullptr;
-  std::size_t distance = 3;
-  for (const setup::KeywordRow& row : setup::kKeywords) {
-    const std::size_t to_name = EditDistance(word, row.name);
-    const std::size_t to_key = EditDistance(word, std::string(row.Key()));
-    if (std::min(to_name, to_key) < distance) {
-      distance = std::min(to_name, to_key);
-      closest = &row;
+  const unsigned char* keyword_at = setup::SkipDelimiters(const_cast<unsigned char*>(line.text));
+  const std::string word = Lower(WordAt(keyword_at));
+  // "node=5": the '=' holds keyword and value together.
+  const std::size_t equals = word.find('=');
+  if (equals != std::string::npos && equals > 0) {
+    const std::string key = word.substr(0, std::min(equals, setup::kKeywordLength));
+    if (const setup::KeywordRow* row = setup::FindKeyword(key)) {
+      std::string value = word.substr(equals + 1);
+      if (value.empty()) {
+        value = WordAt(setup::NextWord(const_cast<unsigned char*>(keyword_at)));
+      }
+      Warn(line, "write " + std::string(row->name) + " " + value + ": '=' is no separator");
+      return;
     }
   }
-  if (closest != nullptr) Warn(line, std::string("did you mean ") + closest->name + "?");
+  if (std::string_view(message) == "Event types must be A - X") {
+    CheckEventNumberSeparator(line, keyword_at);
+    return;
+  }
+  if (std::string_view(message) != "Not a command") return;
+  // A keyword that is close to one: a typing error, most likely. Every
+  // keyword as close as the closest is named.
+  std::vector<const setup::KeywordRow*> closest;
+  std::size_t distance = 3;
+  for (const setup::KeywordRow& row : setup::kKeywords) {
+    const std::size_t to_row = Distance(word, row);
+    if (to_row >= 3) continue;
+    if (to_row < distance) {
+      distance = to_row;
+      closest.clear();
+    }
+    if (to_row == distance) closest.push_back(&row);
+  }
+  if (closest.empty()) return;
+  std::string names;
+  for (std::size_t i = 0; i < closest.size(); ++i) {
+    if (i > 0) names += i + 1 == closest.size() ? " or " : ", ";
+    names += closest[i]->name;
+  }
+  Warn(line, "did you mean " + names + "?");
+}
+
+void StartupFindings::CheckEventNumberSeparator(const setup::StartupLine& line,
+                                                const unsigned char* keyword_at) {
+  // "event 2:30 1,000 A": the comma ends the number, and "000" is read as
+  // the type.
+  unsigned char* number_at =
+      setup::NextWord(setup::NextWord(const_cast<unsigned char*>(keyword_at)));
+  const std::string number = WordAt(number_at);
+  const unsigned char* after = number_at + number.size();
+  if (!AllDigits(number) || *after != ',') return;
+  const std::string group = WordAt(after + 1);
+  if (group.size() != 3 || !AllDigits(group)) return;
+  Warn(line, number + "," + group + " is read as " + number + " and a type " + group.substr(0, 1) +
+                 ": a comma separates words; write " + number + group);
 }
 
 void StartupFindings::CheckLine(const setup::StartupLine& line) {
@@ -183,32 +245,12 @@ void StartupFindings::AppliedLine(const setup::StartupLine& line, const setup::K
       Warn(line, "callers 0: vok-setup makes an empty caller file");
     }
   }
-  if (row.kind == setup::ValueKind::kEvent) {
-    // The time word: H or H:MM, as setup reads it.
-    const std::string time = WordAt(words.rest);
-    const std::size_t colon = time.find(':');
-    const bool clean = colon == std::string::npos
-                           ? AllDigits(time)
-                           : AllDigits(time.substr(0, colon)) && AllDigits(time.substr(colon + 1));
-    if (!clean) {
-      const Digits hour = LeadingDigits(time);
-      const std::size_t minute_at =
-          hour.count < time.size() && time[hour.count] == ':' ? hour.count + 1 : time.size();
-      const Digits minute = LeadingDigits(time.substr(minute_at));
-      Warn(line, Quoted(time) + " is no H:MM time; vok-setup stores " +
-                     std::to_string(hour.stored) + ":" + (minute.stored < 10 ? "0" : "") +
-                     std::to_string(minute.stored));
-    }
-    // The event's number is the line's third word, after the time.
-    const std::string number = WordAt(words.after);
-    const Digits digits = LeadingDigits(number);
-    if (!AllDigits(number)) {
-      Warn(line,
-           Quoted(number) + " is no number; vok-setup stores " + std::to_string(digits.stored));
-    }
-    if (digits.value > 65535) {
-      Warn(line, "event number " + number.substr(0, digits.count) +
-                     " is over 65535; vok-setup stores " + std::to_string(digits.stored));
+  if (row.kind == setup::ValueKind::kEvent) CheckEvent(line, words);
+  // Setup keeps the rest of the line as it is, blanks at its end too.
+  if (row.kind == setup::ValueKind::kLineText) {
+    const std::string text = reinterpret_cast<const char*>(words.rest);
+    if (!text.empty() && (text.back() == ' ' || text.back() == '\t')) {
+      Warn(line, name + " ends in blanks, which vok-setup keeps: " + Quoted(text));
     }
   }
   if (row.kind == setup::ValueKind::kTopic) {
@@ -221,6 +263,59 @@ void StartupFindings::AppliedLine(const setup::StartupLine& line, const setup::K
     if (std::strlen(reinterpret_cast<const char*>(description)) > 24) {
       Warn(line, "topic description is cut to its first 24 characters: " +
                      Quoted(std::string(reinterpret_cast<const char*>(description), 24)));
+    }
+  }
+}
+
+void StartupFindings::CheckEvent(const setup::StartupLine& line, const setup::SettingWords& words) {
+  // The time word: H or H:MM, as setup reads it.
+  const std::string time = WordAt(words.rest);
+  const std::size_t colon = time.find(':');
+  const bool clean = colon == std::string::npos
+                         ? AllDigits(time)
+                         : AllDigits(time.substr(0, colon)) && AllDigits(time.substr(colon + 1));
+  if (!clean) {
+    const Digits hour = LeadingDigits(time);
+    const std::size_t minute_at =
+        hour.count < time.size() && time[hour.count] == ':' ? hour.count + 1 : time.size();
+    const Digits minute = LeadingDigits(time.substr(minute_at));
+    Warn(line, Quoted(time) + " is no H:MM time; vok-setup stores " + std::to_string(hour.stored) +
+                   ":" + (minute.stored < 10 ? "0" : "") + std::to_string(minute.stored));
+  }
+  // The event's number is the line's third word, after the time.
+  const std::string number = WordAt(words.after);
+  const Digits digits = LeadingDigits(number);
+  if (!AllDigits(number)) {
+    Warn(line, Quoted(number) + " is no number; vok-setup stores " + std::to_string(digits.stored));
+  }
+  if (digits.value > 65535) {
+    Warn(line, "event number " + number.substr(0, digits.count) +
+                   " is over 65535; vok-setup stores " + std::to_string(digits.stored));
+  }
+  // An hour or a minute past every 16-bit value wraps before it is tested.
+  const std::size_t colon_at = time.find(':');
+  const Digits hour = LeadingDigits(time);
+  if (hour.value > 65535) {
+    Warn(line, "hour " + time.substr(0, hour.count) + " is over 65535; vok-setup reads it as " +
+                   std::to_string(hour.stored));
+  }
+  if (colon_at == hour.count && colon_at != std::string::npos) {
+    const Digits minute = LeadingDigits(time.substr(colon_at + 1));
+    if (minute.value > 65535) {
+      Warn(line, "minute " + time.substr(colon_at + 1, minute.count) +
+                     " is over 65535; vok-setup reads it as " + std::to_string(minute.stored));
+    }
+  }
+  // Any 'o' after the type sets the o option, one inside a word too.
+  const unsigned char* type_at = setup::NextWord(const_cast<unsigned char*>(words.after));
+  for (const unsigned char* p = setup::NextWord(const_cast<unsigned char*>(type_at)); *p != 0;
+       p = setup::NextWord(const_cast<unsigned char*>(p))) {
+    const std::string option = WordAt(p);
+    if (Lower(option) != "o" && Lower(option).find('o') != std::string::npos) {
+      Warn(line, "the 'o' in " + Quoted(option) +
+                     " sets the event's o option: vok-setup takes an 'o' anywhere after the "
+                     "type; write o alone for it");
+      break;
     }
   }
 }
@@ -243,6 +338,13 @@ void StartupFindings::CheckNumber(const setup::StartupLine& line, const setup::K
                                   const setup::SettingWords& words) {
   const std::string word(words.word);
   const std::string lower = Lower(word);
+  // "node = 5": the '=' is read as the value.
+  if (word.starts_with("=")) {
+    std::string value = word.substr(1);
+    if (value.empty()) value = WordAt(words.after);
+    Warn(line, "write " + std::string(row.name) + " " + value + ": '=' is no separator");
+    return;
+  }
   const bool yes = lower == "on" || lower == "yes";
   if (words.digits == 0) {
     if (row.kind == setup::ValueKind::kZone && yes) {

@@ -36,6 +36,12 @@ class StartupFindings final : public setup::StartupObserver {
   void CheckNumber(const setup::StartupLine& line, const setup::KeywordRow& row,
                    const setup::SettingWords& words);
 
+  // A thousands separator in an event's number, which setup reads as two
+  // words.
+  void CheckEventNumberSeparator(const setup::StartupLine& line, const unsigned char* keyword_at);
+  // What setup takes of an event line that an operator may not mean.
+  void CheckEvent(const setup::StartupLine& line, const setup::SettingWords& words);
+
   Findings& findings_;
   std::string file_;
   // The line that last gave each plain setting, 0 when none has.

@@ -63,6 +63,11 @@ class FaultFileSystem final : public common::FileSystem {
   // A failing directory sync counts as a kSync of ".".
   bool SyncDirectory() override;
   bool ListingFailed() const override { return listing_failed_ || base_.ListingFailed(); }
+  common::EntryFacts Inspect(std::string_view name) override {
+    if (ListingHit(name)) return {};
+    return base_.Inspect(name);
+  }
+  common::DirectoryFacts InspectDirectory() override { return base_.InspectDirectory(); }
   // A failing lock is one that the directory does not offer.
   common::LockTry TryLockDirectory(common::LockMode mode) override;
 

@@ -10,8 +10,12 @@ namespace {
 class MemFile final : public common::File {
  public:
   MemFile(std::string name, std::vector<unsigned char>& data, bool writable,
-          std::vector<std::string>& log)
-      : name_(std::move(name)), data_(data), writable_(writable), log_(log) {}
+          std::vector<std::string>& log, std::optional<std::uint64_t>& free_space)
+      : name_(std::move(name)),
+        data_(data),
+        writable_(writable),
+        log_(log),
+        free_space_(free_space) {}
 
   common::IoResult Read(unsigned char* buffer, std::size_t size) override {
     if (closed_) return {false, 0};
@@ -26,10 +30,19 @@ class MemFile final : public common::File {
   common::IoResult Write(const unsigned char* buffer, std::size_t size) override {
     if (closed_ || !writable_) return {false, 0};
     log_.push_back("write " + name_ + " " + std::to_string(position_) + " " + std::to_string(size));
-    if (data_.size() < position_ + size) data_.resize(position_ + size);
-    std::copy_n(buffer, size, data_.begin() + static_cast<std::ptrdiff_t>(position_));
-    position_ += size;
-    return {true, size};
+    std::size_t fits = size;
+    if (free_space_ && position_ + size > data_.size()) {
+      const std::uint64_t growth = position_ + size - data_.size();
+      if (growth > *free_space_) {
+        const std::uint64_t excess = growth - *free_space_;
+        fits = excess >= size ? 0 : static_cast<std::size_t>(size - excess);
+      }
+      *free_space_ -= std::min<std::uint64_t>(growth, *free_space_);
+    }
+    if (data_.size() < position_ + fits) data_.resize(position_ + fits);
+    std::copy_n(buffer, fits, data_.begin() + static_cast<std::ptrdiff_t>(position_));
+    position_ += fits;
+    return {fits == size, fits};
   }
 
   bool Seek(std::uint64_t position) override {
@@ -62,6 +75,7 @@ class MemFile final : public common::File {
   std::vector<unsigned char>& data_;
   bool writable_;
   std::vector<std::string>& log_;
+  std::optional<std::uint64_t>& free_space_;
   std::size_t position_ = 0;
   bool closed_ = false;
 };
@@ -81,13 +95,13 @@ MemEntry* MemFileSystem::Resolve(std::string_view name, std::string* matched) {
 
 common::FileHandle MemFileSystem::OpenEntry(const std::string& name, bool writable) {
   MemEntry& entry = entries[name];
-  return std::make_unique<MemFile>(name, entry.data, writable, log);
+  return std::make_unique<MemFile>(name, entry.data, writable, log, free_space);
 }
 
 common::FileHandle MemFileSystem::OpenRead(std::string_view name) {
   std::string match;
   const MemEntry* entry = Resolve(name, &match);
-  if (entry == nullptr || entry->directory) return nullptr;
+  if (entry == nullptr || entry->directory || entry->special) return nullptr;
   log.push_back("open " + match);
   return OpenEntry(match, false);
 }
@@ -95,7 +109,7 @@ common::FileHandle MemFileSystem::OpenRead(std::string_view name) {
 common::FileHandle MemFileSystem::OpenReadWrite(std::string_view name) {
   std::string match;
   const MemEntry* entry = Resolve(name, &match);
-  if (entry == nullptr || entry->directory || entry->read_only) return nullptr;
+  if (entry == nullptr || entry->directory || entry->special || entry->read_only) return nullptr;
   log.push_back("open " + match);
   return OpenEntry(match, true);
 }
@@ -105,18 +119,24 @@ common::FileHandle MemFileSystem::Create(std::string_view name, common::CreateMo
   const MemEntry* entry = Resolve(name, &target);
   if (listing_failed_) return nullptr;
   if (entry != nullptr) {
-    if (mode == common::CreateMode::kNew || entry->directory || entry->read_only) return nullptr;
+    if (mode == common::CreateMode::kNew || entry->directory || entry->special ||
+        entry->read_only) {
+      return nullptr;
+    }
+  } else if (directory_read_only) {
+    return nullptr;
   }
   log.push_back("create " + target);
-  entries[target].data.clear();
+  GiveBack(entries[target]);
   return OpenEntry(target, true);
 }
 
 bool MemFileSystem::Remove(std::string_view name) {
   std::string match;
   const MemEntry* entry = Resolve(name, &match);
-  if (entry == nullptr || entry->directory) return false;
+  if (entry == nullptr || entry->directory || directory_read_only) return false;
   log.push_back("remove " + match);
+  GiveBack(entries[match]);
   entries.erase(match);
   return true;
 }
@@ -124,7 +144,8 @@ bool MemFileSystem::Remove(std::string_view name) {
 bool MemFileSystem::Rename(std::string_view from, std::string_view to) {
   std::string source, taken;
   MemEntry* entry = Resolve(from, &source);
-  if (entry == nullptr || entry->directory || Resolve(to, &taken) != nullptr || listing_failed_) {
+  if (entry == nullptr || entry->directory || Resolve(to, &taken) != nullptr || listing_failed_ ||
+      directory_read_only) {
     return false;
   }
   log.push_back("rename " + source + " " + std::string(to));
@@ -148,6 +169,25 @@ common::LockTry MemFileSystem::TryLockDirectory(common::LockMode mode) {
   }
   held_lock = mode;
   return {common::LockTry::kTaken, std::make_unique<common::HeldLock>()};
+}
+
+void MemFileSystem::GiveBack(MemEntry& entry) {
+  if (free_space) *free_space += entry.data.size();
+  entry.data.clear();
+}
+
+common::EntryFacts MemFileSystem::Inspect(std::string_view name) {
+  std::string match;
+  const MemEntry* entry = Resolve(name, &match);
+  if (listing_failed_) return {};
+  if (entry == nullptr) return {common::EntryKind::kAbsent, false};
+  if (entry->directory) return {common::EntryKind::kDirectory, !directory_read_only};
+  if (entry->special) return {common::EntryKind::kOther, true};
+  return {common::EntryKind::kFile, !entry->read_only};
+}
+
+common::DirectoryFacts MemFileSystem::InspectDirectory() {
+  return {!directory_read_only, free_space, 1};
 }
 
 std::vector<std::string> MemFileSystem::EntryNames(std::string_view name) {

@@ -16,6 +16,7 @@ struct MemEntry {
   std::vector<unsigned char> data;
   bool directory = false;  // matches names but cannot be opened or replaced
   bool read_only = false;  // opens for reading only; cannot be replaced
+  bool special = false;    // a FIFO or a device: matches names, opens for nothing
 };
 
 class MemFileSystem final : public common::FileSystem {
@@ -30,6 +31,8 @@ class MemFileSystem final : public common::FileSystem {
   bool SyncDirectory() override;
   bool ListingFailed() const override { return listing_failed_; }
   common::LockTry TryLockDirectory(common::LockMode mode) override;
+  common::EntryFacts Inspect(std::string_view name) override;
+  common::DirectoryFacts InspectDirectory() override;
 
   void Put(const std::string& name, std::vector<unsigned char> data) {
     entries[name].data = std::move(data);
@@ -50,6 +53,12 @@ class MemFileSystem final : public common::FileSystem {
   // Set: the directory cannot be listed (no read permission, a failing
   // disk); every operation by name fails.
   bool unlistable = false;
+  // Set: no entry can be made, renamed or removed (a directory without
+  // write permission).
+  bool directory_read_only = false;
+  // The bytes the disk can still take, when it is to fill: a write past
+  // them stores what fits and fails. Files removed or emptied give theirs back.
+  std::optional<std::uint64_t> free_space;
   // "open NAME", "create NAME", "read NAME N", "write NAME AT N", "seek NAME AT",
   // "sync NAME", "close NAME", "remove NAME", "rename FROM TO", "sync .", in
   // the order done.
@@ -59,6 +68,8 @@ class MemFileSystem final : public common::FileSystem {
   // The entry that the name refers to, or null.
   MemEntry* Resolve(std::string_view name, std::string* matched);
   common::FileHandle OpenEntry(const std::string& name, bool writable);
+  // Empties the entry, its bytes back to the free space.
+  void GiveBack(MemEntry& entry);
 
   bool listing_failed_ = false;
 };

@@ -1,0 +1,59 @@
+#include "vok-config/setup_foresight.h"
+
+namespace vok_config {
+
+void SetupForesight::Makes(const std::string& name, std::uint64_t bytes, const char* failure) {
+  writes_.push_back({name, bytes, 0, failure});
+}
+
+void SetupForesight::Replaces(const std::string& name, std::uint64_t bytes,
+                              std::uint64_t old_bytes) {
+  writes_.push_back({name, bytes, old_bytes, nullptr});
+}
+
+void SetupForesight::Grows(const std::string& name, std::uint64_t bytes) {
+  writes_.push_back({name, bytes, 0, nullptr});
+}
+
+// The space a file of `bytes` takes: whole blocks, and one more for what the
+// file system keeps of it.
+std::uint64_t SetupForesight::Blocks(std::uint64_t bytes) const {
+  const std::uint64_t block = directory_.block_size == 0 ? 1 : directory_.block_size;
+  return (bytes + block - 1) / block * block + block;
+}
+
+void SetupForesight::Judge(Findings& findings) const {
+  for (const Write& write : writes_) {
+    if (write.failure != nullptr && !directory_.may_create) {
+      findings.Add(write.name, 0, Severity::kError,
+                   "missing, and this user may not make files in the directory: vok-setup "
+                   "cannot make it (\"" +
+                       std::string(write.failure) +
+                       "\"); give the user write permission to the directory");
+    }
+  }
+  if (!directory_.free_bytes) return;
+  // Each file in the order setup writes them, as long as the disk holds them.
+  std::uint64_t needed = 0;
+  std::uint64_t freed = 0;
+  for (const Write& write : writes_) {
+    needed += Blocks(write.bytes);
+    freed += write.freed == 0 ? 0 : Blocks(write.freed) - directory_.block_size;
+    if (needed <= *directory_.free_bytes + freed) continue;
+    const std::uint64_t lacking = needed - *directory_.free_bytes - freed;
+    findings.Add(write.name, 0, Severity::kError,
+                 "the disk has " + std::to_string(*directory_.free_bytes) +
+                     " bytes free, and the files that vok-setup writes take " +
+                     std::to_string(needed - freed) + " up to this one (\"Disk full!\"); free " +
+                     std::to_string(lacking) + " more bytes on the disk first");
+    return;
+  }
+}
+
+std::string NotAFile(common::EntryKind kind) {
+  return kind == common::EntryKind::kDirectory ? "a directory, not a file"
+                                               : "not a regular file (a FIFO, a device, a socket "
+                                                 "or a link to nothing)";
+}
+
+}  // namespace vok_config

@@ -1,0 +1,50 @@
+// What a setup run will make and write on the board, held against what the
+// directory lets the user who runs it do: the files it makes where none is,
+// and the bytes it writes against the free space of the disk.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "common/file_system.h"
+#include "vok-config/findings.h"
+
+namespace vok_config {
+
+class SetupForesight {
+ public:
+  explicit SetupForesight(common::FileSystem& fs) : directory_(fs.InspectDirectory()) {}
+
+  // Setup makes the file where no entry is; `failure` is what it says when
+  // it cannot (" * Can't create it!", "Creation error!").
+  void Makes(const std::string& name, std::uint64_t bytes, const char* failure);
+  // Setup writes the present file anew at `bytes`: the `old_bytes` it held
+  // are given back first.
+  void Replaces(const std::string& name, std::uint64_t bytes, std::uint64_t old_bytes);
+  // Setup writes `bytes` more into a present file.
+  void Grows(const std::string& name, std::uint64_t bytes);
+
+  // Errors for what setup will not manage: a file that it cannot make in
+  // this directory, and the file at which the disk is full, with the fix.
+  void Judge(Findings& findings) const;
+
+  bool MayCreate() const { return directory_.may_create; }
+
+ private:
+  struct Write {
+    std::string name;
+    std::uint64_t bytes;
+    std::uint64_t freed;
+    const char* failure;  // null: the file is there
+  };
+  std::uint64_t Blocks(std::uint64_t bytes) const;
+
+  common::DirectoryFacts directory_;
+  std::vector<Write> writes_;
+};
+
+// How a finding names an entry that is not a regular file.
+std::string NotAFile(common::EntryKind kind);
+
+}  // namespace vok_config

@@ -1,0 +1,19 @@
+// What the bytes of the startup file show that its lines, as setup reads
+// them, hide: a file in UTF-16, a NUL byte that ends a line early, CR line
+// ends without LF. Setup takes each in silence.
+#pragma once
+
+#include <string>
+
+#include "common/file_system.h"
+#include "common/interrupts.h"
+#include "vok-config/findings.h"
+
+namespace vok_config {
+
+// Reads the startup file once more, a byte at a time, and warns of each.
+// `file` is its entry as it stands in the directory.
+void CheckStartupBytes(common::FileSystem& fs, Findings& findings, const std::string& file,
+                       const common::InterruptFlag& interrupts);
+
+}  // namespace vok_config
