@@ -165,10 +165,6 @@ std::optional<std::uint64_t> Count2aRecords(common::File& index,
   }
 }
 
-std::string Bytes(std::uint64_t size) {
-  return std::to_string(size) + (size == 1 ? " byte" : " bytes");
-}
-
 // A board file, and what its entry is.
 struct Entry {
   BoardFile file;

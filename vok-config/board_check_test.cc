@@ -192,6 +192,51 @@ TEST(BoardCheckTest, WarningsTable) {
        "its own code page, and vok-setup drops 0x8D\n"
        "VOK.SET:2: warning: topic holds bytes outside ASCII (0xFC); the board shows them in its "
        "own code page, and vok-setup drops 0x8D\n"},
+      {"messages 5\n",
+       "VOK.SET:1: error: Not a command: \"messages 5\"\n"
+       "VOK.SET:1: warning: did you mean message-total or message-size?\n"},
+      {"max-baud-rate 2400\n",
+       "VOK.SET:1: error: Not a command: \"max-baud-rate 2400\"\n"
+       "VOK.SET:1: warning: did you mean max-baud?\n"},
+      {"msg-total 5\n",
+       "VOK.SET:1: error: Not a command: \"msg-total 5\"\n"
+       "VOK.SET:1: warning: did you mean message-total?\n"},
+      {"node=5\n",
+       "VOK.SET:1: error: Incomplete command: \"node=5\"\n"
+       "VOK.SET:1: warning: write node 5: '=' is no separator\n"},
+      {"node = 5\n",
+       "VOK.SET:1: warning: write node 5: '=' is no separator\n"
+       "VOK.SET:1: warning: words after the value are ignored: \"5\"\n"},
+      {"\x1b[2J 1\n", "VOK.SET:1: error: Not a command: \"\\x1b[2J 1\"\n"},
+      {"event 65536 1 A\nevent 1:65546 1 B\n",
+       "VOK.SET:1: warning: hour 65536 is over 65535; vok-setup reads it as 0\n"
+       "VOK.SET:2: warning: minute 65546 is over 65535; vok-setup reads it as 10\n"},
+      {"event 2:30 1,000 A\n",
+       "VOK.SET:1: error: Event types must be A - X: \"event 2:30 1,000 A\"\n"
+       "VOK.SET:1: warning: 1,000 is read as 1 and a type 0: a comma separates words; write "
+       "1000\n"},
+      {"event 4 3 B nothing\nevent 4 3 B o\n",
+       "VOK.SET:1: warning: the 'o' in \"nothing\" sets the event's o option: vok-setup takes an "
+       "'o' anywhere after the type; write o alone for it\n"},
+      {"modem-string ATZ  \nmodem-string ATZ  ; comment\n",
+       "VOK.SET:1: warning: modem-string ends in blanks, which vok-setup keeps: \"ATZ  \"\n"
+       "VOK.SET:2: warning: modem-string is given again; this line overrides line 1\n"},
+      {std::string("\xFF\xFEn\0o\0d\0e\0 \0"
+                   "5\0\n\0",
+                   16),
+       "VOK.SET:1: error: Incomplete command: \"\\xff\\xfen\"\n"
+       "VOK.SET: warning: UTF-16 text, with a NUL byte beside every character: vok-setup reads "
+       "the first line only to its first NUL and every other line as empty; save VOK.SET as "
+       "plain ASCII text\n"},
+      {std::string("node 5\0net 7\nzone 2\n", 20),
+       "VOK.SET:1: warning: a NUL byte ends the line for vok-setup, which ignores what follows "
+       "it on the line; remove the NUL bytes\n"},
+      {"zone 2\nnode 5\rnet 7\r",
+       "VOK.SET:2: warning: \"5net\" is read as 5\n"
+       "VOK.SET:2: warning: words after the value are ignored: \"7\"\n"
+       "VOK.SET:2: warning: a CR without LF ends a line here, and vok-setup, which drops CR, "
+       "reads on into the next line (a file with CR line ends reads as one line); save VOK.SET "
+       "with LF or CR LF line ends\n"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.text);
@@ -310,6 +355,177 @@ TEST(BoardCheckTest, TheBoardsFilesAgainstTheRecord) {
       {"no startup file", [](MemFileSystem& fs) { fs.entries.erase("VOK.SET"); }, 0,
        "VOK.SET: warning: missing; vok-setup goes on with the defaults\n"
        "ZIBBA.SYS: warning: node: 5 -> 0; run vok-setup\n"},
+      {"settings changed, their lines in the record's order",
+       [](MemFileSystem& fs) { fs.Put("VOK.SET", "node 6\ncallers 100\nzone 2\n"); }, 0,
+       "ZIBBA.SYS: warning: zone: 0 -> 2; run vok-setup\n"
+       "ZIBBA.SYS: warning: node: 5 -> 6; run vok-setup\n"},
+      {"the same modem string with other bytes behind its end",
+       [](MemFileSystem& fs) {
+         StringConsole console;
+         fs.Put("VOK.SET", "node 5\nmodem-string ATDT 5551234\nmodem-string AT\n");
+         setup::Run(fs, console);
+         fs.Put("VOK.SET", "node 5\nmodem-string AT\n");
+       },
+       0,
+       "ZIBBA.SYS: warning: modem-string: \"AT\" -> \"AT\", the same text with other bytes behind "
+       "its end: \"T 5551234\\x000\" -> \"1E0V0M0S0=0\"; run vok-setup\n"},
+      {"control bytes in a stored text",
+       [](MemFileSystem& fs) {
+         fs.entries["ZIBBA.SYS"].data[542] = 0x1B;
+         fs.entries["ZIBBA.SYS"].data[543] = '\n';
+       },
+       0,
+       "ZIBBA.SYS: warning: modem-string: \"\\x1b\\x0aX1E0V0M0S0=0\" -> \"ATX1E0V0M0S0=0\"; run "
+       "vok-setup\n"},
+      {"a caller file of one byte", [](MemFileSystem& fs) { fs.Put("ZIBBA.CLR", "\x01"); }, 1,
+       "ZIBBA.CLR: error: 1 byte; the record vok-setup will store asks for 14000; to start an "
+       "empty caller file, move ZIBBA.CLR away: the board loses its callers\n"},
+      {"message-total and message-size both changed",
+       [](MemFileSystem& fs) {
+         fs.Put("VOK.SET", "node 5\nmessage-total 60\nmessage-size 1024\n");
+       },
+       1,
+       "ZIBBA.SYS: warning: message-total: 50 -> 60; run vok-setup\n"
+       "ZIBBA.SYS: warning: message-size: 2048 -> 1024; run vok-setup\n"
+       "ZIBBA.IDX: error: 6000 bytes; it fits ZIBBA.SYS, but the record vok-setup will store asks "
+       "for 7200; set message-total 50 and message-size 2048 in VOK.SET, as ZIBBA.SYS has them; "
+       "or, to start an empty message base, move ZIBBA.IDX and ZIBBA.DAT away: the board loses "
+       "their messages\n"
+       "ZIBBA.DAT: error: 102400 bytes; it fits ZIBBA.SYS, but the record vok-setup will store "
+       "asks for 61440; set message-total 50 and message-size 2048 in VOK.SET, as ZIBBA.SYS has "
+       "them; or, to start an empty message base, move ZIBBA.IDX and ZIBBA.DAT away: the board "
+       "loses their messages\n"},
+      {"ZIBBA.SYS already has the new sizes",
+       [](MemFileSystem& fs) {
+         StringConsole console;
+         fs.Put("VOK.SET", "node 5\nmessage-total 60\ncallers 7\n");
+         setup::Run(fs, console);
+       },
+       1,
+       "ZIBBA.IDX: error: 6000 bytes; the record vok-setup will store asks for 7200; set "
+       "message-total 50 in VOK.SET, as the sizes of ZIBBA.IDX and ZIBBA.DAT give it; or, to "
+       "start an empty message base, move ZIBBA.IDX and ZIBBA.DAT away: the board loses their "
+       "messages\n"
+       "ZIBBA.DAT: error: 102400 bytes; the record vok-setup will store asks for 122880; set "
+       "message-total 50 in VOK.SET, as the sizes of ZIBBA.IDX and ZIBBA.DAT give it; or, to "
+       "start an empty message base, move ZIBBA.IDX and ZIBBA.DAT away: the board loses their "
+       "messages\n"
+       "ZIBBA.CLR: error: 14000 bytes; the record vok-setup will store asks for 980; set callers "
+       "100 in VOK.SET, as the size of ZIBBA.CLR gives it; or, to start an empty caller file, "
+       "move ZIBBA.CLR away: the board loses its callers\n"},
+      {"no ZIBBA.SYS, and an index that does not fit",
+       [](MemFileSystem& fs) {
+         fs.entries.erase("ZIBBA.SYS");
+         fs.entries.erase("ZIBBA.DAT");
+         fs.Put("VOK.SET", "node 5\nmessage-total 60\n");
+       },
+       1,
+       "ZIBBA.SYS: note: missing; vok-setup will make it\n"
+       "ZIBBA.IDX: error: 6000 bytes; the record vok-setup will store asks for 7200; set "
+       "message-total 50 in VOK.SET, as the size of ZIBBA.IDX gives it; or, to start an empty "
+       "message base, move ZIBBA.IDX away: the board loses its messages\n"
+       "ZIBBA.DAT: error: missing; vok-setup makes it only together with ZIBBA.IDX; to start an "
+       "empty message base, move ZIBBA.IDX away: the board loses its messages\n"},
+      {"a startup file that cannot be read",
+       [](MemFileSystem& fs) {
+         fs.entries["VOK.SET"].directory = true;
+         fs.entries.erase("ZIBBA.SYS");
+         fs.entries.erase("ZIBBA.CLR");
+       },
+       1, "VOK.SET: error: cannot be read to its end; vok-setup stops without writing anything\n"},
+      {"a directory named ZIBBA.IDX, and no data file",
+       [](MemFileSystem& fs) {
+         fs.entries["ZIBBA.IDX"].directory = true;
+         fs.entries.erase("ZIBBA.DAT");
+       },
+       1,
+       "ZIBBA.IDX: error: a directory, not a file: the board cannot use it as its message index, "
+       "and vok-setup makes no message base while it is there; move it away\n"},
+      {"an empty ZIBBA.SYS", [](MemFileSystem& fs) { fs.Put("ZIBBA.SYS", ""); }, 0,
+       "ZIBBA.SYS: warning: 0 bytes, not a whole record of 920; run vok-setup\n"
+       "ZIBBA.SYS: warning: vok-setup keeps the carried word at offset 20 as 0 from it, where a "
+       "new ZIBBA.SYS gets 1; to start from a new one, remove ZIBBA.SYS before vok-setup runs\n"
+       "ZIBBA.IDX: warning: 6000 bytes; ZIBBA.SYS asks for 0, the record vok-setup will store "
+       "fits it: run vok-setup\n"
+       "ZIBBA.DAT: warning: 102400 bytes; ZIBBA.SYS asks for 0, the record vok-setup will store "
+       "fits it: run vok-setup\n"
+       "ZIBBA.CLR: warning: 14000 bytes; ZIBBA.SYS asks for 0, the record vok-setup will store "
+       "fits it: run vok-setup\n"},
+      {"a ZIBBA.SYS that this user may not write",
+       [](MemFileSystem& fs) { fs.entries["ZIBBA.SYS"].read_only = true; }, 1,
+       "ZIBBA.SYS: error: this user may not write it: vok-setup stops at it (\" * Can't create "
+       "it!\"); give the user write permission to ZIBBA.SYS\n"},
+      {"no ZIBBA.SYS, in a directory that takes no new files",
+       [](MemFileSystem& fs) {
+         fs.entries.erase("ZIBBA.SYS");
+         fs.directory_read_only = true;
+       },
+       1,
+       "ZIBBA.SYS: note: missing; vok-setup will make it\n"
+       "ZIBBA.SYS: error: missing, and this user may not make files in the directory: vok-setup "
+       "cannot make it (\" * Can't create it!\"); give the user write permission to the "
+       "directory\n"},
+      {"no index, and a directory named ZIBBA.DAT",
+       [](MemFileSystem& fs) {
+         fs.entries.erase("ZIBBA.IDX");
+         fs.entries["ZIBBA.DAT"].directory = true;
+       },
+       1,
+       "ZIBBA.IDX: note: missing; vok-setup will make it (6000 bytes)\n"
+       "ZIBBA.DAT: error: a directory, not a file: vok-setup cannot make it anew (\"Creation "
+       "error!\") and removes ZIBBA.IDX again; move it away\n"},
+      {"no index, and a FIFO named ZIBBA.DAT",
+       [](MemFileSystem& fs) {
+         fs.entries.erase("ZIBBA.IDX");
+         fs.entries["ZIBBA.DAT"].special = true;
+       },
+       1,
+       "ZIBBA.IDX: note: missing; vok-setup will make it (6000 bytes)\n"
+       "ZIBBA.DAT: error: not a regular file (a FIFO, a device, a socket or a link to nothing): "
+       "vok-setup cannot make it anew (\"Creation error!\") and removes ZIBBA.IDX again; move it "
+       "away\n"},
+      {"no index, and a ZIBBA.DAT that this user may not write",
+       [](MemFileSystem& fs) {
+         fs.entries.erase("ZIBBA.IDX");
+         fs.entries["ZIBBA.DAT"].read_only = true;
+       },
+       1,
+       "ZIBBA.IDX: note: missing; vok-setup will make it (6000 bytes)\n"
+       "ZIBBA.DAT: error: this user may not write it: vok-setup cannot make it anew (\"Creation "
+       "error!\") and removes ZIBBA.IDX again; give the user write permission to ZIBBA.DAT\n"},
+      {"no caller file, and a disk too full for it",
+       [](MemFileSystem& fs) {
+         fs.entries.erase("ZIBBA.CLR");
+         fs.free_space = 14000;
+       },
+       1,
+       "ZIBBA.CLR: note: missing; vok-setup will make it (14000 bytes)\n"
+       "ZIBBA.CLR: error: the disk has 14000 bytes free, and the files that vok-setup writes "
+       "take 14001 up to this one (\"Disk full!\"); free 1 byte more on the disk first\n"},
+      {"a note of the message base beside an index's twin",
+       [](MemFileSystem& fs) {
+         fs.Put("SETUP.NEW", "setup is making ZIBBA.IDX and ZIBBA.DAT\r\n");
+         fs.entries["zibba.idx"] = fs.entries["ZIBBA.IDX"];
+         fs.entries.erase("ZIBBA.DAT");
+       },
+       1,
+       "ZIBBA.IDX: note: missing; vok-setup will make it (6000 bytes)\n"
+       "ZIBBA.DAT: note: missing; vok-setup will make it (102400 bytes)\n"
+       "SETUP.NEW: note: a vok-setup run left ZIBBA.IDX and ZIBBA.DAT unfinished; the next run "
+       "makes them anew\n"
+       "SETUP.NEW: error: vok-setup removes ZIBBA.IDX, then takes zibba.idx for it and leaves "
+       "the message base unfinished; move zibba.idx away first\n"
+       "zibba.idx: warning: differs from ZIBBA.IDX only in case; every program uses ZIBBA.IDX "
+       "and leaves this one alone\n"},
+      {"no ZIBBA.SYS, and a directory named ZIBBASYS.NEW",
+       [](MemFileSystem& fs) {
+         fs.entries.erase("ZIBBA.SYS");
+         fs.entries["ZIBBASYS.NEW"].directory = true;
+       },
+       1,
+       "ZIBBA.SYS: note: missing; vok-setup will make it\n"
+       "ZIBBASYS.NEW: error: a directory, not a file: vok-setup makes a new ZIBBA.SYS under this "
+       "name and cannot while it is there (\" * Can't create it!\"); move it away\n"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);

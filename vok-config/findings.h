@@ -15,6 +15,9 @@ namespace vok_config {
 // lower-case hex digits.
 std::string Escaped(const std::string& text);
 
+// "1 byte", "2 bytes".
+std::string Bytes(std::uint64_t count);
+
 enum class Severity { kNote, kWarning, kError };
 
 class Findings {

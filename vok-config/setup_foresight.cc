@@ -42,10 +42,10 @@ void SetupForesight::Judge(Findings& findings) const {
     if (needed <= *directory_.free_bytes + freed) continue;
     const std::uint64_t lacking = needed - *directory_.free_bytes - freed;
     findings.Add(write.name, 0, Severity::kError,
-                 "the disk has " + std::to_string(*directory_.free_bytes) +
-                     " bytes free, and the files that vok-setup writes take " +
+                 "the disk has " + Bytes(*directory_.free_bytes) +
+                     " free, and the files that vok-setup writes take " +
                      std::to_string(needed - freed) + " up to this one (\"Disk full!\"); free " +
-                     std::to_string(lacking) + " more bytes on the disk first");
+                     Bytes(lacking) + " more on the disk first");
     return;
   }
 }
