@@ -542,9 +542,12 @@ TEST(BoardCheckTest, TheBoardsFilesAgainstTheRecord) {
   }
 }
 
-// The promise of check: when it passes a board, running setup gives a board
-// that it passes too. Random edits of boards that setup made: the sizes up
-// and down, texts changed, files removed or cut, the system file gone.
+// The promise of check: when it passes a board, setup runs through without
+// a failure, and leaves a board that check passes too. Random edits of
+// boards that setup made: the sizes up and down, texts changed, files
+// removed or cut, the system file gone; entries of another kind in the way,
+// files and a directory that the user may not write, a disk that fills,
+// twins beside a note of an unfinished step.
 TEST(BoardCheckTest, WhenCheckPassesSetupLeavesABoardThatPasses) {
   std::mt19937 random(2027);
   const auto pick = [&random](std::initializer_list<unsigned> values) {
@@ -560,7 +563,8 @@ TEST(BoardCheckTest, WhenCheckPassesSetupLeavesABoardThatPasses) {
     return text;
   };
   int passed_before = 0;
-  for (int i = 0; i < 400; ++i) {
+  int foreseen = 0;
+  for (int i = 0; i < 1500; ++i) {
     SCOPED_TRACE(i);
     MemFileSystem fs;
     fs.Put("VOK.SET", startup());
@@ -568,22 +572,59 @@ TEST(BoardCheckTest, WhenCheckPassesSetupLeavesABoardThatPasses) {
     ASSERT_EQ(setup::Run(fs, made), 0);
     if (random() % 2 != 0) fs.Put("VOK.SET", startup());
     for (const char* name : {"ZIBBA.IDX", "ZIBBA.DAT", "ZIBBA.CLR", "ZIBBA.SYS"}) {
-      const unsigned edit = random() % 8;
+      const unsigned edit = random() % 14;
       if (edit == 0) fs.entries.erase(name);
       if (edit == 1 && fs.entries.count(name) != 0) {
         std::vector<unsigned char>& data = fs.entries[name].data;
         data.resize(data.size() / 2);
       }
+      if (edit == 2) fs.entries[name].directory = true;
+      if (edit == 3) fs.entries[name].special = true;
+      if (edit == 4 && fs.entries.count(name) != 0) fs.entries[name].read_only = true;
+    }
+    switch (random() % 12) {
+      case 0:
+        fs.directory_read_only = true;
+        break;
+      case 1:
+        fs.free_space = random() % 200000;
+        break;
+      case 2:
+        fs.Put("SETUP.NEW", "setup is making ZIBBA.IDX and ZIBBA.DAT\r\n");
+        fs.Put("zibba.idx", std::vector<unsigned char>(120 * pick({3, 50}), 0));
+        break;
+      case 3:
+        fs.Put("SETUP.NEW", "setup is making ZIBBA.CLR\r\n");
+        fs.Put("zibba.clr", std::vector<unsigned char>(140 * pick({2, 100}), 0));
+        break;
+      case 4:
+        fs.entries["ZIBBASYS.NEW"].directory = true;
+        break;
+      case 5:
+        fs.Put("ZIBBASYS.NEW", "");
+        break;
+      default:
+        break;
     }
     const Outcome before = RunConfig(fs, {"check"});
-    if (before.code != 0) continue;
+    if (before.code != 0) {
+      foreseen += before.out.find("vok-setup cannot make") != std::string::npos ||
+                  before.out.find("Disk full!") != std::string::npos ||
+                  before.out.find("may not write") != std::string::npos;
+      continue;
+    }
     ++passed_before;
     StringConsole again;
-    ASSERT_EQ(setup::Run(fs, again), 0);
+    ASSERT_EQ(setup::Run(fs, again), 0) << before.out << again.text;
+    // Nothing that setup reports as failed, even where it goes on.
+    for (const char* failure : {"Creation error!", "Disk full!", "Can't", "removed again"}) {
+      EXPECT_EQ(again.text.find(failure), std::string::npos) << before.out << again.text;
+    }
     const Outcome after = RunConfig(fs, {"check"});
     EXPECT_EQ(after.code, 0) << "before setup:\n" << before.out << "after:\n" << after.out;
   }
-  EXPECT_GT(passed_before, 100);
+  EXPECT_GT(passed_before, 200);
+  EXPECT_GT(foreseen, 100);
 }
 
 TEST(BoardCheckTest, CommandLine) {
