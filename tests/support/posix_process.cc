@@ -6,6 +6,7 @@
 #include <fcntl.h>
 #include <grp.h>
 #include <poll.h>
+#include <sys/mount.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -283,6 +284,16 @@ std::vector<int> InterruptSignals() { return {SIGINT, SIGTERM, SIGHUP}; }
 int KillSignal() { return SIGKILL; }
 
 int HangupSignal() { return SIGHUP; }
+
+SmallDisk::SmallDisk(const TempDir& dir, std::uint64_t bytes) : path_(dir.Path()) {
+  if (!RunningAsRoot()) return;
+  const std::string options = "size=" + std::to_string(bytes) + ",mode=0777";
+  mounted_ = ::mount("tmpfs", path_.c_str(), "tmpfs", 0, options.c_str()) == 0;
+}
+
+SmallDisk::~SmallDisk() {
+  if (mounted_) ::umount(path_.c_str());
+}
 
 bool MakeFifo(const std::string& path) { return ::mkfifo(path.c_str(), 0644) == 0; }
 

@@ -157,6 +157,22 @@ bool MakeSymlink(const std::string& target, const std::string& link);
 // Makes a FIFO at `path`; false where that cannot be done.
 bool MakeFifo(const std::string& path);
 
+// A small disk of its own under the directory, for a test of free space: a
+// tmpfs of `bytes` mounted over it while this lives (POSIX, as root, where
+// mounting is allowed). Mounted() is false where it cannot be had.
+class SmallDisk {
+ public:
+  SmallDisk(const TempDir& dir, std::uint64_t bytes);
+  ~SmallDisk();
+  SmallDisk(const SmallDisk&) = delete;
+  SmallDisk& operator=(const SmallDisk&) = delete;
+  bool Mounted() const { return mounted_; }
+
+ private:
+  std::string path_;
+  bool mounted_ = false;
+};
+
 // Holds the lock that the tools take on a board directory, through the
 // platform's own file system as another run would, until it is released or
 // destroyed.

@@ -212,4 +212,8 @@ bool MakeSymlink(const std::string&, const std::string&) { return false; }
 
 bool MakeFifo(const std::string&) { return false; }
 
+// Windows mounts no disk of a given size for a test.
+SmallDisk::SmallDisk(const TempDir& dir, std::uint64_t) : path_(dir.Path()) {}
+SmallDisk::~SmallDisk() = default;
+
 }  // namespace testing_support
