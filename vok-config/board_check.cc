@@ -87,6 +87,7 @@ std::size_t OffsetOf(const setup::KeywordRow& row) {
 // The keyword table's rows in the order of their places in the record.
 std::vector<const setup::KeywordRow*> RowsInRecordOrder() {
   std::vector<const setup::KeywordRow*> rows;
+  rows.reserve(setup::kKeywords.size());
   for (const setup::KeywordRow& row : setup::kKeywords) rows.push_back(&row);
   std::stable_sort(rows.begin(), rows.end(),
                    [](const auto* a, const auto* b) { return OffsetOf(*a) < OffsetOf(*b); });
