@@ -55,7 +55,8 @@ std::vector<PromiseCase> Cases() {
       {"a ZIBBA.SYS that the user may not write",
        [](const TempDir& d) {
          testing_support::MakeReadOnly(d.Join("ZIBBA.SYS"));
-         return std::string();
+         // Windows has no other user, and Wine's root writes a read-only file.
+         return testing_support::PosixOnly("read-only files for another user");
        },
        true, 0, true, 1,
        "ZIBBA.SYS: error: this user may not write it: vok-setup stops at it (\" * Can't create "
@@ -99,7 +100,8 @@ std::vector<PromiseCase> Cases() {
        [](const TempDir& d) {
          fs::remove(d.Join("ZIBBA.IDX"));
          testing_support::MakeReadOnly(d.Join("ZIBBA.DAT"));
-         return std::string();
+         // Windows has no other user, and Wine's root writes a read-only file.
+         return testing_support::PosixOnly("read-only files for another user");
        },
        true, 0, true, 1,
        "ZIBBA.IDX: note: missing; vok-setup will make it (6000 bytes)\n"
