@@ -1,7 +1,5 @@
 #include "common/board_lock.h"
 
-#include <thread>
-
 namespace common {
 
 BoardLock LockBoard(const RunContext& context, LockMode mode) {
@@ -21,7 +19,7 @@ BoardLock LockBoard(const RunContext& context, LockMode mode) {
       board.interrupted = true;
       return board;
     }
-    std::this_thread::sleep_for(kLockRetry);
+    context.fs.WaitBeforeRetry(kLockRetry);
   }
 }
 

@@ -2,7 +2,6 @@
 
 #include <gtest/gtest.h>
 
-#include <chrono>
 #include <csignal>
 
 #include "tests/support/fault_file_system.h"
@@ -56,17 +55,14 @@ TEST(LockBoardTest, WaitingRule) {
     InterruptAfterTries later(fs, c.interrupt_after);
     const InterruptFlag& interrupts =
         c.interrupt_after > 0 ? static_cast<const InterruptFlag&>(later) : none;
-    const auto start = std::chrono::steady_clock::now();
     const BoardLock lock = LockBoard({fs, out, status, interrupts}, LockMode::kExclusive);
-    const auto waited = std::chrono::steady_clock::now() - start;
     EXPECT_EQ(fs.lock_tries, c.tries);
     EXPECT_EQ(lock.interrupted, c.interrupted);
     EXPECT_EQ(lock.lock != nullptr, c.held);
     EXPECT_EQ(status.text, c.said);
     EXPECT_EQ(out.text, "");
-    if (!c.interrupted) {
-      EXPECT_GE(waited, kLockRetry * (c.tries - 1));
-    }
+    // Between two tries, one pause; none after the last.
+    EXPECT_EQ(fs.waited, kLockRetry * (c.tries - 1));
   }
 }
 

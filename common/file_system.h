@@ -3,6 +3,7 @@
 // thrown. Tests swap in an in-memory or fault-injecting file system.
 #pragma once
 
+#include <chrono>
 #include <cstddef>
 #include <cstdint>
 #include <memory>
@@ -153,6 +154,9 @@ class FileSystem {
   virtual DirectoryFacts InspectDirectory() { return {true, std::nullopt, 1}; }
   // Tries to take the directory's lock, without waiting.
   virtual LockTry TryLockDirectory(LockMode mode) = 0;
+  // Lets `pause` go by before the lock is tried again: the platform's own
+  // sleep, which a signal may cut short; a clock of their own in tests.
+  virtual void WaitBeforeRetry(std::chrono::milliseconds pause) = 0;
 };
 
 // Makes `path` the current directory of the process; false when it cannot.

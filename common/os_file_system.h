@@ -30,6 +30,7 @@ class OsFileSystem final : public FileSystem {
   // POSIX: flock(2) on a descriptor of the directory. Windows: a named mutex
   // of the directory's full path. Either way the board gets no lock file.
   LockTry TryLockDirectory(LockMode mode) override;
+  void WaitBeforeRetry(std::chrono::milliseconds pause) override;
 
  private:
   // The entry of the current directory that the name refers to; none when

@@ -3,6 +3,7 @@
 #include <sys/file.h>
 #include <sys/stat.h>
 #include <sys/statvfs.h>
+#include <time.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -16,21 +17,30 @@ namespace common {
 
 namespace {
 
-// open(2) and fsync(2), tried again when a signal cut them short.
+// A call that a signal cut short a hundred times running is taken as failed.
+constexpr int kMostInterruptedTries = 100;
+
+// Makes the call, and makes it again while it failed (`failed` of its result)
+// because a signal cut it short (EINTR): the one retry rule of the system
+// calls below.
+template <typename Call, typename Failed>
+auto RetryInterrupted(Call call, Failed failed) {
+  for (int tries = 1;; ++tries) {
+    errno = 0;
+    const auto result = call();
+    if (!failed(result) || errno != EINTR || tries >= kMostInterruptedTries) return result;
+  }
+}
+
+bool Negative(int result) { return result < 0; }
+bool NonZero(int result) { return result != 0; }
+
 int OpenRetrying(const char* path, int flags) {
-  int fd;
-  do {
-    fd = ::open(path, flags | O_CLOEXEC, 0666);
-  } while (fd < 0 && errno == EINTR);
-  return fd;
+  return RetryInterrupted([&] { return ::open(path, flags | O_CLOEXEC, 0666); }, Negative);
 }
 
 int SyncRetrying(int fd) {
-  int done;
-  do {
-    done = ::fsync(fd);
-  } while (done != 0 && errno == EINTR);
-  return done;
+  return RetryInterrupted([fd] { return ::fsync(fd); }, NonZero);
 }
 
 class PosixFile final : public File {
@@ -120,20 +130,16 @@ int OpenDirectory() { return OpenRetrying(".", O_RDONLY | O_DIRECTORY); }
 
 std::vector<std::string> OsFileSystem::List(std::string_view name) {
   if (listing_failed_) return {};
-  DIR* dir;
-  do {
-    dir = ::opendir(".");
-  } while (dir == nullptr && errno == EINTR);
+  DIR* dir = RetryInterrupted([] { return ::opendir("."); }, [](DIR* d) { return d == nullptr; });
   if (dir == nullptr) {
     listing_failed_ = true;
     return {};
   }
   std::vector<std::string> entries;
-  for (int interrupted = 0;;) {
-    errno = 0;
-    const dirent* entry = ::readdir(dir);
+  for (;;) {
     // A directory read that a signal cut short is tried again, from where it was.
-    if (entry == nullptr && errno == EINTR && ++interrupted < 100) continue;
+    const dirent* entry = RetryInterrupted([dir] { return ::readdir(dir); },
+                                           [](const dirent* e) { return e == nullptr; });
     if (entry == nullptr) {
       // The end of the listing, or a failure part-way, after which any name
       // may still be there.
@@ -272,15 +278,19 @@ LockTry OsFileSystem::TryLockDirectory(LockMode mode) {
   // the run goes on as it would where there are no locks.
   if (fd < 0) return {LockTry::kUnsupported, nullptr};
   const int operation = (mode == LockMode::kShared ? LOCK_SH : LOCK_EX) | LOCK_NB;
-  int done;
-  do {
-    done = ::flock(fd, operation);
-  } while (done != 0 && errno == EINTR);
+  const int done = RetryInterrupted([fd, operation] { return ::flock(fd, operation); }, NonZero);
   if (done == 0) return {LockTry::kTaken, std::make_unique<PosixLock>(fd)};
   // ENOLCK, EINVAL, ENOTSUP and the like: no locks on this file system.
   const LockTry::Result result = errno == EWOULDBLOCK ? LockTry::kBusy : LockTry::kUnsupported;
   ::close(fd);
   return {result, nullptr};
+}
+
+void OsFileSystem::WaitBeforeRetry(std::chrono::milliseconds pause) {
+  const timespec span{static_cast<time_t>(pause.count() / 1000),
+                      static_cast<long>(pause.count() % 1000) * 1000000L};
+  // A signal that cuts the sleep short is looked at by the waiting run.
+  ::nanosleep(&span, nullptr);
 }
 
 }  // namespace common

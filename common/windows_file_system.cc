@@ -257,4 +257,8 @@ LockTry OsFileSystem::TryLockDirectory(LockMode) {
   return {waited == WAIT_TIMEOUT ? LockTry::kBusy : LockTry::kUnsupported, nullptr};
 }
 
+void OsFileSystem::WaitBeforeRetry(std::chrono::milliseconds pause) {
+  ::Sleep(static_cast<DWORD>(pause.count()));
+}
+
 }  // namespace common

@@ -257,6 +257,7 @@ class SparseFileSystem final : public common::FileSystem {
   common::LockTry TryLockDirectory(common::LockMode) override {
     return {common::LockTry::kTaken, std::make_unique<common::HeldLock>()};
   }
+  void WaitBeforeRetry(std::chrono::milliseconds) override {}
 
   MemFileSystem others;
 

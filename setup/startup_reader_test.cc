@@ -330,6 +330,7 @@ TEST(StartupFileTest, ReadFailurePartWayIsReported) {
     common::LockTry TryLockDirectory(common::LockMode) override {
       return {common::LockTry::kTaken, std::make_unique<common::HeldLock>()};
     }
+    void WaitBeforeRetry(std::chrono::milliseconds) override {}
   };
   OneFileSystem fs;
   StringConsole console;

@@ -40,6 +40,8 @@ class CrashFileSystem final : public common::FileSystem {
   bool SyncDirectory() override;
   bool ListingFailed() const override { return false; }
   common::LockTry TryLockDirectory(common::LockMode mode) override;
+  // The lock is always free here: nothing waits.
+  void WaitBeforeRetry(std::chrono::milliseconds) override {}
 
   // The operations done so far.
   std::size_t Operations() const { return operations_; }

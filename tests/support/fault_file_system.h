@@ -70,6 +70,7 @@ class FaultFileSystem final : public common::FileSystem {
   common::DirectoryFacts InspectDirectory() override { return base_.InspectDirectory(); }
   // A failing lock is one that the directory does not offer.
   common::LockTry TryLockDirectory(common::LockMode mode) override;
+  void WaitBeforeRetry(std::chrono::milliseconds pause) override { base_.WaitBeforeRetry(pause); }
 
   // Counts an operation; true when it is to fail.
   bool Hit(Op kind, std::string_view name);

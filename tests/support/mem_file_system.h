@@ -33,6 +33,8 @@ class MemFileSystem final : public common::FileSystem {
   common::LockTry TryLockDirectory(common::LockMode mode) override;
   common::EntryFacts Inspect(std::string_view name) override;
   common::DirectoryFacts InspectDirectory() override;
+  // Sleeps on the test's clock: adds the pause to `waited`.
+  void WaitBeforeRetry(std::chrono::milliseconds pause) override { waited += pause; }
 
   void Put(const std::string& name, std::vector<unsigned char> data) {
     entries[name].data = std::move(data);
@@ -48,6 +50,8 @@ class MemFileSystem final : public common::FileSystem {
   int lock_busy_tries = 0;
   // The tries made at the lock.
   int lock_tries = 0;
+  // The time that runs have waited before trying the lock again.
+  std::chrono::milliseconds waited{0};
   // Cleared: the directory offers no locks.
   bool locks_supported = true;
   // Set: the directory cannot be listed (no read permission, a failing
