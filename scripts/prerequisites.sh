@@ -31,6 +31,15 @@ PREREQUISITES=(
   "cross file /usr/src/googletest/CMakeLists.txt googletest"
   "cross command python3 python3"
   "tidy command run-clang-tidy clang-tidy"
+  "web command clang++-19 clang-19"
+  "web command wasm-ld-19 lld-19"
+  "web command llvm-ar-19 llvm-19"
+  "web file /usr/lib/wasm32-wasi/libc++.a libc++-19-dev-wasm32"
+  "web file /usr/lib/llvm-19/lib/clang/19/lib/wasi/libclang_rt.builtins-wasm32.a libclang-rt-19-dev-wasm32"
+  "web file /usr/lib/wasm32-wasi/libc.a wasi-libc"
+  "web command node nodejs"
+  "web command npm npm"
+  "web command chromium chromium"
 )
 
 # True when clang can build and link a libFuzzer target.

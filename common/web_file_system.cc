@@ -1,0 +1,156 @@
+// The file system of the browser: the directory is the set of files that the
+// operator opened (web_directory.h), their bytes held by the page and moved
+// in slices (web_host.h). A listing never fails, nothing is synced (the page
+// keeps every byte it is given), and there is no lock: a page runs one call
+// at a time.
+#include <algorithm>
+#include <limits>
+
+#include "common/os_file_system.h"
+#include "common/web_directory.h"
+#include "common/web_host.h"
+
+namespace common {
+
+namespace {
+
+// The largest slice moved in one call.
+constexpr std::size_t kLargestSlice = 1u << 30;
+
+class WebFile final : public File {
+ public:
+  explicit WebFile(std::int32_t file) : file_(file) {}
+
+  IoResult Read(unsigned char* buffer, std::size_t size) override {
+    IoResult result{open_, 0};
+    while (result.ok && result.count < size) {
+      const std::size_t slice = std::min(size - result.count, kLargestSlice);
+      const std::int32_t n =
+          VokHostRead(file_, Position(), buffer + result.count, static_cast<std::int32_t>(slice));
+      if (n < 0) result.ok = false;
+      if (n <= 0) break;
+      Advance(result, n);
+    }
+    return result;
+  }
+
+  IoResult Write(const unsigned char* buffer, std::size_t size) override {
+    IoResult result{open_, 0};
+    while (result.ok && result.count < size) {
+      const std::size_t slice = std::min(size - result.count, kLargestSlice);
+      const std::int32_t n =
+          VokHostWrite(file_, Position(), buffer + result.count, static_cast<std::int32_t>(slice));
+      if (n <= 0) {
+        result.ok = false;
+        break;
+      }
+      Advance(result, n);
+    }
+    return result;
+  }
+
+  bool Seek(std::uint64_t position) override {
+    if (!open_ || position > static_cast<std::uint64_t>(std::numeric_limits<std::int64_t>::max())) {
+      return false;
+    }
+    position_ = position;
+    return true;
+  }
+
+  std::optional<std::uint64_t> Size() override {
+    const std::int64_t size = open_ ? VokHostSize(file_) : -1;
+    if (size < 0) return std::nullopt;
+    return static_cast<std::uint64_t>(size);
+  }
+
+  bool Sync() override { return open_; }
+
+  bool Close() override {
+    const bool was_open = open_;
+    open_ = false;
+    return was_open;
+  }
+
+ private:
+  std::int64_t Position() const { return static_cast<std::int64_t>(position_); }
+  void Advance(IoResult& result, std::int32_t n) {
+    result.count += static_cast<std::size_t>(n);
+    position_ += static_cast<std::uint64_t>(n);
+  }
+
+  std::int32_t file_;
+  std::uint64_t position_ = 0;
+  bool open_ = true;
+};
+
+WebEntry* Find(const std::string& name) {
+  for (WebEntry& entry : WebDirectory()) {
+    if (entry.name == name) return &entry;
+  }
+  return nullptr;
+}
+
+FileHandle OpenEntry(const std::optional<std::string>& name) {
+  const WebEntry* entry = name ? Find(*name) : nullptr;
+  if (entry == nullptr) return nullptr;
+  return std::make_unique<WebFile>(entry->file);
+}
+
+}  // namespace
+
+std::vector<WebEntry>& WebDirectory() {
+  static std::vector<WebEntry> entries;
+  return entries;
+}
+
+std::vector<std::string> OsFileSystem::List(std::string_view name) {
+  std::vector<std::string> entries;
+  for (const WebEntry& entry : WebDirectory()) {
+    if (SameNameIgnoringCase(entry.name, name)) entries.push_back(entry.name);
+  }
+  return entries;
+}
+
+FileHandle OsFileSystem::OpenRead(std::string_view name) { return OpenEntry(Resolve(name)); }
+
+FileHandle OsFileSystem::OpenReadWrite(std::string_view name) { return OpenEntry(Resolve(name)); }
+
+FileHandle OsFileSystem::Create(std::string_view name, CreateMode mode) {
+  const std::optional<std::string> path = Resolve(name);
+  if (!path) {
+    WebDirectory().push_back({std::string(name), VokHostCreate()});
+    return std::make_unique<WebFile>(WebDirectory().back().file);
+  }
+  if (mode == CreateMode::kNew) return nullptr;
+  const WebEntry* entry = Find(*path);
+  if (VokHostEmpty(entry->file) != 0) return nullptr;
+  return std::make_unique<WebFile>(entry->file);
+}
+
+bool OsFileSystem::Remove(std::string_view name) {
+  const std::optional<std::string> path = Resolve(name);
+  if (!path) return false;
+  std::vector<WebEntry>& entries = WebDirectory();
+  entries.erase(std::find_if(entries.begin(), entries.end(),
+                             [&path](const WebEntry& entry) { return entry.name == *path; }));
+  return true;
+}
+
+bool OsFileSystem::Rename(std::string_view from, std::string_view to) {
+  const std::optional<std::string> source = Resolve(from);
+  if (!source || Resolve(to)) return false;
+  Find(*source)->name = std::string(to);
+  return true;
+}
+
+bool OsFileSystem::SyncDirectory() { return true; }
+
+LockTry OsFileSystem::TryLockDirectory(LockMode) { return {LockTry::kUnsupported, nullptr}; }
+
+// Never called: a directory without locks is never waited for.
+void OsFileSystem::WaitBeforeRetry(std::chrono::milliseconds) {}
+
+// The page's board is the one directory there is.
+bool ChangeDirectory(const std::string&) { return false; }
+
+}  // namespace common

@@ -1,0 +1,14 @@
+#!/usr/bin/env bash
+# The page: installs the pinned npm packages (package-lock.json), builds the
+# module and the page (build/web/index.html), and runs the page's tests in
+# headless Chromium against the programs of the normal build (build/dev,
+# which this builds first when it is not there).
+set -euo pipefail
+cd "$(dirname "$0")/.."
+. scripts/prerequisites.sh
+need build web
+
+npm ci --no-audit --no-fund --loglevel=error
+[ -x build/dev/vok-config ] || { cmake --preset dev && cmake --build --preset dev; }
+cmake --workflow --preset web
+node --test tests/web/

@@ -1,0 +1,18 @@
+// One call of the page: the board's files entered as the browser platform's
+// directory, a run of one of the programs over it with the page's standard
+// streams, and the board's files told back to the page as the run left them.
+#pragma once
+
+#include <cstddef>
+#include <functional>
+
+#include "common/run_context.h"
+
+namespace web {
+
+// `names` holds the board's file names, a NUL after each, in the order of
+// the page's files 0, 1, 2, ... Returns what `run` returns.
+int CallOnBoard(const char* names, std::size_t size,
+                const std::function<int(const common::RunContext& context)>& run);
+
+}  // namespace web

@@ -1,0 +1,138 @@
+#include "web/board_tables.h"
+
+#include <array>
+#include <cstdint>
+#include <string>
+
+#include "common/board_layout.h"
+#include "setup/data_files.h"
+#include "setup/keywords.h"
+#include "setup/startup_reader.h"
+#include "vok-config/board_files.h"
+
+namespace web {
+
+namespace {
+
+// The editor's line of the last line that gave each setting.
+class SettingLines final : public setup::StartupObserver {
+ public:
+  void MissingFile(const char*) override {}
+  void UnreadableFile(const char*) override {}
+  void ShownLine(const unsigned char*) override {}
+  void BadLine(const setup::StartupLine&, const char*) override {}
+  void AppliedLine(const setup::StartupLine& line, const setup::KeywordRow& row,
+                   const setup::SettingWords&) override {
+    given_at[setup::IndexOf(row)] = line.editor_line;
+  }
+
+  std::array<std::uint32_t, setup::kKeywordCount> given_at{};
+};
+
+// A JSON string of the bytes, each byte the character of its number.
+std::string Quoted(const unsigned char* text, std::size_t size) {
+  static constexpr char kHex[] = "0123456789abcdef";
+  std::string quoted = "\"";
+  for (std::size_t i = 0; i < size && text[i] != 0; ++i) {
+    const unsigned char c = text[i];
+    if (c >= 0x20 && c < 0x7F && c != '"' && c != '\\') {
+      quoted += static_cast<char>(c);
+    } else {
+      quoted += "\\u00";
+      quoted += kHex[c >> 4];
+      quoted += kHex[c & 15u];
+    }
+  }
+  return quoted + "\"";
+}
+
+std::string Quoted(const char* text) {
+  return Quoted(reinterpret_cast<const unsigned char*>(text), std::string(text).size());
+}
+
+template <std::size_t N>
+std::string Quoted(const std::array<unsigned char, N>& field) {
+  return Quoted(field.data(), field.size());
+}
+
+std::string Setting(const std::string& keyword, const std::string& value,
+                    const std::string& default_value, const std::string& source) {
+  return "{\"keyword\":" + keyword + ",\"value\":" + value + ",\"default\":" + default_value +
+         ",\"source\":" + Quoted(source.c_str()) + "}";
+}
+
+}  // namespace
+
+int PrintBoardTables(const common::RunContext& context) {
+  const vok_config::SystemFile sys = vok_config::ReadSystemFile(context.fs);
+  const bool carried = sys.read;
+  const setup::SystemRecord old = carried ? sys.Record() : setup::CarriedForNewFile();
+  SettingLines lines;
+  const setup::SystemRecord record =
+      setup::CompileStartupFile(context.fs, lines, old, common::kStartupFile).record;
+
+  std::string json = "{\"settings\":[";
+  bool first = true;
+  for (const setup::KeywordRow& row : setup::kKeywords) {
+    if (!row.TakesNumber() && !row.TakesText()) continue;
+    const std::uint32_t line = lines.given_at[setup::IndexOf(row)];
+    const std::string source = line != 0 ? "line " + std::to_string(line) : "the default";
+    const std::string value =
+        row.TakesNumber() ? std::to_string(record.*row.number) : Quoted(record.*row.text);
+    const std::string default_value =
+        row.TakesNumber() ? std::to_string(row.default_number) : Quoted(row.default_text);
+    if (!first) json += ',';
+    first = false;
+    json += Setting(Quoted(row.name), value, default_value, source);
+  }
+  const std::pair<const char*, std::uint16_t> words[] = {
+      {"word at offset 0", record.carried0},   {"word at offset 2", record.carried2},
+      {"word at offset 4", record.carried4},   {"word at offset 6", record.carried6},
+      {"word at offset 18", record.carried18}, {"word at offset 20", record.carried20}};
+  const setup::SystemRecord fresh = setup::CarriedForNewFile();
+  const std::uint16_t fresh_words[] = {fresh.carried0, fresh.carried2,  fresh.carried4,
+                                       fresh.carried6, fresh.carried18, fresh.carried20};
+  for (std::size_t i = 0; i < std::size(words); ++i) {
+    json += ',' + Setting(Quoted(words[i].first), std::to_string(words[i].second),
+                          std::to_string(fresh_words[i]),
+                          carried ? "the carried record" : "a new ZIBBA.SYS");
+  }
+  json += "],\"topics\":[";
+  first = true;
+  for (std::size_t slot = 0; slot < record.topics.size(); ++slot) {
+    const setup::TopicSlot& topic = record.topics[slot];
+    if (topic.name[0] == 0) continue;
+    if (!first) json += ',';
+    first = false;
+    json += "{\"slot\":" + std::to_string(slot + 1) + ",\"name\":" + Quoted(topic.name) +
+            ",\"description\":" + Quoted(topic.description) + "}";
+  }
+  json += "],\"events\":[";
+  first = true;
+  for (std::size_t slot = 0; slot < record.events.size(); ++slot) {
+    const setup::EventSlot& event = record.events[slot];
+    if (event.type == 0) continue;
+    if (!first) json += ',';
+    first = false;
+    const unsigned char type[] = {event.type, 0};
+    json += "{\"slot\":" + std::to_string(slot + 1) + ",\"hour\":" + std::to_string(event.hour) +
+            ",\"minute\":" + std::to_string(event.minute) + ",\"type\":" + Quoted(type, 1) +
+            ",\"number\":" + std::to_string(event.param) +
+            ",\"o\":" + ((event.options & 1u) != 0 ? "true" : "false") + "}";
+  }
+  json += "],\"files\":[";
+  first = true;
+  for (const setup::DataFile* data :
+       {&setup::kIndexData, &setup::kMessageData, &setup::kCallerData}) {
+    if (!first) json += ',';
+    first = false;
+    const std::optional<std::string> entry = context.fs.EntryName(data->name);
+    json += "{\"name\":" + Quoted(data->name) + ",\"size\":" + std::to_string(data->size(record)) +
+            ",\"present\":" + (entry ? "true" : "false") + "}";
+  }
+  json += "]}\n";
+  context.out.Write(json);
+  return 0;
+}
+
+}  // namespace web

@@ -1,0 +1,65 @@
+// The module's C interface, which the page calls: each call one whole
+// operation of a program over the board that the page hands in (the names
+// of its files, bytes through the page's files), its output on the page's
+// standard streams, and the board's files told back as the run left them.
+// Returns are exit codes, as the programs' own.
+#include <cstddef>
+#include <cstdlib>
+
+#include "idxconv/index_conversion.h"
+#include "setup/setup_run.h"
+#include "vok-config/board_check.h"
+#include "vok-config/config_run.h"
+#include "vok-config/index_listing.h"
+#include "web/board_call.h"
+#include "web/board_tables.h"
+#include "web/sized_data_files.h"
+
+#define VOK_EXPORT(name) extern "C" __attribute__((export_name(#name)))
+
+namespace {
+
+std::size_t Size(int size) { return size > 0 ? static_cast<std::size_t>(size) : 0; }
+
+}  // namespace
+
+// Memory for what the page hands in: the names of a board's files.
+VOK_EXPORT(vok_alloc) void* VokAlloc(int size) { return std::malloc(Size(size)); }
+VOK_EXPORT(vok_free) void VokFree(void* data) { std::free(data); }
+
+// `vok-config check`: the findings on standard output.
+VOK_EXPORT(vok_check) int VokCheck(const char* names, int size) {
+  return web::CallOnBoard(names, Size(size), vok_config::CheckBoard);
+}
+
+// `vok-config dump`: the startup file on standard output, what it cannot
+// give on standard error.
+VOK_EXPORT(vok_dump) int VokDump(const char* names, int size) {
+  return web::CallOnBoard(names, Size(size), vok_config::DumpBoard);
+}
+
+// `vok-config list`: the listing on standard output, the count of records
+// in each layout on standard error.
+VOK_EXPORT(vok_list) int VokList(const char* names, int size) {
+  return web::CallOnBoard(names, Size(size), vok_config::ListIndex);
+}
+
+// `setup`, which makes no data file here: its messages on standard output,
+// ZIBBA.SYS as it writes it among the board's files.
+VOK_EXPORT(vok_compile) int VokCompile(const char* names, int size) {
+  return web::CallOnBoard(names, Size(size), [](const common::RunContext& context) {
+    web::SizedDataFiles fs(context.fs);
+    return setup::Run({fs, context.out, context.status, context.interrupts});
+  });
+}
+
+// `idxconv`: the listing on standard output, the index converted in place.
+VOK_EXPORT(vok_convert) int VokConvert(const char* names, int size) {
+  return web::CallOnBoard(names, Size(size),
+                          [](const common::RunContext& context) { return idxconv::Run(context); });
+}
+
+// The tables of the record that setup would write (board_tables.h).
+VOK_EXPORT(vok_tables) int VokTables(const char* names, int size) {
+  return web::CallOnBoard(names, Size(size), web::PrintBoardTables);
+}

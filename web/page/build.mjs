@@ -1,0 +1,37 @@
+// Makes the page: the script bundled by esbuild with the editor, the module
+// inline as base64 (a browser fetches no .wasm from file://), and a
+// Content-Security-Policy that allows that one script and nothing to fetch.
+//
+//   node web/page/build.mjs vok.wasm build/web/index.html
+import { createHash } from "node:crypto";
+import { mkdirSync, readFileSync, writeFileSync } from "node:fs";
+import { dirname, join } from "node:path";
+import { fileURLToPath } from "node:url";
+import { build } from "esbuild";
+
+const here = dirname(fileURLToPath(import.meta.url));
+const [wasm, out] = process.argv.slice(2);
+if (!wasm || !out) {
+  console.error("usage: node build.mjs MODULE.wasm OUT.html");
+  process.exit(2);
+}
+const bundle = await build({
+  entryPoints: [join(here, "main.js")],
+  bundle: true,
+  format: "iife",
+  minify: true,
+  charset: "utf8",
+  legalComments: "none",
+  target: "es2022",
+  write: false,
+});
+// "</script" cannot stand inside an inline script.
+const script = bundle.outputFiles[0].text.replaceAll("</script", "<\\/script");
+const hash = `'sha256-${createHash("sha256").update(script).digest("base64")}'`;
+const page = readFileSync(join(here, "index.html"), "utf8")
+  .replace("%SCRIPT_HASH%", () => hash)
+  .replace("%STYLE%", () => readFileSync(join(here, "style.css"), "utf8"))
+  .replace("%MODULE%", () => readFileSync(wasm).toString("base64"))
+  .replace("%SCRIPT%", () => script);
+mkdirSync(dirname(out), { recursive: true });
+writeFileSync(out, page);

@@ -1,0 +1,148 @@
+// The board's bytes as text and back: a DOS code page (437). Bytes 0x80 to
+// 0xFF show as the code page's glyphs; LF ends a line, CR LF too (kept as the
+// line's own end); a lone CR, which vok-setup does not take as a line end,
+// shows as a visible mark. Every byte comes back as it was, and an edit
+// changes only the lines edited.
+
+const HIGH =
+  "ÇüéâäàåçêëèïîìÄÅÉæÆôöòûùÿÖÜ¢£¥₧ƒáíóúñÑªº¿⌐¬½¼¡«»" +
+  "░▒▓│┤╡╢╖╕╣║╗╝╜╛┐└┴┬├─┼╞╟╚╔╩╦╠═╬╧╨╤╥╙╘╒╓╫╪┘┌█▄▌▐▀" +
+  "αßΓπΣσµτΦΘΩδ∞φε∩≡±≥≤⌠⌡÷≈°∙·√ⁿ²■\u00a0";
+
+// The mark of a lone CR.
+export const LONE_CR = "\u240d";
+
+const BYTE_OF = new Map();
+for (let i = 0; i < 128; ++i) BYTE_OF.set(HIGH[i], 0x80 + i);
+BYTE_OF.set(LONE_CR, 0x0d);
+
+// The character that shows a byte within a line.
+export function glyph(byte) {
+  if (byte >= 0x80) return HIGH[byte - 0x80];
+  if (byte === 0x0d) return LONE_CR;
+  return String.fromCharCode(byte);
+}
+
+// Bytes as text, each byte its glyph; CR and LF as they are (for the
+// programs' output, whose line ends are CR LF).
+export function decodeOutput(bytes) {
+  let text = "";
+  for (let i = 0; i < bytes.length; i += 8192) {
+    const part = bytes.subarray(i, i + 8192);
+    let piece = "";
+    for (const byte of part) piece += byte >= 0x80 ? HIGH[byte - 0x80] : String.fromCharCode(byte);
+    text += piece;
+  }
+  return text;
+}
+
+// A file as the editor's text and the line end of each of its lines ("\r\n",
+// "\n", or "" for the last, which no line end closes).
+export function decodeFile(bytes) {
+  const lines = [];
+  const ends = [];
+  let line = "";
+  for (let i = 0; i < bytes.length; ++i) {
+    const byte = bytes[i];
+    if (byte === 0x0a) {
+      if (line.endsWith(LONE_CR)) {
+        lines.push(line.slice(0, -1));
+        ends.push("\r\n");
+      } else {
+        lines.push(line);
+        ends.push("\n");
+      }
+      line = "";
+    } else {
+      line += glyph(byte);
+    }
+  }
+  lines.push(line);
+  ends.push("");
+  return { text: lines.join("\n"), lines, ends };
+}
+
+// The line end that lines new to a file get: the file's most common one.
+function usualEnd(original) {
+  let crlf = 0;
+  let lf = 0;
+  for (const end of original.ends) {
+    if (end === "\r\n") ++crlf;
+    else if (end === "\n") ++lf;
+  }
+  return lf > crlf ? "\n" : "\r\n";
+}
+
+// For each line of `now`, the index of the line of `before` that it is
+// unedited, or -1: the lines that both share at the start and at the end, and
+// between them the longest common run of lines.
+function matchLines(before, now) {
+  const match = new Array(now.length).fill(-1);
+  let head = 0;
+  while (head < before.length && head < now.length && before[head] === now[head]) {
+    match[head] = head;
+    ++head;
+  }
+  let tail = 0;
+  while (
+    tail < before.length - head &&
+    tail < now.length - head &&
+    before[before.length - 1 - tail] === now[now.length - 1 - tail]
+  ) {
+    match[now.length - 1 - tail] = before.length - 1 - tail;
+    ++tail;
+  }
+  const a = before.slice(head, before.length - tail);
+  const b = now.slice(head, now.length - tail);
+  if (a.length === 0 || b.length === 0 || a.length * b.length > 4e6) return match;
+  const width = b.length + 1;
+  const common = new Uint32Array((a.length + 1) * width);
+  for (let i = a.length - 1; i >= 0; --i) {
+    for (let j = b.length - 1; j >= 0; --j) {
+      common[i * width + j] =
+        a[i] === b[j]
+          ? common[(i + 1) * width + j + 1] + 1
+          : Math.max(common[(i + 1) * width + j], common[i * width + j + 1]);
+    }
+  }
+  for (let i = 0, j = 0; i < a.length && j < b.length; ) {
+    if (a[i] === b[j]) {
+      match[head + j] = head + i;
+      ++i;
+      ++j;
+    } else if (common[(i + 1) * width + j] >= common[i * width + j + 1]) {
+      ++i;
+    } else {
+      ++j;
+    }
+  }
+  return match;
+}
+
+// The editor's text as the file's bytes: unedited lines with their own line
+// ends, edited and new ones with the file's usual one. `unmapped` gets each
+// character that the code page lacks (written as "?"), with its line.
+export function encodeFile(text, original) {
+  const lines = text.split("\n");
+  const before = original ?? { lines: [""], ends: [""] };
+  const match = matchLines(before.lines, lines);
+  const fresh = usualEnd(before);
+  const out = [];
+  const unmapped = [];
+  lines.forEach((line, number) => {
+    for (const ch of line) {
+      const code = ch.codePointAt(0);
+      if (code < 0x80) out.push(code);
+      else if (BYTE_OF.has(ch)) out.push(BYTE_OF.get(ch));
+      else {
+        out.push(0x3f);
+        unmapped.push({ line: number + 1, ch });
+      }
+    }
+    if (number === lines.length - 1) return;
+    const was = match[number];
+    const end = was >= 0 && before.ends[was] !== "" ? before.ends[was] : fresh;
+    for (let i = 0; i < end.length; ++i) out.push(end.charCodeAt(i));
+  });
+  return { bytes: Uint8Array.from(out), unmapped };
+}

@@ -1,0 +1,375 @@
+// The board's page: the files the operator opens are the board, as if they
+// were its directory; VOK.SET is edited here and checked as it is typed; the
+// programs' own code (the module) does every check, compilation, dump,
+// listing and conversion. Nothing leaves the page but the downloads.
+import { EditorState } from "@codemirror/state";
+import {
+  EditorView,
+  drawSelection,
+  highlightActiveLine,
+  highlightSpecialChars,
+  keymap,
+  lineNumbers,
+} from "@codemirror/view";
+import { defaultKeymap, history, historyKeymap } from "@codemirror/commands";
+import { lintGutter, setDiagnostics } from "@codemirror/lint";
+import { decodeFile, decodeOutput, encodeFile } from "./cp437.js";
+import { HostFile, Programs } from "./module.js";
+import { drawTimetable } from "./timetable.js";
+
+const STARTUP = "VOK.SET";
+const SYSTEM = "ZIBBA.SYS";
+const INDEX = "ZIBBA.IDX";
+const BOARD_NAMES = [STARTUP, SYSTEM, INDEX, "ZIBBA.DAT", "ZIBBA.CLR"];
+// Data files larger than this are held by their size alone: check reads no
+// byte of them.
+const SIZE_ONLY_FROM = 16 << 20;
+
+const $ = (id) => document.getElementById(id);
+
+const state = {
+  programs: null,
+  // The board's files other than VOK.SET, by their name as spelled.
+  files: new Map(),
+  // VOK.SET: its name as spelled, and the file as opened (null: none yet).
+  startupName: STARTUP,
+  startupOriginal: null,
+  // Whether the board has a VOK.SET: opened, made from the dump, or typed.
+  startupPresent: false,
+  // Files opened before the module was ready, in order.
+  pending: Promise.resolve(),
+};
+
+function boardName(name) {
+  const upper = name.replace(/[a-z]/g, (c) => c.toUpperCase());
+  return BOARD_NAMES.find((n) => n === upper) ?? null;
+}
+
+function findFile(board) {
+  for (const [name, file] of state.files) if (boardName(name) === board) return [name, file];
+  return [null, null];
+}
+
+// ---- the editor
+
+const view = new EditorView({
+  parent: $("editor"),
+  state: EditorState.create({
+    doc: "",
+    extensions: [
+      lineNumbers(),
+      lintGutter(),
+      history(),
+      drawSelection(),
+      highlightSpecialChars(),
+      highlightActiveLine(),
+      EditorState.lineSeparator.of("\n"),
+      keymap.of([...defaultKeymap, ...historyKeymap]),
+      EditorView.contentAttributes.of({ "aria-label": STARTUP }),
+      EditorView.updateListener.of((update) => {
+        if (update.docChanged) {
+          state.startupPresent = true;
+          refresh();
+        }
+      }),
+    ],
+  }),
+});
+
+function setEditorText(text) {
+  view.dispatch({ changes: { from: 0, to: view.state.doc.length, insert: text } });
+}
+
+function goToLine(number) {
+  const line = view.state.doc.line(Math.min(Math.max(number, 1), view.state.doc.lines));
+  view.dispatch({ selection: { anchor: line.from }, scrollIntoView: true });
+  view.focus();
+}
+
+// ---- the board as the programs see it
+
+function startupBytes() {
+  return encodeFile(view.state.doc.toString(), state.startupOriginal);
+}
+
+// The board for a call: the opened files, and VOK.SET as edited. Files the
+// call writes into are copies.
+function board(copies = []) {
+  const files = new Map();
+  for (const [name, file] of state.files) {
+    files.set(name, copies.includes(boardName(name)) ? file.copy() : file);
+  }
+  if (state.startupPresent) files.set(state.startupName, new HostFile(startupBytes().bytes));
+  return files;
+}
+
+function run(name, copies) {
+  return state.programs.call(name, board(copies));
+}
+
+// ---- what the page shows
+
+function findingLine(text) {
+  const match = /^([^:]*):(\d+): (error|warning|note): /.exec(text);
+  if (match) return { file: match[1], line: Number(match[2]), severity: match[3] };
+  const whole = /^([^:]*): (error|warning|note): /.exec(text);
+  return whole ? { file: whole[1], line: 0, severity: whole[2] } : { file: "", line: 0 };
+}
+
+const ICONS = { error: "\u2716", warning: "\u26a0", note: "\u2139" };
+
+function showFindings() {
+  const { unmapped } = startupBytes();
+  const result = run("check");
+  const lines = decodeOutput(result.out).split("\n");
+  lines.pop();
+  for (const { line, ch } of unmapped) {
+    lines.unshift(
+      `${state.startupName}:${line}: error: "${ch}" is not in code page 437; ` +
+        `the board's files have no byte for it`,
+    );
+  }
+  const list = $("findings");
+  list.replaceChildren();
+  const diagnostics = [];
+  for (const text of lines) {
+    const finding = findingLine(text);
+    const item = document.createElement("li");
+    item.className = finding.severity ?? "";
+    const icon = document.createElement("span");
+    icon.className = "icon";
+    icon.setAttribute("aria-hidden", "true");
+    icon.textContent = ICONS[finding.severity] ?? "\u2022";
+    const onStartup = finding.line > 0 && finding.file === state.startupName;
+    if (onStartup) {
+      const button = document.createElement("button");
+      button.type = "button";
+      button.append(icon, text);
+      button.addEventListener("click", () => goToLine(finding.line));
+      item.append(button);
+      if (finding.line <= view.state.doc.lines) {
+        const line = view.state.doc.line(finding.line);
+        diagnostics.push({
+          from: line.from,
+          to: line.to,
+          severity: finding.severity === "note" ? "info" : finding.severity,
+          message: text,
+        });
+      }
+    } else {
+      item.append(icon, text);
+    }
+    list.append(item);
+  }
+  view.dispatch(setDiagnostics(view.state, diagnostics));
+  $("check-status").textContent =
+    result.code === 0 ? "vok-config check passes this board." : "vok-config check finds errors.";
+}
+
+function cell(row, text, header = false) {
+  const td = document.createElement(header ? "th" : "td");
+  if (header) td.scope = "row";
+  td.textContent = text;
+  row.append(td);
+}
+
+function fillTable(id, rows) {
+  const body = $(id).tBodies[0];
+  body.replaceChildren();
+  for (const values of rows) {
+    const row = document.createElement("tr");
+    values.forEach((value, i) => cell(row, value, i === 0));
+    body.append(row);
+  }
+}
+
+// Texts from the module come as one character per byte.
+const shown = (text) => decodeOutput(Uint8Array.from(text, (c) => c.charCodeAt(0)));
+const time = (event) => `${event.hour}:${String(event.minute).padStart(2, "0")}`;
+
+function showTables() {
+  const tables = JSON.parse(new TextDecoder().decode(run("tables").out));
+  fillTable(
+    "settings",
+    tables.settings.map((s) => [
+      shown(s.keyword),
+      typeof s.value === "string" ? shown(s.value) : String(s.value),
+      typeof s.default === "string" ? shown(s.default) : String(s.default),
+      s.source,
+    ]),
+  );
+  fillTable(
+    "topics",
+    tables.topics.map((t) => [String(t.slot), shown(t.name), shown(t.description)]),
+  );
+  fillTable(
+    "events",
+    tables.events.map((e) => [
+      String(e.slot),
+      time(e),
+      shown(e.type),
+      String(e.number),
+      e.o ? "yes" : "no",
+    ]),
+  );
+  drawTimetable($("timetable"), $("timetable-text"), tables.events, shown);
+  const made = tables.files.filter((f) => !f.present);
+  $("data-files").textContent =
+    made.length === 0
+      ? "Every data file is there; vok-setup makes none."
+      : "The page makes no data file. Run vok-setup where the board is, and it makes " +
+        made.map((f) => `${f.name} (${f.size} bytes)`).join(", ") +
+        ", if the rest of the board stays as it is here.";
+}
+
+function showStreams(id, result) {
+  const region = $(id);
+  region.querySelector(".out").textContent = decodeOutput(result.out);
+  region.querySelector(".err").textContent = decodeOutput(result.err);
+}
+
+let compileTimer = 0;
+function showSetupMessages() {
+  clearTimeout(compileTimer);
+  compileTimer = setTimeout(() => showStreams("setup-messages", run("compile", [SYSTEM])), 150);
+}
+
+function refresh() {
+  if (!state.programs) return;
+  showFindings();
+  showTables();
+  showSetupMessages();
+}
+
+function showBoardFiles() {
+  const names = [...state.files.keys()];
+  if (state.startupOriginal) names.unshift(state.startupName);
+  $("board-files").textContent =
+    names.length === 0 ? "No file opened yet." : `The board: ${names.join(", ")}.`;
+  $("download-index").disabled = findFile(INDEX)[0] === null;
+}
+
+// ---- opening files
+
+async function readFile(file) {
+  if (boardName(file.name) !== INDEX && boardName(file.name) !== SYSTEM &&
+      file.size > SIZE_ONLY_FROM) {
+    return HostFile.sizeOnly(file.size);
+  }
+  return new HostFile(new Uint8Array(await file.arrayBuffer()));
+}
+
+async function openFiles(list) {
+  const chosen = [...list].filter((f) => boardName(f.name) !== null);
+  const read = await Promise.all(chosen.map(async (f) => [f.name, await readFile(f)]));
+  await ready;
+  state.files = new Map();
+  state.startupOriginal = null;
+  state.startupName = STARTUP;
+  state.startupPresent = false;
+  read.sort(([a], [b]) => (a < b ? -1 : a > b ? 1 : 0));
+  let startup = null;
+  for (const [name, file] of read) {
+    if (boardName(name) === STARTUP) {
+      // Of two names that differ only in case, the programs take the first.
+      if (!startup) {
+        startup = file;
+        state.startupName = name;
+      }
+    } else {
+      state.files.set(name, file);
+    }
+  }
+  let text = "";
+  if (startup) {
+    state.startupOriginal = decodeFile(startup.contents());
+    text = state.startupOriginal.text;
+  } else if (findFile(SYSTEM)[0] !== null) {
+    // A system file alone: its dump is the startup file to start from.
+    const dump = run("dump");
+    if (dump.out.length > 0) {
+      state.startupOriginal = decodeFile(dump.out);
+      text = state.startupOriginal.text;
+    }
+  }
+  setEditorText(text);
+  state.startupPresent = startup !== null || text !== "";
+  showStreams("dump", run("dump"));
+  showStreams("listing", run("list"));
+  showBoardFiles();
+  refresh();
+  document.body.dataset.opened = String(Number(document.body.dataset.opened ?? 0) + 1);
+}
+
+function queueOpen(list) {
+  const files = [...list];
+  state.pending = state.pending.then(() => openFiles(files));
+  return state.pending;
+}
+
+$("files").addEventListener("change", (event) => queueOpen(event.target.files));
+document.addEventListener("dragover", (event) => event.preventDefault());
+document.addEventListener("drop", (event) => {
+  event.preventDefault();
+  queueOpen(event.dataTransfer.files);
+});
+
+// ---- downloads
+
+function download(name, bytes) {
+  const link = document.createElement("a");
+  link.href = URL.createObjectURL(new Blob([bytes], { type: "application/octet-stream" }));
+  link.download = name;
+  document.body.append(link);
+  link.click();
+  link.remove();
+  setTimeout(() => URL.revokeObjectURL(link.href), 60000);
+}
+
+function say(text) {
+  $("download-status").textContent = text;
+}
+
+$("download-sys").addEventListener("click", () => {
+  const result = run("compile", [SYSTEM]);
+  const entry = [...result.files].find(([name]) => boardName(name) === SYSTEM);
+  if (result.code !== 0 || !entry) {
+    say("vok-setup would not write ZIBBA.SYS for this board: " + decodeOutput(result.out));
+    return;
+  }
+  download(entry[0], entry[1].contents());
+  say(`${entry[0]} downloaded: the file that vok-setup leaves for this board.`);
+});
+
+$("download-set").addEventListener("click", () => {
+  const { bytes, unmapped } = startupBytes();
+  if (unmapped.length > 0) {
+    say(`VOK.SET has characters that code page 437 lacks (line ${unmapped[0].line}); ` +
+        "change them first.");
+    return;
+  }
+  download(state.startupName, bytes);
+  say(`${state.startupName} downloaded as edited.`);
+});
+
+$("download-index").addEventListener("click", () => {
+  const result = run("convert", [INDEX]);
+  const entry = [...result.files].find(([name]) => boardName(name) === INDEX);
+  if (result.code !== 0 || !entry) {
+    say("vok-idxconv could not convert the index: " + decodeOutput(result.out));
+    return;
+  }
+  download(entry[0], entry[1].contents());
+  say(`${entry[0]} downloaded, converted to the 2b layout.`);
+});
+
+// ---- start
+
+const ready = Programs.load($("module").textContent.trim()).then((programs) => {
+  state.programs = programs;
+  showBoardFiles();
+  showStreams("dump", run("dump"));
+  showStreams("listing", run("list"));
+  refresh();
+  document.body.dataset.ready = "true";
+});

@@ -1,0 +1,131 @@
+// The programs' own code, compiled to WebAssembly, and the calls that the
+// page makes of it. The page holds each board file's bytes; the module reads
+// and writes them in slices (its memory holds a few batches at most), and
+// hands its standard output and standard error back as bytes.
+
+// A board file as the page holds it: its bytes, or only its size (a data
+// file too large to read whole, whose bytes no call needs).
+export class HostFile {
+  constructor(bytes, size = bytes ? bytes.length : 0) {
+    this.bytes = bytes;
+    this.size = size;
+  }
+  static sizeOnly(size) {
+    return new HostFile(null, size);
+  }
+  copy() {
+    return this.bytes ? new HostFile(this.bytes.slice(0, this.size)) : HostFile.sizeOnly(this.size);
+  }
+  contents() {
+    return this.bytes.subarray(0, this.size);
+  }
+  write(offset, data) {
+    const end = offset + data.length;
+    if (end > this.bytes.length) {
+      const grown = new Uint8Array(Math.max(end, this.bytes.length * 2, 4096));
+      grown.set(this.bytes.subarray(0, this.size));
+      this.bytes = grown;
+    }
+    this.bytes.set(data, offset);
+    this.size = Math.max(this.size, end);
+  }
+}
+
+function concat(chunks) {
+  let length = 0;
+  for (const chunk of chunks) length += chunk.length;
+  const all = new Uint8Array(length);
+  let at = 0;
+  for (const chunk of chunks) {
+    all.set(chunk, at);
+    at += chunk.length;
+  }
+  return all;
+}
+
+const ENOSYS = 52;
+
+export class Programs {
+  static async load(base64) {
+    const binary = atob(base64);
+    const bytes = new Uint8Array(binary.length);
+    for (let i = 0; i < binary.length; ++i) bytes[i] = binary.charCodeAt(i);
+    const programs = new Programs();
+    const { instance } = await WebAssembly.instantiate(bytes, programs.imports());
+    programs.exports = instance.exports;
+    programs.exports._initialize();
+    return programs;
+  }
+
+  memory() {
+    return new Uint8Array(this.exports.memory.buffer);
+  }
+
+  imports() {
+    const files = () => this.files;
+    const host = {
+      read: (file, offset, data, size) => {
+        const f = files()[file];
+        if (!f || !f.bytes) return -1;
+        const at = Number(offset);
+        const n = Math.max(0, Math.min(size, f.size - at));
+        if (n > 0) this.memory().set(f.bytes.subarray(at, at + n), data);
+        return n;
+      },
+      write: (file, offset, data, size) => {
+        const f = files()[file];
+        if (!f || !f.bytes) return -1;
+        f.write(Number(offset), this.memory().slice(data, data + size));
+        return size;
+      },
+      size: (file) => {
+        const f = files()[file];
+        return BigInt(f ? f.size : -1);
+      },
+      create: () => files().push(new HostFile(new Uint8Array(0))) - 1,
+      empty: (file) => {
+        files()[file].size = 0;
+        return 0;
+      },
+      output: (stream, data, size) => {
+        (stream === 1 ? this.out : this.err).push(this.memory().slice(data, data + size));
+      },
+      entry: (name, size, file) => {
+        const bytes = this.memory().subarray(name, name + size);
+        this.entries.set(String.fromCharCode(...bytes), files()[file]);
+      },
+    };
+    // The C library's own calls, which the programs make no use of here.
+    const wasi = {
+      fd_close: () => ENOSYS,
+      fd_seek: () => ENOSYS,
+      fd_write: () => ENOSYS,
+    };
+    return { vok_host: host, wasi_snapshot_preview1: wasi };
+  }
+
+  // Runs one of the module's calls ("check", "dump", "list", "compile",
+  // "convert", "tables") over the board: a Map of each file's name, as
+  // spelled, to its HostFile. The call may write into the files it is given.
+  // Returns the exit code, standard output and standard error as bytes, and
+  // the board's files as the call left them.
+  call(name, board) {
+    this.files = [];
+    this.out = [];
+    this.err = [];
+    this.entries = new Map();
+    const names = [];
+    for (const [fileName, file] of board) {
+      for (let i = 0; i < fileName.length; ++i) names.push(fileName.charCodeAt(i) & 0xff);
+      names.push(0);
+      this.files.push(file);
+    }
+    const at = this.exports.vok_alloc(names.length);
+    this.memory().set(names, at);
+    const code = this.exports[`vok_${name}`](at, names.length);
+    this.exports.vok_free(at);
+    const result = { code, out: concat(this.out), err: concat(this.err), files: this.entries };
+    this.files = this.out = this.err = this.entries = null;
+    return result;
+  }
+}

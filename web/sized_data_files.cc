@@ -1,0 +1,102 @@
+#include "web/sized_data_files.h"
+
+#include <algorithm>
+
+#include "setup/data_files.h"
+
+namespace web {
+
+namespace {
+
+bool IsDataFile(std::string_view name) {
+  for (const setup::DataFile* data :
+       {&setup::kIndexData, &setup::kMessageData, &setup::kCallerData}) {
+    if (common::SameNameIgnoringCase(name, data->name)) return true;
+  }
+  return false;
+}
+
+// A file that keeps no byte, only how far it was written.
+class SizeOnlyFile final : public common::File {
+ public:
+  explicit SizeOnlyFile(std::shared_ptr<std::uint64_t> size) : size_(std::move(size)) {}
+  common::IoResult Read(unsigned char*, std::size_t) override { return {false, 0}; }
+  common::IoResult Write(const unsigned char*, std::size_t size) override {
+    position_ += size;
+    *size_ = std::max(*size_, position_);
+    return {true, size};
+  }
+  bool Seek(std::uint64_t position) override {
+    position_ = position;
+    return true;
+  }
+  std::optional<std::uint64_t> Size() override { return *size_; }
+  bool Sync() override { return true; }
+  bool Close() override { return true; }
+
+ private:
+  std::shared_ptr<std::uint64_t> size_;
+  std::uint64_t position_ = 0;
+};
+
+}  // namespace
+
+std::optional<std::string> SizedDataFiles::MadeName(std::string_view name) const {
+  for (const auto& [made, size] : made_) {
+    if (common::SameNameIgnoringCase(made, name)) return made;
+  }
+  return std::nullopt;
+}
+
+common::FileHandle SizedDataFiles::OpenRead(std::string_view name) {
+  if (const std::optional<std::string> made = MadeName(name)) {
+    return std::make_unique<SizeOnlyFile>(made_.at(*made));
+  }
+  return base_.OpenRead(name);
+}
+
+common::FileHandle SizedDataFiles::OpenReadWrite(std::string_view name) {
+  if (MadeName(name)) return OpenRead(name);
+  return base_.OpenReadWrite(name);
+}
+
+common::FileHandle SizedDataFiles::Create(std::string_view name, common::CreateMode mode) {
+  if (!IsDataFile(name)) return base_.Create(name, mode);
+  const std::optional<std::string> entry = EntryName(name);
+  if (entry && mode == common::CreateMode::kNew) return nullptr;
+  auto size = std::make_shared<std::uint64_t>(0);
+  made_[entry.value_or(std::string(name))] = size;
+  return std::make_unique<SizeOnlyFile>(size);
+}
+
+std::optional<std::string> SizedDataFiles::EntryName(std::string_view name) {
+  std::vector<std::string> entries = EntryNames(name);
+  if (entries.empty()) return std::nullopt;
+  return entries.front();
+}
+
+std::vector<std::string> SizedDataFiles::EntryNames(std::string_view name) {
+  std::vector<std::string> entries = base_.EntryNames(name);
+  if (const std::optional<std::string> made = MadeName(name)) {
+    if (std::find(entries.begin(), entries.end(), *made) == entries.end()) {
+      entries.push_back(*made);
+    }
+  }
+  std::sort(entries.begin(), entries.end());
+  return entries;
+}
+
+bool SizedDataFiles::Remove(std::string_view name) {
+  if (const std::optional<std::string> made = MadeName(name)) {
+    made_.erase(*made);
+    return true;
+  }
+  return base_.Remove(name);
+}
+
+bool SizedDataFiles::Rename(std::string_view from, std::string_view to) {
+  if (MadeName(from) || MadeName(to)) return false;
+  return base_.Rename(from, to);
+}
+
+}  // namespace web
