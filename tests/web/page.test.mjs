@@ -7,6 +7,7 @@ import assert from "node:assert/strict";
 import { readFileSync } from "node:fs";
 import { join } from "node:path";
 import { after, before, describe, test } from "node:test";
+import { pathToFileURL } from "node:url";
 import { decodeOutput } from "../../web/page/cp437.js";
 import {
   copyBoard,
@@ -17,6 +18,7 @@ import {
   native,
   openBoard,
   openPage,
+  PAGE,
   regionText,
   removeBoard,
   requestsBeyondPage,
@@ -288,6 +290,58 @@ test("the keyboard alone reaches every control", async () => {
     assert.equal(file.suggestedFilename(), "VOK.SET");
     assert.deepEqual(requestsBeyondPage(seen), []);
     assert.deepEqual(seen.errors, []);
+  } finally {
+    await context.close();
+    removeBoard(dir);
+  }
+});
+
+test("files opened as the page loads are taken", async () => {
+  const dir = makeBoard(BOARDS[4].files());
+  const context = await browser.newContext();
+  const page = await context.newPage();
+  try {
+    await page.goto(pathToFileURL(PAGE).href, { waitUntil: "commit" });
+    await page.getByLabel("Board files").setInputFiles(["VOK.SET", "ZIBBA.DAT", "ZIBBA.IDX"].map((n) => join(dir, n)));
+    await page.waitForSelector('body[data-opened="1"]');
+    assert.deepEqual(await findings(page), lines(native("vok-config", ["check"], dir).out));
+  } finally {
+    await context.close();
+    removeBoard(dir);
+  }
+});
+
+test("the tables and the timetable show the record that vok-setup writes", async () => {
+  const dir = makeBoard({
+    ...BOARDS[2].files(),
+    "VOK.SET": bytes("node 5\r\nnode 6\r\nevent 2:30 60 A o\r\nevent 23:05 7 x\r\ntopic news What is new\r\n"),
+  });
+  const { page, context } = await openPage(browser);
+  try {
+    await openBoard(page, dir);
+    const rows = (name) =>
+      page
+        .getByRole("table", { name })
+        .locator("tbody tr")
+        .evaluateAll((trs) => trs.map((tr) => [...tr.cells].map((td) => td.textContent)));
+    const settings = await rows("Settings");
+    assert.deepEqual(settings.find((row) => row[0] === "node"), ["node", "6", "0", "line 2"]);
+    assert.deepEqual(settings.find((row) => row[0] === "callers"), ["callers", "100", "100", "the default"]);
+    assert.deepEqual(
+      settings.filter((row) => row[0].startsWith("word at offset")).map((row) => [row[1], row[3]]),
+      [11, 22, 33, 44, 55, 66].map((value) => [String(value), "the carried record"]),
+    );
+    assert.deepEqual(await rows("Topics"), [["1", "news", "What is new"]]);
+    assert.deepEqual(await rows("Events"), [
+      ["1", "2:30", "A", "60", "yes"],
+      ["2", "23:05", "X", "7", "no"],
+    ]);
+    const timetable = page.getByRole("img", { name: "Events timetable" });
+    await timetable.waitFor();
+    assert.equal(
+      await page.locator("#" + (await timetable.getAttribute("aria-describedby"))).textContent(),
+      "2 events: 2:30 type A, number 60, o option; 23:05 type X, number 7.",
+    );
   } finally {
     await context.close();
     removeBoard(dir);

@@ -23,17 +23,17 @@ export function glyph(byte) {
   return String.fromCharCode(byte);
 }
 
+// The UTF-16 code unit that shows each byte (every glyph is one).
+const UNIT = new Uint16Array(256);
+for (let byte = 0; byte < 256; ++byte) UNIT[byte] = byte >= 0x80 ? HIGH.charCodeAt(byte - 0x80) : byte;
+const UTF16 = new TextDecoder("utf-16le");
+
 // Bytes as text, each byte its glyph; CR and LF as they are (for the
 // programs' output, whose line ends are CR LF).
 export function decodeOutput(bytes) {
-  let text = "";
-  for (let i = 0; i < bytes.length; i += 8192) {
-    const part = bytes.subarray(i, i + 8192);
-    let piece = "";
-    for (const byte of part) piece += byte >= 0x80 ? HIGH[byte - 0x80] : String.fromCharCode(byte);
-    text += piece;
-  }
-  return text;
+  const units = new Uint16Array(bytes.length);
+  for (let i = 0; i < bytes.length; ++i) units[i] = UNIT[bytes[i]];
+  return UTF16.decode(units);
 }
 
 // A file as the editor's text and the line end of each of its lines ("\r\n",

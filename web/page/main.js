@@ -36,7 +36,7 @@ const state = {
   startupOriginal: null,
   // Whether the board has a VOK.SET: opened, made from the dump, or typed.
   startupPresent: false,
-  // Files opened before the module was ready, in order.
+  // The opening in hand: files are taken in the order opened.
   pending: Promise.resolve(),
 };
 
@@ -50,9 +50,12 @@ function findFile(board) {
   return [null, null];
 }
 
-// ---- the editor
+// ---- the editor, made once the first findings are shown
 
-const view = new EditorView({
+let view = null;
+
+function makeEditor() {
+  view = new EditorView({
   parent: $("editor"),
   state: EditorState.create({
     doc: "",
@@ -74,7 +77,8 @@ const view = new EditorView({
       }),
     ],
   }),
-});
+  });
+}
 
 function setEditorText(text) {
   view.dispatch({ changes: { from: 0, to: view.state.doc.length, insert: text } });
@@ -89,7 +93,7 @@ function goToLine(number) {
 // ---- the board as the programs see it
 
 function startupBytes() {
-  return encodeFile(view.state.doc.toString(), state.startupOriginal);
+  return encodeFile(view ? view.state.doc.toString() : "", state.startupOriginal);
 }
 
 // The board for a call: the opened files, and VOK.SET as edited. Files the
@@ -129,6 +133,10 @@ function showFindings() {
         `the board's files have no byte for it`,
     );
   }
+  // A keystroke that changes no finding redraws none: the editor carries the
+  // marks along with the text.
+  if (state.shownFindings && lines.join("\n") === state.shownFindings) return result;
+  state.shownFindings = lines.join("\n");
   const list = $("findings");
   list.replaceChildren();
   const diagnostics = [];
@@ -147,7 +155,7 @@ function showFindings() {
       button.append(icon, text);
       button.addEventListener("click", () => goToLine(finding.line));
       item.append(button);
-      if (finding.line <= view.state.doc.lines) {
+      if (view && finding.line <= view.state.doc.lines) {
         const line = view.state.doc.line(finding.line);
         diagnostics.push({
           from: line.from,
@@ -161,9 +169,10 @@ function showFindings() {
     }
     list.append(item);
   }
-  view.dispatch(setDiagnostics(view.state, diagnostics));
+  if (view) view.dispatch(setDiagnostics(view.state, diagnostics));
   $("check-status").textContent =
     result.code === 0 ? "vok-config check passes this board." : "vok-config check finds errors.";
+  return result;
 }
 
 function cell(row, text, header = false) {
@@ -237,6 +246,7 @@ function showSetupMessages() {
 function refresh() {
   if (!state.programs) return;
   showFindings();
+  performance.mark("findings");
   showTables();
   showSetupMessages();
 }
@@ -262,8 +272,8 @@ async function readFile(file) {
 async function openFiles(list) {
   const chosen = [...list].filter((f) => boardName(f.name) !== null);
   const read = await Promise.all(chosen.map(async (f) => [f.name, await readFile(f)]));
-  await ready;
   state.files = new Map();
+  state.shownFindings = null;
   state.startupOriginal = null;
   state.startupName = STARTUP;
   state.startupPresent = false;
@@ -295,9 +305,15 @@ async function openFiles(list) {
   setEditorText(text);
   state.startupPresent = startup !== null || text !== "";
   showStreams("dump", run("dump"));
-  showStreams("listing", run("list"));
+  performance.mark("list-start");
+  const listing = run("list");
+  performance.mark("list-run");
+  showStreams("listing", listing);
+  performance.mark("list-end");
   showBoardFiles();
   refresh();
+  // What the benchmark reads: the module's memory stays a few batches.
+  document.body.dataset.moduleMemory = String(state.programs.exports.memory.buffer.byteLength);
   document.body.dataset.opened = String(Number(document.body.dataset.opened ?? 0) + 1);
 }
 
@@ -363,13 +379,15 @@ $("download-index").addEventListener("click", () => {
   say(`${entry[0]} downloaded, converted to the 2b layout.`);
 });
 
-// ---- start
+// ---- start: the module first (compiled at once: it is small), the board's
+// first findings, then the editor and the rest.
 
-const ready = Programs.load($("module").textContent.trim()).then((programs) => {
-  state.programs = programs;
-  showBoardFiles();
-  showStreams("dump", run("dump"));
-  showStreams("listing", run("list"));
-  refresh();
-  document.body.dataset.ready = "true";
-});
+state.programs = Programs.loadNow($("module").textContent.trim());
+showFindings();
+performance.mark("findings");
+makeEditor();
+showBoardFiles();
+showStreams("dump", run("dump"));
+showStreams("listing", run("list"));
+refresh();
+document.body.dataset.ready = "true";

@@ -46,12 +46,14 @@ function concat(chunks) {
 const ENOSYS = 52;
 
 export class Programs {
-  static async load(base64) {
+  // The module from its base64 text, compiled and started before this
+  // returns.
+  static loadNow(base64) {
     const binary = atob(base64);
     const bytes = new Uint8Array(binary.length);
     for (let i = 0; i < binary.length; ++i) bytes[i] = binary.charCodeAt(i);
     const programs = new Programs();
-    const { instance } = await WebAssembly.instantiate(bytes, programs.imports());
+    const instance = new WebAssembly.Instance(new WebAssembly.Module(bytes), programs.imports());
     programs.exports = instance.exports;
     programs.exports._initialize();
     return programs;

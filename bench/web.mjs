@@ -1,0 +1,146 @@
+// The page's speed, in headless Chromium: from opening the page to its first
+// findings; from a keystroke to the redrawn findings in a VOK.SET of 1,000
+// lines; and listing a 1,000,000-record index, against the native
+// `vok-config list` on the same file, with the module's memory for 50 and for
+// 1,000,000 records. Prints the figures; asserts nothing.
+//
+//   node bench/web.mjs [runs]      (after `cmake --workflow --preset web` and
+//                                   the tools or dev build)
+import { spawnSync } from "node:child_process";
+import { existsSync, mkdtempSync, rmSync, writeFileSync } from "node:fs";
+import { tmpdir } from "node:os";
+import { dirname, join, resolve } from "node:path";
+import { fileURLToPath, pathToFileURL } from "node:url";
+import { launch, openBoard, openPage } from "../tests/web/support.mjs";
+
+const root = resolve(dirname(fileURLToPath(import.meta.url)), "..");
+const runs = Number(process.argv[2] ?? 5);
+const nativeDir = ["build/tools", "build/dev"].map((d) => join(root, d)).find((d) =>
+  existsSync(join(d, "vok-config")),
+);
+
+const median = (values) => [...values].sort((a, b) => a - b)[Math.floor(values.length / 2)];
+const ms = (value) => `${value.toFixed(1)} ms`;
+
+function startupOf1000Lines() {
+  const lines = [];
+  for (let i = 0; lines.length < 1000; ++i) {
+    lines.push(`; block ${i}: the board's settings, given again and again`);
+    lines.push(`node ${i % 100}`, `net ${i}`, `time-limit ${30 + (i % 60)}`, `nod ${i}`);
+    lines.push(`topic t${i % 20} Topic number ${i}`, `event ${i % 24}:${String(i % 60).padStart(2, "0")} ${i} A o`);
+    lines.push(`modem-string atz e0 v${i % 2}`, "", `message-total ${100 + i}`);
+  }
+  return Buffer.from(lines.slice(0, 1000).join("\r\n") + "\r\n", "latin1");
+}
+
+const dir = mkdtempSync(join(tmpdir(), "vok-bench-"));
+const browser = await launch();
+try {
+  // Opening the page to the first findings (of the empty board); and, as the
+  // floor that the browser itself sets, a blank page to its first script.
+  const first = [];
+  const blank = [];
+  writeFileSync(join(dir, "blank.html"), '<!doctype html><script>performance.mark("s")</script>');
+  for (let i = 0; i < runs; ++i) {
+    const { page, context } = await openPage(browser);
+    first.push(await page.evaluate(() => performance.getEntriesByName("findings")[0].startTime));
+    await context.close();
+    const other = await browser.newContext();
+    const empty = await other.newPage();
+    await empty.goto(pathToFileURL(join(dir, "blank.html")).href);
+    blank.push(await empty.evaluate(() => performance.getEntriesByName("s")[0].startTime));
+    await other.close();
+  }
+
+  // A keystroke to the redrawn findings.
+  const big = join(dir, "big");
+  spawnSync("mkdir", [big]);
+  writeFileSync(join(big, "VOK.SET"), startupOf1000Lines());
+  const keystroke = [];
+  {
+    const { page, context } = await openPage(browser);
+    await openBoard(page, big);
+    await page.getByRole("textbox", { name: "VOK.SET" }).click();
+    await page.evaluate(() => {
+      window.addEventListener("keydown", () => performance.mark("key"), { capture: true });
+    });
+    for (let i = 0; i < runs * 4; ++i) {
+      await page.keyboard.press(i % 2 === 0 ? "x" : "Backspace");
+      keystroke.push(
+        await page.evaluate(() => {
+          const key = performance.getEntriesByName("key").at(-1).startTime;
+          return performance.getEntriesByName("findings").at(-1).startTime - key;
+        }),
+      );
+    }
+    await context.close();
+  }
+
+  // Listing 1,000,000 records, and the module's memory.
+  const listing = {};
+  for (const records of [50, 1000000]) {
+    const board = join(dir, `index-${records}`);
+    spawnSync("mkdir", [board]);
+    spawnSync("python3", [join(root, "bench/make_index.py"), join(board, "ZIBBA.IDX"), String(records)]);
+    const page_ms = [];
+    const module_ms = [];
+    const native_ms = [];
+    let memory = 0;
+    for (let i = 0; i < runs; ++i) {
+      const { page, context } = await openPage(browser);
+      await openBoard(page, board);
+      page_ms.push(
+        await page.evaluate(
+          () =>
+            performance.getEntriesByName("list-end").at(-1).startTime -
+            performance.getEntriesByName("list-start").at(-1).startTime,
+        ),
+      );
+      module_ms.push(
+        await page.evaluate(
+          () =>
+            performance.getEntriesByName("list-run").at(-1).startTime -
+            performance.getEntriesByName("list-start").at(-1).startTime,
+        ),
+      );
+      memory = Number(await page.locator("body").getAttribute("data-module-memory"));
+      await context.close();
+      const start = process.hrtime.bigint();
+      spawnSync(join(nativeDir, "vok-config"), ["list"], { cwd: board, stdio: "ignore" });
+      native_ms.push(Number(process.hrtime.bigint() - start) / 1e6);
+    }
+    listing[records] = {
+      page: median(page_ms),
+      module: median(module_ms),
+      native: median(native_ms),
+      memory,
+    };
+  }
+
+  const big_list = listing[1000000];
+  console.log(`runs: ${runs} (medians)`);
+  console.log(`| measure | page | target |`);
+  console.log(`|---|---|---|`);
+  console.log(`| opening the page to the first findings | ${ms(median(first))} | under 100 ms |`);
+  console.log(`| (a blank page to its first script, the browser's own part) | ${ms(median(blank))} | |`);
+  console.log(`| a keystroke to redrawn findings, VOK.SET of 1,000 lines | ${ms(median(keystroke))} | under 50 ms |`);
+  console.log("");
+  console.log(`| listing 1,000,000 records | page | native vok-config list | ratio | target |`);
+  console.log(`|---|---|---|---|---|`);
+  const ratio = (value) => (value / big_list.native).toFixed(2);
+  console.log(
+    `| the module's listing, against the native one to /dev/null | ${ms(big_list.module)} | ${ms(big_list.native)} | ${ratio(big_list.module)} | at most 3 |`,
+  );
+  console.log(
+    `| the same and shown in the page | ${ms(big_list.page)} | ${ms(big_list.native)} | ${ratio(big_list.page)} | |`,
+  );
+  console.log("");
+  console.log(`| the module's memory | 50 records | 1,000,000 records | difference |`);
+  console.log(`|---|---|---|---|`);
+  console.log(
+    `| after opening the index | ${listing[50].memory / 1024} KiB | ${big_list.memory / 1024} KiB | ${(big_list.memory - listing[50].memory) / 1024} KiB |`,
+  );
+} finally {
+  await browser.close();
+  rmSync(dir, { recursive: true, force: true });
+}
