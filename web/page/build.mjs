@@ -15,23 +15,29 @@ if (!wasm || !out) {
   console.error("usage: node build.mjs MODULE.wasm OUT.html");
   process.exit(2);
 }
-const bundle = await build({
-  entryPoints: [join(here, "main.js")],
-  bundle: true,
-  format: "iife",
-  minify: true,
-  charset: "utf8",
-  legalComments: "none",
-  target: "es2022",
-  write: false,
-});
-// "</script" cannot stand inside an inline script.
-const script = bundle.outputFiles[0].text.replaceAll("</script", "<\\/script");
-const hash = `'sha256-${createHash("sha256").update(script).digest("base64")}'`;
+async function bundle(entry) {
+  const built = await build({
+    entryPoints: [join(here, entry)],
+    bundle: true,
+    format: "iife",
+    minify: true,
+    charset: "utf8",
+    legalComments: "none",
+    target: "es2022",
+    write: false,
+  });
+  // "</script" cannot stand inside an inline script.
+  return built.outputFiles[0].text.replaceAll("</script", "<\\/script");
+}
+const hash = (script) => `'sha256-${createHash("sha256").update(script).digest("base64")}'`;
+// The first script shows the first findings; the editor's comes after it.
+const boot = await bundle("boot.js");
+const script = await bundle("main.js");
 const page = readFileSync(join(here, "index.html"), "utf8")
-  .replace("%SCRIPT_HASH%", () => hash)
+  .replace("%SCRIPT_HASH%", () => `${hash(boot)} ${hash(script)}`)
   .replace("%STYLE%", () => readFileSync(join(here, "style.css"), "utf8"))
   .replace("%MODULE%", () => readFileSync(wasm).toString("base64"))
+  .replace("%BOOT%", () => boot)
   .replace("%SCRIPT%", () => script);
 mkdirSync(dirname(out), { recursive: true });
 writeFileSync(out, page);

@@ -14,7 +14,8 @@ import {
 import { defaultKeymap, history, historyKeymap } from "@codemirror/commands";
 import { lintGutter, setDiagnostics } from "@codemirror/lint";
 import { decodeFile, decodeOutput, encodeFile } from "./cp437.js";
-import { HostFile, Programs } from "./module.js";
+import { checkLines, findingLine, showCheckStatus, showFindingLines } from "./findings.js";
+import { HostFile } from "./module.js";
 import { drawTimetable } from "./timetable.js";
 
 const STARTUP = "VOK.SET";
@@ -113,20 +114,10 @@ function run(name, copies) {
 
 // ---- what the page shows
 
-function findingLine(text) {
-  const match = /^([^:]*):(\d+): (error|warning|note): /.exec(text);
-  if (match) return { file: match[1], line: Number(match[2]), severity: match[3] };
-  const whole = /^([^:]*): (error|warning|note): /.exec(text);
-  return whole ? { file: whole[1], line: 0, severity: whole[2] } : { file: "", line: 0 };
-}
-
-const ICONS = { error: "\u2716", warning: "\u26a0", note: "\u2139" };
-
 function showFindings() {
   const { unmapped } = startupBytes();
   const result = run("check");
-  const lines = decodeOutput(result.out).split("\n");
-  lines.pop();
+  const lines = checkLines(result.out);
   for (const { line, ch } of unmapped) {
     lines.unshift(
       `${state.startupName}:${line}: error: "${ch}" is not in code page 437; ` +
@@ -135,43 +126,25 @@ function showFindings() {
   }
   // A keystroke that changes no finding redraws none: the editor carries the
   // marks along with the text.
-  if (state.shownFindings && lines.join("\n") === state.shownFindings) return result;
-  state.shownFindings = lines.join("\n");
-  const list = $("findings");
-  list.replaceChildren();
+  const shown = `${state.startupName}\n${lines.join("\n")}`;
+  if (shown === state.shownFindings) return result;
+  state.shownFindings = shown;
+  showFindingLines($("findings"), lines, state.startupName, goToLine);
   const diagnostics = [];
   for (const text of lines) {
     const finding = findingLine(text);
-    const item = document.createElement("li");
-    item.className = finding.severity ?? "";
-    const icon = document.createElement("span");
-    icon.className = "icon";
-    icon.setAttribute("aria-hidden", "true");
-    icon.textContent = ICONS[finding.severity] ?? "\u2022";
-    const onStartup = finding.line > 0 && finding.file === state.startupName;
-    if (onStartup) {
-      const button = document.createElement("button");
-      button.type = "button";
-      button.append(icon, text);
-      button.addEventListener("click", () => goToLine(finding.line));
-      item.append(button);
-      if (view && finding.line <= view.state.doc.lines) {
-        const line = view.state.doc.line(finding.line);
-        diagnostics.push({
-          from: line.from,
-          to: line.to,
-          severity: finding.severity === "note" ? "info" : finding.severity,
-          message: text,
-        });
-      }
-    } else {
-      item.append(icon, text);
-    }
-    list.append(item);
+    if (finding.file !== state.startupName || finding.line === 0) continue;
+    if (!view || finding.line > view.state.doc.lines) continue;
+    const line = view.state.doc.line(finding.line);
+    diagnostics.push({
+      from: line.from,
+      to: line.to,
+      severity: finding.severity === "note" ? "info" : finding.severity,
+      message: text,
+    });
   }
   if (view) view.dispatch(setDiagnostics(view.state, diagnostics));
-  $("check-status").textContent =
-    result.code === 0 ? "vok-config check passes this board." : "vok-config check finds errors.";
+  showCheckStatus($("check-status"), result.code);
   return result;
 }
 
@@ -379,12 +352,9 @@ $("download-index").addEventListener("click", () => {
   say(`${entry[0]} downloaded, converted to the 2b layout.`);
 });
 
-// ---- start: the module first (compiled at once: it is small), the board's
-// first findings, then the editor and the rest.
+// ---- start: the first script has the module and the first findings.
 
-state.programs = Programs.loadNow($("module").textContent.trim());
-showFindings();
-performance.mark("findings");
+state.programs = globalThis.vokPrograms;
 makeEditor();
 showBoardFiles();
 showStreams("dump", run("dump"));
