@@ -145,6 +145,16 @@ bool OsFileSystem::Rename(std::string_view from, std::string_view to) {
 
 bool OsFileSystem::SyncDirectory() { return true; }
 
+// Every opened file is a file the page holds, and may be written.
+EntryFacts OsFileSystem::Inspect(std::string_view name) {
+  if (!Resolve(name)) return {EntryKind::kAbsent, false};
+  return {EntryKind::kFile, true};
+}
+
+// The page takes every file a run makes; the free space of the operator's
+// disk is not the page's to see.
+DirectoryFacts OsFileSystem::InspectDirectory() { return {true, std::nullopt, 1}; }
+
 LockTry OsFileSystem::TryLockDirectory(LockMode) { return {LockTry::kUnsupported, nullptr}; }
 
 // Never called: a directory without locks is never waited for.
