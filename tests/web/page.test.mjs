@@ -249,6 +249,9 @@ test("the keyboard alone reaches every control", async () => {
   });
   const { page, context, seen } = await openPage(browser);
   try {
+    // Waited for from the start, so that the browser hands the chooser to
+    // the test whenever it opens.
+    const chooserOpened = page.waitForEvent("filechooser", { timeout: 60000 });
     await openBoard(page, dir);
     // The focused control by its label, or its text less the icon.
     const focused = () =>
@@ -283,7 +286,8 @@ test("the keyboard alone reaches every control", async () => {
 
     // Space opens the file chooser; Enter starts a download.
     await page.locator("#files").focus();
-    const [chooser] = await Promise.all([page.waitForEvent("filechooser"), page.keyboard.press("Space")]);
+    await page.keyboard.press("Space");
+    const chooser = await chooserOpened;
     assert.equal(chooser.isMultiple(), true);
     await page.getByRole("button", { name: "Download VOK.SET" }).focus();
     const [file] = await Promise.all([page.waitForEvent("download"), page.keyboard.press("Enter")]);
