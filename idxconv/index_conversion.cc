@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <memory>
+#include <optional>
+#include <string>
 
 #include "common/board_lock.h"
 #include "common/coding.h"
@@ -316,8 +318,15 @@ int Run(const common::RunContext& context, std::size_t group_batches) {
   common::FileHandle index = context.fs.OpenReadWrite(common::kIndexFile);
   if (!index) {
     // An index that a failed listing did not reach may be there after all.
-    if (!context.fs.ListingFailed()) return 0;
-    context.out.Write(kNoListing);
+    const std::optional<std::string> entry = context.fs.EntryName(common::kIndexFile);
+    if (context.fs.ListingFailed()) {
+      context.out.Write(kNoListing);
+      return 1;
+    }
+    if (!entry) return 0;
+    // One that is there stays as it is, and says so: another user's, a
+    // read-only file, a directory or a FIFO of that name.
+    context.out.Write("Can't open \"" + *entry + "\"!\r\n");
     return 1;
   }
   return Conversion(context, *index, group_batches).Run();

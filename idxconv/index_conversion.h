@@ -54,7 +54,9 @@ inline constexpr common::ProgramText kProgramText{
 // of index and a journal of 12 MiB.
 inline constexpr std::size_t kGroupBatches = 512;
 
-// Runs the converter in the context's directory; returns the exit code, or
+// Runs the converter in the context's directory; returns the exit code (0,
+// also when there is no index; 1 when the index is there but cannot be opened
+// for reading and writing, or a read or write failed), or
 // common::kInterrupted when an interrupt stopped it between two batches.
 // Tests make the groups smaller.
 int Run(const common::RunContext& context, std::size_t group_batches = kGroupBatches);

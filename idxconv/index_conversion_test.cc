@@ -351,13 +351,13 @@ TEST(IndexRunTest, FaultSweep) {
           EXPECT_EQ(mode, 3);
         } else if (code == 1) {
           EXPECT_TRUE(out.ends_with("Read error!\r\n") || out.ends_with("Write error!\r\n") ||
-                      out.ends_with("Can't read the directory!\r\n"))
+                      out.ends_with("Can't read the directory!\r\n") ||
+                      out == kBanner + std::string("Can't open \"ZIBBA.IDX\"!\r\n"))
               << out;
         } else {
-          // Untouched (the index could not be opened) or done, perhaps
-          // without the directory's lock.
+          // Done, perhaps without the directory's lock.
           EXPECT_EQ(code, 0);
-          EXPECT_TRUE(out == kBanner || out == clean_console.text) << out;
+          EXPECT_EQ(out, clean_console.text);
           EXPECT_EQ(mem.entries.count(kJournalFile), 0u);
         }
         const bool journal_left = mem.entries.count(kJournalFile) != 0;

@@ -61,7 +61,9 @@ int SetupRun::Run() {
   CreateCallerFile();
   if (stopped_) return StopStep();
   if (directory_failed_) return 1;
-  return 0;
+  // Every data file was tried; one that is missing or short leaves the board
+  // without its message base or caller file.
+  return data_failed_ ? 1 : 0;
 }
 
 bool SetupRun::DirectoryUnreadable() {
@@ -216,6 +218,7 @@ bool SetupRun::Preallocate(const FileToMake& to_make, common::CreateMode mode) {
   common::FileHandle file = fs_.Create(name, mode);
   if (!file) {
     if (!DirectoryUnreadable()) console_.Write("Creation error!\r\n");
+    data_failed_ = true;
     return false;
   }
   made_.push_back(name);
@@ -241,7 +244,10 @@ bool SetupRun::Preallocate(const FileToMake& to_make, common::CreateMode mode) {
   if (!full) full = !writer.Flush() || !file->Sync();
   if (!file->Close()) full = true;
   progress_.Erase();
-  if (full) console_.Write("Disk full!\r\n");
+  if (full) {
+    console_.Write("Disk full!\r\n");
+    data_failed_ = true;
+  }
   return true;
 }
 

@@ -42,7 +42,8 @@ inline constexpr common::ProgramText kProgramText{
 
 // Runs `setup` in the context's directory. Returns the exit code: 0, or 1
 // when the system file cannot be opened, made, read or written, the startup
-// file is there but cannot be read, or the directory cannot be listed, or
+// file is there but cannot be read, the directory cannot be listed, or a
+// data file could not be made whole ("Creation error!", "Disk full!"), or
 // common::kInterrupted when an interrupt stopped it.
 int Run(const common::RunContext& context);
 // A run that nothing interrupts and whose standard error nobody reads.
@@ -116,6 +117,9 @@ class SetupRun {
   bool keep_note_ = false;
   // The directory could not be listed.
   bool directory_failed_ = false;
+  // A data file could not be made, or not whole: the run goes on with the
+  // next one and ends with exit code 1.
+  bool data_failed_ = false;
 };
 
 }  // namespace setup

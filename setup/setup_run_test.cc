@@ -216,7 +216,14 @@ TEST(SetupRunTest, FaultSweep) {
         const std::string& out = console.text;
         EXPECT_EQ(out.rfind(kBanner, 0), 0u);
         const bool startup_hit = fs.FirstTarget() == "VOK.SET";
-        if (code == 1) {
+        // A data file that could not be made whole: the run goes on with
+        // the next, and ends with 1.
+        const bool data_failed = Contains(out, "Creation error!\r\n") ||
+                                 Contains(out, "Disk full!\r\n") ||
+                                 Contains(out, "ZIBBA.IDX removed again\r\n");
+        const bool stopped = !Contains(out, "Creating file ZIBBA.CLR\r\n") ||
+                             out.ends_with(" * Can't read the directory!\r\n");
+        if (code == 1 && stopped) {
           // A directory that could not be listed stops the run where it is:
           // the files made before are whole, nothing else is made.
           const bool no_listing = out.ends_with(" * Can't read the directory!\r\n");
@@ -241,7 +248,7 @@ TEST(SetupRunTest, FaultSweep) {
           }
           continue;
         }
-        ASSERT_EQ(code, 0) << out;
+        ASSERT_EQ(code, data_failed ? 1 : 0) << out;
         const std::vector<unsigned char>& sys = mem.entries["ZIBBA.SYS"].data;
         if (!startup_hit && existing) {
           EXPECT_EQ(std::vector<unsigned char>(sys.begin(), sys.begin() + 920), ExpectedImage());

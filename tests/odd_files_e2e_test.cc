@@ -249,7 +249,7 @@ std::vector<OddCase> Cases() {
        false,
        StdoutMode::kCapture,
        0,
-       0,
+       1,
        kBanner + "Creating file ZIBBA.IDX\r\nCreating file ZIBBA.DAT\r\nCreation error!\r\n"
                  "ZIBBA.IDX removed again\r\nA caller file already exists\r\n",
        "",
@@ -349,7 +349,7 @@ std::vector<OddCase> Cases() {
        true,
        StdoutMode::kCapture,
        0,
-       0,
+       1,
        kBanner + "Creating file ZIBBA.IDX\r\nCreation error!\r\nZIBBA.DAT kept as it is\r\n"
                  "A caller file already exists\r\n",
        "",
