@@ -113,8 +113,11 @@ class Conversion {
   // when that fails.
   int Undo(const char* message);
   int Fail(const char* message);
-  // Ends the run for an interrupt, with every record whole.
+  // Ends the run for an interrupt, with every record whole, and says so on
+  // standard error.
   int Stop();
+  // Says on standard error how many records a rollback left as they were.
+  void SayKept(const JournalReader& reader);
   bool Interrupted() const { return context_.interrupts.Pending() != 0; }
 
   const common::RunContext& context_;
@@ -140,10 +143,12 @@ int Conversion::Fail(const char* message) {
 
 int Conversion::Undo(const char* message) {
   common::FileHandle journal = context_.fs.OpenRead(kJournalFile);
-  if (journal &&
-      JournalReader(*journal).RollBackInto(index_, batch.records) == RollBackResult::kDone) {
+  if (journal) {
+    JournalReader reader(*journal);
+    const RollBackResult undone = reader.RollBackInto(index_, batch.records);
     journal->Close();
-    journal_->Remove();
+    SayKept(reader);
+    if (undone == RollBackResult::kDone) journal_->Remove();
   }
   if (message == nullptr) {
     index_.Close();
@@ -153,9 +158,22 @@ int Conversion::Undo(const char* message) {
 }
 
 int Conversion::Stop() {
-  const bool closed = index_.Close();
-  if (closed) journal_->Remove();
+  // The index is synced since its last write: the journal has done its work.
+  index_.Close();
+  journal_->Remove();
+  context_.status.Write(
+      "Interrupted: every record is whole, in the 2a layout or the 2b; run vok-idxconv again to "
+      "convert the rest\n");
   return common::kInterrupted;
+}
+
+void Conversion::SayKept(const JournalReader& reader) {
+  const std::uint64_t kept = reader.KeptRecords();
+  if (kept == 0) return;
+  context_.status.Write(std::string(kJournalFile) + ": " + std::to_string(kept) +
+                        (kept == 1 ? " record holds" : " records hold") +
+                        " bytes that the interrupted conversion did not write, and " +
+                        (kept == 1 ? "stays as it is\n" : "stay as they are\n"));
 }
 
 bool Conversion::ReadBatch(std::uint64_t position, std::size_t* whole, bool* at_end) {
@@ -257,8 +275,10 @@ int Conversion::Run() {
                           ": undoing the part of an interrupted conversion it holds\n");
     common::FileHandle journal = fs.OpenRead(kJournalFile);
     if (!journal) return Fail("Read error!\r\n");
-    const RollBackResult undone = JournalReader(*journal).RollBackInto(index_, batch.records);
+    JournalReader reader(*journal);
+    const RollBackResult undone = reader.RollBackInto(index_, batch.records);
     journal->Close();
+    SayKept(reader);
     if (undone == RollBackResult::kReadFailed) return Fail("Read error!\r\n");
     if (undone == RollBackResult::kWriteFailed) return Fail("Write error!\r\n");
     if (!fs.Remove(kJournalFile) || !fs.SyncDirectory()) return Fail("Write error!\r\n");
@@ -274,7 +294,10 @@ int Conversion::Run() {
     if (Interrupted()) return Stop();
     std::size_t whole = 0;
     if (!ReadBatch(position, &whole, &at_end)) {
+      // The groups before are written and the index synced: their journal
+      // has done its work.
       index_.Close();
+      journal_->Remove();
       return 1;
     }
     if (whole == 0) break;
@@ -296,7 +319,10 @@ int Conversion::Run() {
     if (written != 0) return written;
     position = end;
   }
-  if (!index_.Close() || !journal_->Remove()) {
+  // The index was synced after its last write, so the journal goes even when
+  // the close fails.
+  const bool closed = index_.Close();
+  if (!journal_->Remove() || !closed) {
     context_.out.Write("Write error!\r\n");
     return 1;
   }

@@ -8,6 +8,7 @@
 #include "common/coding.h"
 #include "common/crc32.h"
 #include "idxconv/batch.h"
+#include "idxconv/index_conversion.h"
 
 namespace idxconv {
 
@@ -89,9 +90,25 @@ bool ReadExactly(common::File& file, unsigned char* buffer, std::size_t size, bo
   return result.ok && result.count == size;
 }
 
-// Puts one entry's saved bytes back into the index.
+// True when each of the record's six bytes `now` is the saved one or the one
+// that the conversion of the saved record gives: only the conversion wrote
+// to it since it was saved (a torn write leaves such a mix).
+bool OnlyConvertedSince(const unsigned char* now, const unsigned char* saved) {
+  std::array<unsigned char, common::kIndexRecordSize> record{};
+  std::memcpy(record.data() + common::kChangedOffset, saved, common::kChangedBytes);
+  ConvertRecord(record.data());
+  const unsigned char* converted = record.data() + common::kChangedOffset;
+  for (std::size_t i = 0; i < common::kChangedBytes; ++i) {
+    if (now[i] != saved[i] && now[i] != converted[i]) return false;
+  }
+  return true;
+}
+
+// Puts one entry's saved bytes back into the index, into the records that
+// only the conversion wrote to since; counts the others in `kept`.
 RollBackResult Restore(common::File& index, std::uint64_t index_size, std::uint64_t position,
-                       const unsigned char* saved, std::size_t count, unsigned char* buffer) {
+                       const unsigned char* saved, std::size_t count, unsigned char* buffer,
+                       std::uint64_t* kept) {
   if (position >= index_size) return RollBackResult::kDone;
   count = static_cast<std::size_t>(
       std::min<std::uint64_t>(count, (index_size - position) / common::kIndexRecordSize));
@@ -106,6 +123,12 @@ RollBackResult Restore(common::File& index, std::uint64_t index_size, std::uint6
   for (std::size_t r = 0; r < count; ++r) {
     unsigned char* bytes = buffer + r * common::kIndexRecordSize + common::kChangedOffset;
     const unsigned char* old = saved + r * common::kChangedBytes;
+    // A record that holds anything else was written since, by the board or
+    // by hand: it stays.
+    if (!OnlyConvertedSince(bytes, old)) {
+      ++*kept;
+      continue;
+    }
     for (std::size_t i = 0; i < common::kChangedBytes; ++i) {
       if (bytes[i] == old[i]) continue;
       bytes[i] = old[i];
@@ -150,7 +173,7 @@ RollBackResult JournalReader::RollBackInto(common::File& index, std::span<unsign
     group = entry_group;
     const RollBackResult restored =
         Restore(index, *index_size, common::DecodeFixed64(entry.data() + kPositionOffset),
-                entry.data() + kHeaderSize, count, buffer.data());
+                entry.data() + kHeaderSize, count, buffer.data(), &kept_);
     if (restored != RollBackResult::kDone) return restored;
   }
   if (failed) return RollBackResult::kReadFailed;

@@ -80,10 +80,16 @@ class JournalReader {
   // which holds at least one batch, and syncs the index. Bytes that are as
   // the journal has them are not written, so that a rollback after a write
   // cut short by a file-size limit stays within what that write reached.
+  // A record is put back only where each of its six bytes is the saved one or
+  // the one that the conversion of the saved record gives; one that holds
+  // anything else was written since, and stays (KeptRecords counts them).
   RollBackResult RollBackInto(common::File& index, std::span<unsigned char> buffer);
+  // The records that the rollback left as they were, written since.
+  std::uint64_t KeptRecords() const { return kept_; }
 
  private:
   common::File& journal_;
+  std::uint64_t kept_ = 0;
 };
 
 }  // namespace idxconv

@@ -303,7 +303,8 @@ std::vector<OddCase> Cases() {
        SIGTERM,
        0,
        "",
-       "",
+       "Interrupted: every record is whole, in the 2a layout or the 2b; run vok-idxconv again "
+       "to convert the rest\n",
        {"ZIBBA.IDX"}},
       {"setup: a directory that cannot be listed",
        SETUP_PROGRAM,
