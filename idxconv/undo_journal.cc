@@ -146,6 +146,34 @@ RollBackResult Restore(common::File& index, std::uint64_t index_size, std::uint6
 
 }  // namespace
 
+namespace {
+
+// Reads the whole entry at the journal's position into `entry`, which holds
+// the largest one; false at its end, at one that is not whole, or on failure.
+bool ReadEntry(common::File& journal, std::vector<unsigned char>& entry, std::uint32_t group,
+               bool* failed) {
+  if (!ReadExactly(journal, entry.data(), kHeaderSize, failed)) return false;
+  const std::uint32_t entry_group = common::DecodeFixed32(entry.data() + kGroupOffset);
+  const std::uint32_t count = common::DecodeFixed32(entry.data() + kCountOffset);
+  if (std::memcmp(entry.data(), kMagic, sizeof kMagic) != 0 || count == 0 ||
+      count > kBatchRecords || (group != 0 && entry_group != group)) {
+    return false;
+  }
+  const std::size_t body = kHeaderSize + count * common::kChangedBytes;
+  return ReadExactly(journal, entry.data() + kHeaderSize, body + kChecksumSize - kHeaderSize,
+                     failed) &&
+         common::DecodeFixed32(entry.data() + body) == common::Crc32({entry.data(), body});
+}
+
+}  // namespace
+
+std::optional<std::uint64_t> JournalReader::IndexSize() {
+  std::vector<unsigned char> entry(kLargestEntry);
+  bool failed = false;
+  if (!journal_.Seek(0) || !ReadEntry(journal_, entry, 0, &failed)) return std::nullopt;
+  return common::DecodeFixed64(entry.data() + kIndexSizeOffset);
+}
+
 RollBackResult JournalReader::RollBackInto(common::File& index, std::span<unsigned char> buffer) {
   common::File& journal = journal_;
   const std::optional<std::uint64_t> index_size = index.Size();
@@ -154,23 +182,11 @@ RollBackResult JournalReader::RollBackInto(common::File& index, std::span<unsign
   std::vector<unsigned char> entry(kLargestEntry);
   std::uint32_t group = 0;
   bool failed = false;
-  for (;;) {
-    if (!ReadExactly(journal, entry.data(), kHeaderSize, &failed)) break;
-    const std::uint32_t entry_group = common::DecodeFixed32(entry.data() + kGroupOffset);
+  while (ReadEntry(journal, entry, group, &failed)) {
     const std::uint32_t count = common::DecodeFixed32(entry.data() + kCountOffset);
-    if (std::memcmp(entry.data(), kMagic, sizeof kMagic) != 0 || count == 0 ||
-        count > kBatchRecords || (group != 0 && entry_group != group)) {
-      break;
-    }
-    const std::size_t body = kHeaderSize + count * common::kChangedBytes;
-    if (!ReadExactly(journal, entry.data() + kHeaderSize, body + kChecksumSize - kHeaderSize,
-                     &failed) ||
-        common::DecodeFixed32(entry.data() + body) != common::Crc32({entry.data(), body})) {
-      break;
-    }
     // A journal of another index (one put back from a copy) is not applied.
     if (common::DecodeFixed64(entry.data() + kIndexSizeOffset) != *index_size) break;
-    group = entry_group;
+    group = common::DecodeFixed32(entry.data() + kGroupOffset);
     const RollBackResult restored =
         Restore(index, *index_size, common::DecodeFixed64(entry.data() + kPositionOffset),
                 entry.data() + kHeaderSize, count, buffer.data(), &kept_);

@@ -26,14 +26,16 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <optional>
 #include <span>
 #include <vector>
 
+#include "common/board_layout.h"
 #include "common/file_system.h"
 
 namespace idxconv {
 
-inline constexpr char kJournalFile[] = "IDXCONV.JNL";
+using common::kJournalFile;
 
 // Writes the journal's groups; removes the journal when the conversion is done.
 class JournalWriter {
@@ -86,6 +88,9 @@ class JournalReader {
   RollBackResult RollBackInto(common::File& index, std::span<unsigned char> buffer);
   // The records that the rollback left as they were, written since.
   std::uint64_t KeptRecords() const { return kept_; }
+  // The length of the index that the journal's first whole entry belongs
+  // to; none when it holds no whole entry or cannot be read.
+  std::optional<std::uint64_t> IndexSize();
 
  private:
   common::File& journal_;

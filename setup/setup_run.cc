@@ -79,7 +79,12 @@ void SetupRun::CleanUp() {
   const setup::CleanUp done = CleanUpAfterKilledRun(fs_);
   if (!done.found) return;
   std::string line = "finishing what an earlier run left unfinished";
-  if (!done.removed.empty()) line += ": " + done.removed + " removed";
+  const char* between = ": ";
+  if (!done.removed.empty()) {
+    line += ": " + done.removed + " removed";
+    between = "; ";
+  }
+  if (!done.kept.empty()) line += between + done.kept;
   if (!done.stuck.empty()) line += "; " + done.stuck + " could not be removed";
   status_.Write(line + "\n");
 }
@@ -166,6 +171,8 @@ void SetupRun::CreateMessageBase() {
     return;
   }
   if (DirectoryUnreadable()) return;
+  RemoveJournalOfTheOldIndex();
+  if (DirectoryUnreadable()) return;
   BeginStep(Step::kMessageBase);
   const bool index_made = Preallocate(kIndexData);
   if (stopped_ || directory_failed_) return;
@@ -190,6 +197,20 @@ void SetupRun::CreateMessageBase() {
     }
   }
   EndStep();
+}
+
+void SetupRun::RemoveJournalOfTheOldIndex() {
+  const std::optional<std::string> journal = fs_.EntryName(common::kJournalFile);
+  if (!journal) return;
+  // Gone, and its removal on the disk, before the new index is made: the
+  // journal of the old one is never taken for the new one's.
+  if (fs_.Remove(*journal) && fs_.SyncDirectory()) {
+    status_.Write(*journal + " removed: it belonged to the " + common::kIndexFile +
+                  " that is gone, not to the new one\n");
+  } else {
+    status_.Write(*journal + ", left by the " + common::kIndexFile +
+                  " that is gone, could not be removed\n");
+  }
 }
 
 void SetupRun::CreateCallerFile() {

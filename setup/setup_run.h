@@ -67,6 +67,9 @@ class SetupRun {
   int Run();
   // The message base, "ZIBBA.IDX" and "ZIBBA.DAT", when the index is missing.
   void CreateMessageBase();
+  // Removes the undo journal that a conversion of the index that is gone
+  // left, and says so on standard error.
+  void RemoveJournalOfTheOldIndex();
   // The caller file "ZIBBA.CLR" when it is missing.
   void CreateCallerFile();
   // Creates the file and fills it with `size` bytes of `fill`, and syncs it.

@@ -1,10 +1,12 @@
 #include "setup/unfinished_files.h"
 
+#include <algorithm>
 #include <array>
 #include <cstring>
 #include <string_view>
 
 #include "common/board_layout.h"
+#include "setup/data_files.h"
 
 namespace setup {
 
@@ -33,12 +35,84 @@ bool ReadNote(common::FileSystem& fs, Step* step) {
   return false;
 }
 
-void Append(std::string& names, const std::string& name) {
-  if (!names.empty()) names += " and ";
+void Append(std::string& names, const std::string& name, const char* between = " and ") {
+  if (!names.empty()) names += between;
   names += name;
 }
 
+// The file whose presence says that the step was done.
+const DataFile& MadeBy(Step step) { return step == Step::kMessageBase ? kIndexData : kCallerData; }
+
+// The record in ZIBBA.SYS, as setup reads it; none when it cannot be read.
+std::optional<SystemRecord> RecordOnDisk(common::FileSystem& fs) {
+  common::FileHandle file = fs.OpenRead(common::kSystemFile);
+  if (!file) return std::nullopt;
+  RecordImage image{};
+  const common::IoResult read = file->Read(image.data(), image.size());
+  file->Close();
+  if (!read.ok) return std::nullopt;
+  return RecordFromFile(image.data(), read.count);
+}
+
 }  // namespace
+
+NotedFileFound ExamineNotedFile(common::FileSystem& fs, Step step, const SystemRecord* record) {
+  const DataFile& data = MadeBy(step);
+  NotedFileFound found{data.name, NotedFile::kAbsent};
+  const std::optional<std::string> entry = fs.EntryName(data.name);
+  if (!entry) return found;
+  found.name = *entry;
+  common::FileHandle file = fs.OpenRead(*entry);
+  const std::optional<std::uint64_t> size = file ? file->Size() : std::nullopt;
+  if (!file || !size) {
+    found.what = file ? NotedFile::kUnreadable : NotedFile::kNotAFile;
+  } else if (record == nullptr) {
+    found.what = NotedFile::kNoRecord;
+  } else if (*size > data.size(*record)) {
+    found.what = NotedFile::kLonger;
+  } else {
+    // At most the size of the largest data file a record can ask for: read
+    // whole, and at the first byte that is not the fill it is known.
+    found.what = NotedFile::kUnfinished;
+    std::array<unsigned char, 1u << 16> bytes;
+    for (std::uint64_t left = *size; left > 0 && found.what == NotedFile::kUnfinished;) {
+      const std::size_t want = left < bytes.size() ? static_cast<std::size_t>(left) : bytes.size();
+      const common::IoResult read = file->Read(bytes.data(), want);
+      if (!read.ok || read.count != want) {
+        found.what = NotedFile::kUnreadable;
+      } else if (std::any_of(bytes.begin(), bytes.begin() + static_cast<std::ptrdiff_t>(want),
+                             [&data](unsigned char b) { return b != data.fill; })) {
+        found.what = NotedFile::kOtherBytes;
+      }
+      left -= want;
+    }
+  }
+  if (file) file->Close();
+  return found;
+}
+
+const char* WhyNotTheStepsOwn(NotedFile what) {
+  switch (what) {
+    case NotedFile::kNotAFile:
+      return "it is no regular file that vok-setup can read";
+    case NotedFile::kUnreadable:
+      return "it cannot be read";
+    case NotedFile::kLonger:
+      return "it is longer than that run makes it";
+    case NotedFile::kOtherBytes:
+      return "it holds bytes other than the fill that run writes";
+    case NotedFile::kNoRecord:
+      return "ZIBBA.SYS cannot be read to tell the size that run makes it";
+    case NotedFile::kAbsent:
+    case NotedFile::kUnfinished:
+      break;
+  }
+  return "";
+}
+
+bool NewSystemFileIsOurs(common::FileSystem& fs) {
+  return fs.Inspect(kNewSystemFile).kind == common::EntryKind::kFile;
+}
 
 std::optional<Step> NotedStep(common::FileSystem& fs) {
   Step step;
@@ -71,23 +145,39 @@ CleanUp CleanUpAfterKilledRun(common::FileSystem& fs) {
   const auto remove = [&fs, &done](const std::string& name) {
     if (fs.Remove(name)) {
       Append(done.removed, name);
-    } else {
-      done.stuck = name;
+      return true;
     }
+    done.stuck = name;
+    return false;
   };
   if (const std::optional<std::string> name = fs.EntryName(kNewSystemFile)) {
     done.found = true;
-    remove(*name);
+    if (NewSystemFileIsOurs(fs)) {
+      remove(*name);
+    } else {
+      Append(done.kept, *name + " kept, since it is no regular file", "; ");
+    }
   }
-  if (fs.EntryName(kNoteFile)) {
+  if (const std::optional<std::string> note = fs.EntryName(kNoteFile)) {
     done.found = true;
     Step step;
+    bool named_file_stays = false;
     if (ReadNote(fs, &step)) {
-      const char* made = step == Step::kMessageBase ? common::kIndexFile : common::kCallerFile;
-      if (const std::optional<std::string> name = fs.EntryName(made)) remove(*name);
+      const std::optional<SystemRecord> record = RecordOnDisk(fs);
+      const NotedFileFound made = ExamineNotedFile(fs, step, record ? &*record : nullptr);
+      if (made.what == NotedFile::kUnfinished) {
+        named_file_stays = !remove(made.name);
+      } else if (made.what != NotedFile::kAbsent) {
+        // Not what that run was making: it stays, and so the note goes.
+        Append(
+            done.kept,
+            made.name + " kept, since " + WhyNotTheStepsOwn(made.what) + "; " + *note + " removed",
+            "; ");
+      }
     }
-    // The note goes only once the file it names is gone for good.
-    if (done.stuck.empty()) RemoveNote(fs);
+    // The note goes only once the file it names is gone for good, or is
+    // known to be no unfinished work of the step.
+    if (!named_file_stays) RemoveNote(fs);
   } else if (done.found) {
     fs.SyncDirectory();
   }

@@ -264,6 +264,13 @@ class BoardCheck {
       }
     }
 
+    // What a note of a stopped setup run names, judged as setup will judge
+    // it, by the record in the system file.
+    noted_step_ = setup::NotedStep(fs_);
+    if (noted_step_) {
+      noted_ = setup::ExamineNotedFile(fs_, *noted_step_, sys_usable ? &old : nullptr);
+    }
+
     if (setup_goes_on) {
       // The board uses the record in the system file; without one, setup
       // will write the compiled one.
@@ -288,8 +295,10 @@ class BoardCheck {
     Entry data = Find(setup::kMessageData.name);
     Entry callers = Find(setup::kCallerData.name);
     // The file of a step that a stopped setup run left unfinished: the next
-    // run removes it and makes the step anew.
-    const std::optional<setup::Step> unfinished = setup::NotedStep(fs_);
+    // run removes it and makes the step anew. One that is not that run's
+    // work stays, and counts as any present file.
+    const std::optional<setup::Step> unfinished =
+        noted_.what == setup::NotedFile::kUnfinished ? noted_step_ : std::nullopt;
     const Entry gone{};
     if (unfinished == setup::Step::kMessageBase && index.IsFile()) {
       index = Entry{BoardFile{index.file.name, false, nullptr}, gone.facts};
@@ -417,20 +426,41 @@ class BoardCheck {
   // What a run that was killed or cut off from power left behind.
   void CheckWhatStoppedRunsLeft(bool system_file_present) {
     if (const std::optional<std::string> journal = fs_.EntryName(idxconv::kJournalFile)) {
-      findings_.Add(*journal, 0, Severity::kWarning,
-                    "an interrupted conversion; run vok-idxconv to finish it");
+      if (fs_.Exists(common::kIndexFile)) {
+        findings_.Add(*journal, 0, Severity::kWarning,
+                      "an interrupted conversion; run vok-idxconv to finish it");
+      } else {
+        findings_.Add(*journal, 0, Severity::kWarning,
+                      "left by an interrupted conversion of a " + std::string(common::kIndexFile) +
+                          JournalIndexSize(*journal) +
+                          " that is missing; put that index back and run vok-idxconv, or "
+                          "remove " +
+                          *journal + " (vok-setup removes it when it makes a new message base)");
+      }
     }
     if (const std::optional<std::string> note = fs_.EntryName(setup::kNoteFile)) {
-      const std::optional<setup::Step> step = setup::NotedStep(fs_);
-      findings_.Add(*note, 0, Severity::kNote,
-                    !step ? "left by a vok-setup run that was stopped; vok-setup will remove it"
-                    : *step == setup::Step::kMessageBase
-                        ? "a vok-setup run left ZIBBA.IDX and ZIBBA.DAT unfinished; the next run "
-                          "makes them anew"
-                        : "a vok-setup run left ZIBBA.CLR unfinished; the next run makes it anew");
+      const std::optional<setup::Step>& step = noted_step_;
+      const bool kept = step && noted_.what != setup::NotedFile::kAbsent &&
+                        noted_.what != setup::NotedFile::kUnfinished;
+      if (kept) {
+        // Setup removes only what that run can be shown to have made.
+        findings_.Add(*note, 0, Severity::kWarning,
+                      "names " + noted_.name + " as unfinished, but " +
+                          setup::WhyNotTheStepsOwn(noted_.what) +
+                          ", so it is not that run's work; vok-setup keeps " + noted_.name +
+                          " and removes this note");
+      } else {
+        findings_.Add(
+            *note, 0, Severity::kNote,
+            !step ? "left by a vok-setup run that was stopped; vok-setup will remove it"
+            : *step == setup::Step::kMessageBase
+                ? "a vok-setup run left ZIBBA.IDX and ZIBBA.DAT unfinished; the next run "
+                  "makes them anew"
+                : "a vok-setup run left ZIBBA.CLR unfinished; the next run makes it anew");
+      }
       CannotRemove(*note);
       // The noted file goes, and setup then finds its twin in its place.
-      if (step) {
+      if (step && !kept) {
         const char* made =
             *step == setup::Step::kMessageBase ? common::kIndexFile : common::kCallerFile;
         const std::vector<std::string> twins = fs_.EntryNames(made);
@@ -470,6 +500,16 @@ class BoardCheck {
     findings_.Add(name, 0, Severity::kError,
                   "vok-setup must remove it, and this user may not change the directory; give "
                   "the user write permission to the directory");
+  }
+
+  // " of 6000 bytes": the length of the index the journal belongs to, when it
+  // holds a whole entry.
+  std::string JournalIndexSize(const std::string& journal) {
+    common::FileHandle file = fs_.OpenRead(journal);
+    if (!file) return "";
+    const std::optional<std::uint64_t> size = idxconv::JournalReader(*file).IndexSize();
+    file->Close();
+    return size ? " of " + Bytes(*size) : "";
   }
 
   // Setup keeps a present data file as it is: one that does not fit the
@@ -537,6 +577,9 @@ class BoardCheck {
   Findings findings_;
   SetupForesight foresight_;
   bool interrupted_ = false;
+  // The step that a whole SETUP.NEW names, and what the file it names is.
+  std::optional<setup::Step> noted_step_;
+  setup::NotedFileFound noted_;
 };
 
 // The findings, held until it is known that the directory could be listed
