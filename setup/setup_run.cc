@@ -171,7 +171,10 @@ void SetupRun::CreateMessageBase() {
     return;
   }
   if (DirectoryUnreadable()) return;
-  RemoveJournalOfTheOldIndex();
+  if (!RemoveJournalOfTheOldIndex()) {
+    data_failed_ = true;
+    return;
+  }
   if (DirectoryUnreadable()) return;
   BeginStep(Step::kMessageBase);
   const bool index_made = Preallocate(kIndexData);
@@ -199,18 +202,20 @@ void SetupRun::CreateMessageBase() {
   EndStep();
 }
 
-void SetupRun::RemoveJournalOfTheOldIndex() {
+bool SetupRun::RemoveJournalOfTheOldIndex() {
   const std::optional<std::string> journal = fs_.EntryName(common::kJournalFile);
-  if (!journal) return;
+  if (!journal) return true;
   // Gone, and its removal on the disk, before the new index is made: the
   // journal of the old one is never taken for the new one's.
   if (fs_.Remove(*journal) && fs_.SyncDirectory()) {
     status_.Write(*journal + " removed: it belonged to the " + common::kIndexFile +
                   " that is gone, not to the new one\n");
-  } else {
-    status_.Write(*journal + ", left by the " + common::kIndexFile +
-                  " that is gone, could not be removed\n");
+    return true;
   }
+  if (DirectoryUnreadable()) return true;
+  status_.Write(*journal + ", left by the " + common::kIndexFile +
+                " that is gone, could not be removed: no message base is made beside it\n");
+  return false;
 }
 
 void SetupRun::CreateCallerFile() {

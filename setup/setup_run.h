@@ -68,8 +68,9 @@ class SetupRun {
   // The message base, "ZIBBA.IDX" and "ZIBBA.DAT", when the index is missing.
   void CreateMessageBase();
   // Removes the undo journal that a conversion of the index that is gone
-  // left, and says so on standard error.
-  void RemoveJournalOfTheOldIndex();
+  // left, and says so on standard error. False when it is still there: the
+  // message base is then not made.
+  bool RemoveJournalOfTheOldIndex();
   // The caller file "ZIBBA.CLR" when it is missing.
   void CreateCallerFile();
   // Creates the file and fills it with `size` bytes of `fill`, and syncs it.

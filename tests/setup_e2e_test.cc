@@ -549,8 +549,8 @@ TEST(SetupEndToEnd, KilledRunsAreFinishedByTheNextRun) {
 }
 
 // A kill at each system call of a run in turn, as strace makes it, on a new
-// board and on one with a system file and a data file but no index: one more
-// run gives exactly the undisturbed board.
+// board and on one with a system file, a data file and the journal of a
+// conversion but no index: one more run gives exactly the undisturbed board.
 TEST(SetupEndToEnd, KilledAtEachSystemCall) {
   SKIP_WHERE_UNSUPPORTED(testing_support::NoSystemCallTracer());
   for (const bool existing : {false, true}) {
@@ -560,6 +560,7 @@ TEST(SetupEndToEnd, KilledAtEachSystemCall) {
       if (existing) {
         dir.Write("ZIBBA.SYS", Filled(1000, 0x42));
         dir.Write("zibba.dat", Filled(7000, 1));
+        dir.Write("idxconv.jnl", Filled(70, 3));
       }
     };
     TempDir reference;
