@@ -329,9 +329,7 @@ class BoardCheck {
                           (data.IsFile() ? "give the user write permission to " + data_name
                                          : "move it away"));
       } else {
-        findings_.Add(
-            data_name, 0, Severity::kWarning,
-            "vok-setup will make it anew, all Ctrl-Z, since " + index_name + " is missing");
+        CheckDataFileWithoutIndex(data.file, index_name);
         const std::optional<std::uint64_t> old_size = SizeOf(data);
         foresight_.Replaces(data_name, data_size(compiled), old_size.value_or(0));
       }
@@ -393,6 +391,43 @@ class BoardCheck {
 
   static std::optional<std::uint64_t> SizeOf(Entry& entry) {
     return entry.file.file ? entry.file.file->Size() : std::nullopt;
+  }
+
+  // Setup makes a present data file anew, all Ctrl-Z, when the index is
+  // missing: one that holds anything else holds messages that it loses.
+  void CheckDataFileWithoutIndex(BoardFile& data, const std::string& index) {
+    const std::optional<bool> only_fill =
+        data.file ? OnlyCtrlZ(*data.file) : std::optional<bool>(true);
+    if (interrupted_) return;
+    if (!only_fill) {
+      findings_.Add(data.name, 0, Severity::kError, "cannot be read");
+    } else if (*only_fill) {
+      findings_.Add(data.name, 0, Severity::kWarning,
+                    "vok-setup will make it anew, all Ctrl-Z, since " + index + " is missing");
+    } else {
+      findings_.Add(data.name, 0, Severity::kError,
+                    "the messages in it will be lost: vok-setup makes it anew, all Ctrl-Z, since " +
+                        index + " is missing; put " + index + " back from a backup; or move " +
+                        data.name + " away to keep a copy");
+    }
+  }
+
+  // True when every byte of the file is Ctrl-Z; read up to the first that is
+  // not. None when it cannot be read, or an interrupt came.
+  std::optional<bool> OnlyCtrlZ(common::File& file) {
+    std::vector<unsigned char> bytes(1u << 16);
+    for (;;) {
+      interrupted_ = interrupts_.Pending() != 0;
+      if (interrupted_) return std::nullopt;
+      const common::IoResult read = file.Read(bytes.data(), bytes.size());
+      if (!read.ok) return std::nullopt;
+      const auto end = bytes.begin() + static_cast<std::ptrdiff_t>(read.count);
+      if (std::find_if(bytes.begin(), end,
+                       [](unsigned char b) { return b != common::kDataFill; }) != end) {
+        return false;
+      }
+      if (read.count < bytes.size()) return true;
+    }
   }
 
   // The message-total and message-size that keep the message base: those of
