@@ -268,20 +268,20 @@ std::vector<Case> Cases() {
                    std::nullopt,
                    0,
                    kBanner + kBothExist,
-                   kFinishing + "ZIBBASYS.NEW kept, since it is no regular file that vok-setup "
-                                "can read\n",
+                   kFinishing + "ZIBBASYS.NEW kept, since it is no regular file\n",
                    [](Files&) {}});
-  cases.push_back({"check: a ZIBBASYS.NEW that is a directory",
-                   VOK_CONFIG_PROGRAM,
-                   {"check"},
-                   [](const TempDir& d) { return Directory(d, "ZIBBASYS.NEW"); },
-                   false,
-                   std::nullopt,
-                   0,
-                   "ZIBBASYS.NEW: warning: is no regular file that vok-setup can read, so no run "
-                   "of it left this; vok-setup keeps it\n",
-                   "",
-                   [](Files&) {}});
+  cases.push_back(
+      {"check: a ZIBBASYS.NEW that is a directory",
+       VOK_CONFIG_PROGRAM,
+       {"check"},
+       [](const TempDir& d) { return Directory(d, "ZIBBASYS.NEW"); },
+       false,
+       std::nullopt,
+       0,
+       "ZIBBASYS.NEW: warning: a directory, not a file, which vok-setup did not make; it "
+       "leaves it alone\n",
+       "",
+       [](Files&) {}});
 
   // A journal whose index is gone.
   const auto journal_alone = [](const TempDir& d) {
