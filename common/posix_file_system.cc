@@ -9,6 +9,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstdio>
+#include <string>
 #include <type_traits>
 
 #include "common/os_file_system.h"
@@ -256,7 +257,20 @@ DirectoryFacts OsFileSystem::InspectDirectory() {
   return facts;
 }
 
-bool ChangeDirectory(const std::string& path) { return ::chdir(path.c_str()) == 0; }
+std::string ChangeDirectory(const std::string& path) {
+  if (::chdir(path.c_str()) == 0) return "";
+  switch (errno) {
+    case ENOENT:
+      return "no such directory";
+    case ENOTDIR:
+      return "not a directory";
+    case EACCES:
+    case EPERM:
+      return "permission denied";
+    default:
+      return "error " + std::to_string(errno);
+  }
+}
 
 namespace {
 

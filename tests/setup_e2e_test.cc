@@ -108,8 +108,39 @@ TEST(CommandLineEndToEnd, SetupAndIdxconv) {
        {"-C", "missing"},
        2,
        "",
-       "vok-setup: cannot enter the directory missing\n",
+       "vok-setup: cannot enter the directory missing: no such directory\n",
        false},
+      {SETUP_PROGRAM,
+       {"-C", "VOK.SET"},
+       2,
+       "",
+       "vok-setup: cannot enter the directory VOK.SET: not a directory\n",
+       false},
+      // A long option may be cut to any prefix that no other shares.
+      {SETUP_PROGRAM, {"--he"}, 0, setup_usage + "\nCompiles", "", false},
+      {SETUP_PROGRAM, {"--h"}, 0, setup_usage + "\nCompiles", "", false},
+      {SETUP_PROGRAM, {"--vers"}, 0, "vok-setup 1.0.0\n", "", false},
+      {SETUP_PROGRAM, {"--dir=board"}, 0, kBanner, "", true},
+      {SETUP_PROGRAM, {"--d", "board"}, 0, kBanner, "", true},
+      {SETUP_PROGRAM,
+       {"--dir"},
+       2,
+       "",
+       "vok-setup: option --directory needs a directory\n" + setup_usage,
+       false},
+      {SETUP_PROGRAM,
+       {"--help=all"},
+       2,
+       "",
+       "vok-setup: unknown option --help=all\n" + setup_usage,
+       false},
+      {SETUP_PROGRAM,
+       {"--versions"},
+       2,
+       "",
+       "vok-setup: unknown option --versions\n" + setup_usage,
+       false},
+      {SETUP_PROGRAM, {"--=x"}, 2, "", "vok-setup: unknown option --=x\n" + setup_usage, false},
       {SETUP_PROGRAM, {"-C", "board"}, 0, kBanner, "", true},
       {SETUP_PROGRAM, {"--directory=board"}, 0, kBanner, "", true},
       {IDXCONV_PROGRAM, {"--version"}, 0, "vok-idxconv 1.0.0\n", "", false},
@@ -121,6 +152,14 @@ TEST(CommandLineEndToEnd, SetupAndIdxconv) {
        "vok-idxconv: unexpected argument now\n" + idxconv_usage,
        false},
       {IDXCONV_PROGRAM, {"-C", "board"}, 0, "converts Vok 2a", "", true},
+      {IDXCONV_PROGRAM, {"--direc=board"}, 0, "converts Vok 2a", "", true},
+      {IDXCONV_PROGRAM, {"--ver"}, 0, "vok-idxconv 1.0.0\n", "", false},
+      {IDXCONV_PROGRAM,
+       {"--colour"},
+       2,
+       "",
+       "vok-idxconv: unknown option --colour\n" + idxconv_usage,
+       false},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(testing::Message() << c.program << " " << testing::PrintToString(c.args));
@@ -141,6 +180,72 @@ TEST(CommandLineEndToEnd, SetupAndIdxconv) {
     const bool board_used = !std::filesystem::is_empty(dir.Join("board"));
     EXPECT_EQ(board_used, c.runs && std::string(c.program) == SETUP_PROGRAM);
   }
+}
+
+// What a program says of itself reaches its reader whole or the program
+// says that it did not: help lines fit a terminal of 80 columns, and help or
+// a version that standard output cannot take exits 2 with a line on standard
+// error.
+TEST(CommandLineEndToEnd, HelpAndVersion) {
+  const std::pair<const char*, std::string> programs[] = {
+      {SETUP_PROGRAM, "vok-setup"},
+      {IDXCONV_PROGRAM, "vok-idxconv"},
+      {VOK_CONFIG_PROGRAM, "vok-config"},
+  };
+  for (const auto& [program, name] : programs) {
+    SCOPED_TRACE(name);
+    TempDir dir;
+    RunOptions options;
+    options.args = {"--help"};
+    const RunResult help = RunProgram(program, dir.Path(), options);
+    EXPECT_EQ(help.exit_code, 0);
+    EXPECT_NE(help.output.find("\n  -h, --help "), std::string::npos) << help.output;
+    EXPECT_TRUE(help.output.ends_with("\n"));
+    for (std::size_t at = 0; at < help.output.size();) {
+      const std::size_t end = help.output.find('\n', at);
+      EXPECT_LE(end - at, 80u) << help.output.substr(at, end - at);
+      at = end + 1;
+    }
+    for (const char* arg : {"--help", "--version"}) {
+      for (const StdoutMode mode :
+           {StdoutMode::kDevFull, StdoutMode::kClosed, StdoutMode::kBrokenPipe}) {
+        SCOPED_TRACE(testing::Message() << arg << " " << static_cast<int>(mode));
+        options.args = {arg};
+        options.stdout_mode = mode;
+        if (!testing_support::Unsupported(options).empty()) continue;
+        const RunResult failed = RunProgram(program, dir.Path(), options);
+        EXPECT_EQ(failed.exit_code, 2);
+        EXPECT_EQ(failed.error_output, name + ": standard output: write error\n");
+      }
+    }
+    EXPECT_EQ(dir.Names(), std::vector<std::string>{});
+  }
+}
+
+// A directory that the user may not enter is refused with that reason.
+TEST(CommandLineEndToEnd, DirectoryWithoutPermission) {
+  SKIP_WHERE_UNSUPPORTED(testing_support::PosixOnly("directories without permission"));
+  const std::optional<testing_support::UserId> user = testing_support::UnprivilegedUser();
+  if (testing_support::RunningAsRoot() && !user) GTEST_SKIP() << "no user to run as";
+  TempDir dir;
+  testing_support::MakeDirectory(dir.Join("board"));
+  if (user) testing_support::GiveTo(dir, *user);
+  std::filesystem::permissions(dir.Join("board"), std::filesystem::perms::owner_exec,
+                               std::filesystem::perm_options::remove);
+  RunOptions options;
+  options.user = user;
+  options.args = {"-C", "board"};
+  for (const auto& [program, name] :
+       {std::pair<const char*, std::string>{SETUP_PROGRAM, "vok-setup"},
+        {IDXCONV_PROGRAM, "vok-idxconv"}}) {
+    SCOPED_TRACE(name);
+    const RunResult result = RunProgram(program, dir.Path(), options);
+    EXPECT_EQ(result.exit_code, 2);
+    EXPECT_EQ(result.error_output,
+              name + ": cannot enter the directory board: permission denied\n");
+  }
+  std::filesystem::permissions(dir.Join("board"), std::filesystem::perms::owner_all);
+  EXPECT_TRUE(std::filesystem::is_empty(dir.Join("board")));
 }
 
 TEST(SetupEndToEnd, EmptyDirectory) {

@@ -30,9 +30,9 @@ struct Outcome {
 };
 
 std::string entered;  // the directory that the last run entered
-bool Enter(const std::string& path) {
+std::string Enter(const std::string& path) {
   entered = path;
-  return path != "missing";
+  return path == "missing" ? "no such directory" : "";
 }
 
 Outcome RunConfig(MemFileSystem& fs, const std::vector<std::string>& args) {
@@ -182,6 +182,13 @@ TEST(BoardCheckTest, WarningsTable) {
        "VOK.SET:1: warning: the line is over 255 characters: vok-setup reads column 256 on as a "
        "line "
        "of its own: \"net 7\"\n"},
+      // 255 characters and the line end: setup reads the line end as a line
+      // of its own, and counts it; 254 are one line.
+      {"node 5" + std::string(249, ' ') + "\r\nnet 7\n",
+       "VOK.SET:1: warning: the line has 255 characters or more: vok-setup counts column 256 on, "
+       "which it skips, as a line of its own, so its line numbers after it run ahead of an "
+       "editor's\n"},
+      {"node 5" + std::string(248, ' ') + "\nnet 7\n", ""},
       {"\xEF\xBB\xBFzone 2\n",
        "VOK.SET:1: error: Not a command: \"\\xef\\xbb\\xbfzone 2\"\n"
        "VOK.SET:1: warning: the file starts with a UTF-8 byte-order mark (EF BB BF), which "
@@ -664,7 +671,7 @@ TEST(BoardCheckTest, CommandLine) {
       {{"--directory", "missing", "dump"},
        2,
        "",
-       "vok-config: cannot enter the directory missing\n",
+       "vok-config: cannot enter the directory missing: no such directory\n",
        "missing"},
       {{"--", "check"}, 0, "VOK.SET: warning", "", ""},
   };

@@ -38,8 +38,10 @@ int Run(const common::RunContext& context, const std::vector<std::string>& args,
     context.out.Write("vok-config " VOK_VERSION "\n");
     return 0;
   }
-  if (!line.directory.empty() && !enter(line.directory)) {
-    return CannotRun(context.status, "cannot enter the directory " + line.directory);
+  if (!line.directory.empty()) {
+    if (const std::string why = enter(line.directory); !why.empty()) {
+      return CannotRun(context.status, "cannot enter the directory " + line.directory + ": " + why);
+    }
   }
   // Readers share the lock: they wait only for a run that changes the board.
   const common::BoardLock lock = common::LockBoard(context, common::LockMode::kShared);

@@ -9,8 +9,8 @@
 
 namespace vok_config {
 
-// Enters the directory that -C names; false when it cannot.
-using EnterDirectory = bool (*)(const std::string& path);
+// Enters the directory that -C names; "" when it did, else why it cannot.
+using EnterDirectory = std::string (*)(const std::string& path);
 
 // Returns the exit code: 0, 1 (errors found, or fields that no startup file
 // can give), 2 when it cannot run at all, or common::kInterrupted.
