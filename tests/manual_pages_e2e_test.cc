@@ -163,12 +163,14 @@ std::string AsUnprivilegedUser(const TempDir& dir, RunOptions& options) {
   return "";
 }
 
+// A board directory without read permission.
 std::string Unlistable(const TempDir& dir, RunOptions& options) {
   const std::string why = AsUnprivilegedUser(dir, options);
   fs::permissions(dir.Path(), fs::perms::owner_read, fs::perm_options::remove);
   return why;
 }
 
+// -C names a directory without search permission.
 std::string Unenterable(const TempDir& dir, RunOptions& options) {
   testing_support::MakeDirectory(dir.Join("board"));
   const std::string why = AsUnprivilegedUser(dir, options);
@@ -193,11 +195,14 @@ std::string OnFullDisk(RunOptions& options, std::vector<std::string> args) {
   return testing_support::Unsupported(options);
 }
 
+// `name` a link to the process's own memory, whose start cannot be read.
 std::string SelfMemory(const TempDir& dir, const std::string& name) {
   if (!testing_support::PosixOnly("/proc/self/mem").empty()) return "no /proc/self/mem";
   return testing_support::MakeSymlink("/proc/self/mem", dir.Join(name)) ? "" : "no link";
 }
 
+// A line for each message about a line of the startup file; the last
+// events come after 35 are stored.
 std::string BadStartupLines() {
   std::string text = "node\nnod 5\nmodem-string " + std::string(80, 'a') + "\n";
   for (int i = 0; i < 17; ++i) text += "topic t" + std::to_string(i) + " Topic\n";
