@@ -13,7 +13,6 @@
 #include <functional>
 #include <iostream>
 #include <map>
-#include <regex>
 #include <set>
 #include <sstream>
 #include <string>
@@ -40,7 +39,9 @@ struct Statement {
   std::string page;
   int code = -1;
   std::string message;  // as the page renders it; "<arg>" for an argument
-  std::string pattern;  // the message as a regular expression over the output
+  // The message's literal pieces; between two of them stands an argument,
+  // some text of one line.
+  std::vector<std::string> pieces{""};
   bool operator<(const Statement& other) const {
     return std::tie(page, code, message) < std::tie(other.page, other.code, other.message);
   }
@@ -67,15 +68,6 @@ bool IsPunctuation(const std::string& word) {
   return word.size() == 1 && std::string(".,;:()!?").find(word[0]) != std::string::npos;
 }
 
-std::string RegexQuoted(const std::string& text) {
-  std::string quoted;
-  for (const char c : text) {
-    if (std::string("\\^$.|?*+()[]{}").find(c) != std::string::npos) quoted += '\\';
-    quoted += c;
-  }
-  return quoted;
-}
-
 // The text of a message as the words of a macro line give it: "Ar x" is an
 // argument, "Ns" joins, other macros go, and the delimiters that end the
 // line close the macros around it.
@@ -88,20 +80,17 @@ void Render(std::vector<std::string> words, Statement& statement) {
       join = true;
       continue;
     }
-    std::string shown, pattern;
-    if (word == "Ar" && i + 1 < words.size()) {
-      shown = "<" + words[++i] + ">";
-      pattern = "[^\r\n]+";
-    } else if (word == "No" || word == "Li" || word == "Pa" || word == "Cm" || word == "Fl") {
-      continue;
-    } else {
-      shown = Unescaped(word);
-      pattern = RegexQuoted(shown);
-    }
+    if (word == "No" || word == "Li" || word == "Pa" || word == "Cm" || word == "Fl") continue;
     const std::string space = join || IsPunctuation(word) ? "" : " ";
-    statement.message += space + shown;
-    statement.pattern += space + pattern;
     join = false;
+    if (word == "Ar" && i + 1 < words.size()) {
+      statement.message += space + "<" + words[++i] + ">";
+      statement.pieces.back() += space;
+      statement.pieces.emplace_back();
+    } else {
+      statement.message += space + Unescaped(word);
+      statement.pieces.back() += space + Unescaped(word);
+    }
   }
 }
 
@@ -123,19 +112,19 @@ std::vector<Statement> StatementsOf(const std::string& page) {
     }
     if (section == "EXIT STATUS" && words[0] == "It" && words.size() == 2) {
       code = std::stoi(words[1]);
-      found.insert({page, code, "", ""});
+      found.insert({page, code, "", {""}});
       continue;
     }
     if (section == "EXIT STATUS" && words[0] == "El") code = -1;
     if (section == "DIAGNOSTICS" && words[0] == "It") {
-      Statement s{page, -1, "", ""};
+      Statement s{page, -1, "", {""}};
       Render({words.begin() + 1, words.end()}, s);
       found.insert(s);
       continue;
     }
     const auto dq = std::find(words.begin(), words.end(), "Dq");
     if (dq != words.end()) {
-      Statement s{page, code, "", ""};
+      Statement s{page, code, "", {""}};
       Render({dq + 1, words.end()}, s);
       found.insert(s);
     }
@@ -393,14 +382,33 @@ struct Seen {
   RunResult result;
 };
 
+// True when a line of the output holds the pieces in their order, each
+// argument between them at least one character. The leftmost place of each
+// piece leaves the most room to the ones after it.
+bool Prints(const std::string& output, const std::vector<std::string>& pieces) {
+  std::istringstream lines(output);
+  for (std::string line; std::getline(lines, line);) {
+    if (line.ends_with('\r')) line.pop_back();
+    std::size_t at = line.find(pieces[0]);
+    bool held = at != std::string::npos;
+    at += pieces[0].size();
+    for (std::size_t k = 1; held && k < pieces.size(); ++k) {
+      at = line.find(pieces[k], at + 1);
+      held = at != std::string::npos && at <= line.size();
+      at += pieces[k].size();
+    }
+    if (held) return true;
+  }
+  return false;
+}
+
 bool Shows(const Statement& statement, const Seen& seen) {
   if (statement.code >= 0 && (seen.result.signal != 0 || seen.result.exit_code != statement.code)) {
     return false;
   }
   if (statement.message.empty()) return true;
-  const std::regex pattern(statement.pattern);
-  return std::regex_search(seen.result.output, pattern) ||
-         std::regex_search(seen.result.error_output, pattern);
+  return Prints(seen.result.output, statement.pieces) ||
+         Prints(seen.result.error_output, statement.pieces);
 }
 
 TEST(ManualPagesEndToEnd, EveryMessageAndExitCodeIsTheProgramsOwn) {
