@@ -284,6 +284,11 @@ std::vector<BoardRun> Runs() {
          d.Write("ZIBBA.IDX", index);
          return "";
        }},
+      {"idxconv: an index that cannot be opened", IDXCONV_PROGRAM,
+       [](const TempDir& d, RunOptions&) {
+         testing_support::MakeDirectory(d.Join("zibba.idx"));
+         return "";
+       }},
       {"idxconv: an index that cannot be read", IDXCONV_PROGRAM,
        [](const TempDir& d, RunOptions&) { return SelfMemory(d, "ZIBBA.IDX"); }},
       {"idxconv: an index that cannot be written", IDXCONV_PROGRAM,
