@@ -404,6 +404,22 @@ std::vector<unsigned char> FourBatchIndex() {
   return index;
 }
 
+// What a crash keeps: a kill's all, choices by seed, and the two tears, sure
+// to split the six bytes of record 174, a 2a record of the first batch
+// (bytes 20988 to 20993), at the sector boundary 20992.
+struct Crash {
+  unsigned seed;
+  testing_support::Tear tear;
+};
+constexpr Crash kCrashes[] = {
+    {0, testing_support::Tear::kBySeed},    {1, testing_support::Tear::kBySeed},
+    {2, testing_support::Tear::kBySeed},    {3, testing_support::Tear::kBySeed},
+    {4, testing_support::Tear::kBySeed},    {0, testing_support::Tear::kEvenSectors},
+    {0, testing_support::Tear::kOddSectors}};
+static_assert(
+    (174 * common::kIndexRecordSize + common::kChangedOffset) / 512 + 1 ==
+    (174 * common::kIndexRecordSize + common::kChangedOffset + common::kChangedBytes - 1) / 512);
+
 TEST(IndexRunTest, CrashAtEveryOperation) {
   const std::vector<unsigned char> original = FourBatchIndex();
   MemFileSystem board;
@@ -417,10 +433,10 @@ TEST(IndexRunTest, CrashAtEveryOperation) {
     const std::vector<unsigned char> converted = clean.Now().entries.at("zibba.idx").data;
     ASSERT_NE(converted, original);
     for (std::size_t n = 1; n <= clean.Operations(); ++n) {
-      for (const unsigned seed : {0u, 1u, 2u, 3u, 4u}) {
-        SCOPED_TRACE(testing::Message()
-                     << "group " << group << " operation " << n << " seed " << seed);
-        testing_support::CrashFileSystem fs(board, n, seed);
+      for (const Crash crash : kCrashes) {
+        SCOPED_TRACE(testing::Message() << "group " << group << " operation " << n << " seed "
+                                        << crash.seed << " tear " << static_cast<int>(crash.tear));
+        testing_support::CrashFileSystem fs(board, n, crash.seed, crash.tear);
         StringConsole console;
         idxconv::Run({fs, console, status, none}, group);
         ASSERT_TRUE(fs.Crashed());
@@ -471,9 +487,10 @@ TEST(IndexRunTest, CrashWhileUndoingAJournal) {
     StringConsole ignored;
     ASSERT_EQ(idxconv::Run({undo, ignored, status, none}, 1), 0);
     for (std::size_t n = 1; n <= undo.Operations(); ++n) {
-      for (const unsigned seed : {0u, 1u, 2u, 3u}) {
-        SCOPED_TRACE(testing::Message() << "board " << b << " operation " << n << " seed " << seed);
-        testing_support::CrashFileSystem fs(boards[b], n, seed);
+      for (const Crash crash : kCrashes) {
+        SCOPED_TRACE(testing::Message() << "board " << b << " operation " << n << " seed "
+                                        << crash.seed << " tear " << static_cast<int>(crash.tear));
+        testing_support::CrashFileSystem fs(boards[b], n, crash.seed, crash.tear);
         StringConsole cut;
         idxconv::Run({fs, cut, status, none}, 1);
         MemFileSystem after = fs.AfterCrash();
@@ -592,30 +609,43 @@ TEST(IndexRunTest, WaitsForAnotherRunAndStopsWhileWaitingOnlyForAnInterrupt) {
   }
 }
 
-TEST(IndexRunTest, ConvertedBatchesAreNotWrittenBack) {
-  MemFileSystem fs;
-  std::vector<unsigned char> index;
-  for (std::size_t i = 0; i < 9000; ++i) {
-    // Only the second of three batches holds a 2a record.
-    const std::vector<unsigned char> record = Record(i, {0x39, 0x10, 0xA0, 0x70, 0, i == 5000});
-    index.insert(index.end(), record.begin(), record.end());
+// One 2a record in an index of three batches, at either end of a batch or
+// inside one: only its batch is journaled and written back, converted, and a
+// second run writes nothing at all.
+TEST(IndexRunTest, OnlyTheBatchThatHoldsA2aRecordIsWrittenBack) {
+  const std::size_t records = 9000;
+  for (const std::size_t old : {std::size_t{0}, kBatchRecords - 1, kBatchRecords, std::size_t{5000},
+                                2 * kBatchRecords - 1, records - 1}) {
+    SCOPED_TRACE(old);
+    std::vector<unsigned char> index, converted;
+    for (std::size_t i = 0; i < records; ++i) {
+      const std::vector<unsigned char> record = Record(i, {0x39, 0x10, 0xA0, 0x70, 0, i == old});
+      index.insert(index.end(), record.begin(), record.end());
+    }
+    converted = index;
+    ConvertRecord(converted.data() + old * common::kIndexRecordSize);
+    MemFileSystem fs;
+    fs.Put("ZIBBA.IDX", index);
+    StringConsole console;
+    EXPECT_EQ(idxconv::Run(fs, console), 0);
+    EXPECT_TRUE(fs.entries["ZIBBA.IDX"].data == converted);
+    std::vector<std::string> writes;
+    for (const std::string& entry : fs.log) {
+      if (entry.rfind("write", 0) == 0) writes.push_back(entry);
+    }
+    // The journal holds the one batch that changes.
+    const std::size_t batch = old / kBatchRecords;
+    const std::size_t batch_records = std::min(kBatchRecords, records - batch * kBatchRecords);
+    EXPECT_EQ(writes, (std::vector<std::string>{
+                          "write IDXCONV.JNL 0 " + std::to_string(28 + 6 * batch_records + 4),
+                          "write ZIBBA.IDX " + std::to_string(batch * kBatchBytes) + " " +
+                              std::to_string(batch_records * common::kIndexRecordSize)}));
+    fs.log.clear();
+    StringConsole again;
+    EXPECT_EQ(idxconv::Run(fs, again), 0);
+    EXPECT_EQ(again.text, console.text);
+    for (const std::string& entry : fs.log) EXPECT_NE(entry.rfind("write", 0), 0u) << entry;
   }
-  fs.Put("ZIBBA.IDX", index);
-  StringConsole console;
-  EXPECT_EQ(idxconv::Run(fs, console), 0);
-  std::vector<std::string> writes;
-  for (const std::string& entry : fs.log) {
-    if (entry.rfind("write", 0) == 0) writes.push_back(entry);
-  }
-  // The journal holds the one batch that changes.
-  EXPECT_EQ(writes, (std::vector<std::string>{"write IDXCONV.JNL 0 24608",
-                                              "write ZIBBA.IDX 491520 491520"}));
-  // A second run writes nothing at all.
-  fs.log.clear();
-  StringConsole again;
-  EXPECT_EQ(idxconv::Run(fs, again), 0);
-  EXPECT_EQ(again.text, console.text);
-  for (const std::string& entry : fs.log) EXPECT_NE(entry.rfind("write", 0), 0u) << entry;
 }
 
 }  // namespace
