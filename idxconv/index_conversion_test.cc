@@ -404,18 +404,9 @@ std::vector<unsigned char> FourBatchIndex() {
   return index;
 }
 
-// What a crash keeps: a kill's all, choices by seed, and the two tears, sure
-// to split the six bytes of record 174, a 2a record of the first batch
-// (bytes 20988 to 20993), at the sector boundary 20992.
-struct Crash {
-  unsigned seed;
-  testing_support::Tear tear;
-};
-constexpr Crash kCrashes[] = {
-    {0, testing_support::Tear::kBySeed},    {1, testing_support::Tear::kBySeed},
-    {2, testing_support::Tear::kBySeed},    {3, testing_support::Tear::kBySeed},
-    {4, testing_support::Tear::kBySeed},    {0, testing_support::Tear::kEvenSectors},
-    {0, testing_support::Tear::kOddSectors}};
+// Besides the seeds, the two tears are sure to split the six bytes of record
+// 174, a 2a record of the first batch (bytes 20988 to 20993), at the sector
+// boundary 20992.
 static_assert(
     (174 * common::kIndexRecordSize + common::kChangedOffset) / 512 + 1 ==
     (174 * common::kIndexRecordSize + common::kChangedOffset + common::kChangedBytes - 1) / 512);
@@ -433,14 +424,19 @@ TEST(IndexRunTest, CrashAtEveryOperation) {
     const std::vector<unsigned char> converted = clean.Now().entries.at("zibba.idx").data;
     ASSERT_NE(converted, original);
     for (std::size_t n = 1; n <= clean.Operations(); ++n) {
-      for (const Crash crash : kCrashes) {
+      for (const testing_support::CrashChoice crash : testing_support::CrashChoices(5)) {
         SCOPED_TRACE(testing::Message() << "group " << group << " operation " << n << " seed "
                                         << crash.seed << " tear " << static_cast<int>(crash.tear));
-        testing_support::CrashFileSystem fs(board, n, crash.seed, crash.tear);
+        testing_support::CrashFileSystem fs(board, n, crash);
         StringConsole console;
         idxconv::Run({fs, console, status, none}, group);
         ASSERT_TRUE(fs.Crashed());
         MemFileSystem after = fs.AfterCrash();
+        // A run that ended has its work on the disk.
+        if (n == clean.Operations()) {
+          ASSERT_EQ(after.entries.size(), 1u);
+          ASSERT_TRUE(after.entries.at("zibba.idx").data == converted);
+        }
         StringConsole again;
         StringConsole said;
         ASSERT_EQ(idxconv::Run({after, again, said, none}, group), 0);
@@ -487,10 +483,10 @@ TEST(IndexRunTest, CrashWhileUndoingAJournal) {
     StringConsole ignored;
     ASSERT_EQ(idxconv::Run({undo, ignored, status, none}, 1), 0);
     for (std::size_t n = 1; n <= undo.Operations(); ++n) {
-      for (const Crash crash : kCrashes) {
+      for (const testing_support::CrashChoice crash : testing_support::CrashChoices(4)) {
         SCOPED_TRACE(testing::Message() << "board " << b << " operation " << n << " seed "
                                         << crash.seed << " tear " << static_cast<int>(crash.tear));
-        testing_support::CrashFileSystem fs(boards[b], n, crash.seed, crash.tear);
+        testing_support::CrashFileSystem fs(boards[b], n, crash);
         StringConsole cut;
         idxconv::Run({fs, cut, status, none}, 1);
         MemFileSystem after = fs.AfterCrash();

@@ -399,42 +399,74 @@ TEST(SetupRunTest, InterruptedStepWhoseFilesCannotBeRemoved) {
   }
 }
 
+// True when `fs` holds exactly the files of `expected`, byte for byte.
+testing::AssertionResult SameFiles(const MemFileSystem& expected, const MemFileSystem& fs) {
+  std::vector<std::string> names, expected_names;
+  for (const auto& [name, entry] : fs.entries) names.push_back(name);
+  for (const auto& [name, entry] : expected.entries) expected_names.push_back(name);
+  if (names != expected_names) {
+    return testing::AssertionFailure() << testing::PrintToString(names) << " instead of "
+                                       << testing::PrintToString(expected_names);
+  }
+  for (const auto& [name, entry] : expected.entries) {
+    if (fs.entries.at(name).data != entry.data) return testing::AssertionFailure() << name;
+  }
+  return testing::AssertionSuccess();
+}
+
 // A power cut after every operation of a run in turn, with several choices of
-// what the disk kept, and a kill (everything kept): one more run on what is
-// left gives exactly the files of an undisturbed run, and no others.
+// what the disk kept, a kill (everything kept) and torn writes: one more run
+// on what is left gives exactly the files of an undisturbed run, and no
+// others; after the last operation, the run's files are on the disk already.
 TEST(SetupRunTest, CrashAtEveryOperation) {
-  // The last: a journal that a conversion of the index that is gone left.
-  enum Board { kNew, kExisting, kDataFileWithoutIndex, kJournalWithoutIndex };
-  for (const Board kind : {kNew, kExisting, kDataFileWithoutIndex, kJournalWithoutIndex}) {
+  // A journal that a conversion of the index that is gone left; and a board
+  // whose only missing file is the system file.
+  enum Board {
+    kNew,
+    kExisting,
+    kDataFileWithoutIndex,
+    kJournalWithoutIndex,
+    kOnlyTheSystemFileMissing
+  };
+  for (const Board kind :
+       {kNew, kExisting, kDataFileWithoutIndex, kJournalWithoutIndex, kOnlyTheSystemFileMissing}) {
     MemFileSystem board;
-    if (kind != kNew) board.Put("ZIBBA.SYS", OldSystemFile());
-    if (kind >= kDataFileWithoutIndex) board.Put("zibba.dat", std::vector<unsigned char>(9000, 7));
+    if (kind != kNew && kind != kOnlyTheSystemFileMissing) board.Put("ZIBBA.SYS", OldSystemFile());
+    if (kind == kDataFileWithoutIndex || kind == kJournalWithoutIndex) {
+      board.Put("zibba.dat", std::vector<unsigned char>(9000, 7));
+    }
     if (kind == kJournalWithoutIndex) board.Put("idxconv.jnl", std::vector<unsigned char>(70, 3));
     board.Put("VOK.SET", kStartup);
+    if (kind == kOnlyTheSystemFileMissing) {
+      MemFileSystem made = board;
+      StringConsole ignored;
+      ASSERT_EQ(setup::Run(made, ignored), 0);
+      board = MemFileSystem();
+      for (const auto& [name, entry] : made.entries) {
+        if (name != "ZIBBA.SYS") board.Put(name, entry.data);
+      }
+    }
     testing_support::CrashFileSystem clean(board, 0, 0);
     StringConsole clean_console;
     ASSERT_EQ(setup::Run(clean, clean_console), 0);
     const MemFileSystem expected = clean.Now();
     ASSERT_EQ(expected.entries.size(), 5u);
     for (std::size_t n = 1; n <= clean.Operations(); ++n) {
-      for (unsigned seed = 0; seed < 32; ++seed) {
-        SCOPED_TRACE(testing::Message()
-                     << "board " << kind << " operation " << n << " seed " << seed);
-        testing_support::CrashFileSystem fs(board, n, seed);
+      for (const testing_support::CrashChoice crash : testing_support::CrashChoices(32)) {
+        SCOPED_TRACE(testing::Message() << "board " << kind << " operation " << n << " seed "
+                                        << crash.seed << " tear " << static_cast<int>(crash.tear));
+        testing_support::CrashFileSystem fs(board, n, crash);
         StringConsole console;
         setup::Run(fs, console);
         ASSERT_TRUE(fs.Crashed());
         MemFileSystem after = fs.AfterCrash();
+        if (n == clean.Operations()) {
+          ASSERT_TRUE(SameFiles(expected, after));
+        }
         StringConsole again, status;
         common::NoInterrupts interrupts;
         ASSERT_EQ(setup::Run({after, again, status, interrupts}), 0);
-        std::vector<std::string> names, expected_names;
-        for (const auto& [name, entry] : after.entries) names.push_back(name);
-        for (const auto& [name, entry] : expected.entries) expected_names.push_back(name);
-        ASSERT_EQ(names, expected_names);
-        for (const auto& [name, entry] : expected.entries) {
-          EXPECT_TRUE(after.entries[name].data == entry.data) << name;
-        }
+        ASSERT_TRUE(SameFiles(expected, after));
       }
     }
   }

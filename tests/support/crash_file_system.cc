@@ -73,6 +73,14 @@ class CrashFile final : public common::File {
 
 }  // namespace
 
+std::vector<CrashChoice> CrashChoices(unsigned seeds) {
+  std::vector<CrashChoice> choices;
+  for (unsigned seed = 0; seed < seeds; ++seed) choices.push_back({seed, Tear::kBySeed});
+  choices.push_back({0, Tear::kEvenSectors});
+  choices.push_back({0, Tear::kOddSectors});
+  return choices;
+}
+
 CrashFileSystem::CrashFileSystem(const MemFileSystem& start, std::size_t crash_after, unsigned seed,
                                  Tear tear)
     : crash_after_(crash_after),

@@ -32,11 +32,20 @@ namespace testing_support {
 // only its odd sectors (numbered from the start of the file).
 enum class Tear { kBySeed, kEvenSectors, kOddSectors };
 
+struct CrashChoice {
+  unsigned seed = 0;
+  Tear tear = Tear::kBySeed;
+};
+// Seeds 0 (a kill) to `seeds` - 1, then the two tears.
+std::vector<CrashChoice> CrashChoices(unsigned seeds);
+
 class CrashFileSystem final : public common::FileSystem {
  public:
   // Starts from the files of `start`, all on the disk.
   CrashFileSystem(const MemFileSystem& start, std::size_t crash_after, unsigned seed,
                   Tear tear = Tear::kBySeed);
+  CrashFileSystem(const MemFileSystem& start, std::size_t crash_after, CrashChoice choice)
+      : CrashFileSystem(start, crash_after, choice.seed, choice.tear) {}
   ~CrashFileSystem() override;
 
   common::FileHandle OpenRead(std::string_view name) override;
