@@ -334,15 +334,20 @@ TEST(IndexRunTest, FaultSweep) {
     common::NullConsole quiet;
     common::NoInterrupts none;
     ASSERT_EQ(idxconv::Run({counting, ignored, quiet, none}, group), 0);
-    // Mode 3 raises an interrupt at the operation instead of failing it.
-    for (const int mode : {0, 1, 2, 3}) {
+    // The operation fails once, from then on, or as a short write, or an
+    // interrupt comes at it.
+    for (const Fault kind : {Fault{}, Fault{.forever = true}, Fault{.short_write = true},
+                             Fault{.interrupt = SIGINT}}) {
       std::size_t n = 1;
       for (;; ++n) {
         SCOPED_TRACE(testing::Message()
-                     << "group " << group << " mode " << mode << " operation " << n);
+                     << "group " << group << " forever " << kind.forever << " short write "
+                     << kind.short_write << " interrupt " << kind.interrupt << " operation " << n);
         MemFileSystem mem;
         mem.Put("ZIBBA.IDX", original);
-        FaultFileSystem fs(mem, Fault{Op::kAny, n, mode == 1, mode == 2, mode == 3 ? SIGINT : 0});
+        Fault fault = kind;
+        fault.at = n;
+        FaultFileSystem fs(mem, fault);
         StringConsole console;
         StringConsole status;
         const int code = idxconv::Run({fs, console, status, fs.Interrupts()}, group);
@@ -353,7 +358,7 @@ TEST(IndexRunTest, FaultSweep) {
         const bool journal_left = mem.entries.count(kJournalFile) != 0;
         EXPECT_EQ(out.rfind(kBanner, 0), 0u);
         if (code == common::kInterrupted) {
-          EXPECT_EQ(mode, 3);
+          EXPECT_EQ(kind.interrupt, SIGINT);
           // Stopped once it had started (not while it waited for the lock):
           // it says so.
           EXPECT_EQ(status.text, out.empty() ? "" : kInterruptedLine);
@@ -361,7 +366,7 @@ TEST(IndexRunTest, FaultSweep) {
           // Every way out removes the journal, or rolls it back and then
           // removes it; a single fault leaves it only where it is that
           // removal's own.
-          if (mode == 0) {
+          if (!kind.forever && !kind.short_write && kind.interrupt == 0) {
             EXPECT_TRUE(!journal_left || fs.FirstTarget() == kJournalFile) << out;
           }
           EXPECT_TRUE(out.ends_with("Read error!\r\n") || out.ends_with("Write error!\r\n") ||

@@ -144,11 +144,12 @@ TEST(SetupRunTest, SystemFileThatCannotBeReadOrWritten) {
     const char* message;
   };
   const Case cases[] = {
-      {{Op::kRead, 1}, " * Can't read \"ZIBBA.SYS\"!\r\n"},
-      {{Op::kSeek, 1}, " * Can't write \"ZIBBA.SYS\"!\r\n"},
-      {{Op::kWrite, 1}, " * Can't write \"ZIBBA.SYS\"!\r\n"},
-      {{Op::kWrite, 1, false, true}, " * Can't write \"ZIBBA.SYS\"!\r\n"},
-      {{Op::kClose, 2}, " * Can't write \"ZIBBA.SYS\"!\r\n"},  // the first close is VOK.SET's
+      {{.kind = Op::kRead, .at = 1}, " * Can't read \"ZIBBA.SYS\"!\r\n"},
+      {{.kind = Op::kSeek, .at = 1}, " * Can't write \"ZIBBA.SYS\"!\r\n"},
+      {{.kind = Op::kWrite, .at = 1}, " * Can't write \"ZIBBA.SYS\"!\r\n"},
+      {{.kind = Op::kWrite, .at = 1, .short_write = true}, " * Can't write \"ZIBBA.SYS\"!\r\n"},
+      {{.kind = Op::kClose, .at = 2},
+       " * Can't write \"ZIBBA.SYS\"!\r\n"},  // the first close is VOK.SET's
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.message);
@@ -199,16 +200,18 @@ TEST(SetupRunTest, FaultSweep) {
     FaultFileSystem counting(counted, testing_support::kCountOnly);
     StringConsole ignored;
     ASSERT_EQ(setup::Run(counting, ignored), 0);
-    for (const int mode : {0, 1, 2}) {
+    for (const Fault kind : {Fault{}, Fault{.forever = true}, Fault{.short_write = true}}) {
       std::size_t n = 1;
       for (;; ++n) {
         SCOPED_TRACE(testing::Message()
-                     << "existing " << existing << " mode " << mode << " operation " << n);
+                     << "existing " << existing << " forever " << kind.forever << " short write "
+                     << kind.short_write << " operation " << n);
         MemFileSystem mem;
         if (existing) mem.Put("ZIBBA.SYS", OldSystemFile());
         if (existing) mem.Put("IDXCONV.JNL", std::vector<unsigned char>(70, 3));
         mem.Put("VOK.SET", kStartup);
-        Fault fault{Op::kAny, n, mode == 1, mode == 2};
+        Fault fault = kind;
+        fault.at = n;
         FaultFileSystem fs(mem, fault);
         StringConsole console;
         const int code = setup::Run(fs, console);
@@ -315,7 +318,7 @@ TEST(SetupRunTest, InterruptAtEveryOperation) {
     for (;; ++n) {
       SCOPED_TRACE(testing::Message() << "existing " << existing << " operation " << n);
       MemFileSystem mem = board();
-      FaultFileSystem fs(mem, Fault{Op::kAny, n, false, false, SIGTERM});
+      FaultFileSystem fs(mem, Fault{.at = n, .interrupt = SIGTERM});
       StringConsole console;
       common::NullConsole status;
       const int code = setup::Run({fs, console, status, fs.Interrupts()});
@@ -377,7 +380,7 @@ TEST(SetupRunTest, InterruptedStepWhoseFilesCannotBeRemoved) {
   StringConsole clean_console;
   ASSERT_EQ(setup::Run(clean, clean_console), 0);
   // Writes: the new system file, the note, ZIBBA.IDX, then ZIBBA.DAT.
-  FaultFileSystem fs(mem, Fault{Op::kWrite, 4, false, false, SIGTERM});
+  FaultFileSystem fs(mem, Fault{.kind = Op::kWrite, .at = 4, .interrupt = SIGTERM});
   fs.removals_fail = true;
   StringConsole console;
   common::NullConsole status;
