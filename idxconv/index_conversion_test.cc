@@ -8,6 +8,7 @@
 
 #include "common/board_lock.h"
 #include "idxconv/undo_journal.h"
+#include "tests/support/board_files.h"
 #include "tests/support/crash_file_system.h"
 #include "tests/support/fault_file_system.h"
 #include "tests/support/mem_file_system.h"
@@ -295,23 +296,6 @@ TEST(IndexRunTest, PositionsPast4GiB) {
   EXPECT_EQ(console.bytes, 68 + (SparseIndex::kRecords - 2) * 15 + 16 + 15);
 }
 
-// True when every record of `index` is wholly as in `before` or wholly as in
-// `after`.
-bool EveryRecordWhole(const std::vector<unsigned char>& index,
-                      const std::vector<unsigned char>& before,
-                      const std::vector<unsigned char>& after) {
-  if (index.size() != before.size()) return false;
-  const auto n = static_cast<std::ptrdiff_t>(common::kIndexRecordSize);
-  for (std::size_t at = 0; at < index.size(); at += common::kIndexRecordSize) {
-    const auto record = index.begin() + static_cast<std::ptrdiff_t>(at);
-    if (!std::equal(record, record + n, before.begin() + static_cast<std::ptrdiff_t>(at)) &&
-        !std::equal(record, record + n, after.begin() + static_cast<std::ptrdiff_t>(at))) {
-      return false;
-    }
-  }
-  return true;
-}
-
 // Every operation fails in turn (once, from then on, or as a short write), or
 // an interrupt comes at it. The index keeps its length; every record is in
 // one layout or the other, unless a journal is left that the next run rolls
@@ -379,7 +363,7 @@ TEST(IndexRunTest, FaultSweep) {
           EXPECT_EQ(out, clean_console.text);
           EXPECT_EQ(mem.entries.count(kJournalFile), 0u);
         }
-        EXPECT_TRUE(journal_left || EveryRecordWhole(after, original, converted));
+        EXPECT_TRUE(journal_left || testing_support::EveryRecordWhole(after, original, converted));
         StringConsole again;
         EXPECT_EQ(idxconv::Run(mem, again), 0);
         EXPECT_EQ(again.text, clean_console.text);

@@ -582,10 +582,12 @@ TEST(SetupEndToEnd, ExampleStartupFileIsReadWithoutErrors) {
   EXPECT_NE(result.output.find(kCreating), std::string::npos) << result.output;
 }
 
-// A message base of 200 MiB, and real signals at moments spread over the
-// run: an interrupted run removes the files of the step in hand and ends by
-// its signal; one more run then leaves exactly the undisturbed board.
-TEST(SetupEndToEnd, InterruptedRunsLeaveNothingHalfMade) {
+// Real signals at moments spread over runs that make a message base of
+// 200 MiB: an interrupt (SIGINT, SIGTERM, SIGHUP in turn) ends a run by its
+// signal, with the files of the step in hand removed and named, or none; a
+// kill leaves them for the next run to clean up. One more run then leaves
+// exactly the undisturbed board, with no file of its own left over.
+TEST(SetupEndToEnd, StoppedRunsAreFinishedByTheNextRun) {
   SKIP_WHERE_UNSUPPORTED(testing_support::PosixOnly("signals to send to a program"));
   const std::string startup = "message-total 12800\nmessage-size 16384\ncallers 60000\n";
   TempDir reference;
@@ -593,64 +595,47 @@ TEST(SetupEndToEnd, InterruptedRunsLeaveNothingHalfMade) {
   std::chrono::microseconds took{};
   ASSERT_EQ(testing_support::RunTimed(SETUP_PROGRAM, reference.Path(), {}, &took).exit_code, 0);
   const long undisturbed = static_cast<long>(took.count());
-  const std::vector<int> signals = testing_support::InterruptSignals();
-  const std::string said[] = {
-      "", "Interrupted: ZIBBA.SYS removed\r\n", "Interrupted: ZIBBA.IDX removed\r\n",
-      "Interrupted: ZIBBA.IDX and ZIBBA.DAT removed\r\n", "Interrupted: ZIBBA.CLR removed\r\n"};
-  int ended_by_signal = 0;
-  for (int i = 0; i < 12; ++i) {
-    SCOPED_TRACE(i);
-    TempDir dir;
-    dir.Write("VOK.SET", startup);
-    Child child(SETUP_PROGRAM, dir.Path());
-    std::this_thread::sleep_for(std::chrono::microseconds(undisturbed * i / 11));
-    child.Signal(signals[i % 3]);
-    const RunResult cut = child.Wait();
-    if (cut.signal != 0) {
-      ++ended_by_signal;
-      EXPECT_EQ(cut.signal, signals[i % 3]);
-      bool known = false;
-      for (const std::string& line : said) {
-        known |= cut.output.ends_with("\r\n" + line) || cut.output == line;
+  // The lines an interrupted run may end with; a run stopped before or
+  // between the steps says nothing.
+  const std::string said[] = {"", "Interrupted: ZIBBA.IDX removed\r\n",
+                              "Interrupted: ZIBBA.IDX and ZIBBA.DAT removed\r\n",
+                              "Interrupted: ZIBBA.CLR removed\r\n"};
+  const struct {
+    const char* name;
+    std::vector<int> signals;
+  } cases[] = {{"interrupted", testing_support::InterruptSignals()},
+               {"killed", {testing_support::KillSignal()}}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const bool killed = c.signals.front() == testing_support::KillSignal();
+    int ended_by_signal = 0;
+    for (int i = 0; i < 12; ++i) {
+      SCOPED_TRACE(i);
+      TempDir dir;
+      dir.Write("VOK.SET", startup);
+      const int signal = c.signals[static_cast<std::size_t>(i) % c.signals.size()];
+      Child child(SETUP_PROGRAM, dir.Path());
+      std::this_thread::sleep_for(std::chrono::microseconds(undisturbed * i / 11));
+      child.Signal(signal);
+      const RunResult cut = child.Wait();
+      if (cut.signal != 0) {
+        ++ended_by_signal;
+        EXPECT_EQ(cut.signal, signal);
+        bool known = killed;
+        for (const std::string& line : said) {
+          known |= cut.output.ends_with("\r\n" + line) || cut.output == line;
+        }
+        EXPECT_TRUE(known) << cut.output;
+      } else {
+        EXPECT_EQ(cut.exit_code, 0);
       }
-      EXPECT_TRUE(known) << cut.output;
-    } else {
-      EXPECT_EQ(cut.exit_code, 0);
+      const RunResult rerun = RunSetup(dir);
+      EXPECT_EQ(rerun.exit_code, 0);
+      std::string difference;
+      EXPECT_TRUE(TempDir::SameContents(reference, dir, &difference)) << difference;
     }
-    const RunResult rerun = RunSetup(dir);
-    EXPECT_EQ(rerun.exit_code, 0);
-    std::string difference;
-    EXPECT_TRUE(TempDir::SameContents(reference, dir, &difference)) << difference;
+    EXPECT_GT(ended_by_signal, 0);
   }
-  EXPECT_GT(ended_by_signal, 0);
-}
-
-// SIGKILL at moments spread over whole runs that make a message base of
-// 200 MiB: one more run cleans up what the killed run left and gives exactly
-// the undisturbed board, with no file of its own left over.
-TEST(SetupEndToEnd, KilledRunsAreFinishedByTheNextRun) {
-  SKIP_WHERE_UNSUPPORTED(testing_support::PosixOnly("signals to send to a program"));
-  const std::string startup = "message-total 12800\nmessage-size 16384\ncallers 60000\n";
-  TempDir reference;
-  reference.Write("VOK.SET", startup);
-  std::chrono::microseconds took{};
-  ASSERT_EQ(testing_support::RunTimed(SETUP_PROGRAM, reference.Path(), {}, &took).exit_code, 0);
-  const long undisturbed = static_cast<long>(took.count());
-  int killed = 0;
-  for (int i = 0; i < 12; ++i) {
-    SCOPED_TRACE(i);
-    TempDir dir;
-    dir.Write("VOK.SET", startup);
-    Child child(SETUP_PROGRAM, dir.Path());
-    std::this_thread::sleep_for(std::chrono::microseconds(undisturbed * i / 11));
-    child.Signal(testing_support::KillSignal());
-    killed += child.Wait().signal == testing_support::KillSignal();
-    const RunResult rerun = RunSetup(dir);
-    EXPECT_EQ(rerun.exit_code, 0);
-    std::string difference;
-    EXPECT_TRUE(TempDir::SameContents(reference, dir, &difference)) << difference;
-  }
-  EXPECT_GT(killed, 0);
 }
 
 // A kill at each system call of a run in turn, as strace makes it, on a new
