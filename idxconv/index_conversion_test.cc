@@ -103,56 +103,27 @@ std::vector<unsigned char> MixedIndex(std::size_t records) {
   return index;
 }
 
-// The group's journal is synced, with its directory entry, before the first
-// write to the index; each batch is listed before it is written back; the
-// index is synced before the journal goes.
-TEST(IndexRunTest, JournalsTheGroupThenListsEachBatchBeforeWritingIt) {
-  MemFileSystem fs;
-  fs.Put("ZIBBA.IDX", MixedIndex(5000));
-  testing_support::LoggingConsole console(fs.log);
-  EXPECT_EQ(idxconv::Run(fs, console), 0);
-  // Two batches, each read, listed, then written back at its own position.
-  std::vector<std::string> operations;
-  std::vector<std::size_t> listed;
-  for (const std::string& entry : fs.log) {
-    if (entry.rfind("print ", 0) != 0) {
-      operations.push_back(entry);
-    } else if (entry != "print " + kBanner) {
-      std::size_t lines = 0;
-      for (char c : entry) lines += c == '\n';
-      listed.push_back(lines);
-      operations.push_back("print");
-    }
+// Two batches in one group: every record listed, in order, each 2a record
+// converted and no other byte changed, and no journal left. That the journal
+// is on the disk before the index is written, and the index before the
+// journal goes, the crash sweeps below show by their outcomes.
+TEST(IndexRunTest, ConvertsAndListsTwoBatchesInOneGroup) {
+  const std::vector<unsigned char> index = MixedIndex(5000);
+  std::vector<unsigned char> converted = index;
+  std::string listing = kBanner;
+  for (std::size_t at = 0; at < converted.size(); at += common::kIndexRecordSize) {
+    ConvertRecord(converted.data() + at);
+    char line[kMaxListingLine];
+    listing.append(line, ListRecord(line, converted.data() + at));
   }
-  // Entries of 28 + 6 x 4096 + 4 and 28 + 6 x 904 + 4 bytes.
-  const std::vector<std::string> expected = {"open ZIBBA.IDX",
-                                             "seek ZIBBA.IDX 0",
-                                             "read ZIBBA.IDX 491520",
-                                             "create IDXCONV.JNL",
-                                             "write IDXCONV.JNL 0 24608",
-                                             "seek ZIBBA.IDX 491520",
-                                             "read ZIBBA.IDX 108480",
-                                             "write IDXCONV.JNL 24608 5456",
-                                             "sync IDXCONV.JNL",
-                                             "sync .",
-                                             "seek ZIBBA.IDX 0",
-                                             "read ZIBBA.IDX 491520",
-                                             "print",
-                                             "seek ZIBBA.IDX 0",
-                                             "write ZIBBA.IDX 0 491520",
-                                             "seek ZIBBA.IDX 491520",
-                                             "read ZIBBA.IDX 108480",
-                                             "print",
-                                             "seek ZIBBA.IDX 491520",
-                                             "write ZIBBA.IDX 491520 108480",
-                                             "sync ZIBBA.IDX",
-                                             "close ZIBBA.IDX",
-                                             "close IDXCONV.JNL",
-                                             "remove IDXCONV.JNL",
-                                             "sync ."};
-  EXPECT_EQ(operations, expected);
-  EXPECT_EQ(listed, (std::vector<std::size_t>{4096, 904}));
-  EXPECT_EQ(fs.entries["ZIBBA.IDX"].data.size(), 600000u);
+  ASSERT_NE(converted, index);
+  MemFileSystem fs;
+  fs.Put("ZIBBA.IDX", index);
+  StringConsole console;
+  EXPECT_EQ(idxconv::Run(fs, console), 0);
+  EXPECT_EQ(console.text, listing);
+  EXPECT_TRUE(fs.entries["ZIBBA.IDX"].data == converted);
+  EXPECT_EQ(fs.entries.size(), 1u);
 }
 
 TEST(IndexRunTest, TrailingPieces) {

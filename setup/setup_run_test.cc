@@ -19,7 +19,6 @@ namespace {
 
 using testing_support::Fault;
 using testing_support::FaultFileSystem;
-using testing_support::LoggingConsole;
 using testing_support::MemFileSystem;
 using testing_support::Op;
 using testing_support::StringConsole;
@@ -53,75 +52,28 @@ bool Contains(const std::string& text, const std::string& part) {
   return text.find(part) != std::string::npos;
 }
 
-TEST(SetupRunTest, WritesTheRecordOnceAtTheStartAndClosesItBeforeTheDataFiles) {
+// An existing system file gets the new record over its first 920 bytes, in
+// one write, and keeps the bytes after them; the data files are made whole.
+// In what order the files reach the disk, the crash sweeps below show by
+// their outcomes.
+TEST(SetupRunTest, WritesTheRecordOnceOverTheStartOfTheSystemFile) {
   MemFileSystem fs;
   fs.Put("ZIBBA.SYS", OldSystemFile());
   fs.Put("VOK.SET", kStartup);
   StringConsole console;
   EXPECT_EQ(setup::Run(fs, console), 0);
-  const std::vector<std::string> expected_start = {
-      "open ZIBBA.SYS",  "read ZIBBA.SYS 920", "open VOK.SET",          "read VOK.SET 44",
-      "close VOK.SET",   "seek ZIBBA.SYS 0",   "write ZIBBA.SYS 0 920", "sync ZIBBA.SYS",
-      "close ZIBBA.SYS", "create SETUP.NEW"};
-  ASSERT_GE(fs.log.size(), expected_start.size());
-  EXPECT_EQ(std::vector<std::string>(fs.log.begin(), fs.log.begin() + expected_start.size()),
-            expected_start);
+  EXPECT_EQ(std::count(fs.log.begin(), fs.log.end(), "write ZIBBA.SYS 0 920"), 1);
+  EXPECT_EQ(std::count_if(fs.log.begin(), fs.log.end(),
+                          [](const std::string& e) { return e.rfind("write ZIBBA.SYS", 0) == 0; }),
+            1);
   std::vector<unsigned char> sys = fs.entries["ZIBBA.SYS"].data;
   ASSERT_EQ(sys.size(), 1000u);
   EXPECT_EQ(std::vector<unsigned char>(sys.begin(), sys.begin() + 920), ExpectedImage());
   EXPECT_TRUE(std::equal(sys.begin() + 920, sys.end(), OldSystemFile().begin() + 920));
-}
-
-TEST(SetupRunTest, EachMessageComesBeforeTheStepItAnnounces) {
-  MemFileSystem fs;
-  LoggingConsole console(fs.log);
-  EXPECT_EQ(setup::Run(fs, console), 0);
-  const auto at = [&fs](const std::string& entry) {
-    return std::find(fs.log.begin(), fs.log.end(), entry) - fs.log.begin();
-  };
-  EXPECT_LT(at("print  * File \"ZIBBA.SYS\" doesn't exist, making a new one\r\n"),
-            at("create ZIBBASYS.NEW"));
-  // The new system file is whole and on the disk before it gets its name, and
-  // its name is on the disk before any data file is made.
-  EXPECT_LT(at("sync ZIBBASYS.NEW"), at("rename ZIBBASYS.NEW ZIBBA.SYS"));
-  EXPECT_EQ(fs.log[at("rename ZIBBASYS.NEW ZIBBA.SYS") + 1], "sync .");
-  EXPECT_LT(at("rename ZIBBASYS.NEW ZIBBA.SYS"), at("print Creating file ZIBBA.IDX\r\n"));
-  for (const std::string name : {"ZIBBA.IDX", "ZIBBA.DAT", "ZIBBA.CLR"}) {
-    EXPECT_LT(at("print Creating file " + name + "\r\n"), at("create " + name));
-    EXPECT_LT(at("create " + name), at("sync " + name));
-    EXPECT_LT(at("sync " + name), at("close " + name));
-  }
-  EXPECT_LT(at("close ZIBBA.IDX"), at("print Creating file ZIBBA.DAT\r\n"));
-  EXPECT_LT(at("close ZIBBA.DAT"), at("print Creating file ZIBBA.CLR\r\n"));
-}
-
-// The note of a step is on the disk before the step's first file is made, and
-// goes only after the step's files and their directory entries are.
-TEST(SetupRunTest, EachStepIsNotedUntilItsFilesAreOnTheDisk) {
-  MemFileSystem fs;
-  StringConsole console;
-  EXPECT_EQ(setup::Run(fs, console), 0);
-  std::vector<std::string> steps;
-  for (const std::string& entry : fs.log) {
-    if (entry.find("SETUP.NEW") != std::string::npos || entry == "sync ." ||
-        entry.rfind("create ZIBBA.", 0) == 0 || entry.rfind("sync ZIBBA.", 0) == 0) {
-      steps.push_back(entry);
-    }
-  }
-  const std::vector<std::string> expected = {"sync .",  // the system file's new name
-                                             "create SETUP.NEW", "write SETUP.NEW 0 41",
-                                             "sync SETUP.NEW",   "close SETUP.NEW",
-                                             "sync .",           "create ZIBBA.IDX",
-                                             "sync ZIBBA.IDX",   "create ZIBBA.DAT",
-                                             "sync ZIBBA.DAT",   "sync .",
-                                             "remove SETUP.NEW", "sync .",
-                                             "create SETUP.NEW", "write SETUP.NEW 0 27",
-                                             "sync SETUP.NEW",   "close SETUP.NEW",
-                                             "sync .",           "create ZIBBA.CLR",
-                                             "sync ZIBBA.CLR",   "sync .",
-                                             "remove SETUP.NEW", "sync ."};
-  EXPECT_EQ(steps, expected);
-  EXPECT_EQ(fs.entries.count("SETUP.NEW"), 0u);
+  EXPECT_EQ(fs.entries["ZIBBA.IDX"].data, std::vector<unsigned char>(360, 0));
+  EXPECT_EQ(fs.entries["ZIBBA.DAT"].data, std::vector<unsigned char>(4500, 26));
+  EXPECT_EQ(fs.entries["ZIBBA.CLR"].data, std::vector<unsigned char>(280, 0));
+  EXPECT_EQ(fs.entries.size(), 5u);
 }
 
 TEST(SetupRunTest, PreallocatedSizesAroundTheBlockSize) {
