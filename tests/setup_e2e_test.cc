@@ -674,6 +674,58 @@ TEST(SetupEndToEnd, KilledAtEachSystemCall) {
   }
 }
 
+// Where the directory cannot rename without replacing (renameat2 refused
+// with EINVAL or ENOSYS), the new system file gets its name by a second link
+// and the old name removed; where it takes no links either, by a plain
+// renaming after the look-up made under the directory's lock. Each way the
+// board is exactly an undisturbed run's.
+TEST(SetupEndToEnd, NewSystemFileNamedWhereRenamingCannotRefuseToReplace) {
+  SKIP_WHERE_UNSUPPORTED(testing_support::NoSystemCallTracer());
+  const std::string startup = "node 5\nmessage-total 3\n";
+  TempDir reference;
+  reference.Write("VOK.SET", startup);
+  const RunResult undisturbed = RunSetup(reference);
+  ASSERT_EQ(undisturbed.exit_code, 0);
+  const std::string link = "link(\"ZIBBASYS.NEW\", \"ZIBBA.SYS\")";
+  const std::string unlink = "unlink(\"ZIBBASYS.NEW\")";
+  const std::string rename = "rename(\"ZIBBASYS.NEW\", \"ZIBBA.SYS\")";
+  const struct {
+    std::vector<std::string> injected;
+    std::vector<std::string> named_by;  // the calls that gave the name, as strace shows them
+  } cases[] = {
+      {{"renameat2:error=EINVAL"}, {link, unlink}},
+      {{"renameat2:error=ENOSYS"}, {link, unlink}},
+      {{"renameat2:error=ENOSYS", "link,linkat:error=EPERM"}, {rename}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(testing::PrintToString(c.injected));
+    TempDir dir;
+    dir.Write("VOK.SET", startup);
+    TempDir scratch;
+    RunOptions options;
+    options.tracer = {"strace", "-qq",
+                      "-o",     scratch.Join("calls"),
+                      "-e",     "trace=renameat2,link,linkat,rename,renameat,unlink,unlinkat"};
+    for (const std::string& fault : c.injected) {
+      options.tracer.insert(options.tracer.end(), {"-e", "inject=" + fault});
+    }
+    const RunResult result = RunSetup(dir, options);
+    EXPECT_EQ(result.exit_code, 0);
+    EXPECT_EQ(result.output, undisturbed.output);
+    const std::vector<unsigned char> log = TempDir::ReadPath(scratch.Join("calls"));
+    const std::string calls(log.begin(), log.end());
+    for (const std::string& call : c.named_by) {
+      // "link(...)   = 0", padded to a column.
+      const std::size_t at = calls.find("\n" + call);
+      ASSERT_NE(at, std::string::npos) << call << "\n" << calls;
+      const std::string line = calls.substr(at + 1, calls.find('\n', at + 1) - at - 1);
+      EXPECT_TRUE(line.ends_with(" = 0")) << line;
+    }
+    std::string difference;
+    EXPECT_TRUE(TempDir::SameContents(reference, dir, &difference)) << difference;
+  }
+}
+
 // Under `nohup` (SIGHUP ignored when the program starts) a closed terminal
 // does not stop a run: SIGHUP stays ignored, the run makes every file.
 TEST(SetupEndToEnd, AHangupIgnoredAtTheStartStaysIgnored) {
