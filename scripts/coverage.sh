@@ -72,10 +72,10 @@ main() {
   ctest --preset coverage || status=$?
 
   # The figures of one run lie under its directory at the build tree's path; a
-  # run killed before it wrote them left none.
+  # run killed before it wrote them left none, or only directories.
   runs=()
   for run in "$children"/*/; do
-    if [ -d "$run$root" ]; then runs+=("${run%/}$root"); fi
+    if [ -n "$(find "$run" -name '*.gcda' -print -quit)" ]; then runs+=("${run%/}$root"); fi
   done
   while [ "${#runs[@]}" -gt 1 ]; do
     for ((i = 0; i + 1 < ${#runs[@]}; i += 2)); do
