@@ -4,6 +4,7 @@
 
 #include "common/board_lock.h"
 #include "common/buffered_io.h"
+#include "common/message_text.h"
 #include "setup/startup_reader.h"
 
 namespace setup {
@@ -106,8 +107,7 @@ int SetupRun::StopStep() {
   bool all_removed = true;
   for (const std::string& name : made_) {
     if (fs_.Remove(name)) {
-      if (!removed.empty()) removed += " and ";
-      removed += name;
+      common::AppendWithAnd(removed, name);
     } else {
       all_removed = false;
       console_.Write("Interrupted: " + name + " is incomplete and could not be removed\r\n");

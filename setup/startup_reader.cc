@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstring>
 
+#include "common/ascii.h"
 #include "setup/topics_events.h"
 
 namespace setup {
@@ -198,22 +199,18 @@ void CopyWord(unsigned char* destination, const unsigned char* p) {
 
 std::uint16_t DecimalValue(const unsigned char* p) {
   std::uint16_t value = 0;
-  for (; *p >= '0' && *p <= '9'; ++p) {
+  for (; common::IsDigit(*p); ++p) {
     value = static_cast<std::uint16_t>(value * 10u + static_cast<unsigned>(*p - '0'));
   }
   return value;
 }
 
 void LowerCase(unsigned char* text) {
-  for (; *text != 0; ++text) {
-    if (*text >= 'A' && *text <= 'Z') *text = static_cast<unsigned char>(*text - 'A' + 'a');
-  }
+  for (; *text != 0; ++text) *text = common::ToLower(*text);
 }
 
 void UpperCase(unsigned char* text) {
-  for (; *text != 0; ++text) {
-    if (*text >= 'a' && *text <= 'z') *text = static_cast<unsigned char>(*text - 'a' + 'A');
-  }
+  for (; *text != 0; ++text) *text = common::ToUpper(*text);
 }
 
 const char* ApplySetting(BoardSettings& settings, const KeywordRow& row, unsigned char* value,

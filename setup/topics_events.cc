@@ -1,5 +1,6 @@
 #include "setup/topics_events.h"
 
+#include "common/ascii.h"
 #include "setup/startup_reader.h"
 
 namespace setup {
@@ -12,8 +13,6 @@ void CopyPadded(std::array<unsigned char, N>& field, const unsigned char* text) 
   for (; i < N && text[i] != 0; ++i) field[i] = text[i];
   for (; i < N; ++i) field[i] = 0;
 }
-
-bool IsDigit(unsigned char c) { return c >= '0' && c <= '9'; }
 
 }  // namespace
 
@@ -40,7 +39,7 @@ const char* ParseEvent(EventSlot& slot, unsigned char* text) {
   if (hour > 23) return "Hour must be 0 to 23";
 
   unsigned char* p = text;
-  while (IsDigit(*p)) ++p;
+  while (common::IsDigit(*p)) ++p;
   std::uint16_t minute = 0;
   if (*p == ':') {
     ++p;
@@ -53,8 +52,7 @@ const char* ParseEvent(EventSlot& slot, unsigned char* text) {
   slot.param = DecimalValue(p);
 
   p = NextWord(p);
-  unsigned char type = *p;
-  if (type >= 'a' && type <= 'z') type = static_cast<unsigned char>(type - 'a' + 'A');
+  const unsigned char type = common::ToUpper(*p);
   slot.type = type;
   if (type < 'A' || type > 'X') return "Event types must be A - X";
 

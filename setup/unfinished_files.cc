@@ -6,6 +6,7 @@
 #include <string_view>
 
 #include "common/board_layout.h"
+#include "common/message_text.h"
 #include "setup/data_files.h"
 
 namespace setup {
@@ -33,11 +34,6 @@ bool ReadNote(common::FileSystem& fs, Step* step) {
     return true;
   }
   return false;
-}
-
-void Append(std::string& names, const std::string& name, const char* between = " and ") {
-  if (!names.empty()) names += between;
-  names += name;
 }
 
 // The file whose presence says that the step was done.
@@ -144,7 +140,7 @@ CleanUp CleanUpAfterKilledRun(common::FileSystem& fs) {
   CleanUp done;
   const auto remove = [&fs, &done](const std::string& name) {
     if (fs.Remove(name)) {
-      Append(done.removed, name);
+      common::AppendWithAnd(done.removed, name);
       return true;
     }
     done.stuck = name;
@@ -155,7 +151,7 @@ CleanUp CleanUpAfterKilledRun(common::FileSystem& fs) {
     if (NewSystemFileIsOurs(fs)) {
       remove(*name);
     } else {
-      Append(done.kept, *name + " kept, since it is no regular file", "; ");
+      common::AppendSeparated(done.kept, *name + " kept, since it is no regular file", "; ");
     }
   }
   if (const std::optional<std::string> note = fs.EntryName(kNoteFile)) {
@@ -169,7 +165,7 @@ CleanUp CleanUpAfterKilledRun(common::FileSystem& fs) {
         named_file_stays = !remove(made.name);
       } else if (made.what != NotedFile::kAbsent) {
         // Not what that run was making: it stays, and so the note goes.
-        Append(
+        common::AppendSeparated(
             done.kept,
             made.name + " kept, since " + WhyNotTheStepsOwn(made.what) + "; " + *note + " removed",
             "; ");

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "common/console.h"
+#include "common/message_text.h"
 #include "idxconv/index_conversion.h"
 #include "idxconv/undo_journal.h"
 #include "setup/setup_run.h"
@@ -29,7 +30,7 @@ using common::kStartupFile;
 constexpr std::size_t kIndexRecordSize = common::kIndexRecordSize;
 
 std::string Quoted(const setup::TextField& text) {
-  return "\"" + common::ShownText(text.data()) + "\"";
+  return common::Quoted(common::ShownText(text.data()));
 }
 
 std::string TopicText(const setup::TopicSlot& slot) {
@@ -186,8 +187,8 @@ struct Keeping {
     for (const auto& [keyword, value] : settings) {
       const setup::KeywordRow& row = setup::RowOf(keyword);
       if (compiled.*row.number == value) continue;
-      if (changed++ > 0) names += " and ";
-      names += std::string(row.name) + " " + std::to_string(value);
+      ++changed;
+      common::AppendWithAnd(names, std::string(row.name) + " " + std::to_string(value));
     }
     if (changed == 0) return "";
     return "set " + names + " in VOK.SET, as " + source + (changed == 1 ? " it" : " them") +

@@ -2,6 +2,8 @@
 
 #include <algorithm>
 
+#include "common/ascii.h"
+#include "common/message_text.h"
 #include "setup/startup_reader.h"
 
 namespace vok_config {
@@ -13,11 +15,7 @@ using setup::SystemRecord;
 using setup::TextField;
 using setup::TopicSlot;
 
-std::string Hex(unsigned char c) {
-  const char digits[] = "0123456789ABCDEF";
-  const char text[] = {'0', 'x', digits[c >> 4], digits[c & 15], '\0'};
-  return text;
-}
+using common::Hex;
 
 // Why a line of the startup file cannot hand on the byte as it is; null when
 // it can. The reader drops CR, 0x8D and Ctrl-Z, ends a line at LF and a
@@ -33,14 +31,14 @@ const char* LineByteProblem(unsigned char c) {
 const char* WordByteProblem(unsigned char c) {
   if (const char* problem = LineByteProblem(c)) return problem;
   if (setup::IsDelimiter(c)) return "a space, tab or comma";
-  if (c >= 'A' && c <= 'Z') return "an upper-case letter";
+  if (common::IsUpper(c)) return "an upper-case letter";
   return nullptr;
 }
 
 // The same for a modem string, which the reader upper-cases.
 const char* ModemByteProblem(unsigned char c) {
   if (const char* problem = LineByteProblem(c)) return problem;
-  if (c >= 'a' && c <= 'z') return "a lower-case letter";
+  if (common::IsLower(c)) return "a lower-case letter";
   return nullptr;
 }
 

@@ -6,11 +6,15 @@
 #include <string_view>
 #include <vector>
 
+#include "common/ascii.h"
+#include "common/message_text.h"
+
 namespace vok_config {
 
 namespace {
 
-bool IsDigit(unsigned char c) { return c >= '0' && c <= '9'; }
+using common::IsDigit;
+using common::Quoted;
 
 // The word at p, up to the next delimiter or the end, as written.
 std::string WordAt(const unsigned char* p) {
@@ -38,17 +42,8 @@ Digits LeadingDigits(const std::string& word) {
   return digits;
 }
 
-std::string Quoted(const std::string& text) { return "\"" + text + "\""; }
-
 std::string Quoted(const unsigned char* text) {
-  return Quoted(std::string(reinterpret_cast<const char*>(text)));
-}
-
-std::string Lower(std::string text) {
-  for (char& c : text) {
-    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-  }
-  return text;
+  return Quoted(std::string_view(reinterpret_cast<const char*>(text)));
 }
 
 bool AllDigits(const std::string& word) {
@@ -95,11 +90,6 @@ std::size_t Distance(const std::string& word, const setup::KeywordRow& row) {
   return distance;
 }
 
-std::string Hex(unsigned char c) {
-  const char digits[] = "0123456789ABCDEF";
-  return std::string("0x") + digits[c >> 4] + digits[c & 15];
-}
-
 // The first byte outside ASCII in the text, if there is one.
 std::optional<unsigned char> NonAscii(std::string_view text) {
   for (const char c : text) {
@@ -128,7 +118,7 @@ void StartupFindings::BadLine(const setup::StartupLine& line, const char* messag
                 std::string(message) + ": " + Quoted(shown));
   CheckLine(line);
   const unsigned char* keyword_at = setup::SkipDelimiters(const_cast<unsigned char*>(line.text));
-  const std::string word = Lower(WordAt(keyword_at));
+  const std::string word = common::ToLower(WordAt(keyword_at));
   // "node=5": the '=' holds keyword and value together.
   const std::size_t equals = word.find('=');
   if (equals != std::string::npos && equals > 0) {
@@ -218,7 +208,7 @@ void StartupFindings::AppliedLine(const setup::StartupLine& line, const setup::K
   const std::string name = row.name;
   const std::size_t index = setup::IndexOf(row);
   CheckLine(line);
-  const std::string keyword = Lower(std::string(words.keyword));
+  const std::string keyword = common::ToLower(std::string(words.keyword));
   if (keyword.size() > setup::kKeywordLength && !name.starts_with(keyword)) {
     Warn(line, Quoted(std::string(words.keyword)) +
                    " is read by its first nine characters: " + "vok-setup sets " + name);
@@ -322,7 +312,7 @@ void StartupFindings::CheckEvent(const setup::StartupLine& line, const setup::Se
   for (const unsigned char* p = setup::NextWord(const_cast<unsigned char*>(type_at)); *p != 0;
        p = setup::NextWord(const_cast<unsigned char*>(p))) {
     const std::string option = WordAt(p);
-    if (Lower(option) != "o" && Lower(option).find('o') != std::string::npos) {
+    if (common::ToLower(option) != "o" && common::ToLower(option).find('o') != std::string::npos) {
       Warn(line, "the 'o' in " + Quoted(option) +
                      " sets the event's o option: vok-setup takes an 'o' anywhere after the "
                      "type; write o alone for it");
@@ -340,7 +330,7 @@ void StartupFindings::CheckText(const setup::StartupLine& line, const setup::Key
                                                                               : words.value);
   }
   if (const std::optional<unsigned char> byte = NonAscii(text)) {
-    Warn(line, std::string(row.name) + " holds bytes outside ASCII (" + Hex(*byte) +
+    Warn(line, std::string(row.name) + " holds bytes outside ASCII (" + common::Hex(*byte) +
                    "); the board shows them in its own code page, and vok-setup drops 0x8D");
   }
 }
@@ -348,7 +338,7 @@ void StartupFindings::CheckText(const setup::StartupLine& line, const setup::Key
 void StartupFindings::CheckNumber(const setup::StartupLine& line, const setup::KeywordRow& row,
                                   const setup::SettingWords& words) {
   const std::string word(words.word);
-  const std::string lower = Lower(word);
+  const std::string lower = common::ToLower(word);
   // "node = 5": the '=' is read as the value.
   if (word.starts_with("=")) {
     std::string value = word.substr(1);

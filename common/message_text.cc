@@ -1,0 +1,26 @@
+#include "common/message_text.h"
+
+namespace common {
+
+std::string Quoted(std::string_view text) {
+  std::string quoted = "\"";
+  quoted += text;
+  quoted += '"';
+  return quoted;
+}
+
+std::string Hex(unsigned char c) {
+  constexpr char kDigits[] = "0123456789ABCDEF";
+  return {'0', 'x', kDigits[c >> 4], kDigits[c & 15]};
+}
+
+void AppendWithAnd(std::string& list, std::string_view item) {
+  AppendSeparated(list, item, " and ");
+}
+
+void AppendSeparated(std::string& list, std::string_view item, std::string_view between) {
+  if (!list.empty()) list += between;
+  list += item;
+}
+
+}  // namespace common

@@ -1,0 +1,21 @@
+// Pieces of the programs' messages, written one way: a text in double
+// quotes, a byte in hexadecimal, a list of names "A and B".
+#pragma once
+
+#include <string>
+#include <string_view>
+
+namespace common {
+
+// "\"text\"": the text as it is, between double quotes.
+std::string Quoted(std::string_view text);
+
+// "0x8D": two upper-case hexadecimal digits.
+std::string Hex(unsigned char c);
+
+// Adds `item` to the list: "A", then "A and B".
+void AppendWithAnd(std::string& list, std::string_view item);
+// The same with another word between the items: "A; B".
+void AppendSeparated(std::string& list, std::string_view item, std::string_view between);
+
+}  // namespace common
