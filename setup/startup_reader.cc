@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <cstring>
 
-#include "common/ascii.h"
 #include "setup/topics_events.h"
 
 namespace setup {
@@ -14,8 +13,6 @@ constexpr unsigned char kCtrlZ = 26;
 constexpr unsigned char kCr = 13;
 constexpr unsigned char kHighCr = 141;
 constexpr unsigned char kLf = 10;
-
-const char kTextTooLong[] = "Text must be at most 79 characters";
 
 bool Equal(const unsigned char* text, const char* literal) {
   return std::strcmp(reinterpret_cast<const char*>(text), literal) == 0;
@@ -40,8 +37,8 @@ void StartupReport::ShownLine(const unsigned char* line) {
   console_.Write("\n\r\n\n");
 }
 
-void StartupReport::BadLine(const StartupLine& line, const char* message) {
-  ReportLine(console_, name_, line.number, line.text, message);
+void StartupReport::BadLine(const StartupLine& line, LineMessage message) {
+  ReportLine(console_, name_, line.number, line.text, MessageText(message));
 }
 
 StartupStatus ReadStartupFile(common::FileSystem& fs, common::Console& console,
@@ -107,7 +104,7 @@ StartupStatus ReadStartupFile(common::FileSystem& fs, StartupObserver& observer,
     p = NextWord(p);
     CopyWord(value, p);
     if (value[0] == 0) {
-      observer.BadLine(info, "Incomplete command");
+      observer.BadLine(info, LineMessage::kIncompleteCommand);
       continue;
     }
     LowerCase(keyword);
@@ -117,20 +114,14 @@ StartupStatus ReadStartupFile(common::FileSystem& fs, StartupObserver& observer,
     if (Equal(value, "on") || Equal(value, "yes")) number = 1;
     const KeywordRow* row = FindKeyword(reinterpret_cast<const char*>(keyword));
     if (row == nullptr) {
-      observer.BadLine(info, "Not a command");
+      observer.BadLine(info, LineMessage::kNotACommand);
       continue;
     }
-    SettingWords words{keyword_word, value, p, word, NextWord(p), 0, 0};
-    while (words.digits < word.size() && word[words.digits] >= '0' && word[words.digits] <= '9') {
-      words.spelled = std::min<std::uint64_t>(
-          words.spelled * 10 + static_cast<unsigned>(word[words.digits] - '0'), 1000000);
-      ++words.digits;
-    }
-    const char* message = ApplySetting(settings, *row, value, p, number);
-    if (message[0] != '\0') {
+    const LineMessage message = ApplySetting(settings, *row, value, p, number);
+    if (message != LineMessage::kApplied) {
       observer.BadLine(info, message);
     } else {
-      observer.AppliedLine(info, *row, words);
+      observer.AppliedLine(info, *row, SettingWords{keyword_word, value, p, word, NextWord(p)});
     }
   }
   file->Close();
@@ -176,69 +167,32 @@ void CutComment(unsigned char* line) {
   }
 }
 
-bool IsDelimiter(unsigned char c) { return c == '\t' || c == ' ' || c == ',' || c == ';'; }
-
-unsigned char* SkipDelimiters(unsigned char* p) {
-  while (IsDelimiter(*p)) ++p;
-  return p;
-}
-
-unsigned char* NextWord(unsigned char* p) {
-  while (*p != 0 && !IsDelimiter(*p)) ++p;
-  return SkipDelimiters(p);
-}
-
-void CopyWord(unsigned char* destination, const unsigned char* p) {
-  std::size_t n = 0;
-  while (n + 1 < kLineSize && p[n] != 0 && !IsDelimiter(p[n])) {
-    destination[n] = p[n];
-    ++n;
-  }
-  destination[n] = 0;
-}
-
-std::uint16_t DecimalValue(const unsigned char* p) {
-  std::uint16_t value = 0;
-  for (; common::IsDigit(*p); ++p) {
-    value = static_cast<std::uint16_t>(value * 10u + static_cast<unsigned>(*p - '0'));
-  }
-  return value;
-}
-
-void LowerCase(unsigned char* text) {
-  for (; *text != 0; ++text) *text = common::ToLower(*text);
-}
-
-void UpperCase(unsigned char* text) {
-  for (; *text != 0; ++text) *text = common::ToUpper(*text);
-}
-
-const char* ApplySetting(BoardSettings& settings, const KeywordRow& row, unsigned char* value,
+LineMessage ApplySetting(BoardSettings& settings, const KeywordRow& row, unsigned char* value,
                          unsigned char* rest, std::uint16_t number) {
   SystemRecord& record = settings.record;
   switch (row.kind) {
     case ValueKind::kNumber:
       record.*row.number = number;
-      return "";
+      return LineMessage::kApplied;
     case ValueKind::kZone:
       record.*row.number = DecimalValue(value);
-      return "";
+      return LineMessage::kApplied;
     case ValueKind::kLineText:
       // The length is tested first, so a rejected line is shown as written.
-      if (Length(rest) > row.max_length) return kTextTooLong;
+      if (Length(rest) > row.max_length) return LineMessage::kTextTooLong;
       UpperCase(rest);
       StoreText(record.*row.text, rest);
-      return "";
+      return LineMessage::kApplied;
     case ValueKind::kWordText:
-      if (Length(value) > row.max_length) return kTextTooLong;
+      if (Length(value) > row.max_length) return LineMessage::kTextTooLong;
       StoreText(record.*row.text, value);
-      return "";
+      return LineMessage::kApplied;
     case ValueKind::kEvent:
       return ApplyEvent(settings, rest);
     case ValueKind::kTopic:
       return ApplyTopic(settings, value, rest);
   }
-  return "";
+  return LineMessage::kApplied;
 }
 
 void ReportLine(common::Console& console, const char* file_name, std::uint32_t line_number,

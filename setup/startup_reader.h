@@ -5,7 +5,8 @@
 // asterisk is shown and not applied. Bad lines are reported with the file
 // name, line number and line, and reading goes on.
 //
-// Texts are NUL-terminated runs of bytes, worked on in place by position.
+// Texts are NUL-terminated runs of bytes, worked on in place by position
+// (startup_words.h).
 #pragma once
 
 #include <cstddef>
@@ -16,13 +17,12 @@
 #include "common/console.h"
 #include "common/file_system.h"
 #include "setup/keywords.h"
+#include "setup/line_messages.h"
+#include "setup/startup_words.h"
 #include "setup/system_record.h"
 
 namespace setup {
 
-// The line buffer holds at most 255 characters of a line and its NUL; the
-// keyword and value buffers are as large.
-inline constexpr std::size_t kLineSize = 256;
 // A line of the startup file as the reader hands it on.
 struct StartupLine {
   std::uint32_t number;       // the reader's count: each piece of an over-long line counts
@@ -40,8 +40,6 @@ struct SettingWords {
   const unsigned char* rest;   // the line from the value word on, as applied
   std::string_view word;       // the value word as the line has it
   const unsigned char* after;  // what follows the value word and its delimiters
-  std::size_t digits;          // how many decimal digits the value word starts with
-  std::uint64_t spelled;       // the number they spell, held at 1000000 once past every word
 };
 
 // What the reader tells while it reads: `setup` prints it its way, the
@@ -59,7 +57,7 @@ class StartupObserver {
   // skipped.
   virtual void SkippedLine(const StartupLine&) {}
   // A line that is reported, with `setup`'s message.
-  virtual void BadLine(const StartupLine& line, const char* message) = 0;
+  virtual void BadLine(const StartupLine& line, LineMessage message) = 0;
   // A line whose setting was applied, with its keyword's row and its words.
   virtual void AppliedLine(const StartupLine& line, const KeywordRow& row,
                            const SettingWords& words) = 0;
@@ -72,7 +70,7 @@ class StartupReport final : public StartupObserver {
   void MissingFile(const char* name) override;
   void UnreadableFile(const char* name) override;
   void ShownLine(const unsigned char* line) override;
-  void BadLine(const StartupLine& line, const char* message) override;
+  void BadLine(const StartupLine& line, LineMessage message) override;
   void AppliedLine(const StartupLine&, const KeywordRow&, const SettingWords&) override {}
 
  private:
@@ -114,22 +112,9 @@ bool ReadLine(common::ByteReader& file, unsigned char* buffer, std::size_t size,
 // Ends the line at its first semicolon, dropping the delimiters before it.
 void CutComment(unsigned char* line);
 
-bool IsDelimiter(unsigned char c);
-unsigned char* SkipDelimiters(unsigned char* p);
-// Past the word at p (if p is on one), then past the delimiters after it.
-unsigned char* NextWord(unsigned char* p);
-// Copies the word at p into `destination`, which holds kLineSize bytes.
-void CopyWord(unsigned char* destination, const unsigned char* p);
-// The low 16 bits of the decimal number that the leading digits spell.
-std::uint16_t DecimalValue(const unsigned char* p);
-// ASCII letters only; every other byte, those with the high bit set
-// included, is left as it is.
-void LowerCase(unsigned char* text);
-void UpperCase(unsigned char* text);
-
-// Applies a line of the keyword's row. Returns "" on success, else the
-// message that describes the error.
-const char* ApplySetting(BoardSettings& settings, const KeywordRow& row, unsigned char* value,
+// Applies a line of the keyword's row. Returns kApplied, or the message
+// that describes the error.
+LineMessage ApplySetting(BoardSettings& settings, const KeywordRow& row, unsigned char* value,
                          unsigned char* rest, std::uint16_t number);
 
 // Writes the message with the file name and line number, then the line.

@@ -1,7 +1,7 @@
 #include "setup/topics_events.h"
 
 #include "common/ascii.h"
-#include "setup/startup_reader.h"
+#include "setup/startup_words.h"
 
 namespace setup {
 
@@ -16,27 +16,27 @@ void CopyPadded(std::array<unsigned char, N>& field, const unsigned char* text) 
 
 }  // namespace
 
-const char* ApplyTopic(BoardSettings& settings, const unsigned char* value, unsigned char* rest) {
+LineMessage ApplyTopic(BoardSettings& settings, const unsigned char* value, unsigned char* rest) {
   for (TopicSlot& slot : settings.record.topics) {
     if (slot.name[0] != 0) continue;
     CopyPadded(slot.name, value);
     CopyPadded(slot.description, NextWord(rest));
-    return "";
+    return LineMessage::kApplied;
   }
-  return "Too many TOPICs";
+  return LineMessage::kTooManyTopics;
 }
 
-const char* ApplyEvent(BoardSettings& settings, unsigned char* rest) {
-  if (settings.event_count >= kEventCount) return "Too many EVENTS";
-  const char* message = ParseEvent(settings.record.events[settings.event_count], rest);
-  if (message[0] == '\0') ++settings.event_count;
+LineMessage ApplyEvent(BoardSettings& settings, unsigned char* rest) {
+  if (settings.event_count >= kEventCount) return LineMessage::kTooManyEvents;
+  const LineMessage message = ParseEvent(settings.record.events[settings.event_count], rest);
+  if (message == LineMessage::kApplied) ++settings.event_count;
   return message;
 }
 
-const char* ParseEvent(EventSlot& slot, unsigned char* text) {
+LineMessage ParseEvent(EventSlot& slot, unsigned char* text) {
   const std::uint16_t hour = DecimalValue(text);
   slot.hour = static_cast<std::uint8_t>(hour & 0xFFu);
-  if (hour > 23) return "Hour must be 0 to 23";
+  if (hour > 23) return LineMessage::kHourOutOfRange;
 
   unsigned char* p = text;
   while (common::IsDigit(*p)) ++p;
@@ -46,7 +46,7 @@ const char* ParseEvent(EventSlot& slot, unsigned char* text) {
     minute = DecimalValue(p);
   }
   slot.minute = static_cast<std::uint8_t>(minute & 0xFFu);
-  if (minute > 59) return "Minute must be 0 to 59";
+  if (minute > 59) return LineMessage::kMinuteOutOfRange;
 
   p = NextWord(p);
   slot.param = DecimalValue(p);
@@ -54,14 +54,14 @@ const char* ParseEvent(EventSlot& slot, unsigned char* text) {
   p = NextWord(p);
   const unsigned char type = common::ToUpper(*p);
   slot.type = type;
-  if (type < 'A' || type > 'X') return "Event types must be A - X";
+  if (type < 'A' || type > 'X') return LineMessage::kEventTypeOutOfRange;
 
   p = NextWord(p);
   LowerCase(p);
   for (; *p != 0; ++p) {
     if (*p == 'o') slot.options |= 1u;
   }
-  return "";
+  return LineMessage::kApplied;
 }
 
 void ClearRejectedEvent(BoardSettings& settings) {

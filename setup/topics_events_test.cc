@@ -51,7 +51,8 @@ TEST(ParseEventTest, Table) {
     SCOPED_TRACE(c.text);
     std::string text = c.text;
     EventSlot slot;
-    EXPECT_STREQ(ParseEvent(slot, reinterpret_cast<unsigned char*>(text.data())), c.message);
+    EXPECT_STREQ(MessageText(ParseEvent(slot, reinterpret_cast<unsigned char*>(text.data()))),
+                 c.message);
     EXPECT_TRUE(SameSlot(slot, c.slot))
         << int(slot.options) << " " << int(slot.type) << " " << int(slot.hour) << " "
         << int(slot.minute) << " " << slot.param;

@@ -23,22 +23,27 @@ std::string WordAt(const unsigned char* p) {
   return word;
 }
 
+// Past this, every number a word spells is told alike ("over 65535"), and
+// the sum of its digits cannot overflow, however many there are.
+constexpr std::uint64_t kSpelledCap = 1000000;
+
 // The decimal digits that a word starts with: how many, the number they
-// spell (capped once it is past every 16-bit value), and what setup stores.
+// spell (at most kSpelledCap), and what setup stores.
 struct Digits {
   std::size_t count = 0;
   std::uint64_t value = 0;
   std::uint16_t stored = 0;
 };
 
-Digits LeadingDigits(const std::string& word) {
+Digits LeadingDigits(std::string_view word) {
   Digits digits;
   while (digits.count < word.size() && IsDigit(static_cast<unsigned char>(word[digits.count]))) {
     digits.value = std::min<std::uint64_t>(
-        digits.value * 10 + static_cast<unsigned>(word[digits.count] - '0'), 1000000);
+        digits.value * 10 + static_cast<unsigned>(word[digits.count] - '0'), kSpelledCap);
     ++digits.count;
   }
-  digits.stored = setup::DecimalValue(reinterpret_cast<const unsigned char*>(word.c_str()));
+  const std::string text(word);
+  digits.stored = setup::DecimalValue(reinterpret_cast<const unsigned char*>(text.c_str()));
   return digits;
 }
 
@@ -111,11 +116,11 @@ void StartupFindings::UnreadableFile(const char*) {
                 "cannot be read to its end; vok-setup stops without writing anything");
 }
 
-void StartupFindings::BadLine(const setup::StartupLine& line, const char* message) {
+void StartupFindings::BadLine(const setup::StartupLine& line, setup::LineMessage message) {
   // The line as setup shows it: as cut at its comment, at most 200 characters.
   const std::string shown = common::ShownText(line.text);
   findings_.Add(file_, line.editor_line, Severity::kError,
-                std::string(message) + ": " + Quoted(shown));
+                std::string(setup::MessageText(message)) + ": " + Quoted(shown));
   CheckLine(line);
   const unsigned char* keyword_at = setup::SkipDelimiters(const_cast<unsigned char*>(line.text));
   const std::string word = common::ToLower(WordAt(keyword_at));
@@ -132,11 +137,11 @@ void StartupFindings::BadLine(const setup::StartupLine& line, const char* messag
       return;
     }
   }
-  if (std::string_view(message) == "Event types must be A - X") {
+  if (message == setup::LineMessage::kEventTypeOutOfRange) {
     CheckEventNumberSeparator(line, keyword_at);
     return;
   }
-  if (std::string_view(message) != "Not a command") return;
+  if (message != setup::LineMessage::kNotACommand) return;
   // A keyword that is close to one: a typing error, most likely. Every
   // keyword as close as the closest is named.
   std::vector<const setup::KeywordRow*> closest;
@@ -237,8 +242,8 @@ void StartupFindings::AppliedLine(const setup::StartupLine& line, const setup::K
     if (thousands) ignored = setup::NextWord(const_cast<unsigned char*>(words.after));
     if (*ignored != 0) Warn(line, "words after the value are ignored: " + Quoted(ignored));
   }
-  if (row.kind == setup::ValueKind::kNumber && setup::DecimalValue(words.value) == 0 &&
-      words.digits > 0) {
+  const Digits value = LeadingDigits(words.word);
+  if (row.kind == setup::ValueKind::kNumber && value.stored == 0 && value.count > 0) {
     if (row.keyword == setup::Keyword::kMessageTotal ||
         row.keyword == setup::Keyword::kMessageSize) {
       Warn(line, name + " 0: vok-setup makes an empty message base");
@@ -347,7 +352,8 @@ void StartupFindings::CheckNumber(const setup::StartupLine& line, const setup::K
     return;
   }
   const bool yes = lower == "on" || lower == "yes";
-  if (words.digits == 0) {
+  const Digits digits = LeadingDigits(word);
+  if (digits.count == 0) {
     if (row.kind == setup::ValueKind::kZone && yes) {
       Warn(line, Quoted(word) + " gives 0 for zone, not 1");
     } else if (!yes && lower != "off" && lower != "no") {
@@ -355,13 +361,12 @@ void StartupFindings::CheckNumber(const setup::StartupLine& line, const setup::K
     }
     return;
   }
-  const std::uint16_t stored = setup::DecimalValue(words.value);
-  if (words.spelled > 65535) {
-    Warn(line, word.substr(0, words.digits) + " is over 65535; vok-setup stores " +
-                   std::to_string(stored));
+  if (digits.value > 65535) {
+    Warn(line, word.substr(0, digits.count) + " is over 65535; vok-setup stores " +
+                   std::to_string(digits.stored));
   }
-  if (words.digits < word.size()) {
-    Warn(line, Quoted(word) + " is read as " + std::to_string(stored));
+  if (digits.count < word.size()) {
+    Warn(line, Quoted(word) + " is read as " + std::to_string(digits.stored));
   }
 }
 

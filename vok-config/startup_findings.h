@@ -22,7 +22,7 @@ class StartupFindings final : public setup::StartupObserver {
   void UnreadableFile(const char* name) override;
   void ShownLine(const unsigned char*) override {}
   void SkippedLine(const setup::StartupLine& line) override;
-  void BadLine(const setup::StartupLine& line, const char* message) override;
+  void BadLine(const setup::StartupLine& line, setup::LineMessage message) override;
   void AppliedLine(const setup::StartupLine& line, const setup::KeywordRow& row,
                    const setup::SettingWords& words) override;
 
