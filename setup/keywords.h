@@ -1,38 +1,19 @@
 // The startup language's keywords in one table. A row says how a line of its
-// keyword is read, where in the system record its value goes, and what setup
-// stores when no line gives it. The reader, the defaults, and vok-config's
-// check and dump all go by the table: a new keyword is a new row.
+// keyword is read, where in the system record (and in its image) its value
+// goes, and what setup stores when no line gives it. The reader, the
+// defaults, the record's image, and vok-config's check and dump all go by the
+// table: a new setting is a new row and its member of SystemRecord.
 #pragma once
 
-#include <algorithm>
 #include <array>
 #include <cstddef>
 #include <cstdint>
 #include <string_view>
+#include <variant>
 
 #include "setup/system_record.h"
 
 namespace setup {
-
-enum class Keyword {
-  kTimeLimit,
-  kKLimit,
-  kMaxBaud,
-  kCdBit,
-  kModemString,
-  kDialTries,
-  kConnectTime,
-  kIoPort,
-  kNode,
-  kNet,
-  kZone,
-  kFilePrefix,
-  kMessageTotal,
-  kMessageSize,
-  kEvent,
-  kTopic,
-  kCallers,
-};
 
 enum class ValueKind {
   kNumber,    // the value word's decimal value; "on" and "yes" give 1
@@ -47,78 +28,76 @@ enum class ValueKind {
 // characters: a longer keyword is taken by its first nine.
 inline constexpr std::size_t kKeywordLength = 9;
 
-struct KeywordRow {
-  Keyword keyword;
-  const char* name;  // as an operator writes it
-  ValueKind kind;
-  std::uint16_t SystemRecord::*number;  // kNumber and kZone
-  TextField SystemRecord::*text;        // kLineText and kWordText
-  std::uint16_t default_number;
-  const char* default_text;  // "" for none
-  // The longest text a line may give (kLineText, kWordText); 0 otherwise.
-  std::size_t max_length;
-
-  // The name cut to kKeywordLength characters, which the reader looks for.
-  std::string_view Key() const {
-    const std::string_view full(name);
-    return full.substr(0, std::min(full.size(), kKeywordLength));
-  }
-  bool TakesNumber() const { return kind == ValueKind::kNumber || kind == ValueKind::kZone; }
-  bool TakesText() const { return kind == ValueKind::kLineText || kind == ValueKind::kWordText; }
-};
-
+// The longest text a line may give: a text field and its NUL.
 inline constexpr std::size_t kMaxText = kTextFieldSize - 1;
 
+// Where a row's value goes. A number (kNumber, kZone) is a word of the
+// record; a text (kLineText, kWordText) a text field, which the default
+// fills up to its NUL; a topic or an event the next slot of its table.
+struct RecordWord {
+  std::size_t offset;  // in the image
+  std::uint16_t SystemRecord::*member;
+  std::uint16_t default_value;
+};
+struct RecordText {
+  std::size_t offset;  // in the image
+  TextField SystemRecord::*member;
+  const char* default_text;  // "" for none
+};
+struct RecordSlots {};
+using RecordField = std::variant<RecordWord, RecordText, RecordSlots>;
+
+struct KeywordRow {
+  const char* name;  // as an operator writes it
+  ValueKind kind;
+  RecordField field;
+
+  // The name cut to kKeywordLength characters, which the reader looks for.
+  constexpr std::string_view Key() const {
+    return std::string_view(name).substr(0, kKeywordLength);
+  }
+  // The row's word or text; null for the other kinds.
+  const RecordWord* Word() const { return std::get_if<RecordWord>(&field); }
+  const RecordText* Text() const { return std::get_if<RecordText>(&field); }
+  bool TakesNumber() const { return Word() != nullptr; }
+  bool TakesText() const { return Text() != nullptr; }
+};
+
 inline constexpr std::array<KeywordRow, 17> kKeywords = {{
-    {Keyword::kTimeLimit, "time-limit", ValueKind::kNumber, &SystemRecord::time_limit, nullptr, 60,
-     "", 0},
-    {Keyword::kKLimit, "k-limit", ValueKind::kNumber, &SystemRecord::k_limit, nullptr, 100, "", 0},
-    {Keyword::kMaxBaud, "max-baud", ValueKind::kNumber, &SystemRecord::max_baud, nullptr, 1200, "",
-     0},
-    {Keyword::kCdBit, "cd-bit", ValueKind::kNumber, &SystemRecord::cd_bit, nullptr, 0x80, "", 0},
-    {Keyword::kModemString, "modem-string", ValueKind::kLineText, nullptr,
-     &SystemRecord::modem_string, 0, "ATX1E0V0M0S0=0", kMaxText},
-    {Keyword::kDialTries, "dial-tries", ValueKind::kNumber, &SystemRecord::dial_tries, nullptr, 10,
-     "", 0},
-    {Keyword::kConnectTime, "connect-time", ValueKind::kNumber, &SystemRecord::connect_t, nullptr,
-     1, "", 0},
-    {Keyword::kIoPort, "io-port", ValueKind::kNumber, &SystemRecord::io_port, nullptr, 0, "", 0},
-    {Keyword::kNode, "node", ValueKind::kNumber, &SystemRecord::node, nullptr, 0, "", 0},
-    {Keyword::kNet, "net", ValueKind::kNumber, &SystemRecord::net, nullptr, 0, "", 0},
-    {Keyword::kZone, "zone", ValueKind::kZone, &SystemRecord::zone, nullptr, 0, "", 0},
-    {Keyword::kFilePrefix, "file-prefix", ValueKind::kWordText, nullptr, &SystemRecord::file_prefix,
-     0, "", kMaxText},
-    {Keyword::kMessageTotal, "message-total", ValueKind::kNumber, &SystemRecord::message_count,
-     nullptr, 50, "", 0},
-    {Keyword::kMessageSize, "message-size", ValueKind::kNumber, &SystemRecord::message_size,
-     nullptr, 2048, "", 0},
-    {Keyword::kEvent, "event", ValueKind::kEvent, nullptr, nullptr, 0, "", 0},
-    {Keyword::kTopic, "topic", ValueKind::kTopic, nullptr, nullptr, 0, "", 0},
-    {Keyword::kCallers, "callers", ValueKind::kNumber, &SystemRecord::callers, nullptr, 100, "", 0},
+    {"time-limit", ValueKind::kNumber, RecordWord{14, &SystemRecord::time_limit, 60}},
+    {"k-limit", ValueKind::kNumber, RecordWord{16, &SystemRecord::k_limit, 100}},
+    {"max-baud", ValueKind::kNumber, RecordWord{540, &SystemRecord::max_baud, 1200}},
+    {"cd-bit", ValueKind::kNumber, RecordWord{622, &SystemRecord::cd_bit, 0x80}},
+    {"modem-string", ValueKind::kLineText,
+     RecordText{542, &SystemRecord::modem_string, "ATX1E0V0M0S0=0"}},
+    {"dial-tries", ValueKind::kNumber, RecordWord{626, &SystemRecord::dial_tries, 10}},
+    {"connect-time", ValueKind::kNumber, RecordWord{628, &SystemRecord::connect_t, 1}},
+    {"io-port", ValueKind::kNumber, RecordWord{624, &SystemRecord::io_port, 0}},
+    {"node", ValueKind::kNumber, RecordWord{12, &SystemRecord::node, 0}},
+    {"net", ValueKind::kNumber, RecordWord{10, &SystemRecord::net, 0}},
+    {"zone", ValueKind::kZone, RecordWord{8, &SystemRecord::zone, 0}},
+    {"file-prefix", ValueKind::kWordText, RecordText{840, &SystemRecord::file_prefix, ""}},
+    {"message-total", ValueKind::kNumber, RecordWord{24, &SystemRecord::message_count, 50}},
+    {"message-size", ValueKind::kNumber, RecordWord{26, &SystemRecord::message_size, 2048}},
+    {"event", ValueKind::kEvent, RecordSlots{}},
+    {"topic", ValueKind::kTopic, RecordSlots{}},
+    {"callers", ValueKind::kNumber, RecordWord{22, &SystemRecord::callers, 100}},
 }};
 inline constexpr std::size_t kKeywordCount = kKeywords.size();
 
-// Each row stands at the place of its keyword.
-inline constexpr bool RowsInOrder() {
-  for (std::size_t i = 0; i < kKeywords.size(); ++i) {
-    if (static_cast<std::size_t>(kKeywords[i].keyword) != i) return false;
-  }
-  return true;
-}
-static_assert(RowsInOrder());
-
-// The row of a keyword.
-inline constexpr const KeywordRow& RowOf(Keyword keyword) {
-  return kKeywords[static_cast<std::size_t>(keyword)];
-}
-
 // A row's place in the table, for arrays kept per keyword.
-inline constexpr std::size_t IndexOf(const KeywordRow& row) {
-  return static_cast<std::size_t>(row.keyword);
+inline std::size_t IndexOf(const KeywordRow& row) {
+  return static_cast<std::size_t>(&row - kKeywords.data());
 }
 
 // The row whose key the line's keyword is (cut to kKeywordLength characters
 // and lower-cased), or null.
 const KeywordRow* FindKeyword(std::string_view key);
+
+// The row that sets the word; null for a carried word.
+const KeywordRow* RowOf(std::uint16_t SystemRecord::*member);
+
+// Clears everything but the carried words and stores the defaults.
+void SetDefaults(SystemRecord& record);
 
 }  // namespace setup

@@ -5,6 +5,7 @@
 #include "common/board_lock.h"
 #include "common/buffered_io.h"
 #include "common/message_text.h"
+#include "setup/record_image.h"
 #include "setup/startup_reader.h"
 
 namespace setup {

@@ -172,20 +172,20 @@ LineMessage ApplySetting(BoardSettings& settings, const KeywordRow& row, unsigne
   SystemRecord& record = settings.record;
   switch (row.kind) {
     case ValueKind::kNumber:
-      record.*row.number = number;
+      record.*row.Word()->member = number;
       return LineMessage::kApplied;
     case ValueKind::kZone:
-      record.*row.number = DecimalValue(value);
+      record.*row.Word()->member = DecimalValue(value);
       return LineMessage::kApplied;
     case ValueKind::kLineText:
       // The length is tested first, so a rejected line is shown as written.
-      if (Length(rest) > row.max_length) return LineMessage::kTextTooLong;
+      if (Length(rest) > kMaxText) return LineMessage::kTextTooLong;
       UpperCase(rest);
-      StoreText(record.*row.text, rest);
+      StoreText(record.*row.Text()->member, rest);
       return LineMessage::kApplied;
     case ValueKind::kWordText:
-      if (Length(value) > row.max_length) return LineMessage::kTextTooLong;
-      StoreText(record.*row.text, value);
+      if (Length(value) > kMaxText) return LineMessage::kTextTooLong;
+      StoreText(record.*row.Text()->member, value);
       return LineMessage::kApplied;
     case ValueKind::kEvent:
       return ApplyEvent(settings, rest);

@@ -63,22 +63,28 @@ struct SystemRecord {
   TextField file_prefix{};
 };
 
-using RecordImage = std::array<unsigned char, kRecordSize>;
+// A word of the record and where the image holds it.
+struct WordAt {
+  std::size_t offset;
+  std::uint16_t SystemRecord::*member;
+};
 
-// The record image, field by field, words low byte first.
-RecordImage EncodeRecord(const SystemRecord& record);
-SystemRecord DecodeRecord(const RecordImage& image);
+// The words that setup keeps from the old record for the board; no line of
+// the startup file sets them.
+inline constexpr WordAt kCarriedWords[] = {
+    {0, &SystemRecord::carried0}, {2, &SystemRecord::carried2},   {4, &SystemRecord::carried4},
+    {6, &SystemRecord::carried6}, {18, &SystemRecord::carried18}, {20, &SystemRecord::carried20},
+};
 
-// The record as the first `size` bytes of a system file give it: bytes past
-// the end of a shorter file count as 0. Only its carried words survive
-// SetDefaults.
-SystemRecord RecordFromFile(const unsigned char* data, std::size_t size);
+// Where the two tables lie in the image.
+inline constexpr std::size_t kTopicsOffset = 28;
+inline constexpr std::size_t kEventsOffset = 630;
 
 // The carried words of a system file that is being made.
 SystemRecord CarriedForNewFile();
 
-// Clears everything but the carried words and stores the defaults.
-void SetDefaults(SystemRecord& record);
+// The record with its carried words and nothing else.
+SystemRecord CarriedOnly(const SystemRecord& record);
 
 // Stores a NUL-terminated text at the start of a field with its NUL; the bytes
 // after that NUL keep what they held. The text must be shorter than the field.

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include "setup/keywords.h"
+#include "setup/record_image.h"
 #include "tests/support/board_files.h"
 
 namespace setup {

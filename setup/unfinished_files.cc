@@ -8,6 +8,7 @@
 #include "common/board_layout.h"
 #include "common/message_text.h"
 #include "setup/data_files.h"
+#include "setup/record_image.h"
 
 namespace setup {
 

@@ -9,6 +9,8 @@
 #include "common/message_text.h"
 #include "idxconv/index_conversion.h"
 #include "idxconv/undo_journal.h"
+#include "setup/keywords.h"
+#include "setup/record_image.h"
 #include "setup/setup_run.h"
 #include "setup/startup_reader.h"
 #include "setup/system_record.h"
@@ -60,29 +62,11 @@ std::string Behind(const setup::TextField& text) {
   return std::string(end + 1, last);
 }
 
-// The first byte of the record that a row's setting is stored in: where
-// the record with that setting changed first differs from one without.
+// The first byte of the record that a row's setting is stored in.
 std::size_t OffsetOf(const setup::KeywordRow& row) {
-  SystemRecord changed;
-  switch (row.kind) {
-    case setup::ValueKind::kNumber:
-    case setup::ValueKind::kZone:
-      changed.*row.number = 1;
-      break;
-    case setup::ValueKind::kLineText:
-    case setup::ValueKind::kWordText:
-      (changed.*row.text)[0] = 1;
-      break;
-    case setup::ValueKind::kTopic:
-      changed.topics[0].name[0] = 1;
-      break;
-    case setup::ValueKind::kEvent:
-      changed.events[0].hour = 1;
-      break;
-  }
-  const setup::RecordImage a = setup::EncodeRecord(SystemRecord{});
-  const setup::RecordImage b = setup::EncodeRecord(changed);
-  return static_cast<std::size_t>(std::mismatch(a.begin(), a.end(), b.begin()).first - a.begin());
+  if (const setup::RecordWord* word = row.Word()) return word->offset;
+  if (const setup::RecordText* text = row.Text()) return text->offset;
+  return row.kind == setup::ValueKind::kTopic ? setup::kTopicsOffset : setup::kEventsOffset;
 }
 
 // The keyword table's rows in the order of their places in the record.
@@ -105,24 +89,28 @@ std::vector<std::string> Differences(const SystemRecord& a, const SystemRecord& 
     const std::string name = row.name;
     switch (row.kind) {
       case setup::ValueKind::kNumber:
-      case setup::ValueKind::kZone:
-        if (a.*row.number != b.*row.number) {
-          lines.push_back(name + ": " + std::to_string(a.*row.number) + " -> " +
-                          std::to_string(b.*row.number));
+      case setup::ValueKind::kZone: {
+        const auto member = row.Word()->member;
+        if (a.*member != b.*member) {
+          lines.push_back(name + ": " + std::to_string(a.*member) + " -> " +
+                          std::to_string(b.*member));
         }
         break;
+      }
       case setup::ValueKind::kLineText:
-      case setup::ValueKind::kWordText:
-        if (a.*row.text != b.*row.text) {
-          std::string line = name + ": " + Quoted(a.*row.text) + " -> " + Quoted(b.*row.text);
+      case setup::ValueKind::kWordText: {
+        const auto member = row.Text()->member;
+        if (a.*member != b.*member) {
+          std::string line = name + ": " + Quoted(a.*member) + " -> " + Quoted(b.*member);
           // The same text: what differs lies behind its end.
-          if (Quoted(a.*row.text) == Quoted(b.*row.text)) {
-            line += ", the same text with other bytes behind its end: \"" + Behind(a.*row.text) +
-                    "\" -> \"" + Behind(b.*row.text) + "\"";
+          if (Quoted(a.*member) == Quoted(b.*member)) {
+            line += ", the same text with other bytes behind its end: \"" + Behind(a.*member) +
+                    "\" -> \"" + Behind(b.*member) + "\"";
           }
           lines.push_back(line);
         }
         break;
+      }
       case setup::ValueKind::kTopic:
         for (std::size_t i = 0; i < a.topics.size(); ++i) {
           if (a.topics[i] == b.topics[i]) continue;
@@ -178,15 +166,15 @@ struct Entry {
 // them: "set message-total 50 and message-size 2048 in VOK.SET, as ZIBBA.SYS
 // has them; or, ". Empty when none can be told, or none needs changing.
 struct Keeping {
-  std::vector<std::pair<setup::Keyword, std::uint16_t>> settings;
+  std::vector<std::pair<std::uint16_t SystemRecord::*, std::uint16_t>> settings;
   std::string source;
 
   std::string Advice(const SystemRecord& compiled) const {
     std::string names;
     std::size_t changed = 0;
-    for (const auto& [keyword, value] : settings) {
-      const setup::KeywordRow& row = setup::RowOf(keyword);
-      if (compiled.*row.number == value) continue;
+    for (const auto& [member, value] : settings) {
+      const setup::KeywordRow& row = *setup::RowOf(member);
+      if (compiled.*member == value) continue;
       ++changed;
       common::AppendWithAnd(names, std::string(row.name) + " " + std::to_string(value));
     }
@@ -377,11 +365,10 @@ class BoardCheck {
       Keeping keep;
       const std::optional<std::uint64_t> size = SizeOf(callers);
       if (size && have_record && *size == caller_size(record)) {
-        keep = {{{setup::Keyword::kCallers, record.callers}}, "ZIBBA.SYS has"};
+        keep = {{{&SystemRecord::callers, record.callers}}, "ZIBBA.SYS has"};
       } else if (const std::optional<std::uint16_t> count =
                      size ? RecordsOf(*size, common::kCallerRecordSize) : std::nullopt) {
-        keep = {{{setup::Keyword::kCallers, *count}},
-                "the size of " + callers.file.name + " gives"};
+        keep = {{{&SystemRecord::callers, *count}}, "the size of " + callers.file.name + " gives"};
       }
       CheckSize(callers, caller_size(record), caller_size(compiled), have_record,
                 keep.Advice(compiled),
@@ -442,20 +429,20 @@ class BoardCheck {
     if (!index_bytes || (with_data && !data_bytes)) return {};
     if (have_record && *index_bytes == setup::IndexFileSize(record) &&
         (!with_data || *data_bytes == setup::DataFileSize(record))) {
-      return {{{setup::Keyword::kMessageTotal, record.message_count},
-               {setup::Keyword::kMessageSize, record.message_size}},
+      return {{{&SystemRecord::message_count, record.message_count},
+               {&SystemRecord::message_size, record.message_size}},
               "ZIBBA.SYS has"};
     }
     const std::optional<std::uint16_t> total = RecordsOf(*index_bytes, common::kIndexRecordSize);
     if (!total) return {};
     if (!with_data) {
-      return {{{setup::Keyword::kMessageTotal, *total}}, "the size of " + index_name + " gives"};
+      return {{{&SystemRecord::message_count, *total}}, "the size of " + index_name + " gives"};
     }
     std::optional<std::uint16_t> size = compiled.message_size;
     if (*total > 0) size = RecordsOf(*data_bytes, *total);
     if (*total == 0 && *data_bytes != 0) size.reset();
     if (!size) return {};
-    return {{{setup::Keyword::kMessageTotal, *total}, {setup::Keyword::kMessageSize, *size}},
+    return {{{&SystemRecord::message_count, *total}, {&SystemRecord::message_size, *size}},
             "the sizes of " + index_name + " and " + data_name + " give"};
   }
 

@@ -6,6 +6,7 @@
 #include <string>
 
 #include "common/file_system.h"
+#include "setup/record_image.h"
 #include "setup/system_record.h"
 
 namespace vok_config {

@@ -4,7 +4,8 @@
 
 #include "common/ascii.h"
 #include "common/message_text.h"
-#include "setup/startup_reader.h"
+#include "setup/keywords.h"
+#include "setup/startup_words.h"
 
 namespace vok_config {
 
@@ -144,8 +145,8 @@ class Dumper {
          ", 6: " + std::to_string(record_.carried6) + ", 18: " + std::to_string(record_.carried18) +
          ", 20: " + std::to_string(record_.carried20));
     for (const setup::KeywordRow& row : setup::kKeywords) {
-      if (row.TakesText()) Text(row, record_.*row.text);
-      if (row.TakesNumber()) Setting(row, record_.*row.number);
+      if (const setup::RecordText* text = row.Text()) Text(row, *text);
+      if (const setup::RecordWord* word = row.Word()) Setting(row, record_.*word->member);
     }
     Topics();
     Events();
@@ -164,10 +165,11 @@ class Dumper {
   }
 
   // A text field, over what the defaults leave in it.
-  void Text(const setup::KeywordRow& row, const TextField& field) {
+  void Text(const setup::KeywordRow& row, const setup::RecordText& text) {
     const char* name = row.name;
+    const TextField& field = record_.*text.member;
     TextField initial{};
-    setup::StoreText(initial, reinterpret_cast<const unsigned char*>(row.default_text));
+    setup::StoreText(initial, reinterpret_cast<const unsigned char*>(text.default_text));
     const TextStores stores =
         FindTextStores(field, initial, row.kind == setup::ValueKind::kLineText);
     if (!stores.problem.empty()) return Problem(name, stores.problem);
@@ -176,7 +178,7 @@ class Dumper {
           std::string("; the texts before the last leave the bytes that ZIBBA.SYS keeps behind "
                       "its end"));
     }
-    for (const std::string& text : stores.texts) Line(std::string(name) + " " + text);
+    for (const std::string& stored : stores.texts) Line(std::string(name) + " " + stored);
   }
 
   void Topics() {

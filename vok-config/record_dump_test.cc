@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "setup/record_image.h"
 #include "setup/startup_reader.h"
 #include "tests/support/random_startup.h"
 #include "tests/support/startup_text.h"

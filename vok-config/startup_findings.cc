@@ -244,10 +244,11 @@ void StartupFindings::AppliedLine(const setup::StartupLine& line, const setup::K
   }
   const Digits value = LeadingDigits(words.word);
   if (row.kind == setup::ValueKind::kNumber && value.stored == 0 && value.count > 0) {
-    if (row.keyword == setup::Keyword::kMessageTotal ||
-        row.keyword == setup::Keyword::kMessageSize) {
+    const auto member = row.Word()->member;
+    if (member == &setup::SystemRecord::message_count ||
+        member == &setup::SystemRecord::message_size) {
       Warn(line, name + " 0: vok-setup makes an empty message base");
-    } else if (row.keyword == setup::Keyword::kCallers) {
+    } else if (member == &setup::SystemRecord::callers) {
       Warn(line, "callers 0: vok-setup makes an empty caller file");
     }
   }

@@ -7,6 +7,7 @@
 #include <cstdlib>
 #include <string_view>
 
+#include "setup/record_image.h"
 #include "setup/startup_reader.h"
 #include "tests/support/startup_text.h"
 #include "vok-config/record_dump.h"

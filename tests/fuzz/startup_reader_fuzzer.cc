@@ -9,6 +9,7 @@
 #include <string>
 #include <string_view>
 
+#include "setup/record_image.h"
 #include "setup/startup_reader.h"
 #include "tests/support/mem_file_system.h"
 #include "tests/support/string_console.h"
