@@ -10,10 +10,16 @@ namespace common {
 
 inline constexpr char kStartupFile[] = "VOK.SET";
 inline constexpr char kSystemFile[] = "ZIBBA.SYS";
+// The board's data files: the message base (the index and the message data)
+// and the caller file.
 inline constexpr char kIndexFile[] = "ZIBBA.IDX";
-inline constexpr char kDataFile[] = "ZIBBA.DAT";
+inline constexpr char kMessageDataFile[] = "ZIBBA.DAT";
 inline constexpr char kCallerFile[] = "ZIBBA.CLR";
-// The undo journal that idxconv keeps while it converts the index.
+
+// What a run that was stopped may leave: setup's new system file before it
+// is renamed, its note of the step in hand, and idxconv's undo journal.
+inline constexpr char kNewSystemFile[] = "ZIBBASYS.NEW";
+inline constexpr char kNoteFile[] = "SETUP.NEW";
 inline constexpr char kJournalFile[] = "IDXCONV.JNL";
 
 // The system file holds one record; the index one record a message, the
@@ -24,7 +30,7 @@ inline constexpr std::size_t kCallerRecordSize = 140;
 
 // The fill of a new message data file: Ctrl-Z. Index and caller files are
 // made all zero.
-inline constexpr unsigned char kDataFill = 26;
+inline constexpr unsigned char kMessageDataFill = 26;
 
 // A message index record: bytes 108 to 113 hold its date and time; the rest
 // belongs to the board. In the 2b layout they are the MS-DOS packed `date`

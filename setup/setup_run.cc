@@ -50,7 +50,7 @@ int SetupRun::Run() {
     return Interrupted() ? StopStep() : 1;
   }
   if (!WriteSystemFile(*system_file)) {
-    console_.Write(" * Can't write \"ZIBBA.SYS\"!\r\n");
+    console_.Write(std::string(" * Can't write \"") + common::kSystemFile + "\"!\r\n");
     return 1;
   }
   if (Interrupted()) return StopStep();
@@ -125,7 +125,8 @@ common::FileHandle SetupRun::OpenSystemFile() {
   common::FileHandle file = fs_.OpenReadWrite(common::kSystemFile);
   if (!file) {
     if (DirectoryUnreadable()) return nullptr;
-    console_.Write(" * File \"ZIBBA.SYS\" doesn't exist, making a new one\r\n");
+    console_.Write(std::string(" * File \"") + common::kSystemFile +
+                   "\" doesn't exist, making a new one\r\n");
     // A file that exists but cannot be opened is never emptied or replaced.
     if (!fs_.Exists(common::kSystemFile) && !DirectoryUnreadable()) {
       file = fs_.Create(kNewSystemFile, common::CreateMode::kNew);
@@ -143,7 +144,7 @@ common::FileHandle SetupRun::OpenSystemFile() {
   const common::IoResult read = file->Read(image.data(), image.size());
   if (!read.ok) {
     file->Close();
-    console_.Write(" * Can't read \"ZIBBA.SYS\"!\r\n");
+    console_.Write(std::string(" * Can't read \"") + common::kSystemFile + "\"!\r\n");
     return nullptr;
   }
   settings_.record = RecordFromFile(image.data(), read.count);
@@ -180,16 +181,17 @@ void SetupRun::CreateMessageBase() {
   BeginStep(Step::kMessageBase);
   const bool index_made = Preallocate(kIndexData);
   if (stopped_ || directory_failed_) return;
-  // Without an index the message base is made anew, and so is a data file
-  // that is there; but one whose index could not be made keeps its messages.
-  const std::optional<std::string> data = fs_.EntryName(common::kDataFile);
+  // Without an index the message base is made anew, and so is a message data
+  // file that is there; but one whose index could not be made keeps its
+  // messages.
+  const std::optional<std::string> data = fs_.EntryName(common::kMessageDataFile);
   if (DirectoryUnreadable()) return;
   if (!index_made && data) {
     console_.Write(*data + " kept as it is\r\n");
   } else {
     const bool data_made = Preallocate(kMessageData, common::CreateMode::kReplace);
     if (stopped_ || directory_failed_) return;
-    // An index without its data file would pass for a whole message base:
+    // An index without its message data would pass for a whole message base:
     // it goes again (it holds nothing yet), and the next run makes the two.
     // Where it cannot go, the note stays for the next run to act on.
     if (!data_made && index_made) {
@@ -232,7 +234,7 @@ void SetupRun::CreateCallerFile() {
 }
 
 bool SetupRun::Preallocate(const DataFile& data, common::CreateMode mode) {
-  return Preallocate(FileToMake{data.name, data.size(settings_.record), data.fill}, mode);
+  return Preallocate(FileToMake{data.name, data.Size(settings_.record), data.fill}, mode);
 }
 
 bool SetupRun::Preallocate(const FileToMake& to_make, common::CreateMode mode) {

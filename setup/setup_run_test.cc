@@ -84,7 +84,7 @@ TEST(SetupRunTest, PreallocatedSizesAroundTheBlockSize) {
     common::NullConsole status;
     common::NoInterrupts interrupts;
     SetupRun run({fs, console, status, interrupts});
-    run.Preallocate({"ZIBBA.DAT", size, 26});
+    run.Preallocate(FileToMake{"ZIBBA.DAT", size, 26});
     EXPECT_EQ(console.text, "Creating file ZIBBA.DAT\r\n");
     EXPECT_EQ(fs.entries["ZIBBA.DAT"].data, std::vector<unsigned char>(size, 26));
   }

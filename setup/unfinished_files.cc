@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <array>
-#include <cstring>
 #include <string_view>
 
 #include "common/board_layout.h"
@@ -14,9 +13,6 @@ namespace setup {
 
 namespace {
 
-constexpr char kMessageBaseNote[] = "setup is making ZIBBA.IDX and ZIBBA.DAT\r\n";
-constexpr char kCallerFileNote[] = "setup is making ZIBBA.CLR\r\n";
-
 // The step that a whole note names, if it is whole.
 bool ReadNote(common::FileSystem& fs, Step* step) {
   common::FileHandle note = fs.OpenRead(kNoteFile);
@@ -26,11 +22,11 @@ bool ReadNote(common::FileSystem& fs, Step* step) {
   note->Close();
   if (!read.ok) return false;
   const std::string_view text(reinterpret_cast<const char*>(bytes.data()), read.count);
-  if (text == kMessageBaseNote) {
+  if (text == NoteText(Step::kMessageBase)) {
     *step = Step::kMessageBase;
     return true;
   }
-  if (text == kCallerFileNote) {
+  if (text == NoteText(Step::kCallerFile)) {
     *step = Step::kCallerFile;
     return true;
   }
@@ -65,7 +61,7 @@ NotedFileFound ExamineNotedFile(common::FileSystem& fs, Step step, const SystemR
     found.what = file ? NotedFile::kUnreadable : NotedFile::kNotAFile;
   } else if (record == nullptr) {
     found.what = NotedFile::kNoRecord;
-  } else if (*size > data.size(*record)) {
+  } else if (*size > data.Size(*record)) {
     found.what = NotedFile::kLonger;
   } else {
     // At most the size of the largest data file a record can ask for: read
@@ -88,7 +84,7 @@ NotedFileFound ExamineNotedFile(common::FileSystem& fs, Step step, const SystemR
   return found;
 }
 
-const char* WhyNotTheStepsOwn(NotedFile what) {
+std::string WhyNotTheStepsOwn(NotedFile what) {
   switch (what) {
     case NotedFile::kNotAFile:
       return "it is no regular file that vok-setup can read";
@@ -99,7 +95,8 @@ const char* WhyNotTheStepsOwn(NotedFile what) {
     case NotedFile::kOtherBytes:
       return "it holds bytes other than the fill that run writes";
     case NotedFile::kNoRecord:
-      return "ZIBBA.SYS cannot be read to tell the size that run makes it";
+      return std::string(common::kSystemFile) +
+             " cannot be read to tell the size that run makes it";
     case NotedFile::kAbsent:
     case NotedFile::kUnfinished:
       break;
@@ -117,16 +114,20 @@ std::optional<Step> NotedStep(common::FileSystem& fs) {
   return step;
 }
 
-const char* NoteText(Step step) {
-  return step == Step::kMessageBase ? kMessageBaseNote : kCallerFileNote;
+std::string NoteText(Step step) {
+  return step == Step::kMessageBase
+             ? std::string("setup is making ") + common::kIndexFile + " and " +
+                   common::kMessageDataFile + "\r\n"
+             : std::string("setup is making ") + common::kCallerFile + "\r\n";
 }
 
 bool WriteNote(common::FileSystem& fs, Step step) {
   common::FileHandle note = fs.Create(kNoteFile, common::CreateMode::kReplace);
   if (!note) return false;
-  const char* text = NoteText(step);
-  const std::size_t size = std::strlen(text);
-  const common::IoResult written = note->Write(reinterpret_cast<const unsigned char*>(text), size);
+  const std::string text = NoteText(step);
+  const std::size_t size = text.size();
+  const common::IoResult written =
+      note->Write(reinterpret_cast<const unsigned char*>(text.data()), size);
   const bool synced = written.ok && written.count == size && note->Sync();
   if (note->Close() && synced && fs.SyncDirectory()) return true;
   fs.Remove(kNoteFile);

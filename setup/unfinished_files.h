@@ -21,18 +21,19 @@
 #include <optional>
 #include <string>
 
+#include "common/board_layout.h"
 #include "common/file_system.h"
 #include "setup/system_record.h"
 
 namespace setup {
 
-inline constexpr char kNewSystemFile[] = "ZIBBASYS.NEW";
-inline constexpr char kNoteFile[] = "SETUP.NEW";
+using common::kNewSystemFile;
+using common::kNoteFile;
 
 enum class Step { kMessageBase, kCallerFile };
 
 // The note's whole text for the step.
-const char* NoteText(Step step);
+std::string NoteText(Step step);
 
 // The step that the note names, when there is a whole note.
 std::optional<Step> NotedStep(common::FileSystem& fs);
@@ -67,7 +68,7 @@ struct NotedFileFound {
 // which the step made the file; null when ZIBBA.SYS cannot be read.
 NotedFileFound ExamineNotedFile(common::FileSystem& fs, Step step, const SystemRecord* record);
 // Why a file that is not the step's own is not: "it holds bytes ...".
-const char* WhyNotTheStepsOwn(NotedFile what);
+std::string WhyNotTheStepsOwn(NotedFile what);
 
 // True when the name "ZIBBASYS.NEW" stands for a regular file, as the one a
 // run makes is: anything else is not the program's.

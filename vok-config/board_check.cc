@@ -3,12 +3,14 @@
 #include <algorithm>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "common/console.h"
 #include "common/message_text.h"
 #include "idxconv/index_conversion.h"
 #include "idxconv/undo_journal.h"
+#include "setup/data_files.h"
 #include "setup/keywords.h"
 #include "setup/record_image.h"
 #include "setup/setup_run.h"
@@ -179,8 +181,8 @@ struct Keeping {
       common::AppendWithAnd(names, std::string(row.name) + " " + std::to_string(value));
     }
     if (changed == 0) return "";
-    return "set " + names + " in VOK.SET, as " + source + (changed == 1 ? " it" : " them") +
-           "; or, ";
+    return "set " + names + " in " + kStartupFile + ", as " + source +
+           (changed == 1 ? " it" : " them") + "; or, ";
   }
 };
 
@@ -236,8 +238,9 @@ class BoardCheck {
       if (sys.size < 22 && old.carried20 != 1) {
         findings_.Add(sys.entry.name, 0, Severity::kWarning,
                       "vok-setup keeps the carried word at offset 20 as " +
-                          std::to_string(old.carried20) +
-                          " from it, where a new ZIBBA.SYS gets 1; to start from a new one, "
+                          std::to_string(old.carried20) + " from it, where a new " +
+                          common::kSystemFile +
+                          " gets 1; to start from a new one, "
                           "remove " +
                           sys.entry.name + " before vok-setup runs");
       }
@@ -295,20 +298,19 @@ class BoardCheck {
     if (unfinished == setup::Step::kCallerFile && callers.IsFile()) {
       callers = Entry{BoardFile{callers.file.name, false, nullptr}, gone.facts};
     }
-    const auto index_size = setup::kIndexData.size;
-    const auto data_size = setup::kMessageData.size;
-    const auto caller_size = setup::kCallerData.size;
     const std::string& index_name = index.file.name;
     const std::string& data_name = data.file.name;
 
     if (!index.file.present) {
-      findings_.Add(index_name, 0, Severity::kNote,
-                    "missing; vok-setup will make it (" + Bytes(index_size(compiled)) + ")");
-      foresight_.Makes(index_name, index_size(compiled), "Creation error!");
+      findings_.Add(
+          index_name, 0, Severity::kNote,
+          "missing; vok-setup will make it (" + Bytes(setup::kIndexData.Size(compiled)) + ")");
+      foresight_.Makes(index_name, setup::kIndexData.Size(compiled), "Creation error!");
       if (!data.file.present) {
-        findings_.Add(data_name, 0, Severity::kNote,
-                      "missing; vok-setup will make it (" + Bytes(data_size(compiled)) + ")");
-        foresight_.Makes(data_name, data_size(compiled), "Creation error!");
+        findings_.Add(
+            data_name, 0, Severity::kNote,
+            "missing; vok-setup will make it (" + Bytes(setup::kMessageData.Size(compiled)) + ")");
+        foresight_.Makes(data_name, setup::kMessageData.Size(compiled), "Creation error!");
       } else if (!data.IsFile() || !data.facts.writable) {
         findings_.Add(data_name, 0, Severity::kError,
                       (data.IsFile() ? std::string("this user may not write it")
@@ -320,7 +322,7 @@ class BoardCheck {
       } else {
         CheckDataFileWithoutIndex(data.file, index_name);
         const std::optional<std::uint64_t> old_size = SizeOf(data);
-        foresight_.Replaces(data_name, data_size(compiled), old_size.value_or(0));
+        foresight_.Replaces(data_name, setup::kMessageData.Size(compiled), old_size.value_or(0));
       }
     } else if (!index.IsFile()) {
       // Setup takes any entry of the name for the index, and makes no
@@ -341,21 +343,22 @@ class BoardCheck {
                                   data_name + " away: the board loses their messages"
                             : "to start an empty message base, move " + index_name +
                                   " away: the board loses its messages";
-      CheckSize(index, index_size(record), index_size(compiled), have_record, keep.Advice(compiled),
-                lose);
+      CheckSize(index, setup::kIndexData.Size(record), setup::kIndexData.Size(compiled),
+                have_record, keep.Advice(compiled), lose);
       if (index.file.file) Check2a(index.file);
       if (data.file.present) {
-        CheckSize(data, data_size(record), data_size(compiled), have_record, keep.Advice(compiled),
-                  lose);
+        CheckSize(data, setup::kMessageData.Size(record), setup::kMessageData.Size(compiled),
+                  have_record, keep.Advice(compiled), lose);
       } else {
         findings_.Add(data_name, 0, Severity::kError,
                       "missing; vok-setup makes it only together with " + index_name + "; " + lose);
       }
     }
     if (!callers.file.present) {
-      findings_.Add(callers.file.name, 0, Severity::kNote,
-                    "missing; vok-setup will make it (" + Bytes(caller_size(compiled)) + ")");
-      foresight_.Makes(callers.file.name, caller_size(compiled), "Creation error!");
+      findings_.Add(
+          callers.file.name, 0, Severity::kNote,
+          "missing; vok-setup will make it (" + Bytes(setup::kCallerData.Size(compiled)) + ")");
+      foresight_.Makes(callers.file.name, setup::kCallerData.Size(compiled), "Creation error!");
     } else if (!callers.IsFile()) {
       findings_.Add(callers.file.name, 0, Severity::kError,
                     NotAFile(callers.facts.kind) +
@@ -364,14 +367,15 @@ class BoardCheck {
     } else {
       Keeping keep;
       const std::optional<std::uint64_t> size = SizeOf(callers);
-      if (size && have_record && *size == caller_size(record)) {
-        keep = {{{&SystemRecord::callers, record.callers}}, "ZIBBA.SYS has"};
+      if (size && have_record && *size == setup::kCallerData.Size(record)) {
+        keep = {{{&SystemRecord::callers, record.callers}},
+                std::string(common::kSystemFile) + " has"};
       } else if (const std::optional<std::uint16_t> count =
                      size ? RecordsOf(*size, common::kCallerRecordSize) : std::nullopt) {
         keep = {{{&SystemRecord::callers, *count}}, "the size of " + callers.file.name + " gives"};
       }
-      CheckSize(callers, caller_size(record), caller_size(compiled), have_record,
-                keep.Advice(compiled),
+      CheckSize(callers, setup::kCallerData.Size(record), setup::kCallerData.Size(compiled),
+                have_record, keep.Advice(compiled),
                 "to start an empty caller file, move " + callers.file.name +
                     " away: the board loses its callers");
     }
@@ -411,7 +415,7 @@ class BoardCheck {
       if (!read.ok) return std::nullopt;
       const auto end = bytes.begin() + static_cast<std::ptrdiff_t>(read.count);
       if (std::find_if(bytes.begin(), end,
-                       [](unsigned char b) { return b != common::kDataFill; }) != end) {
+                       [](unsigned char b) { return b != common::kMessageDataFill; }) != end) {
         return false;
       }
       if (read.count < bytes.size()) return true;
@@ -427,11 +431,11 @@ class BoardCheck {
                                     const std::string& index_name, const std::string& data_name) {
     const bool with_data = !data_name.empty();
     if (!index_bytes || (with_data && !data_bytes)) return {};
-    if (have_record && *index_bytes == setup::IndexFileSize(record) &&
-        (!with_data || *data_bytes == setup::DataFileSize(record))) {
+    if (have_record && *index_bytes == setup::kIndexData.Size(record) &&
+        (!with_data || *data_bytes == setup::kMessageData.Size(record))) {
       return {{{&SystemRecord::message_count, record.message_count},
                {&SystemRecord::message_size, record.message_size}},
-              "ZIBBA.SYS has"};
+              std::string(common::kSystemFile) + " has"};
     }
     const std::optional<std::uint16_t> total = RecordsOf(*index_bytes, common::kIndexRecordSize);
     if (!total) return {};
@@ -444,6 +448,22 @@ class BoardCheck {
     if (!size) return {};
     return {{{&SystemRecord::message_count, *total}, {&SystemRecord::message_size, *size}},
             "the sizes of " + index_name + " and " + data_name + " give"};
+  }
+
+  // What the next run does of a note that names `step`, or none.
+  static std::string NoteFinding(const std::optional<setup::Step>& step) {
+    if (!step) return "left by a vok-setup run that was stopped; vok-setup will remove it";
+    const setup::DataFile& first =
+        *step == setup::Step::kMessageBase ? setup::kIndexData : setup::kCallerData;
+    std::string files;
+    std::size_t count = 0;
+    for (const setup::DataFile& data : setup::kDataFiles) {
+      if (std::string_view(data.part) != first.part) continue;
+      common::AppendWithAnd(files, data.name);
+      ++count;
+    }
+    return "a vok-setup run left " + files + " unfinished; the next run makes " +
+           (count > 1 ? "them" : "it") + " anew";
   }
 
   // What a run that was killed or cut off from power left behind.
@@ -473,13 +493,7 @@ class BoardCheck {
                           ", so it is not that run's work; vok-setup keeps " + noted_.name +
                           " and removes this note");
       } else {
-        findings_.Add(
-            *note, 0, Severity::kNote,
-            !step ? "left by a vok-setup run that was stopped; vok-setup will remove it"
-            : *step == setup::Step::kMessageBase
-                ? "a vok-setup run left ZIBBA.IDX and ZIBBA.DAT unfinished; the next run "
-                  "makes them anew"
-                : "a vok-setup run left ZIBBA.CLR unfinished; the next run makes it anew");
+        findings_.Add(*note, 0, Severity::kNote, NoteFinding(step));
       }
       CannotRemove(*note);
       // The noted file goes, and setup then finds its twin in its place.
@@ -500,15 +514,14 @@ class BoardCheck {
     if (const std::optional<std::string> sys = fs_.EntryName(setup::kNewSystemFile)) {
       const common::EntryFacts facts = fs_.Inspect(setup::kNewSystemFile);
       if (facts.kind == common::EntryKind::kFile) {
-        findings_.Add(
-            *sys, 0, Severity::kNote,
-            "left by a vok-setup run that was stopped before ZIBBA.SYS was whole; vok-setup "
-            "will remove it");
+        findings_.Add(*sys, 0, Severity::kNote,
+                      std::string("left by a vok-setup run that was stopped before ") +
+                          common::kSystemFile + " was whole; vok-setup will remove it");
         CannotRemove(*sys);
       } else if (!system_file_present) {
         findings_.Add(*sys, 0, Severity::kError,
-                      NotAFile(facts.kind) +
-                          ": vok-setup makes a new ZIBBA.SYS under this name and cannot while "
+                      NotAFile(facts.kind) + ": vok-setup makes a new " + common::kSystemFile +
+                          " under this name and cannot while "
                           "it is there (\" * Can't create it!\"); move it away");
       } else {
         findings_.Add(*sys, 0, Severity::kWarning,
@@ -557,13 +570,14 @@ class BoardCheck {
     if (*size != compiled) {
       findings_.Add(file.name, 0, Severity::kError,
                     Bytes(*size) +
-                        (fits_record ? "; it fits ZIBBA.SYS, but the record vok-setup will store "
-                                       "asks for "
+                        (fits_record ? std::string("; it fits ") + common::kSystemFile +
+                                           ", but the record vok-setup will store asks for "
                                      : "; the record vok-setup will store asks for ") +
                         std::to_string(compiled) + "; " + keep + lose);
     } else if (have_record && stored != compiled) {
       findings_.Add(file.name, 0, Severity::kWarning,
-                    Bytes(*size) + "; ZIBBA.SYS asks for " + std::to_string(stored) +
+                    Bytes(*size) + "; " + common::kSystemFile + " asks for " +
+                        std::to_string(stored) +
                         ", the record vok-setup will store fits it: run vok-setup");
     }
   }
@@ -571,8 +585,9 @@ class BoardCheck {
   // Names that differ only in case: every program works on the first in byte
   // order, and the others lie there unused.
   void CheckTwins() {
-    for (const char* name : {kStartupFile, common::kSystemFile, common::kIndexFile,
-                             common::kDataFile, common::kCallerFile}) {
+    std::vector<const char*> names{kStartupFile, common::kSystemFile};
+    for (const setup::DataFile& data : setup::kDataFiles) names.push_back(data.name);
+    for (const char* name : names) {
       const std::vector<std::string> twins = fs_.EntryNames(name);
       for (std::size_t i = 1; i < twins.size(); ++i) {
         findings_.Add(twins[i], 0, Severity::kWarning,

@@ -67,19 +67,20 @@ int EndOfOutput(int code, bool output_whole, common::Console& status) {
 }
 
 int DumpBoard(const common::RunContext& context) {
+  const std::string name = common::kSystemFile;
   const SystemFile sys = ReadSystemFile(context.fs);
   if (context.fs.ListingFailed()) {
     context.status.Write(kUnlistedDirectory);
     return 1;
   }
   if (!sys.entry.file) {
-    return CannotRun(context.status, "no readable ZIBBA.SYS in this directory");
+    return CannotRun(context.status, "no readable " + name + " in this directory");
   }
-  if (!sys.read) return CannotRun(context.status, "ZIBBA.SYS cannot be read");
-  if (sys.size == 0) return CannotRun(context.status, "ZIBBA.SYS is empty: it holds no record");
+  if (!sys.read) return CannotRun(context.status, name + " cannot be read");
+  if (sys.size == 0) return CannotRun(context.status, name + " is empty: it holds no record");
   if (sys.size < setup::kRecordSize) {
     context.status.Write(
-        "vok-config: ZIBBA.SYS has " + std::to_string(sys.size) +
+        "vok-config: " + name + " has " + std::to_string(sys.size) +
         " bytes, not 920: the missing bytes count as 0, as vok-setup reads them\n");
   }
   const RecordDump dump = DumpRecord(sys.Record());

@@ -19,9 +19,9 @@ int ListIndex(const common::RunContext& context) {
     return 1;
   }
   if (!index.file) {
-    context.status.Write(index.present
-                             ? "vok-config: " + index.name + " cannot be read\n"
-                             : std::string("vok-config: no ZIBBA.IDX in this directory\n"));
+    context.status.Write(index.present ? "vok-config: " + index.name + " cannot be read\n"
+                                       : std::string("vok-config: no ") + common::kIndexFile +
+                                             " in this directory\n");
     return 2;
   }
   std::vector<unsigned char> batch(idxconv::kBatchBytes);

@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "common/ascii.h"
+#include "common/board_layout.h"
 #include "common/message_text.h"
 #include "setup/keywords.h"
 #include "setup/startup_words.h"
@@ -138,8 +139,9 @@ class Dumper {
   explicit Dumper(const SystemRecord& record) : record_(record) {}
 
   RecordDump Run() {
-    Line("; Startup file for vok-setup, made by vok-config dump from ZIBBA.SYS.");
-    Line("; Carried words, which vok-setup keeps from ZIBBA.SYS and no line sets:");
+    const std::string sys = common::kSystemFile;
+    Line("; Startup file for vok-setup, made by vok-config dump from " + sys + ".");
+    Line("; Carried words, which vok-setup keeps from " + sys + " and no line sets:");
     Line(";   offset 0: " + std::to_string(record_.carried0) +
          ", 2: " + std::to_string(record_.carried2) + ", 4: " + std::to_string(record_.carried4) +
          ", 6: " + std::to_string(record_.carried6) + ", 18: " + std::to_string(record_.carried18) +
@@ -174,9 +176,8 @@ class Dumper {
         FindTextStores(field, initial, row.kind == setup::ValueKind::kLineText);
     if (!stores.problem.empty()) return Problem(name, stores.problem);
     if (stores.texts.size() > 1) {
-      Line(
-          std::string("; the texts before the last leave the bytes that ZIBBA.SYS keeps behind "
-                      "its end"));
+      Line(std::string("; the texts before the last leave the bytes that ") + common::kSystemFile +
+           " keeps behind its end");
     }
     for (const std::string& stored : stores.texts) Line(std::string(name) + " " + stored);
   }

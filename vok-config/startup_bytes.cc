@@ -34,8 +34,8 @@ void CheckStartupBytes(common::FileSystem& fs, Findings& findings, const std::st
       (first > 0 && second == kNul) || (first == kNul && second > 0)) {
     findings.Add(file, 0, Severity::kWarning,
                  "UTF-16 text, with a NUL byte beside every character: vok-setup reads the first "
-                 "line only to its first NUL and every other line as empty; save VOK.SET as "
-                 "plain ASCII text");
+                 "line only to its first NUL and every other line as empty; save " +
+                     std::string(common::kStartupFile) + " as plain ASCII text");
     handle->Close();
     return;
   }
@@ -50,8 +50,8 @@ void CheckStartupBytes(common::FileSystem& fs, Findings& findings, const std::st
     if (after_cr && c != kLf && !Dropped(c) && !cr_reported) {
       findings.Add(file, line, Severity::kWarning,
                    "a CR without LF ends a line here, and vok-setup, which drops CR, reads on "
-                   "into the next line (a file with CR line ends reads as one line); save "
-                   "VOK.SET with LF or CR LF line ends");
+                   "into the next line (a file with CR line ends reads as one line); save " +
+                       std::string(common::kStartupFile) + " with LF or CR LF line ends");
       cr_reported = true;
     }
     after_cr = c == kCr;

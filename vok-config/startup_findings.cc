@@ -8,6 +8,7 @@
 
 #include "common/ascii.h"
 #include "common/message_text.h"
+#include "setup/data_files.h"
 
 namespace vok_config {
 
@@ -184,7 +185,8 @@ void StartupFindings::CheckLine(const setup::StartupLine& line) {
     Warn(
         line,
         "the file starts with a UTF-8 byte-order mark (EF BB BF), which vok-setup reads as part of "
-        "the first word; save VOK.SET without it");
+        "the first word; save " +
+            std::string(common::kStartupFile) + " without it");
   }
   if (line.piece > 0) {
     Warn(line, "the line is over 255 characters: vok-setup reads column " +
@@ -244,12 +246,14 @@ void StartupFindings::AppliedLine(const setup::StartupLine& line, const setup::K
   }
   const Digits value = LeadingDigits(words.word);
   if (row.kind == setup::ValueKind::kNumber && value.stored == 0 && value.count > 0) {
-    const auto member = row.Word()->member;
-    if (member == &setup::SystemRecord::message_count ||
-        member == &setup::SystemRecord::message_size) {
-      Warn(line, name + " 0: vok-setup makes an empty message base");
-    } else if (member == &setup::SystemRecord::callers) {
-      Warn(line, "callers 0: vok-setup makes an empty caller file");
+    // A setting that sizes a data file, which 0 makes empty.
+    const auto sizes = [&row](const setup::DataFile& data) {
+      return std::find(data.sized_by.begin(), data.sized_by.end(), row.Word()->member) !=
+             data.sized_by.end();
+    };
+    const auto data = std::find_if(setup::kDataFiles.begin(), setup::kDataFiles.end(), sizes);
+    if (data != setup::kDataFiles.end()) {
+      Warn(line, name + " 0: vok-setup makes an empty " + data->part);
     }
   }
   if (row.kind == setup::ValueKind::kEvent) CheckEvent(line, words);

@@ -20,7 +20,7 @@ class SettingLines final : public setup::StartupObserver {
   void MissingFile(const char*) override {}
   void UnreadableFile(const char*) override {}
   void ShownLine(const unsigned char*) override {}
-  void BadLine(const setup::StartupLine&, const char*) override {}
+  void BadLine(const setup::StartupLine&, setup::LineMessage) override {}
   void AppliedLine(const setup::StartupLine& line, const setup::KeywordRow& row,
                    const setup::SettingWords&) override {
     given_at[setup::IndexOf(row)] = line.editor_line;
@@ -77,25 +77,23 @@ int PrintBoardTables(const common::RunContext& context) {
     if (!row.TakesNumber() && !row.TakesText()) continue;
     const std::uint32_t line = lines.given_at[setup::IndexOf(row)];
     const std::string source = line != 0 ? "line " + std::to_string(line) : "the default";
+    const setup::RecordWord* word = row.Word();
+    const setup::RecordText* text = row.Text();
     const std::string value =
-        row.TakesNumber() ? std::to_string(record.*row.number) : Quoted(record.*row.text);
+        word != nullptr ? std::to_string(record.*word->member) : Quoted(record.*text->member);
     const std::string default_value =
-        row.TakesNumber() ? std::to_string(row.default_number) : Quoted(row.default_text);
+        word != nullptr ? std::to_string(word->default_value) : Quoted(text->default_text);
     if (!first) json += ',';
     first = false;
     json += Setting(Quoted(row.name), value, default_value, source);
   }
-  const std::pair<const char*, std::uint16_t> words[] = {
-      {"word at offset 0", record.carried0},   {"word at offset 2", record.carried2},
-      {"word at offset 4", record.carried4},   {"word at offset 6", record.carried6},
-      {"word at offset 18", record.carried18}, {"word at offset 20", record.carried20}};
   const setup::SystemRecord fresh = setup::CarriedForNewFile();
-  const std::uint16_t fresh_words[] = {fresh.carried0, fresh.carried2,  fresh.carried4,
-                                       fresh.carried6, fresh.carried18, fresh.carried20};
-  for (std::size_t i = 0; i < std::size(words); ++i) {
-    json += ',' + Setting(Quoted(words[i].first), std::to_string(words[i].second),
-                          std::to_string(fresh_words[i]),
-                          carried ? "the carried record" : "a new ZIBBA.SYS");
+  for (const setup::WordAt& word : setup::kCarriedWords) {
+    const std::string name = "word at offset " + std::to_string(word.offset);
+    json +=
+        ',' + Setting(Quoted(name.c_str()), std::to_string(record.*word.member),
+                      std::to_string(fresh.*word.member),
+                      carried ? "the carried record" : std::string("a new ") + common::kSystemFile);
   }
   json += "],\"topics\":[";
   first = true;
@@ -122,12 +120,11 @@ int PrintBoardTables(const common::RunContext& context) {
   }
   json += "],\"files\":[";
   first = true;
-  for (const setup::DataFile* data :
-       {&setup::kIndexData, &setup::kMessageData, &setup::kCallerData}) {
+  for (const setup::DataFile& data : setup::kDataFiles) {
     if (!first) json += ',';
     first = false;
-    const std::optional<std::string> entry = context.fs.EntryName(data->name);
-    json += "{\"name\":" + Quoted(data->name) + ",\"size\":" + std::to_string(data->size(record)) +
+    const std::optional<std::string> entry = context.fs.EntryName(data.name);
+    json += "{\"name\":" + Quoted(data.name) + ",\"size\":" + std::to_string(data.Size(record)) +
             ",\"present\":" + (entry ? "true" : "false") + "}";
   }
   json += "]}\n";

@@ -9,9 +9,8 @@ namespace web {
 namespace {
 
 bool IsDataFile(std::string_view name) {
-  for (const setup::DataFile* data :
-       {&setup::kIndexData, &setup::kMessageData, &setup::kCallerData}) {
-    if (common::SameNameIgnoringCase(name, data->name)) return true;
+  for (const setup::DataFile& data : setup::kDataFiles) {
+    if (common::SameNameIgnoringCase(name, data.name)) return true;
   }
   return false;
 }
