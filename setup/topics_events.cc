@@ -36,7 +36,7 @@ LineMessage ApplyEvent(BoardSettings& settings, unsigned char* rest) {
 LineMessage ParseEvent(EventSlot& slot, unsigned char* text) {
   const std::uint16_t hour = DecimalValue(text);
   slot.hour = static_cast<std::uint8_t>(hour & 0xFFu);
-  if (hour > 23) return LineMessage::kHourOutOfRange;
+  if (hour > kLastHour) return LineMessage::kHourOutOfRange;
 
   unsigned char* p = text;
   while (common::IsDigit(*p)) ++p;
@@ -46,7 +46,7 @@ LineMessage ParseEvent(EventSlot& slot, unsigned char* text) {
     minute = DecimalValue(p);
   }
   slot.minute = static_cast<std::uint8_t>(minute & 0xFFu);
-  if (minute > 59) return LineMessage::kMinuteOutOfRange;
+  if (minute > kLastMinute) return LineMessage::kMinuteOutOfRange;
 
   p = NextWord(p);
   slot.param = DecimalValue(p);
@@ -54,14 +54,22 @@ LineMessage ParseEvent(EventSlot& slot, unsigned char* text) {
   p = NextWord(p);
   const unsigned char type = common::ToUpper(*p);
   slot.type = type;
-  if (type < 'A' || type > 'X') return LineMessage::kEventTypeOutOfRange;
+  if (!IsEventType(type)) return LineMessage::kEventTypeOutOfRange;
 
   p = NextWord(p);
   LowerCase(p);
   for (; *p != 0; ++p) {
-    if (*p == 'o') slot.options |= 1u;
+    if (*p == 'o') slot.options |= kOptionO;
   }
   return LineMessage::kApplied;
+}
+
+std::string EventText(const EventSlot& slot) {
+  std::string text = std::to_string(slot.hour) + (slot.minute < 10 ? ":0" : ":") +
+                     std::to_string(slot.minute) + " " + std::to_string(slot.param) + " " +
+                     static_cast<char>(slot.type);
+  if ((slot.options & kOptionO) != 0) text += " o";
+  return text;
 }
 
 void ClearRejectedEvent(BoardSettings& settings) {

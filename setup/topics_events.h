@@ -2,10 +2,23 @@
 // "event" lines the 35 event slots.
 #pragma once
 
+#include <cstdint>
+#include <string>
+
 #include "setup/line_messages.h"
 #include "setup/system_record.h"
 
 namespace setup {
+
+// What an event line may give: an hour of 0 to 23, a minute of 0 to 59, a
+// type A to X, and the o option.
+inline constexpr unsigned kLastHour = 23;
+inline constexpr unsigned kLastMinute = 59;
+constexpr bool IsEventType(unsigned char c) { return c >= 'A' && c <= 'X'; }
+inline constexpr std::uint8_t kOptionO = 1;
+
+// The event as a line gives it, from the time word on: "2:30 60 A o".
+std::string EventText(const EventSlot& slot);
 
 // A "topic" line: `value` is the lower-cased name word, `rest` the line from
 // the name word on. Returns kApplied or kTooManyTopics.

@@ -1,6 +1,7 @@
 #include "vok-config/board_check.h"
 
 #include <algorithm>
+#include <array>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -16,6 +17,7 @@
 #include "setup/setup_run.h"
 #include "setup/startup_reader.h"
 #include "setup/system_record.h"
+#include "setup/topics_events.h"
 #include "setup/unfinished_files.h"
 #include "vok-config/board_files.h"
 #include "vok-config/findings.h"
@@ -37,21 +39,39 @@ std::string Quoted(const setup::TextField& text) {
   return common::Quoted(common::ShownText(text.data()));
 }
 
-std::string TopicText(const setup::TopicSlot& slot) {
+// A slot as a difference shows it: "free", or what it holds; and what the
+// difference adds where two slots show alike.
+std::string SlotText(const setup::TopicSlot& slot) {
   if (slot.name[0] == 0) return "free";
   const std::string name(slot.name.begin(), std::find(slot.name.begin(), slot.name.end(), 0));
   const std::string description(slot.description.begin(),
                                 std::find(slot.description.begin(), slot.description.end(), 0));
-  return "\"" + name + " " + description + "\"";
+  return common::Quoted(name + " " + description);
 }
 
-std::string EventText(const setup::EventSlot& slot) {
-  if (slot.type == 0) return "free";
-  std::string text = std::to_string(slot.hour) + ":" + (slot.minute < 10 ? "0" : "") +
-                     std::to_string(slot.minute) + " " + std::to_string(slot.param) + " " +
-                     std::string(1, static_cast<char>(slot.type));
-  if ((slot.options & 1u) != 0) text += " o";
-  return text;
+const char* SameShown(const setup::TopicSlot&) {
+  return ", the same texts with other bytes behind their ends";
+}
+
+std::string SlotText(const setup::EventSlot& slot) {
+  return slot.type == 0 ? "free" : setup::EventText(slot);
+}
+
+const char* SameShown(const setup::EventSlot&) {
+  return ", the same event with other bytes in its slot";
+}
+
+// A line for each slot of the table that differs: "event 3: free -> 2:30 60 A".
+template <typename Slot, std::size_t N>
+void SlotDifferences(const std::string& name, const std::array<Slot, N>& a,
+                     const std::array<Slot, N>& b, std::vector<std::string>& lines) {
+  for (std::size_t i = 0; i < N; ++i) {
+    if (a[i] == b[i]) continue;
+    std::string line =
+        name + " " + std::to_string(i + 1) + ": " + SlotText(a[i]) + " -> " + SlotText(b[i]);
+    if (SlotText(a[i]) == SlotText(b[i])) line += SameShown(a[i]);
+    lines.push_back(line);
+  }
 }
 
 // The bytes of a text field behind its NUL, up to the last that is not 0:
@@ -114,26 +134,10 @@ std::vector<std::string> Differences(const SystemRecord& a, const SystemRecord& 
         break;
       }
       case setup::ValueKind::kTopic:
-        for (std::size_t i = 0; i < a.topics.size(); ++i) {
-          if (a.topics[i] == b.topics[i]) continue;
-          std::string line = "topic " + std::to_string(i + 1) + ": " + TopicText(a.topics[i]) +
-                             " -> " + TopicText(b.topics[i]);
-          if (TopicText(a.topics[i]) == TopicText(b.topics[i])) {
-            line += ", the same texts with other bytes behind their ends";
-          }
-          lines.push_back(line);
-        }
+        SlotDifferences(name, a.topics, b.topics, lines);
         break;
       case setup::ValueKind::kEvent:
-        for (std::size_t i = 0; i < a.events.size(); ++i) {
-          if (a.events[i] == b.events[i]) continue;
-          std::string line = "event " + std::to_string(i + 1) + ": " + EventText(a.events[i]) +
-                             " -> " + EventText(b.events[i]);
-          if (EventText(a.events[i]) == EventText(b.events[i])) {
-            line += ", the same event with other bytes in its slot";
-          }
-          lines.push_back(line);
-        }
+        SlotDifferences(name, a.events, b.events, lines);
         break;
     }
   }

@@ -7,6 +7,7 @@
 #include "common/message_text.h"
 #include "setup/keywords.h"
 #include "setup/startup_words.h"
+#include "setup/topics_events.h"
 
 namespace vok_config {
 
@@ -219,28 +220,20 @@ class Dumper {
       }
       if (free_seen) Problem(field, "in use after a free slot; given in an earlier slot here");
       std::string problem;
-      if (slot.type < 'A' || slot.type > 'X') {
+      if (!setup::IsEventType(slot.type)) {
         problem = "type " + Hex(slot.type) + " is no letter A to X";
-      } else if (slot.hour > 23) {
+      } else if (slot.hour > setup::kLastHour) {
         problem = "hour " + std::to_string(slot.hour) + " is over 23";
-      } else if (slot.minute > 59) {
+      } else if (slot.minute > setup::kLastMinute) {
         problem = "minute " + std::to_string(slot.minute) + " is over 59";
-      } else if (slot.options > 1) {
+      } else if ((slot.options & ~setup::kOptionO) != 0) {
         problem = "options " + Hex(slot.options) + " hold more than the o option";
       }
       if (!problem.empty()) {
         Problem(field, problem);
         continue;
       }
-      std::string line = "event " + std::to_string(slot.hour);
-      line += slot.minute < 10 ? ":0" : ":";
-      line += std::to_string(slot.minute);
-      line += ' ';
-      line += std::to_string(slot.param);
-      line += ' ';
-      line += static_cast<char>(slot.type);
-      if (slot.options != 0) line += " o";
-      Line(line);
+      Line("event " + setup::EventText(slot));
     }
   }
 
