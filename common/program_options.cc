@@ -2,9 +2,6 @@
 
 #include <string_view>
 
-#include "common/interrupts.h"
-#include "common/os_file_system.h"
-
 namespace common {
 
 namespace {
@@ -29,10 +26,12 @@ std::string LongOption(const std::string& arg) {
 
 }  // namespace
 
-std::string ParseProgramOptions(const std::vector<std::string>& args, ProgramOptions& options,
-                                const std::function<std::string(const std::string&)>& operand) {
+ReadOptions ParseProgramOptions(const std::vector<std::string>& args,
+                                const OperandReader& operand) {
+  ReadOptions read;
+  ProgramOptions& options = read.options;
   bool options_done = false;
-  for (std::size_t i = 0; i < args.size(); ++i) {
+  for (std::size_t i = 0; i < args.size() && !read.error; ++i) {
     const std::string& arg = args[i];
     const bool is_long = arg.size() > 2 && arg.starts_with("--") && arg[2] != '=';
     // An abbreviation is read as the option it stands for.
@@ -42,72 +41,32 @@ std::string ParseProgramOptions(const std::vector<std::string>& args, ProgramOpt
       options_done = true;
     } else if (!options_done && (arg == "-h" || (name == "--help" && equals == arg.npos))) {
       options.help = true;
-      return "";
+      break;
     } else if (!options_done && name == "--version" && equals == arg.npos) {
       options.version = true;
-      return "";
+      break;
     } else if (!options_done && (arg == "-C" || (name == "--directory" && equals == arg.npos))) {
       // An empty name is no directory: it would leave the run where it is.
       if (i + 1 == args.size() || args[i + 1].empty()) {
-        return "option " + (arg == "-C" ? arg : name) + " needs a directory";
+        read.error = "option " + (arg == "-C" ? arg : name) + " needs a directory";
+      } else {
+        options.directory = args[++i];
       }
-      options.directory = args[++i];
     } else if (!options_done && name == "--directory") {
-      if (equals + 1 == arg.size()) return "option --directory needs a directory";
-      options.directory = arg.substr(equals + 1);
+      if (equals + 1 == arg.size()) {
+        read.error = "option --directory needs a directory";
+      } else {
+        options.directory = arg.substr(equals + 1);
+      }
     } else if (!options_done && arg.starts_with("-C")) {
       options.directory = arg.substr(2);
     } else if (!options_done && arg.size() > 1 && arg[0] == '-') {
-      return "unknown option " + arg;
-    } else if (std::string error = operand(arg); !error.empty()) {
-      return error;
+      read.error = "unknown option " + arg;
+    } else {
+      read.error = operand(arg);
     }
   }
-  return "";
-}
-
-int RunCommandLine(const RunContext& context, const std::vector<std::string>& args,
-                   const ProgramText& text, std::string (*enter)(const std::string& path),
-                   const std::function<bool()>& output_whole, const std::function<int()>& run) {
-  ProgramOptions options;
-  const std::string error = ParseProgramOptions(
-      args, options, [](const std::string& arg) { return "unexpected argument " + arg; });
-  const std::string name = text.name;
-  if (!error.empty()) {
-    context.status.Write(name + ": " + error + "\n" + text.usage);
-    return 2;
-  }
-  if (options.help || options.version) {
-    context.out.Write(options.help ? std::string(text.usage) + text.help
-                                   : name + " " VOK_VERSION "\n");
-    // Help that did not reach its reader is no answer.
-    if (output_whole()) return 0;
-    context.status.Write(name + ": standard output: write error\n");
-    return 2;
-  }
-  if (!options.directory.empty()) {
-    if (const std::string why = enter(options.directory); !why.empty()) {
-      context.status.Write(name + ": cannot enter the directory " + options.directory + ": " + why +
-                           "\n");
-      return 2;
-    }
-  }
-  return run();
-}
-
-int ProgramMain(int argc, char** argv, const ProgramText& text,
-                int (*run)(const RunContext& context)) {
-  const bool stdout_open = PrepareStandardStreams();
-  ProcessInterrupts interrupts;
-  OsFileSystem fs;
-  StdoutConsole out(interrupts);
-  StderrConsole status(interrupts);
-  const RunContext context{fs, out, status, interrupts};
-  const int code = RunCommandLine(
-      context, {argv + 1, argv + argc}, text, ChangeDirectory,
-      [&out, stdout_open] { return stdout_open && out.Finish(); },
-      [&context, run] { return run(context); });
-  return EndProcess(code, interrupts);
+  return read;
 }
 
 }  // namespace common

@@ -358,4 +358,11 @@ int Run(const common::RunContext& context, std::size_t group_batches) {
   return Conversion(context, *index, group_batches).Run();
 }
 
+std::string AboutText() {
+  return "Converts the message index " + std::string(common::kIndexFile) +
+         " of the Vok board in the current\n"
+         "directory in place from the record layout of Vok 2a to that of 2b, and lists\n"
+         "the date and time of every message. Running it again changes nothing.\n";
+}
+
 }  // namespace idxconv

@@ -9,11 +9,12 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <string>
 
 #include "common/board_layout.h"
 #include "common/console.h"
 #include "common/file_system.h"
-#include "common/program_options.h"
+#include "common/program_main.h"
 #include "common/run_context.h"
 #include "idxconv/batch.h"
 
@@ -37,18 +38,10 @@ char* PrintTime(char* out, std::uint16_t time);
 // kMaxListingLine characters.
 char* ListRecord(char* out, const unsigned char* record);
 
-// What --help says, and the name the operator types.
-inline constexpr common::ProgramText kProgramText{
-    "vok-idxconv", "usage: vok-idxconv [-C DIR]\n",
-    "\n"
-    "Converts the message index ZIBBA.IDX of the Vok board in the current\n"
-    "directory in place from the record layout of Vok 2a to that of 2b, and lists\n"
-    "the date and time of every message. Running it again changes nothing.\n"
-    "\n"
-    "options:\n"
-    "  -C DIR, --directory=DIR   work in DIR instead of the current directory\n"
-    "  -h, --help                show this text\n"
-    "  --version                 show the version\n"};
+// What --help says of idxconv, and the name the operator types.
+std::string AboutText();
+inline constexpr common::ProgramText kProgramText{"vok-idxconv", "usage: vok-idxconv [-C DIR]\n",
+                                                  AboutText};
 
 // How many batches one journal group holds at most: 512 batches are 240 MiB
 // of index and a journal of 12 MiB.

@@ -1,4 +1,4 @@
-#include "common/program_options.h"
+#include "common/program_main.h"
 #include "idxconv/index_conversion.h"
 
 int main(int argc, char** argv) {

@@ -1,4 +1,4 @@
-#include "common/program_options.h"
+#include "common/program_main.h"
 #include "setup/setup_run.h"
 
 int main(int argc, char** argv) {

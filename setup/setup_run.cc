@@ -280,4 +280,17 @@ bool SetupRun::Preallocate(const FileToMake& to_make, common::CreateMode mode) {
   return true;
 }
 
+std::string AboutText() {
+  const std::string set = common::kStartupFile;
+  const std::string sys = common::kSystemFile;
+  const std::string index = common::kIndexFile;
+  const std::string data = common::kMessageDataFile;
+  const std::string callers = common::kCallerFile;
+  return "Compiles the startup file " + set + " of the Vok board in the current directory\n" +
+         "into its system file " + sys + ", and makes the board's data files that are\n" +
+         "missing: the message base " + index + " and " + data + " (made anew together, a\n" +
+         "present " + data + " emptied, when there is no index) and the caller file\n" + callers +
+         ". Run vok-config check first to see what it will do.\n";
+}
+
 }  // namespace setup

@@ -16,7 +16,7 @@
 #include "common/board_layout.h"
 #include "common/console.h"
 #include "common/file_system.h"
-#include "common/program_options.h"
+#include "common/program_main.h"
 #include "common/progress_line.h"
 #include "common/run_context.h"
 #include "setup/data_files.h"
@@ -25,20 +25,10 @@
 
 namespace setup {
 
-// What --help says, and the name the operator types.
-inline constexpr common::ProgramText kProgramText{
-    "vok-setup", "usage: vok-setup [-C DIR]\n",
-    "\n"
-    "Compiles the startup file VOK.SET of the Vok board in the current directory\n"
-    "into its system file ZIBBA.SYS, and makes the board's data files that are\n"
-    "missing: the message base ZIBBA.IDX and ZIBBA.DAT (made anew together, a\n"
-    "present ZIBBA.DAT emptied, when there is no index) and the caller file\n"
-    "ZIBBA.CLR. Run vok-config check first to see what it will do.\n"
-    "\n"
-    "options:\n"
-    "  -C DIR, --directory=DIR   work in DIR instead of the current directory\n"
-    "  -h, --help                show this text\n"
-    "  --version                 show the version\n"};
+// What --help says of setup, and the name the operator types.
+std::string AboutText();
+inline constexpr common::ProgramText kProgramText{"vok-setup", "usage: vok-setup [-C DIR]\n",
+                                                  AboutText};
 
 // Runs `setup` in the context's directory. Returns the exit code: 0, or 1
 // when the system file cannot be opened, made, read or written, the startup

@@ -1,10 +1,14 @@
 #include "vok-config/config_run.h"
 
+#include <algorithm>
+#include <iterator>
+#include <optional>
+
+#include "common/board_layout.h"
 #include "common/board_lock.h"
 #include "common/interrupts.h"
 #include "vok-config/board_check.h"
 #include "vok-config/board_files.h"
-#include "vok-config/command_line.h"
 #include "vok-config/index_listing.h"
 #include "vok-config/record_dump.h"
 
@@ -19,51 +23,62 @@ int CannotRun(common::Console& status, const std::string& message) {
   return kCannotRun;
 }
 
-}  // namespace
+constexpr const char* kCommands[] = {"check", "dump", "list"};
 
-int Run(const common::RunContext& context, const std::vector<std::string>& args,
-        EnterDirectory enter) {
-  const ParsedCommandLine parsed = ParseCommandLine(args);
-  if (!parsed.ok) {
-    context.status.Write("vok-config: " + parsed.error + "\n");
-    context.status.Write(kUsage);
-    return kCannotRun;
+std::string AboutText() {
+  const std::string set = common::kStartupFile;
+  const std::string sys = common::kSystemFile;
+  const std::string index = common::kIndexFile;
+  return std::string(
+             "Checks a Vok board in the current directory without changing it, or turns\n") +
+         "its " + sys + " back into a startup file.\n\ncommands:\n" +
+         "  check    reports each line of " + set + " that vok-setup would report, what\n" +
+         "           vok-setup takes but was likely not meant, and data files whose\n" +
+         "           size is not the one that " + sys + " asks for; exit 0 without\n" +
+         "           errors, 1 with\n" +
+         "  dump     prints a startup file that vok-setup compiles back into the same\n" +
+         "           " + sys + "; exit 1 when a field of it cannot be written\n" +
+         "  list     prints the dates and times that vok-idxconv would list after\n" +
+         "           converting " + index + ", and on standard error how many records are in\n" +
+         "           each layout; converts nothing\n";
+}
+
+std::optional<std::string> TakeCommand(const std::string& arg, const common::Operands& taken) {
+  if (!taken.empty()) return "one command only: " + arg;
+  if (std::find(std::begin(kCommands), std::end(kCommands), arg) == std::end(kCommands)) {
+    return "unknown command " + arg;
   }
-  const CommandLine& line = parsed.line;
-  if (line.command == Command::kHelp) {
-    context.out.Write(kHelp);
-    return 0;
-  }
-  if (line.command == Command::kVersion) {
-    context.out.Write("vok-config " VOK_VERSION "\n");
-    return 0;
-  }
-  if (!line.directory.empty()) {
-    if (const std::string why = enter(line.directory); !why.empty()) {
-      return CannotRun(context.status, "cannot enter the directory " + line.directory + ": " + why);
-    }
-  }
+  return std::nullopt;
+}
+
+std::optional<std::string> MissingCommand(const common::Operands& operands) {
+  if (operands.empty()) return "no command given";
+  return std::nullopt;
+}
+
+int RunCommand(const common::RunContext& context, const common::Operands& operands) {
   // Readers share the lock: they wait only for a run that changes the board.
   const common::BoardLock lock = common::LockBoard(context, common::LockMode::kShared);
   if (lock.interrupted) return common::kInterrupted;
-  switch (line.command) {
-    case Command::kCheck:
-      return CheckBoard(context);
-    case Command::kDump:
-      return DumpBoard(context);
-    case Command::kList:
-      return ListIndex(context);
-    default:
-      return 0;
-  }
+  const std::string& command = operands.front();
+  if (command == "check") return CheckBoard(context);
+  if (command == "dump") return DumpBoard(context);
+  return ListIndex(context);
 }
 
-int EndOfOutput(int code, bool output_whole, common::Console& status) {
-  if (code == common::kInterrupted || output_whole) return code;
-  // A check or a dump that did not reach its reader is no answer: a dump
-  // redirected to a full disk would leave an empty startup file.
-  status.Write("vok-config: standard output: write error\n");
-  return kCannotRun;
+}  // namespace
+
+common::Program ConfigProgram() {
+  return {{"vok-config", "usage: vok-config [-C DIR] check|dump|list\n", AboutText},
+          TakeCommand,
+          MissingCommand,
+          RunCommand,
+          true};
+}
+
+int Run(const common::RunContext& context, const std::vector<std::string>& args,
+        EnterDirectory enter) {
+  return common::RunCommandLine(context, args, ConfigProgram(), enter, [] { return true; });
 }
 
 int DumpBoard(const common::RunContext& context) {

@@ -1,0 +1,88 @@
+#include "common/program_main.h"
+
+#include "common/interrupts.h"
+#include "common/os_file_system.h"
+#include "common/program_options.h"
+
+namespace common {
+
+namespace {
+
+constexpr int kUsageError = 2;
+
+constexpr char kOptionsHelp[] =
+    "options:\n"
+    "  -C DIR, --directory=DIR   work in DIR instead of the current directory\n"
+    "  -h, --help                show this text\n"
+    "  --version                 show the version\n";
+
+}  // namespace
+
+int RunCommandLine(const RunContext& context, const Operands& args, const Program& program,
+                   std::string (*enter)(const std::string& path),
+                   const std::function<bool()>& output_whole) {
+  const ProgramText& text = program.text;
+  const std::string name = text.name;
+  // An answer that did not reach its reader is none: a dump redirected to
+  // a full disk would leave an empty startup file.
+  const auto answered = [&](int code) {
+    const bool whole = output_whole();
+    if (code == kInterrupted || whole) return code;
+    context.status.Write(name + ": standard output: write error\n");
+    return kUsageError;
+  };
+  // Every way out of a program whose output is its answer asks so.
+  const auto end = [&](int code) { return program.output_is_answer ? answered(code) : code; };
+  Operands operands;
+  ReadOptions read =
+      ParseProgramOptions(args, [&](const std::string& arg) -> std::optional<std::string> {
+        if (program.operand == nullptr) return "unexpected argument " + arg;
+        std::optional<std::string> error = program.operand(arg, operands);
+        if (!error) operands.push_back(arg);
+        return error;
+      });
+  const ProgramOptions& options = read.options;
+  if (!read.error && !options.help && !options.version && program.missing != nullptr) {
+    read.error = program.missing(operands);
+  }
+  if (read.error) {
+    context.status.Write(name + ": " + *read.error + "\n" + text.usage);
+    return end(kUsageError);
+  }
+  if (options.help || options.version) {
+    context.out.Write(options.help
+                          ? std::string(text.usage) + "\n" + text.about() + "\n" + kOptionsHelp
+                          : name + " " VOK_VERSION "\n");
+    return answered(0);
+  }
+  if (!options.directory.empty()) {
+    if (const std::string why = enter(options.directory); !why.empty()) {
+      context.status.Write(name + ": cannot enter the directory " + options.directory + ": " + why +
+                           "\n");
+      return end(kUsageError);
+    }
+  }
+  return end(program.run(context, operands));
+}
+
+int ProgramMain(int argc, char** argv, const Program& program) {
+  const bool stdout_open = PrepareStandardStreams();
+  ProcessInterrupts interrupts;
+  OsFileSystem fs;
+  StdoutConsole out(interrupts);
+  StderrConsole status(interrupts);
+  const int code =
+      RunCommandLine({fs, out, status, interrupts}, {argv + 1, argv + argc}, program,
+                     ChangeDirectory, [&out, stdout_open] { return stdout_open && out.Finish(); });
+  return EndProcess(code, interrupts);
+}
+
+int ProgramMain(int argc, char** argv, const ProgramText& text,
+                int (*run)(const RunContext& context)) {
+  return ProgramMain(
+      argc, argv,
+      Program{text, nullptr, nullptr,
+              [run](const RunContext& context, const Operands&) { return run(context); }});
+}
+
+}  // namespace common

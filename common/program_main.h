@@ -1,0 +1,61 @@
+// The front door of every program of the tool set: the process's streams,
+// interrupts and file system made ready, the command line read (--help,
+// --version, -C DIR, and the program's own operands), the directory entered,
+// the program run, and the process ended by its exit code or the interrupt.
+// Nothing is touched before the command line has been read whole.
+#pragma once
+
+#include <functional>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "common/run_context.h"
+
+namespace common {
+
+// What a program says of itself.
+struct ProgramText {
+  const char* name;   // as the operator types it: "vok-setup"
+  const char* usage;  // "usage: vok-setup [-C DIR]\n"
+  // What --help says between the usage and the options, which every
+  // program lists alike.
+  std::string (*about)();
+};
+
+using Operands = std::vector<std::string>;
+
+// A program as its front door runs it.
+struct Program {
+  ProgramText text;
+  // Takes an argument that is no option, after the ones taken before it:
+  // nothing when the program takes it too, else what is wrong. Null: the
+  // program takes none.
+  std::optional<std::string> (*operand)(const std::string& arg, const Operands& taken) = nullptr;
+  // What the operands lack for a run, when the command line asks for no
+  // --help or --version; nothing when they lack nothing. Null: nothing.
+  std::optional<std::string> (*missing)(const Operands& operands) = nullptr;
+  // The run in the directory: the exit code, or kInterrupted.
+  std::function<int(const RunContext& context, const Operands& operands)> run;
+  // The standard output is the program's answer: when it does not all reach
+  // its reader, the exit code is 2, and standard error says so.
+  bool output_is_answer = false;
+};
+
+// Prints --help or --version (exit 0), refuses a wrong command line (what is
+// wrong and the usage on standard error, exit 2), enters the directory -C
+// names (exit 2 when `enter` says why it cannot), and otherwise returns what
+// the run returns. Help, a version, or the run of a program whose output is
+// its answer, that standard output did not take whole (`output_whole`
+// tells) exits 2 with a line on standard error.
+int RunCommandLine(const RunContext& context, const Operands& args, const Program& program,
+                   std::string (*enter)(const std::string& path),
+                   const std::function<bool()>& output_whole);
+
+// The whole `main` of a program.
+int ProgramMain(int argc, char** argv, const Program& program);
+// The same for a program that takes no operands.
+int ProgramMain(int argc, char** argv, const ProgramText& text,
+                int (*run)(const RunContext& context));
+
+}  // namespace common
