@@ -1,6 +1,8 @@
 // Console output: raw bytes to standard output, written at once, never
-// translated. A failed write is dropped; it never ends a run or changes its
-// outcome.
+// translated. A failed write is dropped and never ends a run. It changes
+// nothing for setup and idxconv; a program whose standard output is its
+// answer (vok-config) learns from StdoutConsole::Finish whether all of it
+// was written, and its front door then exits with 2 (program_main.h).
 #pragma once
 
 #include <cstddef>
@@ -14,7 +16,8 @@ namespace common {
 class Console {
  public:
   virtual ~Console() = default;
-  // Writes the bytes to standard output before returning. Failures are ignored.
+  // Writes the bytes to standard output before returning. A failure drops
+  // the rest of the message; the run goes on.
   virtual void Write(const char* data, std::size_t size) = 0;
   void Write(std::string_view text) { Write(text.data(), text.size()); }
   // True when the output goes to a terminal that a person watches.

@@ -34,7 +34,7 @@ struct DataFile {
 
 // 120 bytes a message in the index, message-size bytes a message in the
 // message data file, 140 bytes a caller.
-inline constexpr std::array<DataFile, 3> kDataFiles = {{
+inline constexpr auto kDataFiles = std::to_array<DataFile>({
     {common::kIndexFile,
      0,
      common::kIndexRecordSize,
@@ -53,7 +53,7 @@ inline constexpr std::array<DataFile, 3> kDataFiles = {{
      {&SystemRecord::callers, nullptr},
      "caller file",
      "callers"},
-}};
+});
 
 inline constexpr const DataFile& kIndexData = kDataFiles[0];
 inline constexpr const DataFile& kMessageData = kDataFiles[1];

@@ -63,7 +63,7 @@ struct KeywordRow {
   bool TakesText() const { return Text() != nullptr; }
 };
 
-inline constexpr std::array<KeywordRow, 17> kKeywords = {{
+inline constexpr auto kKeywords = std::to_array<KeywordRow>({
     {"time-limit", ValueKind::kNumber, RecordWord{14, &SystemRecord::time_limit, 60}},
     {"k-limit", ValueKind::kNumber, RecordWord{16, &SystemRecord::k_limit, 100}},
     {"max-baud", ValueKind::kNumber, RecordWord{540, &SystemRecord::max_baud, 1200}},
@@ -82,7 +82,7 @@ inline constexpr std::array<KeywordRow, 17> kKeywords = {{
     {"event", ValueKind::kEvent, RecordSlots{}},
     {"topic", ValueKind::kTopic, RecordSlots{}},
     {"callers", ValueKind::kNumber, RecordWord{22, &SystemRecord::callers, 100}},
-}};
+});
 inline constexpr std::size_t kKeywordCount = kKeywords.size();
 
 // A row's place in the table, for arrays kept per keyword.

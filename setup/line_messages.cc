@@ -12,7 +12,7 @@ struct MessageRow {
   const char* text;
 };
 
-constexpr std::array<MessageRow, 9> kMessages = {{
+constexpr auto kMessages = std::to_array<MessageRow>({
     {LineMessage::kApplied, ""},
     {LineMessage::kIncompleteCommand, "Incomplete command"},
     {LineMessage::kNotACommand, "Not a command"},
@@ -22,7 +22,7 @@ constexpr std::array<MessageRow, 9> kMessages = {{
     {LineMessage::kHourOutOfRange, "Hour must be 0 to 23"},
     {LineMessage::kMinuteOutOfRange, "Minute must be 0 to 59"},
     {LineMessage::kEventTypeOutOfRange, "Event types must be A - X"},
-}};
+});
 
 // Each row stands at the place of its message.
 constexpr bool RowsInOrder() {

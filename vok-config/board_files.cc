@@ -2,7 +2,7 @@
 
 #include <optional>
 
-#include "setup/setup_run.h"
+#include "common/board_layout.h"
 
 namespace vok_config {
 
