@@ -14,7 +14,6 @@
 #include "setup/data_files.h"
 #include "setup/keywords.h"
 #include "setup/record_image.h"
-#include "setup/data_files.h"
 #include "setup/startup_reader.h"
 #include "setup/system_record.h"
 #include "setup/topics_events.h"
