@@ -5,6 +5,13 @@
 
 namespace common {
 
+namespace {
+
+// The exit code of a command line that cannot be run.
+constexpr int kUsageError = 2;
+
+}  // namespace
+
 std::string ParseProgramOptions(const std::vector<std::string>& args, ProgramOptions& options,
                                 const std::function<std::string(const std::string&)>& operand) {
   bool options_done = false;
@@ -38,43 +45,43 @@ std::string ParseProgramOptions(const std::vector<std::string>& args, ProgramOpt
   return "";
 }
 
-int RunCommandLine(const RunContext& context, const std::vector<std::string>& args,
-                   const ProgramText& text, bool (*enter)(const std::string& path),
-                   const std::function<int()>& run) {
+Outcome RunCommandLine(const RunContext& context, const std::vector<std::string>& args,
+                       const ProgramText& text, bool (*enter)(const std::string& path),
+                       const std::function<Outcome()>& run) {
   ProgramOptions options;
   const std::string error = ParseProgramOptions(
       args, options, [](const std::string& arg) { return "unexpected argument " + arg; });
   const std::string name = text.name;
   if (!error.empty()) {
     context.status.Write(name + ": " + error + "\n" + text.usage);
-    return 2;
+    return Outcome::Failed({}, kUsageError);
   }
   if (options.help) {
     context.out.Write(std::string(text.usage) + text.help);
-    return 0;
+    return Outcome::Ok();
   }
   if (options.version) {
     context.out.Write(name + " " VOK_VERSION "\n");
-    return 0;
+    return Outcome::Ok();
   }
   if (!options.directory.empty() && !enter(options.directory)) {
     context.status.Write(name + ": cannot enter the directory " + options.directory + "\n");
-    return 2;
+    return Outcome::Failed({}, kUsageError);
   }
   return run();
 }
 
 int ProgramMain(int argc, char** argv, const ProgramText& text,
-                int (*run)(const RunContext& context)) {
+                Outcome (*run)(const RunContext& context)) {
   PrepareStandardStreams();
   ProcessInterrupts interrupts;
   OsFileSystem fs;
   StdoutConsole out(interrupts);
   StderrConsole status(interrupts);
   const RunContext context{fs, out, status, interrupts};
-  const int code = RunCommandLine(context, {argv + 1, argv + argc}, text, ChangeDirectory,
-                                  [&context, run] { return run(context); });
-  return EndProcess(code, interrupts);
+  const Outcome outcome = RunCommandLine(context, {argv + 1, argv + argc}, text, ChangeDirectory,
+                                         [&context, run] { return run(context); });
+  return EndProcess(outcome, interrupts);
 }
 
 }  // namespace common

@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "common/outcome.h"
 #include "common/run_context.h"
 
 namespace common {
@@ -35,14 +36,14 @@ struct ProgramText {
 // error, exit 2), enters the directory -C names (exit 2 when it cannot),
 // and otherwise returns what `run` returns. Nothing is touched before the
 // command line has been read whole.
-int RunCommandLine(const RunContext& context, const std::vector<std::string>& args,
-                   const ProgramText& text, bool (*enter)(const std::string& path),
-                   const std::function<int()>& run);
+Outcome RunCommandLine(const RunContext& context, const std::vector<std::string>& args,
+                       const ProgramText& text, bool (*enter)(const std::string& path),
+                       const std::function<Outcome()>& run);
 
 // The whole `main` of such a program: the process's streams, interrupts and
 // file system, the command line, `run` in the directory, and the process's
-// end by the exit code or the interrupt.
+// end by the outcome's exit code or the interrupt.
 int ProgramMain(int argc, char** argv, const ProgramText& text,
-                int (*run)(const RunContext& context));
+                Outcome (*run)(const RunContext& context));
 
 }  // namespace common

@@ -7,46 +7,53 @@
 #include "common/board_layout.h"
 #include "common/coding.h"
 #include "common/crc32.h"
-#include "idxconv/batch.h"
+#include "idxconv/index_records.h"
 
 namespace idxconv {
 
 namespace {
 
 constexpr unsigned char kMagic[4] = {'I', 'D', 'X', 'J'};
-constexpr std::size_t kGroupOffset = 4;
-constexpr std::size_t kIndexSizeOffset = 8;
-constexpr std::size_t kPositionOffset = 16;
-constexpr std::size_t kCountOffset = 24;
-constexpr std::size_t kHeaderSize = 28;
+constexpr std::size_t kVersionOffset = 4;
+constexpr std::size_t kGroupOffset = 8;
+constexpr std::size_t kIndexSizeOffset = 12;
+constexpr std::size_t kPositionOffset = 20;
+constexpr std::size_t kCountOffset = 28;
+constexpr std::size_t kHeaderSize = 32;
 constexpr std::size_t kChecksumSize = 4;
 constexpr std::size_t kLargestEntry =
     kHeaderSize + kBatchRecords * common::kChangedBytes + kChecksumSize;
 
 }  // namespace
 
-JournalWriter::JournalWriter(common::FileSystem& fs, std::uint64_t index_size)
-    : fs_(fs), index_size_(index_size) {}
+JournalWriter::JournalWriter(common::FileSystem& fs, common::File& index, std::uint64_t index_size)
+    : fs_(fs), index_(index), index_size_(index_size) {}
 
 JournalWriter::~JournalWriter() {
   if (file_) file_->Close();
 }
 
-bool JournalWriter::BeginGroup() {
+common::Outcome JournalWriter::BeginGroup() {
+  // The entries of the group before would be written over while the index
+  // may not yet hold what they undo.
+  if (index_dirty_) return common::Outcome::Failed();
   if (!file_) {
-    file_ = fs_.Create(kJournalFile, common::CreateMode::kReplace);
-    if (!file_) return false;
+    common::Opened made = fs_.Create(kJournalFile, common::CreateMode::kReplace);
+    if (made.Unknown()) return common::Outcome::Unlisted();
+    if (!made.file) return common::Outcome::Failed();
+    file_ = std::move(made.file);
     entry_.resize(kLargestEntry);
   } else if (!file_->Seek(0)) {
-    return false;
+    return common::Outcome::Failed();
   }
   ++group_;
-  return true;
+  return common::Outcome::Ok();
 }
 
 bool JournalWriter::Add(std::uint64_t position, const unsigned char* records, std::size_t count) {
   unsigned char* entry = entry_.data();
   std::memcpy(entry, kMagic, sizeof kMagic);
+  common::EncodeFixed32(entry + kVersionOffset, kJournalVersion);
   common::EncodeFixed32(entry + kGroupOffset, group_);
   common::EncodeFixed64(entry + kIndexSizeOffset, index_size_);
   common::EncodeFixed64(entry + kPositionOffset, position);
@@ -73,14 +80,41 @@ bool JournalWriter::Commit() {
   return true;
 }
 
-bool JournalWriter::Remove() {
-  if (!file_) return true;
-  file_->Close();
+bool JournalWriter::WriteIndex(std::uint64_t position, const unsigned char* bytes,
+                               std::size_t size) {
+  index_dirty_ = true;
+  if (!index_.Seek(position)) return false;
+  const common::IoResult written = index_.Write(bytes, size);
+  return written.ok && written.count == size;
+}
+
+bool JournalWriter::SyncIndex() {
+  if (!index_.Sync()) return false;
+  index_dirty_ = false;
+  return true;
+}
+
+void JournalWriter::Close() {
+  if (file_) file_->Close();
   file_.reset();
-  return fs_.Remove(kJournalFile) && fs_.SyncDirectory();
+}
+
+common::Outcome JournalWriter::Remove() {
+  if (!file_) return common::Outcome::Ok();
+  if (index_dirty_) return common::Outcome::Failed();
+  Close();
+  const common::Outcome removed = fs_.Remove(kJournalFile);
+  if (!removed.IsOk()) return removed;
+  return fs_.SyncDirectory() ? common::Outcome::Ok() : common::Outcome::Failed();
 }
 
 namespace {
+
+enum class RollBackResult {
+  kDone,         // every whole entry is back in the index, which is synced
+  kReadFailed,   // the journal or the index could not be read
+  kWriteFailed,  // the index could not be written or synced
+};
 
 // Reads exactly `size` bytes; false at the end of the file or on failure.
 bool ReadExactly(common::File& file, unsigned char* buffer, std::size_t size, bool* failed) {
@@ -121,10 +155,9 @@ RollBackResult Restore(common::File& index, std::uint64_t index_size, std::uint6
   return RollBackResult::kDone;
 }
 
-}  // namespace
-
-RollBackResult JournalReader::RollBackInto(common::File& index, std::span<unsigned char> buffer) {
-  common::File& journal = journal_;
+// Rolls the journal's whole entries back into the index.
+RollBackResult RollBackInto(common::File& journal, common::File& index,
+                            std::span<unsigned char> buffer) {
   const std::optional<std::uint64_t> index_size = index.Size();
   if (!index_size || buffer.size() < kBatchBytes) return RollBackResult::kReadFailed;
   if (!journal.Seek(0)) return RollBackResult::kReadFailed;
@@ -135,7 +168,9 @@ RollBackResult JournalReader::RollBackInto(common::File& index, std::span<unsign
     if (!ReadExactly(journal, entry.data(), kHeaderSize, &failed)) break;
     const std::uint32_t entry_group = common::DecodeFixed32(entry.data() + kGroupOffset);
     const std::uint32_t count = common::DecodeFixed32(entry.data() + kCountOffset);
-    if (std::memcmp(entry.data(), kMagic, sizeof kMagic) != 0 || count == 0 ||
+    // An entry of another format is not read as this one.
+    if (std::memcmp(entry.data(), kMagic, sizeof kMagic) != 0 ||
+        common::DecodeFixed32(entry.data() + kVersionOffset) != kJournalVersion || count == 0 ||
         count > kBatchRecords || (group != 0 && entry_group != group)) {
       break;
     }
@@ -156,6 +191,30 @@ RollBackResult JournalReader::RollBackInto(common::File& index, std::span<unsign
   if (failed) return RollBackResult::kReadFailed;
   if (group != 0 && !index.Sync()) return RollBackResult::kWriteFailed;
   return RollBackResult::kDone;
+}
+
+}  // namespace
+
+common::Outcome RollBackJournal(common::FileSystem& fs, common::File& index,
+                                std::span<unsigned char> buffer, common::Console* status) {
+  const common::Lookup found = fs.Find(kJournalFile);
+  if (found.Unknown()) return common::Outcome::Unlisted();
+  if (!found.Found()) return common::Outcome::Ok();
+  if (status != nullptr) {
+    status->Write(std::string(kJournalFile) +
+                  ": undoing the part of an interrupted conversion it holds\n");
+  }
+  common::Opened journal = fs.OpenRead(kJournalFile);
+  if (journal.Unknown()) return common::Outcome::Unlisted();
+  if (!journal.file) return ReadError();
+  const RollBackResult undone = RollBackInto(*journal.file, index, buffer);
+  journal.file->Close();
+  if (undone == RollBackResult::kReadFailed) return ReadError();
+  if (undone == RollBackResult::kWriteFailed) return WriteError();
+  const common::Outcome removed = fs.Remove(kJournalFile);
+  if (removed.IsUnlisted()) return removed;
+  if (!removed.IsOk() || !fs.SyncDirectory()) return WriteError();
+  return common::Outcome::Ok();
 }
 
 }  // namespace idxconv

@@ -1,235 +1,238 @@
 #include "setup/setup_run.h"
 
 #include <array>
+#include <cstdint>
+#include <string>
+#include <vector>
 
+#include "common/board_layout.h"
 #include "common/board_lock.h"
 #include "common/buffered_io.h"
+#include "common/progress_line.h"
+#include "setup/data_files.h"
+#include "setup/new_system_file.h"
+#include "setup/recovery.h"
 #include "setup/startup_reader.h"
+#include "setup/step_note.h"
+#include "setup/system_record.h"
 
 namespace setup {
 
 namespace {
 
+using common::Outcome;
+
 constexpr std::size_t kBlockSize = 1024;
 // Data files larger than this show their progress on a terminal.
 constexpr std::uint32_t kProgressFrom = 16u << 20;
 
-}  // namespace
+class SetupRun {
+ public:
+  explicit SetupRun(const common::RunContext& context)
+      : fs_(context.fs),
+        console_(context.out),
+        status_(context.status),
+        interrupts_(context.interrupts),
+        progress_(context.status),
+        new_system_file_(context.fs),
+        note_(context.fs) {}
 
-int Run(const common::RunContext& context) {
-  // Another run in the directory finishes before this one starts.
-  const common::BoardLock lock = common::LockBoard(context, common::LockMode::kExclusive);
-  if (lock.interrupted) return common::kInterrupted;
-  return SetupRun(context).Run();
+  // The steps in turn, each only when the one before it was done; then the
+  // outcome said.
+  Outcome Run() {
+    console_.Write("Vok configuration, version 2b, 25 Jan 88\r\n");
+    Outcome outcome = Recover();
+    if (outcome.IsOk()) outcome = OpenSystemFile();
+    if (outcome.IsOk()) outcome = Compile();
+    if (outcome.IsOk()) outcome = WriteSystemFile();
+    if (outcome.IsOk()) outcome = MakeMessageBase();
+    if (outcome.IsOk()) outcome = MakeCallerFile();
+    return End(outcome);
+  }
+
+ private:
+  // Reports and removes what a killed run left.
+  Outcome Recover();
+  // Opens or makes the system file and takes over the carried words.
+  Outcome OpenSystemFile();
+  // The record from the carried words, the defaults and the startup file.
+  Outcome Compile();
+  // Writes the record at the start of the system file and closes it.
+  Outcome WriteSystemFile();
+  // The message base, "ZIBBA.IDX" and "ZIBBA.DAT", when the index is missing.
+  Outcome MakeMessageBase();
+  // The caller file "ZIBBA.CLR" when it is missing.
+  Outcome MakeCallerFile();
+  // Creates the data file at the size the record asks for, filled with its
+  // byte, and syncs it. kNew: only where no file of the name is. `made` is
+  // false when it could not be made ("Creation error!").
+  Outcome Preallocate(const DataFile& data, common::CreateMode mode, bool* made);
+  // What is left of a run that stops: a system file not yet written goes,
+  // and so do the files that an interrupted step made; the outcome is said.
+  Outcome End(const Outcome& outcome);
+  // Removes the files that the interrupted step made, and says which.
+  void StopStep();
+  // True when an interrupt has come and the run is to stop.
+  bool Interrupted() const { return interrupts_.Pending() != 0; }
+
+  common::FileSystem& fs_;
+  common::Console& console_;
+  common::Console& status_;
+  const common::InterruptFlag& interrupts_;
+  common::ProgressLine progress_;
+  BoardSettings settings_;
+  // The system file as it was opened, until it is written.
+  common::FileHandle system_file_;
+  // The system file when there was none, until it has its name.
+  NewSystemFile new_system_file_;
+  StepNote note_;
+  // The files that the step in hand has made so far.
+  std::vector<std::string> made_;
+};
+
+Outcome SetupRun::Recover() {
+  const Recovery done = RecoverFromKilledRun(fs_);
+  if (done.found) {
+    std::string line = "finishing what an earlier run left unfinished";
+    if (!done.removed.empty()) line += ": " + done.removed + " removed";
+    if (!done.stuck.empty()) line += "; " + done.stuck + " could not be removed";
+    status_.Write(line + "\n");
+  }
+  return done.outcome;
 }
 
-int Run(common::FileSystem& fs, common::Console& console) {
-  common::NullConsole status;
-  common::NoInterrupts interrupts;
-  return Run({fs, console, status, interrupts});
+Outcome SetupRun::OpenSystemFile() {
+  common::Opened opened = fs_.OpenReadWrite(common::kSystemFile);
+  if (opened.Unknown()) return Outcome::Unlisted();
+  if (!opened.file) {
+    console_.Write(" * File \"ZIBBA.SYS\" doesn't exist, making a new one\r\n");
+    const common::Lookup there = fs_.Find(common::kSystemFile);
+    if (there.Unknown()) return Outcome::Unlisted();
+    // A file that exists but cannot be opened is never emptied or replaced.
+    const Outcome made = there.Found() ? Outcome::Failed() : new_system_file_.Create();
+    if (made.IsUnlisted()) return made;
+    if (!made.IsOk()) return Outcome::Failed(" * Can't create it!\r\n");
+    settings_.record = CarriedForNewFile();
+    return Outcome::Ok();
+  }
+  system_file_ = std::move(opened.file);
+  RecordImage image{};
+  const common::IoResult read = system_file_->Read(image.data(), image.size());
+  if (!read.ok) return Outcome::Failed(" * Can't read \"ZIBBA.SYS\"!\r\n");
+  settings_.record = RecordFromFile(image.data(), read.count);
+  return Outcome::Ok();
 }
 
-int SetupRun::Run() {
-  console_.Write("Vok configuration, version 2b, 25 Jan 88\r\n");
-  CleanUp();
-  if (DirectoryUnreadable()) return 1;
-  common::FileHandle system_file = OpenSystemFile();
-  if (!system_file) return 1;
+Outcome SetupRun::Compile() {
   StartupReport report(console_, common::kStartupFile);
   StartupStatus startup = StartupStatus::kRead;
   settings_ = CompileStartupFile(fs_, report, settings_.record, common::kStartupFile, &startup,
                                  interrupts_);
-  // Nothing is written yet; a new system file is still only under its own
-  // name, and goes. A startup file that is there but cannot be read whole
-  // would reset every setting it gives: the board stays as it is.
-  if (Interrupted() || DirectoryUnreadable() || startup == StartupStatus::kUnreadable) {
-    system_file->Close();
-    if (new_system_file_) fs_.Remove(kNewSystemFile);
-    return Interrupted() ? StopStep() : 1;
-  }
-  if (!WriteSystemFile(*system_file)) {
-    console_.Write(" * Can't write \"ZIBBA.SYS\"!\r\n");
-    return 1;
-  }
-  if (Interrupted()) return StopStep();
-  CreateMessageBase();
-  if (stopped_) return StopStep();
-  if (directory_failed_) return 1;
-  // The message base is whole from here on, whatever comes.
-  made_.clear();
-  if (Interrupted()) return StopStep();
-  CreateCallerFile();
-  if (stopped_) return StopStep();
-  if (directory_failed_) return 1;
-  return 0;
+  // Nothing is written yet. A startup file that is there but cannot be read
+  // whole would reset every setting it gives: the board stays as it is.
+  if (Interrupted()) return Outcome::Interrupted();
+  if (startup == StartupStatus::kUnlisted) return Outcome::Unlisted();
+  if (startup == StartupStatus::kUnreadable) return Outcome::Failed();
+  return Outcome::Ok();
 }
 
-bool SetupRun::DirectoryUnreadable() {
-  if (!fs_.ListingFailed()) return false;
-  // A name that the listing did not reach may still be there: nothing is
-  // made or changed on a guess.
-  if (!directory_failed_) console_.Write(" * Can't read the directory!\r\n");
-  directory_failed_ = true;
-  return true;
-}
-
-void SetupRun::CleanUp() {
-  const setup::CleanUp done = CleanUpAfterKilledRun(fs_);
-  if (!done.found) return;
-  std::string line = "finishing what an earlier run left unfinished";
-  if (!done.removed.empty()) line += ": " + done.removed + " removed";
-  if (!done.stuck.empty()) line += "; " + done.stuck + " could not be removed";
-  status_.Write(line + "\n");
-}
-
-void SetupRun::BeginStep(Step step) {
-  // Without its note (a directory that takes no new file, a full disk) the
-  // step is made as it always was; its own files then say what went wrong.
-  // A note that an earlier step left for the next run is not written over.
-  noted_ = !keep_note_ && WriteNote(fs_, step);
-}
-
-void SetupRun::EndStep() {
-  if (noted_) RemoveNote(fs_);
-  noted_ = false;
-}
-
-int SetupRun::StopStep() {
-  std::string removed;
-  bool all_removed = true;
-  for (const std::string& name : made_) {
-    if (fs_.Remove(name)) {
-      if (!removed.empty()) removed += " and ";
-      removed += name;
-    } else {
-      all_removed = false;
-      console_.Write("Interrupted: " + name + " is incomplete and could not be removed\r\n");
-    }
-  }
-  if (!removed.empty()) console_.Write("Interrupted: " + removed + " removed\r\n");
-  made_.clear();
-  // A file that is still there is the next run's to remove, by the note.
-  if (all_removed) EndStep();
-  return common::kInterrupted;
-}
-
-common::FileHandle SetupRun::OpenSystemFile() {
-  common::FileHandle file = fs_.OpenReadWrite(common::kSystemFile);
-  if (!file) {
-    if (DirectoryUnreadable()) return nullptr;
-    console_.Write(" * File \"ZIBBA.SYS\" doesn't exist, making a new one\r\n");
-    // A file that exists but cannot be opened is never emptied or replaced.
-    if (!fs_.Exists(common::kSystemFile) && !DirectoryUnreadable()) {
-      file = fs_.Create(kNewSystemFile, common::CreateMode::kNew);
-    }
-    if (!file) {
-      if (directory_failed_) return nullptr;
-      console_.Write(" * Can't create it!\r\n");
-      return nullptr;
-    }
-    settings_.record = CarriedForNewFile();
-    new_system_file_ = true;
-    return file;
-  }
-  RecordImage image{};
-  const common::IoResult read = file->Read(image.data(), image.size());
-  if (!read.ok) {
-    file->Close();
-    console_.Write(" * Can't read \"ZIBBA.SYS\"!\r\n");
-    return nullptr;
-  }
-  settings_.record = RecordFromFile(image.data(), read.count);
-  return file;
-}
-
-bool SetupRun::WriteSystemFile(common::File& file) {
+Outcome SetupRun::WriteSystemFile() {
   const RecordImage image = EncodeRecord(settings_.record);
   // An existing file is written in place; a new one is whole and on the disk
   // before it gets its name.
-  bool done = file.Seek(0);
-  if (done) {
-    const common::IoResult written = file.Write(image.data(), image.size());
-    done = written.ok && written.count == image.size() && file.Sync();
+  Outcome written = Outcome::Ok();
+  if (system_file_) {
+    if (!WriteSyncedAndClose(*system_file_, image)) written = Outcome::Failed();
+    system_file_.reset();
+  } else {
+    written = new_system_file_.Commit(image);
   }
-  done = file.Close() && done;
-  if (!new_system_file_) return done;
-  if (done && fs_.Rename(kNewSystemFile, common::kSystemFile)) return fs_.SyncDirectory();
-  fs_.Remove(kNewSystemFile);
-  return false;
+  if (written.IsFailed()) return Outcome::Failed(" * Can't write \"ZIBBA.SYS\"!\r\n");
+  return written;
 }
 
-void SetupRun::CreateMessageBase() {
-  if (fs_.Exists(common::kIndexFile)) {
+Outcome SetupRun::MakeMessageBase() {
+  if (Interrupted()) return Outcome::Interrupted();
+  const common::Lookup index = fs_.Find(common::kIndexFile);
+  if (index.Unknown()) return Outcome::Unlisted();
+  if (index.Found()) {
     console_.Write("A message base already exists\r\n");
-    return;
+    return Outcome::Ok();
   }
-  if (DirectoryUnreadable()) return;
-  BeginStep(Step::kMessageBase);
-  const bool index_made = Preallocate(kIndexData);
-  if (stopped_ || directory_failed_) return;
+  note_.Begin(Step::kMessageBase);
+  bool index_made = false;
+  Outcome outcome = Preallocate(kIndexData, common::CreateMode::kNew, &index_made);
+  if (!outcome.IsOk()) return outcome;
   // Without an index the message base is made anew, and so is a data file
   // that is there; but one whose index could not be made keeps its messages.
-  const std::optional<std::string> data = fs_.EntryName(common::kDataFile);
-  if (DirectoryUnreadable()) return;
-  if (!index_made && data) {
-    console_.Write(*data + " kept as it is\r\n");
+  const common::Lookup data = fs_.Find(common::kDataFile);
+  if (data.Unknown()) return Outcome::Unlisted();
+  if (!index_made && data.Found()) {
+    console_.Write(data.Entry() + " kept as it is\r\n");
   } else {
-    const bool data_made = Preallocate(kMessageData, common::CreateMode::kReplace);
-    if (stopped_ || directory_failed_) return;
+    bool data_made = false;
+    outcome = Preallocate(kMessageData, common::CreateMode::kReplace, &data_made);
+    if (!outcome.IsOk()) return outcome;
     // An index without its data file would pass for a whole message base:
     // it goes again (it holds nothing yet), and the next run makes the two.
     // Where it cannot go, the note stays for the next run to act on.
     if (!data_made && index_made) {
-      if (!fs_.Remove(common::kIndexFile)) {
-        keep_note_ = true;
-        return;
+      const Outcome removed = fs_.Remove(common::kIndexFile);
+      if (!removed.IsOk()) {
+        note_.Keep();
+        made_.clear();
+        return removed.IsUnlisted() ? removed : Outcome::Ok();
       }
       console_.Write(std::string(common::kIndexFile) + " removed again\r\n");
     }
   }
-  EndStep();
+  note_.Commit();
+  // The message base is whole from here on, whatever comes.
+  made_.clear();
+  return Outcome::Ok();
 }
 
-void SetupRun::CreateCallerFile() {
-  if (fs_.Exists(common::kCallerFile)) {
+Outcome SetupRun::MakeCallerFile() {
+  if (Interrupted()) return Outcome::Interrupted();
+  const common::Lookup callers = fs_.Find(common::kCallerFile);
+  if (callers.Unknown()) return Outcome::Unlisted();
+  if (callers.Found()) {
     console_.Write("A caller file already exists\r\n");
-    return;
+    return Outcome::Ok();
   }
-  if (DirectoryUnreadable()) return;
-  BeginStep(Step::kCallerFile);
-  Preallocate(kCallerData);
-  if (stopped_ || directory_failed_) return;
-  EndStep();
+  note_.Begin(Step::kCallerFile);
+  bool made = false;
+  const Outcome outcome = Preallocate(kCallerData, common::CreateMode::kNew, &made);
+  if (!outcome.IsOk()) return outcome;
+  note_.Commit();
+  return Outcome::Ok();
 }
 
-bool SetupRun::Preallocate(const DataFile& data, common::CreateMode mode) {
-  return Preallocate(FileToMake{data.name, data.size(settings_.record), data.fill}, mode);
-}
-
-bool SetupRun::Preallocate(const FileToMake& to_make, common::CreateMode mode) {
-  const char* name = to_make.name;
-  const std::uint32_t size = to_make.size;
-  const unsigned char fill = to_make.fill;
+Outcome SetupRun::Preallocate(const DataFile& data, common::CreateMode mode, bool* made) {
+  const char* name = data.name;
+  const std::uint32_t size = data.size(settings_.record);
   std::array<unsigned char, kBlockSize> block;
-  block.fill(fill);
+  block.fill(data.fill);
   console_.Write(std::string("Creating file ") + name + "\r\n");
-  common::FileHandle file = fs_.Create(name, mode);
-  if (!file) {
-    if (!DirectoryUnreadable()) console_.Write("Creation error!\r\n");
-    return false;
+  common::Opened opened = fs_.Create(name, mode);
+  if (opened.Unknown()) return Outcome::Unlisted();
+  *made = opened.file != nullptr;
+  if (!opened.file) {
+    console_.Write("Creation error!\r\n");
+    return Outcome::Ok();
   }
+  common::File& file = *opened.file;
   made_.push_back(name);
   // Whole blocks go through the writer, which hands the system larger writes.
-  common::BufferedWriter writer(*file);
+  common::BufferedWriter writer(file);
   const bool show = size > kProgressFrom;
   bool full = false;
   for (std::uint32_t remaining = size; remaining > 0 && !full;) {
     if (Interrupted()) {
       // What the writer holds is never written: the file is removed.
-      file->Close();
+      file.Close();
       progress_.Erase();
-      stopped_ = true;
-      return true;
+      return Outcome::Interrupted();
     }
     const std::size_t n = remaining < kBlockSize ? remaining : kBlockSize;
     full = !writer.Write(block.data(), n);
@@ -238,11 +241,58 @@ bool SetupRun::Preallocate(const FileToMake& to_make, common::CreateMode mode) {
   }
   // A write that the disk could not store after all (delayed allocation)
   // shows when the file is synced.
-  if (!full) full = !writer.Flush() || !file->Sync();
-  if (!file->Close()) full = true;
+  if (!full) full = !writer.Flush() || !file.Sync();
+  if (!file.Close()) full = true;
   progress_.Erase();
   if (full) console_.Write("Disk full!\r\n");
-  return true;
+  return Outcome::Ok();
+}
+
+Outcome SetupRun::End(const Outcome& outcome) {
+  if (system_file_) system_file_->Close();
+  if (outcome.IsUnlisted()) {
+    new_system_file_.Leave();
+    // A name that the listing did not reach may still be there: nothing is
+    // made or changed on a guess.
+    console_.Write(" * Can't read the directory!\r\n");
+    return outcome;
+  }
+  new_system_file_.Abandon();
+  if (outcome.IsInterrupted()) StopStep();
+  if (!outcome.Message().empty()) console_.Write(outcome.Message());
+  return outcome;
+}
+
+void SetupRun::StopStep() {
+  std::string removed;
+  bool all_removed = true;
+  for (const std::string& name : made_) {
+    if (fs_.Remove(name).IsOk()) {
+      AppendName(removed, name);
+    } else {
+      all_removed = false;
+      console_.Write("Interrupted: " + name + " is incomplete and could not be removed\r\n");
+    }
+  }
+  if (!removed.empty()) console_.Write("Interrupted: " + removed + " removed\r\n");
+  made_.clear();
+  // A file that is still there is the next run's to remove, by the note.
+  if (all_removed) note_.Commit();
+}
+
+}  // namespace
+
+Outcome Run(const common::RunContext& context) {
+  // Another run in the directory finishes before this one starts.
+  const common::BoardLock lock = common::LockBoard(context, common::LockMode::kExclusive);
+  if (lock.interrupted) return Outcome::Interrupted();
+  return SetupRun(context).Run();
+}
+
+int Run(common::FileSystem& fs, common::Console& console) {
+  common::NullConsole status;
+  common::NoInterrupts interrupts;
+  return Run({fs, console, status, interrupts}).ExitCode();
 }
 
 }  // namespace setup

@@ -12,38 +12,39 @@ namespace vok_config {
 
 namespace {
 
+using common::Outcome;
+
 constexpr int kCannotRun = 2;
 
-int CannotRun(common::Console& status, const std::string& message) {
-  status.Write("vok-config: " + message + "\n");
-  return kCannotRun;
+// Says on standard error what the outcome means, once.
+Outcome Said(common::Console& status, const Outcome& outcome) {
+  if (outcome.IsUnlisted()) {
+    status.Write("vok-config: cannot read the directory\n");
+  } else if (!outcome.Message().empty()) {
+    status.Write(outcome.Message());
+  }
+  return outcome;
 }
 
-}  // namespace
-
-int Run(const common::RunContext& context, const std::vector<std::string>& args,
-        EnterDirectory enter) {
+Outcome RunCommand(const common::RunContext& context, const std::vector<std::string>& args,
+                   EnterDirectory enter) {
   const ParsedCommandLine parsed = ParseCommandLine(args);
-  if (!parsed.ok) {
-    context.status.Write("vok-config: " + parsed.error + "\n");
-    context.status.Write(kUsage);
-    return kCannotRun;
-  }
+  if (!parsed.ok) return Outcome::Failed("vok-config: " + parsed.error + "\n" + kUsage, kCannotRun);
   const CommandLine& line = parsed.line;
   if (line.command == Command::kHelp) {
     context.out.Write(kHelp);
-    return 0;
+    return Outcome::Ok();
   }
   if (line.command == Command::kVersion) {
     context.out.Write("vok-config " VOK_VERSION "\n");
-    return 0;
+    return Outcome::Ok();
   }
   if (!line.directory.empty() && !enter(line.directory)) {
-    return CannotRun(context.status, "cannot enter the directory " + line.directory);
+    return CannotRun("cannot enter the directory " + line.directory);
   }
   // Readers share the lock: they wait only for a run that changes the board.
   const common::BoardLock lock = common::LockBoard(context, common::LockMode::kShared);
-  if (lock.interrupted) return common::kInterrupted;
+  if (lock.interrupted) return Outcome::Interrupted();
   switch (line.command) {
     case Command::kCheck:
       return CheckBoard(context);
@@ -52,29 +53,35 @@ int Run(const common::RunContext& context, const std::vector<std::string>& args,
     case Command::kList:
       return ListIndex(context);
     default:
-      return 0;
+      return Outcome::Ok();
   }
 }
 
-int EndOfOutput(int code, bool output_whole, common::Console& status) {
-  if (code == common::kInterrupted || output_whole) return code;
+}  // namespace
+
+Outcome CannotRun(const std::string& message) {
+  return Outcome::Failed("vok-config: " + message + "\n", kCannotRun);
+}
+
+Outcome Run(const common::RunContext& context, const std::vector<std::string>& args,
+            EnterDirectory enter) {
+  return Said(context.status, RunCommand(context, args, enter));
+}
+
+Outcome EndOfOutput(const Outcome& outcome, bool output_whole, common::Console& status) {
+  if (outcome.IsInterrupted() || output_whole) return outcome;
   // A check or a dump that did not reach its reader is no answer: a dump
   // redirected to a full disk would leave an empty startup file.
   status.Write("vok-config: standard output: write error\n");
-  return kCannotRun;
+  return Outcome::Failed({}, kCannotRun);
 }
 
-int DumpBoard(const common::RunContext& context) {
+Outcome DumpBoard(const common::RunContext& context) {
   const SystemFile sys = ReadSystemFile(context.fs);
-  if (context.fs.ListingFailed()) {
-    context.status.Write(kUnlistedDirectory);
-    return 1;
-  }
-  if (!sys.entry.file) {
-    return CannotRun(context.status, "no readable ZIBBA.SYS in this directory");
-  }
-  if (!sys.read) return CannotRun(context.status, "ZIBBA.SYS cannot be read");
-  if (sys.size == 0) return CannotRun(context.status, "ZIBBA.SYS is empty: it holds no record");
+  if (sys.entry.unlisted) return Outcome::Unlisted();
+  if (!sys.entry.file) return CannotRun("no readable ZIBBA.SYS in this directory");
+  if (!sys.read) return CannotRun("ZIBBA.SYS cannot be read");
+  if (sys.size == 0) return CannotRun("ZIBBA.SYS is empty: it holds no record");
   if (sys.size < setup::kRecordSize) {
     context.status.Write(
         "vok-config: ZIBBA.SYS has " + std::to_string(sys.size) +
@@ -85,7 +92,7 @@ int DumpBoard(const common::RunContext& context) {
   for (const std::string& problem : dump.problems) {
     context.status.Write("vok-config: cannot write " + problem + "\n");
   }
-  return dump.problems.empty() ? 0 : 1;
+  return dump.problems.empty() ? Outcome::Ok() : Outcome::Failed();
 }
 
 }  // namespace vok_config

@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "common/outcome.h"
 #include "common/run_context.h"
 
 namespace vok_config {
@@ -12,17 +13,25 @@ namespace vok_config {
 // Enters the directory that -C names; false when it cannot.
 using EnterDirectory = bool (*)(const std::string& path);
 
-// Returns the exit code: 0, 1 (errors found, or fields that no startup file
-// can give), 2 when it cannot run at all, or common::kInterrupted.
-int Run(const common::RunContext& context, const std::vector<std::string>& args,
-        EnterDirectory enter);
+// Returns the outcome, said on standard error: ok; failed with exit code 1
+// (errors found, or fields that no startup file can give) or 2 (it cannot
+// run at all); unlisted (exit code 1) when the directory cannot be listed;
+// interrupted.
+common::Outcome Run(const common::RunContext& context, const std::vector<std::string>& args,
+                    EnterDirectory enter);
 
-// The exit code once standard output is closed: `code`, or 2 with a line on
-// standard error when the output did not all reach its reader.
-int EndOfOutput(int code, bool output_whole, common::Console& status);
+// The outcome once standard output is closed: `outcome`, or a failure with
+// exit code 2 and a line on standard error when the output did not all
+// reach its reader.
+common::Outcome EndOfOutput(const common::Outcome& outcome, bool output_whole,
+                            common::Console& status);
 
 // `vok-config dump`: the startup file on standard output, each field that
 // it cannot give on standard error.
-int DumpBoard(const common::RunContext& context);
+common::Outcome DumpBoard(const common::RunContext& context);
+
+// A command that cannot run at all, and what it says: "vok-config: " and
+// the message.
+common::Outcome CannotRun(const std::string& message);
 
 }  // namespace vok_config

@@ -13,7 +13,8 @@ int main(int argc, char** argv) {
   common::StdoutConsole out(interrupts);
   common::StderrConsole status(interrupts);
   const std::vector<std::string> args(argv + 1, argv + argc);
-  const int code = vok_config::Run({fs, out, status, interrupts}, args, common::ChangeDirectory);
+  const common::Outcome outcome =
+      vok_config::Run({fs, out, status, interrupts}, args, common::ChangeDirectory);
   const bool output_whole = stdout_open && out.Finish();
-  return common::EndProcess(vok_config::EndOfOutput(code, output_whole, status), interrupts);
+  return common::EndProcess(vok_config::EndOfOutput(outcome, output_whole, status), interrupts);
 }
