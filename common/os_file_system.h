@@ -38,6 +38,10 @@ class OsFileSystem final : public FileSystem {
   // Every entry of the current directory that matches the name, in the
   // listing's order; none when the listing failed.
   static std::optional<std::vector<std::string>> List(std::string_view name);
+  // The platform's removal of an entry, and its renaming to a name that
+  // the look-up found free (never replacing a file); false when it failed.
+  static bool RemoveEntry(const std::string& entry);
+  static bool RenameEntry(const std::string& entry, const std::string& to);
 };
 
 }  // namespace common

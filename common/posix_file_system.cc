@@ -176,12 +176,7 @@ Opened OsFileSystem::Create(std::string_view name, CreateMode mode) {
   return {OpenWith(found.Entry(), O_WRONLY | O_CREAT | O_TRUNC), Presence::kFound};
 }
 
-Outcome OsFileSystem::Remove(std::string_view name) {
-  const Lookup found = Find(name);
-  if (found.Unknown()) return Outcome::Unlisted();
-  if (!found.Found() || ::unlink(found.Entry().c_str()) != 0) return Outcome::Failed();
-  return Outcome::Ok();
-}
+bool OsFileSystem::RemoveEntry(const std::string& entry) { return ::unlink(entry.c_str()) == 0; }
 
 namespace {
 
@@ -205,26 +200,16 @@ bool CannotDoThat(int error) {
 
 }  // namespace
 
-Outcome OsFileSystem::Rename(std::string_view from, std::string_view to) {
-  const Lookup source = Find(from);
-  if (source.Unknown()) return Outcome::Unlisted();
-  if (!source.Found()) return Outcome::Failed();
-  const Lookup taken = Find(to);
-  if (taken.Unknown()) return Outcome::Unlisted();
-  if (taken.Found()) return Outcome::Failed();
-  const char* old_name = source.Entry().c_str();
-  const std::string target(to);
-  if (RenameNoReplace(old_name, target.c_str()) == 0) return Outcome::Ok();
-  if (!CannotDoThat(errno)) return Outcome::Failed();
+bool OsFileSystem::RenameEntry(const std::string& entry, const std::string& to) {
+  if (RenameNoReplace(entry.c_str(), to.c_str()) == 0) return true;
+  if (!CannotDoThat(errno)) return false;
   // No atomic renaming without replacing here: a second name, then the old
   // one removed. link(2) fails, as renaming must, when the name is taken.
-  if (::link(old_name, target.c_str()) == 0) {
-    return ::unlink(old_name) == 0 ? Outcome::Ok() : Outcome::Failed();
-  }
-  if (!CannotDoThat(errno)) return Outcome::Failed();
-  // No links either (FAT, some network shares): the look-up above, made
+  if (::link(entry.c_str(), to.c_str()) == 0) return ::unlink(entry.c_str()) == 0;
+  if (!CannotDoThat(errno)) return false;
+  // No links either (FAT, some network shares): the look-up before, made
   // under the directory's lock, found no file of the new name.
-  return ::rename(old_name, target.c_str()) == 0 ? Outcome::Ok() : Outcome::Failed();
+  return ::rename(entry.c_str(), to.c_str()) == 0;
 }
 
 bool OsFileSystem::SyncDirectory() {

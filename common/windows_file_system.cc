@@ -155,25 +155,13 @@ Opened OsFileSystem::Create(std::string_view name, CreateMode mode) {
   return {OpenWith(found.Entry(), GENERIC_WRITE, TRUNCATE_EXISTING), Presence::kFound};
 }
 
-Outcome OsFileSystem::Remove(std::string_view name) {
-  const Lookup found = Find(name);
-  if (found.Unknown()) return Outcome::Unlisted();
-  if (!found.Found() || ::DeleteFileA(found.Entry().c_str()) == 0) return Outcome::Failed();
-  return Outcome::Ok();
+bool OsFileSystem::RemoveEntry(const std::string& entry) {
+  return ::DeleteFileA(entry.c_str()) != 0;
 }
 
-Outcome OsFileSystem::Rename(std::string_view from, std::string_view to) {
-  const Lookup source = Find(from);
-  if (source.Unknown()) return Outcome::Unlisted();
-  if (!source.Found()) return Outcome::Failed();
-  const Lookup taken = Find(to);
-  if (taken.Unknown()) return Outcome::Unlisted();
-  if (taken.Found()) return Outcome::Failed();
+bool OsFileSystem::RenameEntry(const std::string& entry, const std::string& to) {
   // Without MOVEFILE_REPLACE_EXISTING the move fails when the name is taken.
-  if (::MoveFileExA(source.Entry().c_str(), std::string(to).c_str(), MOVEFILE_WRITE_THROUGH) == 0) {
-    return Outcome::Failed();
-  }
-  return Outcome::Ok();
+  return ::MoveFileExA(entry.c_str(), to.c_str(), MOVEFILE_WRITE_THROUGH) != 0;
 }
 
 // NTFS journals its directories itself, and MOVEFILE_WRITE_THROUGH has made a
