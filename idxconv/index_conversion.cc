@@ -108,7 +108,7 @@ bool Conversion::ConvertAndList(std::size_t whole) {
 
 Outcome Conversion::JournalGroup(std::uint64_t start, std::size_t whole, std::uint64_t* end,
                                  bool* at_end) {
-  const Outcome outcome = JournalBatches(start, whole, end, at_end);
+  Outcome outcome = JournalBatches(start, whole, end, at_end);
   if (!outcome.IsOk()) {
     CloseIndex();
     journal_->Remove();
@@ -118,7 +118,7 @@ Outcome Conversion::JournalGroup(std::uint64_t start, std::size_t whole, std::ui
 
 Outcome Conversion::JournalBatches(std::uint64_t start, std::size_t whole, std::uint64_t* end,
                                    bool* at_end) {
-  const Outcome begun = journal_->BeginGroup();
+  Outcome begun = journal_->BeginGroup();
   if (begun.IsUnlisted()) return begun;
   if (!begun.IsOk() || !journal_->Add(start, batch.records, whole / common::kIndexRecordSize)) {
     return WriteError();

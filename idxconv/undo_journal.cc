@@ -103,7 +103,7 @@ common::Outcome JournalWriter::Remove() {
   if (!file_) return common::Outcome::Ok();
   if (index_dirty_) return common::Outcome::Failed();
   Close();
-  const common::Outcome removed = fs_.Remove(kJournalFile);
+  common::Outcome removed = fs_.Remove(kJournalFile);
   if (!removed.IsOk()) return removed;
   return fs_.SyncDirectory() ? common::Outcome::Ok() : common::Outcome::Failed();
 }
@@ -155,9 +155,19 @@ RollBackResult Restore(common::File& index, std::uint64_t index_size, std::uint6
   return RollBackResult::kDone;
 }
 
-// Rolls the journal's whole entries back into the index.
-RollBackResult RollBackInto(common::File& journal, common::File& index,
-                            std::span<unsigned char> buffer) {
+// A journal as a run finds it.
+class JournalReader {
+ public:
+  explicit JournalReader(common::File& journal) : journal_(journal) {}
+  // Rolls the journal's whole entries back into the index.
+  RollBackResult RollBackInto(common::File& index, std::span<unsigned char> buffer);
+
+ private:
+  common::File& journal_;
+};
+
+RollBackResult JournalReader::RollBackInto(common::File& index, std::span<unsigned char> buffer) {
+  common::File& journal = journal_;
   const std::optional<std::uint64_t> index_size = index.Size();
   if (!index_size || buffer.size() < kBatchBytes) return RollBackResult::kReadFailed;
   if (!journal.Seek(0)) return RollBackResult::kReadFailed;
@@ -207,11 +217,11 @@ common::Outcome RollBackJournal(common::FileSystem& fs, common::File& index,
   common::Opened journal = fs.OpenRead(kJournalFile);
   if (journal.Unknown()) return common::Outcome::Unlisted();
   if (!journal.file) return ReadError();
-  const RollBackResult undone = RollBackInto(*journal.file, index, buffer);
+  const RollBackResult undone = JournalReader(*journal.file).RollBackInto(index, buffer);
   journal.file->Close();
   if (undone == RollBackResult::kReadFailed) return ReadError();
   if (undone == RollBackResult::kWriteFailed) return WriteError();
-  const common::Outcome removed = fs.Remove(kJournalFile);
+  common::Outcome removed = fs.Remove(kJournalFile);
   if (removed.IsUnlisted()) return removed;
   if (!removed.IsOk() || !fs.SyncDirectory()) return WriteError();
   return common::Outcome::Ok();

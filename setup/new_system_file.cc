@@ -29,7 +29,7 @@ common::Outcome NewSystemFile::Commit(std::span<const unsigned char> bytes) {
     Abandon();
     return common::Outcome::Failed();
   }
-  const common::Outcome renamed = fs_.Rename(kNewSystemFile, common::kSystemFile);
+  common::Outcome renamed = fs_.Rename(kNewSystemFile, common::kSystemFile);
   if (renamed.IsUnlisted()) {
     Leave();
     return renamed;

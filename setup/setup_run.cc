@@ -109,7 +109,7 @@ Outcome SetupRun::OpenSystemFile() {
     const common::Lookup there = fs_.Find(common::kSystemFile);
     if (there.Unknown()) return Outcome::Unlisted();
     // A file that exists but cannot be opened is never emptied or replaced.
-    const Outcome made = there.Found() ? Outcome::Failed() : new_system_file_.Create();
+    Outcome made = there.Found() ? Outcome::Failed() : new_system_file_.Create();
     if (made.IsUnlisted()) return made;
     if (!made.IsOk()) return Outcome::Failed(" * Can't create it!\r\n");
     settings_.record = CarriedForNewFile();
@@ -202,7 +202,7 @@ Outcome SetupRun::MakeCallerFile() {
   }
   note_.Begin(Step::kCallerFile);
   bool made = false;
-  const Outcome outcome = Preallocate(kCallerData, common::CreateMode::kNew, &made);
+  Outcome outcome = Preallocate(kCallerData, common::CreateMode::kNew, &made);
   if (!outcome.IsOk()) return outcome;
   note_.Commit();
   return Outcome::Ok();

@@ -45,7 +45,7 @@ LeftNote ReadNote(common::FileSystem& fs) {
 
 common::Outcome RemoveNote(common::FileSystem& fs) {
   if (!fs.SyncDirectory()) return common::Outcome::Failed();
-  const common::Outcome removed = fs.Remove(kNoteFile);
+  common::Outcome removed = fs.Remove(kNoteFile);
   if (!removed.IsOk()) return removed;
   return fs.SyncDirectory() ? common::Outcome::Ok() : common::Outcome::Failed();
 }
