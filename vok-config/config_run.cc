@@ -16,16 +16,6 @@ using common::Outcome;
 
 constexpr int kCannotRun = 2;
 
-// Says on standard error what the outcome means, once.
-Outcome Said(common::Console& status, const Outcome& outcome) {
-  if (outcome.IsUnlisted()) {
-    status.Write("vok-config: cannot read the directory\n");
-  } else if (!outcome.Message().empty()) {
-    status.Write(outcome.Message());
-  }
-  return outcome;
-}
-
 Outcome RunCommand(const common::RunContext& context, const std::vector<std::string>& args,
                    EnterDirectory enter) {
   const ParsedCommandLine parsed = ParseCommandLine(args);
@@ -58,6 +48,15 @@ Outcome RunCommand(const common::RunContext& context, const std::vector<std::str
 }
 
 }  // namespace
+
+Outcome Said(common::Console& status, const Outcome& outcome) {
+  if (outcome.IsUnlisted()) {
+    status.Write("vok-config: cannot read the directory\n");
+  } else if (!outcome.Message().empty()) {
+    status.Write(outcome.Message());
+  }
+  return outcome;
+}
 
 Outcome CannotRun(const std::string& message) {
   return Outcome::Failed("vok-config: " + message + "\n", kCannotRun);

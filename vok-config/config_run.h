@@ -30,6 +30,10 @@ common::Outcome EndOfOutput(const common::Outcome& outcome, bool output_whole,
 // it cannot give on standard error.
 common::Outcome DumpBoard(const common::RunContext& context);
 
+// Says on standard error what the outcome of a command means, once, and
+// returns it.
+common::Outcome Said(common::Console& status, const common::Outcome& outcome);
+
 // A command that cannot run at all, and what it says: "vok-config: " and
 // the message.
 common::Outcome CannotRun(const std::string& message);
