@@ -13,6 +13,8 @@ inline constexpr char kSystemFile[] = "ZIBBA.SYS";
 inline constexpr char kIndexFile[] = "ZIBBA.IDX";
 inline constexpr char kDataFile[] = "ZIBBA.DAT";
 inline constexpr char kCallerFile[] = "ZIBBA.CLR";
+// The undo journal that idxconv keeps while it converts the index.
+inline constexpr char kJournalFile[] = "IDXCONV.JNL";
 
 // The system file holds one record; the index one record a message, the
 // caller file one a caller (its layout is the board's).

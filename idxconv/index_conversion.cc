@@ -38,7 +38,8 @@ class Conversion {
   Outcome Run() {
     // A journal left by a run that was killed or cut off: its batches go
     // back to how they were, and this run converts them again.
-    Outcome outcome = RollBackJournal(context_.fs, index_, batch.records, &context_.status);
+    Outcome outcome = RollBackJournal(context_.fs, index_, batch.records, context_.status,
+                                      JournalOf::kEarlierRun);
     if (outcome.IsOk()) outcome = ConvertBatches();
     return End(outcome);
   }
@@ -62,7 +63,8 @@ class Conversion {
   // index. When that fails, the group goes back to how it was.
   Outcome WriteGroup(std::uint64_t start, std::uint64_t end);
   Outcome WriteBatches(std::uint64_t start, std::uint64_t end);
-  // Closes the index and the journal as the outcome leaves them.
+  // Closes the index and the journal as the outcome leaves them; an
+  // interrupted run says so on standard error.
   Outcome End(Outcome outcome);
   // Closes the index, once; false when that failed.
   bool CloseIndex() {
@@ -146,7 +148,7 @@ Outcome Conversion::WriteGroup(std::uint64_t start, std::uint64_t end) {
   // The group goes back to how it was; where that fails, the journal stays
   // for the next run.
   journal_->Close();
-  RollBackJournal(context_.fs, index_, batch.records, nullptr);
+  RollBackJournal(context_.fs, index_, batch.records, context_.status, JournalOf::kThisRun);
   CloseIndex();
   return outcome;
 }
@@ -204,20 +206,31 @@ Outcome Conversion::ConvertBatches() {
 }
 
 Outcome Conversion::End(Outcome outcome) {
+  // Every way out removes the journal once the index is synced since its
+  // last write: it has done its work. One that a failed roll-back kept, the
+  // writer no longer holds; one whose index holds writes not yet synced, it
+  // keeps.
   if (outcome.IsInterrupted()) {
-    // Every record is whole; the journal has done its work once the index
-    // is closed.
-    if (CloseIndex() && journal_) journal_->Remove();
+    // Every record is whole.
+    CloseIndex();
+    if (journal_) journal_->Remove();
+    context_.status.Write(
+        "Interrupted: every record is whole, in the 2a layout or the 2b; run vok-idxconv again "
+        "to convert the rest\n");
     return outcome;
   }
   if (!outcome.IsOk()) {
     CloseIndex();
+    if (journal_) journal_->Remove();
     return outcome;
   }
-  if (!CloseIndex()) return WriteError();
+  // The index was synced after its last write, so the journal goes even when
+  // the close fails.
+  const bool closed = CloseIndex();
   if (const Outcome removed = journal_->Remove(); !removed.IsOk()) {
     return removed.IsUnlisted() ? removed : WriteError();
   }
+  if (!closed) return WriteError();
   if (trailing_ > 0) {
     context_.out.Write("Ignoring " + std::to_string(trailing_) +
                        " bytes after the last whole record\r\n");
@@ -246,7 +259,14 @@ Outcome Run(const common::RunContext& context, std::size_t group_batches) {
   common::Opened index = context.fs.OpenReadWrite(common::kIndexFile);
   // An index that a failed listing did not reach may be there after all.
   if (index.Unknown()) return Said(context, Outcome::Unlisted());
-  if (!index.file) return Outcome::Ok();
+  if (!index.file) {
+    const common::Lookup entry = context.fs.Find(common::kIndexFile);
+    if (entry.Unknown()) return Said(context, Outcome::Unlisted());
+    if (!entry.Found()) return Outcome::Ok();
+    // One that is there stays as it is, and says so: another user's, a
+    // read-only file, a directory or a FIFO of that name.
+    return Said(context, Outcome::Failed("Can't open \"" + entry.Entry() + "\"!\r\n"));
+  }
   return Said(context, Conversion(context, *index.file, group_batches).Run());
 }
 

@@ -31,7 +31,9 @@ inline constexpr common::ProgramText kProgramText{
 inline constexpr std::size_t kGroupBatches = 512;
 
 // Runs the converter in the context's directory. Its outcome, said on
-// standard output: ok; failed ("Read error!", "Write error!"); unlisted when
+// standard output: ok, also when there is no index; failed ("Read error!",
+// "Write error!", and "Can't open" for an index that is there but cannot be
+// opened for reading and writing); unlisted when
 // the directory cannot be listed; interrupted when an interrupt stopped it
 // between two batches. Tests make the groups smaller.
 common::Outcome Run(const common::RunContext& context, std::size_t group_batches = kGroupBatches);

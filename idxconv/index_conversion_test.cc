@@ -16,6 +16,7 @@
 #include "tests/support/fault_file_system.h"
 #include "tests/support/mem_file_system.h"
 #include "tests/support/string_console.h"
+#include "tests/support/temp_dir.h"
 
 namespace idxconv {
 namespace {
@@ -29,6 +30,9 @@ using testing_support::TestInterrupts;
 
 const std::string kBanner =
     "converts Vok 2a message base to Vok 2b message base (very quickly)\r\n";
+const std::string kInterruptedLine =
+    "Interrupted: every record is whole, in the 2a layout or the 2b; run vok-idxconv again to "
+    "convert the rest\n";
 
 // A record whose board bytes are a pattern of its number, with the six date
 // and time bytes given.
@@ -341,28 +345,37 @@ TEST(IndexRunTest, FaultSweep) {
         mem.Put("ZIBBA.IDX", original);
         FaultFileSystem fs(mem, Fault{Op::kAny, n, mode == 1, mode == 2, mode == 3 ? SIGINT : 0});
         StringConsole console;
-        common::NullConsole status;
+        StringConsole status;
         const common::Outcome outcome = idxconv::Run({fs, console, status, fs.Interrupts()}, group);
         const int code = outcome.ExitCode();
         if (fs.Injected() == 0) break;
         const std::vector<unsigned char>& after = mem.entries["ZIBBA.IDX"].data;
         ASSERT_EQ(after.size(), original.size());
         const std::string& out = console.text;
+        const bool journal_left = mem.entries.count(kJournalFile) != 0;
         EXPECT_EQ(out.rfind(kBanner, 0), 0u);
         if (outcome.IsInterrupted()) {
           EXPECT_EQ(mode, 3);
+          // Stopped once it had started (not while it waited for the lock):
+          // it says so.
+          EXPECT_EQ(status.text, out.empty() ? "" : kInterruptedLine);
         } else if (code == 1) {
+          // Every way out removes the journal, or rolls it back and then
+          // removes it; a single fault leaves it only where it is that
+          // removal's own.
+          if (mode == 0) {
+            EXPECT_TRUE(!journal_left || fs.FirstTarget() == kJournalFile) << out;
+          }
           EXPECT_TRUE(out.ends_with("Read error!\r\n") || out.ends_with("Write error!\r\n") ||
-                      out.ends_with("Can't read the directory!\r\n"))
+                      out.ends_with("Can't read the directory!\r\n") ||
+                      out == kBanner + std::string("Can't open \"ZIBBA.IDX\"!\r\n"))
               << out;
         } else {
-          // Untouched (the index could not be opened) or done, perhaps
-          // without the directory's lock.
+          // Done, perhaps without the directory's lock.
           EXPECT_EQ(code, 0);
-          EXPECT_TRUE(out == kBanner || out == clean_console.text) << out;
+          EXPECT_EQ(out, clean_console.text);
           EXPECT_EQ(mem.entries.count(kJournalFile), 0u);
         }
-        const bool journal_left = mem.entries.count(kJournalFile) != 0;
         EXPECT_TRUE(journal_left || EveryRecordWhole(after, original, converted));
         StringConsole again;
         EXPECT_EQ(idxconv::Run(mem, again), 0);
@@ -521,18 +534,40 @@ TEST(IndexRunTest, JournalLeftByAKilledRun) {
     edited[108 + i] = static_cast<unsigned char>(i < 4 ? i + 1 : 0);
   std::vector<unsigned char> longer = half;
   longer.resize(half.size() + common::kIndexRecordSize);
+  // Record 0 (2a before) with its first three bytes converted and the rest
+  // not yet, as a torn write leaves it; records 2 and 4 written since, by the
+  // board (a 2b date of its own) and by hand (zeroed).
+  const auto at = [](std::size_t record, std::size_t byte) {
+    return static_cast<std::ptrdiff_t>(record * common::kIndexRecordSize + 108 + byte);
+  };
+  std::vector<unsigned char> torn_record = half;
+  std::copy(original.begin() + at(0, 3), original.begin() + at(0, 6),
+            torn_record.begin() + at(0, 3));
+  std::vector<unsigned char> written_since = torn_record;
+  std::vector<unsigned char> written_since_after = converted;
+  const std::vector<unsigned char> board_date = {0x3A, 0x10, 0xA0, 0x48, 0, 0};
+  const std::vector<unsigned char> by_hand = {0, 0, 0, 0, 0, 0};
+  std::copy(board_date.begin(), board_date.end(), written_since.begin() + at(2, 0));
+  std::copy(board_date.begin(), board_date.end(), written_since_after.begin() + at(2, 0));
+  std::copy(by_hand.begin(), by_hand.end(), written_since.begin() + at(4, 0));
+  std::copy(by_hand.begin(), by_hand.end(), written_since_after.begin() + at(4, 0));
   struct Case {
     const char* name;
     std::vector<unsigned char> index, journal, after;
+    std::string kept;  // what standard error says of records written since
   };
   std::vector<unsigned char> longer_after = converted;
   longer_after.resize(converted.size() + common::kIndexRecordSize);
   const Case cases[] = {
-      {"whole", half, journal, converted},
-      {"torn first entry: the index was not touched", original, torn, converted},
-      {"a second group's entry is not this group's", half, other_group, converted},
-      {"an entry of another format version is not applied", edited, other_version, edited},
-      {"an index of another length", longer, journal, longer_after},
+      {"whole", half, journal, converted, ""},
+      {"torn first entry: the index was not touched", original, torn, converted, ""},
+      {"a second group's entry is not this group's", half, other_group, converted, ""},
+      {"an entry of another format version is not applied", edited, other_version, edited, ""},
+      {"an index of another length", longer, journal, longer_after, ""},
+      {"a record torn between the layouts", torn_record, journal, converted, ""},
+      {"records written since stay", written_since, journal, written_since_after,
+       "IDXCONV.JNL: 2 records hold bytes that the interrupted conversion did not write, and "
+       "stay as they are\n"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -542,9 +577,11 @@ TEST(IndexRunTest, JournalLeftByAKilledRun) {
     StringConsole out, status;
     common::NoInterrupts none;
     EXPECT_EQ(idxconv::Run({fs, out, status, none}).ExitCode(), 0);
-    EXPECT_EQ(status.text, "IDXCONV.JNL: undoing the part of an interrupted conversion it holds\n");
+    EXPECT_EQ(status.text,
+              "IDXCONV.JNL: undoing the part of an interrupted conversion it holds\n" + c.kept);
     EXPECT_EQ(fs.entries.size(), 1u);
-    EXPECT_TRUE(fs.entries["ZIBBA.IDX"].data == c.after);
+    EXPECT_TRUE(fs.entries["ZIBBA.IDX"].data == c.after)
+        << testing_support::DescribeDifference(c.after, fs.entries["ZIBBA.IDX"].data);
   }
 }
 

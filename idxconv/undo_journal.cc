@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <array>
 #include <cstring>
+#include <string>
 
 #include "common/board_layout.h"
 #include "common/coding.h"
@@ -123,9 +124,25 @@ bool ReadExactly(common::File& file, unsigned char* buffer, std::size_t size, bo
   return result.ok && result.count == size;
 }
 
-// Puts one entry's saved bytes back into the index.
+// True when each of the record's six bytes `now` is the saved one or the one
+// that the conversion of the saved record gives: only the conversion wrote
+// to it since it was saved (a torn write leaves such a mix).
+bool OnlyConvertedSince(const unsigned char* now, const unsigned char* saved) {
+  std::array<unsigned char, common::kIndexRecordSize> record{};
+  std::memcpy(record.data() + common::kChangedOffset, saved, common::kChangedBytes);
+  ConvertRecord(record.data());
+  const unsigned char* converted = record.data() + common::kChangedOffset;
+  for (std::size_t i = 0; i < common::kChangedBytes; ++i) {
+    if (now[i] != saved[i] && now[i] != converted[i]) return false;
+  }
+  return true;
+}
+
+// Puts one entry's saved bytes back into the index, into the records that
+// only the conversion wrote to since; counts the others in `kept`.
 RollBackResult Restore(common::File& index, std::uint64_t index_size, std::uint64_t position,
-                       const unsigned char* saved, std::size_t count, unsigned char* buffer) {
+                       const unsigned char* saved, std::size_t count, unsigned char* buffer,
+                       std::uint64_t* kept) {
   if (position >= index_size) return RollBackResult::kDone;
   count = static_cast<std::size_t>(
       std::min<std::uint64_t>(count, (index_size - position) / common::kIndexRecordSize));
@@ -140,6 +157,12 @@ RollBackResult Restore(common::File& index, std::uint64_t index_size, std::uint6
   for (std::size_t r = 0; r < count; ++r) {
     unsigned char* bytes = buffer + r * common::kIndexRecordSize + common::kChangedOffset;
     const unsigned char* old = saved + r * common::kChangedBytes;
+    // A record that holds anything else was written since, by the board or
+    // by hand: it stays.
+    if (!OnlyConvertedSince(bytes, old)) {
+      ++*kept;
+      continue;
+    }
     for (std::size_t i = 0; i < common::kChangedBytes; ++i) {
       if (bytes[i] == old[i]) continue;
       bytes[i] = old[i];
@@ -161,10 +184,34 @@ class JournalReader {
   explicit JournalReader(common::File& journal) : journal_(journal) {}
   // Rolls the journal's whole entries back into the index.
   RollBackResult RollBackInto(common::File& index, std::span<unsigned char> buffer);
+  // The records that the roll-back left as they were, written since.
+  std::uint64_t KeptRecords() const { return kept_; }
 
  private:
   common::File& journal_;
+  std::uint64_t kept_ = 0;
 };
+
+// Reads the whole entry at the journal's position into `entry`, which holds
+// the largest one; false at its end, at one that is not whole or of another
+// format, or on failure. Past the first entry, `group` is the group that
+// the entries that count belong to.
+bool ReadEntry(common::File& journal, std::vector<unsigned char>& entry, std::uint32_t group,
+               bool* failed) {
+  if (!ReadExactly(journal, entry.data(), kHeaderSize, failed)) return false;
+  const std::uint32_t entry_group = common::DecodeFixed32(entry.data() + kGroupOffset);
+  const std::uint32_t count = common::DecodeFixed32(entry.data() + kCountOffset);
+  // An entry of another format is not read as this one.
+  if (std::memcmp(entry.data(), kMagic, sizeof kMagic) != 0 ||
+      common::DecodeFixed32(entry.data() + kVersionOffset) != kJournalVersion || count == 0 ||
+      count > kBatchRecords || (group != 0 && entry_group != group)) {
+    return false;
+  }
+  const std::size_t body = kHeaderSize + count * common::kChangedBytes;
+  return ReadExactly(journal, entry.data() + kHeaderSize, body + kChecksumSize - kHeaderSize,
+                     failed) &&
+         common::DecodeFixed32(entry.data() + body) == common::Crc32({entry.data(), body});
+}
 
 RollBackResult JournalReader::RollBackInto(common::File& index, std::span<unsigned char> buffer) {
   common::File& journal = journal_;
@@ -174,28 +221,14 @@ RollBackResult JournalReader::RollBackInto(common::File& index, std::span<unsign
   std::vector<unsigned char> entry(kLargestEntry);
   std::uint32_t group = 0;
   bool failed = false;
-  for (;;) {
-    if (!ReadExactly(journal, entry.data(), kHeaderSize, &failed)) break;
-    const std::uint32_t entry_group = common::DecodeFixed32(entry.data() + kGroupOffset);
+  while (ReadEntry(journal, entry, group, &failed)) {
     const std::uint32_t count = common::DecodeFixed32(entry.data() + kCountOffset);
-    // An entry of another format is not read as this one.
-    if (std::memcmp(entry.data(), kMagic, sizeof kMagic) != 0 ||
-        common::DecodeFixed32(entry.data() + kVersionOffset) != kJournalVersion || count == 0 ||
-        count > kBatchRecords || (group != 0 && entry_group != group)) {
-      break;
-    }
-    const std::size_t body = kHeaderSize + count * common::kChangedBytes;
-    if (!ReadExactly(journal, entry.data() + kHeaderSize, body + kChecksumSize - kHeaderSize,
-                     &failed) ||
-        common::DecodeFixed32(entry.data() + body) != common::Crc32({entry.data(), body})) {
-      break;
-    }
     // A journal of another index (one put back from a copy) is not applied.
     if (common::DecodeFixed64(entry.data() + kIndexSizeOffset) != *index_size) break;
-    group = entry_group;
+    group = common::DecodeFixed32(entry.data() + kGroupOffset);
     const RollBackResult restored =
         Restore(index, *index_size, common::DecodeFixed64(entry.data() + kPositionOffset),
-                entry.data() + kHeaderSize, count, buffer.data());
+                entry.data() + kHeaderSize, count, buffer.data(), &kept_);
     if (restored != RollBackResult::kDone) return restored;
   }
   if (failed) return RollBackResult::kReadFailed;
@@ -203,22 +236,41 @@ RollBackResult JournalReader::RollBackInto(common::File& index, std::span<unsign
   return RollBackResult::kDone;
 }
 
+// Says how many records a roll-back left as they were.
+void SayKept(common::Console& status, std::uint64_t kept) {
+  if (kept == 0) return;
+  status.Write(std::string(kJournalFile) + ": " + std::to_string(kept) +
+               (kept == 1 ? " record holds" : " records hold") +
+               " bytes that the interrupted conversion did not write, and " +
+               (kept == 1 ? "stays as it is\n" : "stay as they are\n"));
+}
+
 }  // namespace
 
+std::optional<std::uint64_t> JournalIndexSize(common::File& journal) {
+  std::vector<unsigned char> entry(kLargestEntry);
+  bool failed = false;
+  if (!journal.Seek(0) || !ReadEntry(journal, entry, 0, &failed)) return std::nullopt;
+  return common::DecodeFixed64(entry.data() + kIndexSizeOffset);
+}
+
 common::Outcome RollBackJournal(common::FileSystem& fs, common::File& index,
-                                std::span<unsigned char> buffer, common::Console* status) {
+                                std::span<unsigned char> buffer, common::Console& status,
+                                JournalOf whose) {
   const common::Lookup found = fs.Find(kJournalFile);
   if (found.Unknown()) return common::Outcome::Unlisted();
   if (!found.Found()) return common::Outcome::Ok();
-  if (status != nullptr) {
-    status->Write(std::string(kJournalFile) +
-                  ": undoing the part of an interrupted conversion it holds\n");
+  if (whose == JournalOf::kEarlierRun) {
+    status.Write(std::string(kJournalFile) +
+                 ": undoing the part of an interrupted conversion it holds\n");
   }
   common::Opened journal = fs.OpenRead(kJournalFile);
   if (journal.Unknown()) return common::Outcome::Unlisted();
   if (!journal.file) return ReadError();
-  const RollBackResult undone = JournalReader(*journal.file).RollBackInto(index, buffer);
+  JournalReader reader(*journal.file);
+  const RollBackResult undone = reader.RollBackInto(index, buffer);
   journal.file->Close();
+  SayKept(status, reader.KeptRecords());
   if (undone == RollBackResult::kReadFailed) return ReadError();
   if (undone == RollBackResult::kWriteFailed) return WriteError();
   common::Outcome removed = fs.Remove(kJournalFile);

@@ -31,13 +31,14 @@
 #include <span>
 #include <vector>
 
+#include "common/board_layout.h"
 #include "common/console.h"
 #include "common/file_system.h"
 #include "common/outcome.h"
 
 namespace idxconv {
 
-inline constexpr char kJournalFile[] = "IDXCONV.JNL";
+using common::kJournalFile;
 inline constexpr std::uint32_t kJournalVersion = 1;
 
 // The two failures of a conversion, as idxconv says them.
@@ -88,15 +89,25 @@ class JournalWriter {
   bool index_dirty_ = false;   // written since its last sync
 };
 
-// Finds a journal that a run left (one that was killed, or this one after a
-// failure), rolls its whole entries back into the index through `buffer`,
-// which holds at least one batch, syncs the index, removes the journal and
-// syncs the directory; says so on `status`, when given, once it finds one.
-// Bytes that are as the journal has them are not written, so that a
-// roll-back after a write cut short by a file-size limit stays within what
-// that write reached. Ok when there was none, or it was rolled back and is
-// gone; else the journal stays for the next run.
+// Whose journal a roll-back finds: one that an earlier run left (killed, or
+// cut off), which it says it undoes, or this run's own after a failure.
+enum class JournalOf { kEarlierRun, kThisRun };
+
+// Finds the journal, rolls its whole entries back into the index through
+// `buffer`, which holds at least one batch, syncs the index, removes the
+// journal and syncs the directory. Bytes that are as the journal has them
+// are not written, so that a roll-back after a write cut short by a
+// file-size limit stays within what that write reached. A record is put back
+// only where each of its six bytes is the saved one or the one that the
+// conversion of the saved record gives; one that holds anything else was
+// written since, and stays: `status` says how many. Ok when there was none,
+// or it was rolled back and is gone; else the journal stays for the next run.
 common::Outcome RollBackJournal(common::FileSystem& fs, common::File& index,
-                                std::span<unsigned char> buffer, common::Console* status);
+                                std::span<unsigned char> buffer, common::Console& status,
+                                JournalOf whose);
+
+// The length of the index that the journal's first whole entry belongs to;
+// none when it holds no whole entry or cannot be read.
+std::optional<std::uint64_t> JournalIndexSize(common::File& journal);
 
 }  // namespace idxconv

@@ -45,8 +45,7 @@ class SetupRun {
     if (outcome.IsOk()) outcome = OpenSystemFile();
     if (outcome.IsOk()) outcome = Compile();
     if (outcome.IsOk()) outcome = WriteSystemFile();
-    if (outcome.IsOk()) outcome = MakeMessageBase();
-    if (outcome.IsOk()) outcome = MakeCallerFile();
+    if (outcome.IsOk()) outcome = MakeDataFiles();
     return End(outcome);
   }
 
@@ -59,13 +58,22 @@ class SetupRun {
   Outcome Compile();
   // Writes the record at the start of the system file and closes it.
   Outcome WriteSystemFile();
+  // The message base, then the caller file. A data file that could not be
+  // made whole fails its step, and the run goes on with the next one: the
+  // board still gets every file it can.
+  Outcome MakeDataFiles();
   // The message base, "ZIBBA.IDX" and "ZIBBA.DAT", when the index is missing.
   Outcome MakeMessageBase();
+  // Removes the undo journal that a conversion of the index that is gone
+  // left, and says so on standard error. Failed when it is still there: the
+  // message base is then not made.
+  Outcome RemoveJournalOfTheOldIndex();
   // The caller file "ZIBBA.CLR" when it is missing.
   Outcome MakeCallerFile();
   // Creates the data file at the size the record asks for, filled with its
   // byte, and syncs it. kNew: only where no file of the name is. `made` is
-  // false when it could not be made ("Creation error!").
+  // false when it could not be made ("Creation error!"); failed when it is
+  // not whole, that said.
   Outcome Preallocate(const DataFile& data, common::CreateMode mode, bool* made);
   // What is left of a run that stops: a system file not yet written goes,
   // and so do the files that an interrupted step made; the outcome is said.
@@ -94,7 +102,12 @@ Outcome SetupRun::Recover() {
   const Recovery done = RecoverFromKilledRun(fs_);
   if (done.found) {
     std::string line = "finishing what an earlier run left unfinished";
-    if (!done.removed.empty()) line += ": " + done.removed + " removed";
+    const char* between = ": ";
+    if (!done.removed.empty()) {
+      line += ": " + done.removed + " removed";
+      between = "; ";
+    }
+    if (!done.kept.empty()) line += between + done.kept;
     if (!done.stuck.empty()) line += "; " + done.stuck + " could not be removed";
     status_.Write(line + "\n");
   }
@@ -151,6 +164,17 @@ Outcome SetupRun::WriteSystemFile() {
   return written;
 }
 
+// A step that stops the run: interrupted, or in a directory that could not be
+// listed.
+bool Stops(const Outcome& outcome) { return outcome.IsInterrupted() || outcome.IsUnlisted(); }
+
+Outcome SetupRun::MakeDataFiles() {
+  const Outcome message_base = MakeMessageBase();
+  if (Stops(message_base)) return message_base;
+  const Outcome callers = MakeCallerFile();
+  return callers.IsOk() ? message_base : callers;
+}
+
 Outcome SetupRun::MakeMessageBase() {
   if (Interrupted()) return Outcome::Interrupted();
   const common::Lookup index = fs_.Find(common::kIndexFile);
@@ -159,10 +183,13 @@ Outcome SetupRun::MakeMessageBase() {
     console_.Write("A message base already exists\r\n");
     return Outcome::Ok();
   }
+  const Outcome journal = RemoveJournalOfTheOldIndex();
+  if (!journal.IsOk()) return journal;
   note_.Begin(Step::kMessageBase);
   bool index_made = false;
-  Outcome outcome = Preallocate(kIndexData, common::CreateMode::kNew, &index_made);
-  if (!outcome.IsOk()) return outcome;
+  const Outcome index_whole = Preallocate(kIndexData, common::CreateMode::kNew, &index_made);
+  if (Stops(index_whole)) return index_whole;
+  Outcome outcome = index_whole;
   // Without an index the message base is made anew, and so is a data file
   // that is there; but one whose index could not be made keeps its messages.
   const common::Lookup data = fs_.Find(common::kDataFile);
@@ -171,8 +198,9 @@ Outcome SetupRun::MakeMessageBase() {
     console_.Write(data.Entry() + " kept as it is\r\n");
   } else {
     bool data_made = false;
-    outcome = Preallocate(kMessageData, common::CreateMode::kReplace, &data_made);
-    if (!outcome.IsOk()) return outcome;
+    const Outcome data_whole = Preallocate(kMessageData, common::CreateMode::kReplace, &data_made);
+    if (Stops(data_whole)) return data_whole;
+    if (outcome.IsOk()) outcome = data_whole;
     // An index without its data file would pass for a whole message base:
     // it goes again (it holds nothing yet), and the next run makes the two.
     // Where it cannot go, the note stays for the next run to act on.
@@ -181,7 +209,7 @@ Outcome SetupRun::MakeMessageBase() {
       if (!removed.IsOk()) {
         note_.Keep();
         made_.clear();
-        return removed.IsUnlisted() ? removed : Outcome::Ok();
+        return removed.IsUnlisted() ? removed : outcome;
       }
       console_.Write(std::string(common::kIndexFile) + " removed again\r\n");
     }
@@ -189,7 +217,25 @@ Outcome SetupRun::MakeMessageBase() {
   note_.Commit();
   // The message base is whole from here on, whatever comes.
   made_.clear();
-  return Outcome::Ok();
+  return outcome;
+}
+
+Outcome SetupRun::RemoveJournalOfTheOldIndex() {
+  const common::Lookup journal = fs_.Find(common::kJournalFile);
+  if (journal.Unknown()) return Outcome::Unlisted();
+  if (!journal.Found()) return Outcome::Ok();
+  // Gone, and its removal on the disk, before the new index is made: the
+  // journal of the old one is never taken for the new one's.
+  const Outcome removed = fs_.Remove(journal.Entry());
+  if (removed.IsUnlisted()) return removed;
+  if (removed.IsOk() && fs_.SyncDirectory()) {
+    status_.Write(journal.Entry() + " removed: it belonged to the " + common::kIndexFile +
+                  " that is gone, not to the new one\n");
+    return Outcome::Ok();
+  }
+  status_.Write(journal.Entry() + ", left by the " + common::kIndexFile +
+                " that is gone, could not be removed: no message base is made beside it\n");
+  return Outcome::Failed();
 }
 
 Outcome SetupRun::MakeCallerFile() {
@@ -202,10 +248,10 @@ Outcome SetupRun::MakeCallerFile() {
   }
   note_.Begin(Step::kCallerFile);
   bool made = false;
-  Outcome outcome = Preallocate(kCallerData, common::CreateMode::kNew, &made);
-  if (!outcome.IsOk()) return outcome;
+  const Outcome outcome = Preallocate(kCallerData, common::CreateMode::kNew, &made);
+  if (Stops(outcome)) return outcome;
   note_.Commit();
-  return Outcome::Ok();
+  return outcome;
 }
 
 Outcome SetupRun::Preallocate(const DataFile& data, common::CreateMode mode, bool* made) {
@@ -219,7 +265,7 @@ Outcome SetupRun::Preallocate(const DataFile& data, common::CreateMode mode, boo
   *made = opened.file != nullptr;
   if (!opened.file) {
     console_.Write("Creation error!\r\n");
-    return Outcome::Ok();
+    return Outcome::Failed();
   }
   common::File& file = *opened.file;
   made_.push_back(name);
@@ -244,8 +290,9 @@ Outcome SetupRun::Preallocate(const DataFile& data, common::CreateMode mode, boo
   if (!full) full = !writer.Flush() || !file.Sync();
   if (!file.Close()) full = true;
   progress_.Erase();
-  if (full) console_.Write("Disk full!\r\n");
-  return Outcome::Ok();
+  if (!full) return Outcome::Ok();
+  console_.Write("Disk full!\r\n");
+  return Outcome::Failed();
 }
 
 Outcome SetupRun::End(const Outcome& outcome) {

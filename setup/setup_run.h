@@ -33,8 +33,9 @@ inline constexpr common::ProgramText kProgramText{
     "  --version                 show the version\n"};
 
 // Runs `setup` in the context's directory. Its outcome: ok; failed when the
-// system file cannot be opened, made, read or written, or the startup file
-// is there but cannot be read; unlisted when the directory cannot be listed;
+// system file cannot be opened, made, read or written, the startup file is
+// there but cannot be read, or a data file could not be made whole
+// ("Creation error!", "Disk full!"); unlisted when the directory cannot be listed;
 // interrupted when an interrupt stopped it. Each is said on standard output.
 common::Outcome Run(const common::RunContext& context);
 // A run that nothing interrupts and whose standard error nobody reads: its

@@ -203,8 +203,10 @@ TEST(SetupRunTest, FaultSweep) {
       {"ZIBBA.IDX", 360, 0}, {"ZIBBA.DAT", 4500, 26}, {"ZIBBA.CLR", 280, 0}};
   for (const bool existing : {true, false}) {
     // Every operation of the undisturbed run fails in turn: one more finds none.
+    // The board in use has a journal that the index that is gone left.
     MemFileSystem counted;
     if (existing) counted.Put("ZIBBA.SYS", OldSystemFile());
+    if (existing) counted.Put("IDXCONV.JNL", std::vector<unsigned char>(70, 3));
     counted.Put("VOK.SET", kStartup);
     FaultFileSystem counting(counted, testing_support::kCountOnly);
     StringConsole ignored;
@@ -216,6 +218,7 @@ TEST(SetupRunTest, FaultSweep) {
                      << "existing " << existing << " mode " << mode << " operation " << n);
         MemFileSystem mem;
         if (existing) mem.Put("ZIBBA.SYS", OldSystemFile());
+        if (existing) mem.Put("IDXCONV.JNL", std::vector<unsigned char>(70, 3));
         mem.Put("VOK.SET", kStartup);
         Fault fault{Op::kAny, n, mode == 1, mode == 2};
         FaultFileSystem fs(mem, fault);
@@ -228,7 +231,17 @@ TEST(SetupRunTest, FaultSweep) {
         const std::string& out = console.text;
         EXPECT_EQ(out.rfind(kBanner, 0), 0u);
         const bool startup_hit = fs.FirstTarget() == "VOK.SET";
-        if (code == 1) {
+        // A data file that could not be made whole: the run goes on with
+        // the next, and ends with 1.
+        // The journal of the index that is gone, still there: no message base
+        // is made beside it.
+        const bool journal_stuck = !Contains(out, "Creating file ZIBBA.IDX\r\n");
+        const bool data_failed = Contains(out, "Creation error!\r\n") ||
+                                 Contains(out, "Disk full!\r\n") ||
+                                 Contains(out, "ZIBBA.IDX removed again\r\n") || journal_stuck;
+        const bool stopped = !Contains(out, "Creating file ZIBBA.CLR\r\n") ||
+                             out.ends_with(" * Can't read the directory!\r\n");
+        if (code == 1 && stopped) {
           // A directory that could not be listed stops the run where it is:
           // the files made before are whole, nothing else is made.
           const bool no_listing = out.ends_with(" * Can't read the directory!\r\n");
@@ -253,13 +266,20 @@ TEST(SetupRunTest, FaultSweep) {
           }
           continue;
         }
-        ASSERT_EQ(code, 0) << out;
+        ASSERT_EQ(code, data_failed ? 1 : 0) << out;
+        // The journal goes before the new index is made, or no index is made.
+        EXPECT_FALSE(mem.entries.count("ZIBBA.IDX") != 0 && mem.entries.count("IDXCONV.JNL") != 0);
+        if (journal_stuck) {
+          EXPECT_TRUE(existing);
+          EXPECT_EQ(mem.entries.count("ZIBBA.IDX") + mem.entries.count("ZIBBA.DAT"), 0u);
+        }
         const std::vector<unsigned char>& sys = mem.entries["ZIBBA.SYS"].data;
         if (!startup_hit && existing) {
           EXPECT_EQ(std::vector<unsigned char>(sys.begin(), sys.begin() + 920), ExpectedImage());
         }
         for (const DataFile& file : data_files) {
           const std::string created = std::string("Creating file ") + file.name + "\r\n";
+          if (journal_stuck && std::string(file.name) != "ZIBBA.CLR") continue;
           EXPECT_TRUE(Contains(out, created)) << out;
           const auto it = mem.entries.find(file.name);
           if (it == mem.entries.end()) {
@@ -396,11 +416,13 @@ TEST(SetupRunTest, InterruptedStepWhoseFilesCannotBeRemoved) {
 // what the disk kept, and a kill (everything kept): one more run on what is
 // left gives exactly the files of an undisturbed run, and no others.
 TEST(SetupRunTest, CrashAtEveryOperation) {
-  enum Board { kNew, kExisting, kDataFileWithoutIndex };
-  for (const Board kind : {kNew, kExisting, kDataFileWithoutIndex}) {
+  // The last: a journal that a conversion of the index that is gone left.
+  enum Board { kNew, kExisting, kDataFileWithoutIndex, kJournalWithoutIndex };
+  for (const Board kind : {kNew, kExisting, kDataFileWithoutIndex, kJournalWithoutIndex}) {
     MemFileSystem board;
     if (kind != kNew) board.Put("ZIBBA.SYS", OldSystemFile());
-    if (kind == kDataFileWithoutIndex) board.Put("zibba.dat", std::vector<unsigned char>(9000, 7));
+    if (kind >= kDataFileWithoutIndex) board.Put("zibba.dat", std::vector<unsigned char>(9000, 7));
+    if (kind == kJournalWithoutIndex) board.Put("idxconv.jnl", std::vector<unsigned char>(70, 3));
     board.Put("VOK.SET", kStartup);
     testing_support::CrashFileSystem clean(board, 0, 0);
     StringConsole clean_console;

@@ -129,6 +129,8 @@ TEST(IdxconvEndToEnd, TrailingPieceIsLeftAlone) {
   EXPECT_TRUE(dir.Read("ZIBBA.IDX") == m.after);
 }
 
+// An index that is there but cannot be opened for reading and writing stays
+// as it is, and the run says so and ends with 1.
 TEST(IdxconvEndToEnd, ReadOnlyIndexIsNotTouched) {
   const std::optional<testing_support::UserId> user = testing_support::UnprivilegedUser();
   if (testing_support::RunningAsRoot() && !user) GTEST_SKIP() << "no user to run as";
@@ -143,8 +145,8 @@ TEST(IdxconvEndToEnd, ReadOnlyIndexIsNotTouched) {
   RunOptions options;
   options.user = user;
   const RunResult result = RunIdxconv(dir, options);
-  EXPECT_EQ(result.exit_code, 0);
-  EXPECT_EQ(result.output, kBanner);
+  EXPECT_EQ(result.exit_code, 1);
+  EXPECT_EQ(result.output, kBanner + "Can't open \"ZIBBA.IDX\"!\r\n");
   EXPECT_TRUE(dir.Read("ZIBBA.IDX") == m.before);
 }
 

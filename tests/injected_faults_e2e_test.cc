@@ -114,13 +114,15 @@ TEST(InjectedFaultsEndToEnd, SetupOnABoardInUse) {
   }
 }
 
-// A first run in a directory with only a startup file: no file may be left
-// that the next run takes for whole (a file reported as not created is
-// removed again), unless the disk was full ("Disk full!" keeps its file).
+// A first run in a directory with only a startup file and the journal of a
+// conversion of an index that is gone: no file may be left that the next run
+// takes for whole (a file reported as not created is removed again), unless
+// the disk was full ("Disk full!" keeps its file).
 TEST(InjectedFaultsEndToEnd, SetupOnANewBoard) {
   SKIP_WHERE_UNSUPPORTED(testing_support::NoSystemCallTracer());
   const auto board = [](const TempDir& dir) {
     dir.Write("VOK.SET", "node 7\nmessage-total 100\n");
+    dir.Write("IDXCONV.JNL", std::vector<unsigned char>(70, 3));
   };
   TempDir reference;
   board(reference);

@@ -249,7 +249,7 @@ std::vector<OddCase> Cases() {
        false,
        StdoutMode::kCapture,
        0,
-       0,
+       1,
        kBanner + "Creating file ZIBBA.IDX\r\nCreating file ZIBBA.DAT\r\nCreation error!\r\n"
                  "ZIBBA.IDX removed again\r\nA caller file already exists\r\n",
        "",
@@ -303,7 +303,8 @@ std::vector<OddCase> Cases() {
        SIGTERM,
        0,
        "",
-       "",
+       "Interrupted: every record is whole, in the 2a layout or the 2b; run vok-idxconv again "
+       "to convert the rest\n",
        {"ZIBBA.IDX"}},
       {"setup: a directory that cannot be listed",
        SETUP_PROGRAM,
@@ -349,7 +350,7 @@ std::vector<OddCase> Cases() {
        true,
        StdoutMode::kCapture,
        0,
-       0,
+       1,
        kBanner + "Creating file ZIBBA.IDX\r\nCreation error!\r\nZIBBA.DAT kept as it is\r\n"
                  "A caller file already exists\r\n",
        "",

@@ -279,7 +279,7 @@ TEST(SetupEndToEnd, DirectoryThatCannotBeWritten) {
     if (user) testing_support::GiveTo(dir, *user);
     testing_support::MakeReadOnly(dir.Path());
     const RunResult result = RunSetup(dir, options);
-    EXPECT_EQ(result.exit_code, 0);
+    EXPECT_EQ(result.exit_code, 1);
     EXPECT_EQ(result.output, kBanner + kNoStartup +
                                  "Creating file ZIBBA.IDX\r\nCreation error!\r\n"
                                  "Creating file ZIBBA.DAT\r\nCreation error!\r\n"
@@ -353,7 +353,9 @@ TEST(SetupEndToEnd, DataFileThatCannotBeCreated) {
   TempDir dir;
   testing_support::MakeDirectory(dir.Join("ZIBBA.DAT"));
   const RunResult result = RunSetup(dir);
-  EXPECT_EQ(result.exit_code, 0);
+  // The run goes on with the caller file, and ends with 1: the board has no
+  // message base.
+  EXPECT_EQ(result.exit_code, 1);
   // The index without its data file would pass for a message base: it goes.
   EXPECT_EQ(result.output,
             OutputWithDataFileFault("Creation error!\r\nZIBBA.IDX removed again\r\n"));
@@ -369,7 +371,7 @@ TEST(SetupEndToEnd, DiskFullAtAFileSizeLimit) {
   options.file_size_limit = 50000;
   SKIP_WHERE_UNSUPPORTED(testing_support::Unsupported(options));
   const RunResult result = RunSetup(dir, options);
-  EXPECT_EQ(result.exit_code, 0);
+  EXPECT_EQ(result.exit_code, 1);
   EXPECT_EQ(result.output, OutputWithDataFileFault("Disk full!\r\n"));
   Files expected = DefaultBoard();
   expected["ZIBBA.DAT"] = Filled(50000, 26);
@@ -377,6 +379,7 @@ TEST(SetupEndToEnd, DiskFullAtAFileSizeLimit) {
 
   // The partly written message base counts as present from then on.
   const RunResult again = RunSetup(dir);
+  EXPECT_EQ(again.exit_code, 0);
   EXPECT_EQ(again.output, kBanner + kNoStartup + kExisting);
   ExpectFiles(dir, expected);
 }
@@ -387,7 +390,7 @@ TEST(SetupEndToEnd, DataFileThatIsADevice) {
   TempDir dir;
   ASSERT_TRUE(testing_support::MakeSymlink("/dev/full", dir.Join("ZIBBA.DAT")));
   const RunResult result = RunSetup(dir);
-  EXPECT_EQ(result.exit_code, 0);
+  EXPECT_EQ(result.exit_code, 1);
   EXPECT_EQ(result.output,
             OutputWithDataFileFault("Creation error!\r\nZIBBA.IDX removed again\r\n"));
   Files expected = DefaultBoard();
@@ -546,8 +549,8 @@ TEST(SetupEndToEnd, KilledRunsAreFinishedByTheNextRun) {
 }
 
 // A kill at each system call of a run in turn, as strace makes it, on a new
-// board and on one with a system file and a data file but no index: one more
-// run gives exactly the undisturbed board.
+// board and on one with a system file, a data file and the journal of a
+// conversion but no index: one more run gives exactly the undisturbed board.
 TEST(SetupEndToEnd, KilledAtEachSystemCall) {
   SKIP_WHERE_UNSUPPORTED(testing_support::NoSystemCallTracer());
   for (const bool existing : {false, true}) {
@@ -557,6 +560,7 @@ TEST(SetupEndToEnd, KilledAtEachSystemCall) {
       if (existing) {
         dir.Write("ZIBBA.SYS", Filled(1000, 0x42));
         dir.Write("zibba.dat", Filled(7000, 1));
+        dir.Write("idxconv.jnl", Filled(70, 3));
       }
     };
     TempDir reference;

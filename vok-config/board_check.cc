@@ -10,6 +10,7 @@
 #include "idxconv/undo_journal.h"
 #include "setup/data_files.h"
 #include "setup/new_system_file.h"
+#include "setup/recovery.h"
 #include "setup/startup_reader.h"
 #include "setup/step_note.h"
 #include "setup/system_record.h"
@@ -276,6 +277,15 @@ class BoardCheck {
       }
     }
 
+    // What a note of a stopped setup run names, judged as setup will judge
+    // it, by the record in the system file.
+    note_ = setup::ReadNote(fs_);
+    if (note_.presence == common::Presence::kUnknown) return Outcome::Unlisted();
+    if (note_.step != nullptr) {
+      noted_ = setup::ExamineNotedFile(fs_, note_.step->step, sys_usable ? &old : nullptr);
+      if (noted_.what == setup::NotedFile::kUnlisted) return Outcome::Unlisted();
+    }
+
     Outcome outcome = Outcome::Ok();
     if (setup_goes_on) {
       // The board uses the record in the system file; without one, setup
@@ -303,13 +313,14 @@ class BoardCheck {
     Entry callers = Find(setup::kCallerData.name);
     if (index.Unlisted() || data.Unlisted() || callers.Unlisted()) return Outcome::Unlisted();
     // The file of a step that a stopped setup run left unfinished: the next
-    // run removes it and makes the step anew.
-    note_ = setup::ReadNote(fs_);
-    if (note_.presence == common::Presence::kUnknown) return Outcome::Unlisted();
+    // run removes it and makes the step anew. One that is not that run's
+    // work stays, and counts as any present file.
+    const setup::SetupStep* unfinished =
+        noted_.what == setup::NotedFile::kUnfinished ? note_.step : nullptr;
     const Entry gone{};
     for (Entry* made : {&index, &callers}) {
-      if (note_.step != nullptr && made->IsFile() &&
-          common::SameNameIgnoringCase(made->file.name, note_.step->done_by)) {
+      if (unfinished != nullptr && made->IsFile() &&
+          common::SameNameIgnoringCase(made->file.name, unfinished->done_by)) {
         *made = Entry{BoardFile{made->file.name, false, nullptr}, gone.facts};
       }
     }
@@ -336,9 +347,7 @@ class BoardCheck {
                           (data.IsFile() ? "give the user write permission to " + data_name
                                          : "move it away"));
       } else {
-        findings_.Add(
-            data_name, 0, Severity::kWarning,
-            "vok-setup will make it anew, all Ctrl-Z, since " + index_name + " is missing");
+        CheckDataFileWithoutIndex(data.file, index_name);
         const std::optional<std::uint64_t> old_size = SizeOf(data);
         foresight_.Replaces(data_name, data_size(compiled), old_size.value_or(0));
       }
@@ -403,6 +412,43 @@ class BoardCheck {
     return entry.file.file ? entry.file.file->Size() : std::nullopt;
   }
 
+  // Setup makes a present data file anew, all Ctrl-Z, when the index is
+  // missing: one that holds anything else holds messages that it loses.
+  void CheckDataFileWithoutIndex(BoardFile& data, const std::string& index) {
+    const std::optional<bool> only_fill =
+        data.file ? OnlyCtrlZ(*data.file) : std::optional<bool>(true);
+    if (interrupted_) return;
+    if (!only_fill) {
+      findings_.Add(data.name, 0, Severity::kError, "cannot be read");
+    } else if (*only_fill) {
+      findings_.Add(data.name, 0, Severity::kWarning,
+                    "vok-setup will make it anew, all Ctrl-Z, since " + index + " is missing");
+    } else {
+      findings_.Add(data.name, 0, Severity::kError,
+                    "the messages in it will be lost: vok-setup makes it anew, all Ctrl-Z, since " +
+                        index + " is missing; put " + index + " back from a backup; or move " +
+                        data.name + " away to keep a copy");
+    }
+  }
+
+  // True when every byte of the file is Ctrl-Z; read up to the first that is
+  // not. None when it cannot be read, or an interrupt came.
+  std::optional<bool> OnlyCtrlZ(common::File& file) {
+    std::vector<unsigned char> bytes(1u << 16);
+    for (;;) {
+      interrupted_ = interrupts_.Pending() != 0;
+      if (interrupted_) return std::nullopt;
+      const common::IoResult read = file.Read(bytes.data(), bytes.size());
+      if (!read.ok) return std::nullopt;
+      const auto end = bytes.begin() + static_cast<std::ptrdiff_t>(read.count);
+      if (std::find_if(bytes.begin(), end,
+                       [](unsigned char b) { return b != common::kDataFill; }) != end) {
+        return false;
+      }
+      if (read.count < bytes.size()) return true;
+    }
+  }
+
   // The message-total and message-size that keep the message base: those of
   // ZIBBA.SYS where both files fit it, else those that the files' sizes give
   // (120 bytes a message in the index, the data file's share of each).
@@ -436,20 +482,44 @@ class BoardCheck {
     const common::Lookup journal = fs_.Find(idxconv::kJournalFile);
     if (journal.Unknown()) return Outcome::Unlisted();
     if (journal.Found()) {
-      findings_.Add(journal.Entry(), 0, Severity::kWarning,
-                    "an interrupted conversion; run vok-idxconv to finish it");
+      const common::Lookup index = fs_.Find(common::kIndexFile);
+      if (index.Unknown()) return Outcome::Unlisted();
+      if (index.Found()) {
+        findings_.Add(journal.Entry(), 0, Severity::kWarning,
+                      "an interrupted conversion; run vok-idxconv to finish it");
+      } else {
+        const std::optional<std::string> of = JournalIndexSize(journal.Entry());
+        if (!of) return Outcome::Unlisted();
+        findings_.Add(
+            journal.Entry(), 0, Severity::kWarning,
+            "left by an interrupted conversion of a " + std::string(common::kIndexFile) + *of +
+                " that is missing; put that index back and run vok-idxconv, or "
+                "remove " +
+                journal.Entry() + " (vok-setup removes it when it makes a new message base)");
+      }
     }
     if (note_.presence == common::Presence::kFound) {
       const setup::SetupStep* step = note_.step;
-      findings_.Add(note_.entry, 0, Severity::kNote,
-                    step == nullptr
-                        ? "left by a vok-setup run that was stopped; vok-setup will remove it"
-                        : "a vok-setup run left " + setup::FilesOf(*step) +
-                              " unfinished; the next run makes " +
-                              (step->files.size() > 1 ? "them" : "it") + " anew");
+      const bool kept = step != nullptr && noted_.what != setup::NotedFile::kAbsent &&
+                        noted_.what != setup::NotedFile::kUnfinished;
+      if (kept) {
+        // Setup removes only what that run can be shown to have made.
+        findings_.Add(note_.entry, 0, Severity::kWarning,
+                      "names " + noted_.name + " as unfinished, but " +
+                          setup::WhyNotTheStepsOwn(noted_.what) +
+                          ", so it is not that run's work; vok-setup keeps " + noted_.name +
+                          " and removes this note");
+      } else {
+        findings_.Add(note_.entry, 0, Severity::kNote,
+                      step == nullptr
+                          ? "left by a vok-setup run that was stopped; vok-setup will remove it"
+                          : "a vok-setup run left " + setup::FilesOf(*step) +
+                                " unfinished; the next run makes " +
+                                (step->files.size() > 1 ? "them" : "it") + " anew");
+      }
       CannotRemove(note_.entry);
       // The noted file goes, and setup then finds its twin in its place.
-      if (step != nullptr) {
+      if (step != nullptr && !kept) {
         const common::Lookup twins = fs_.Find(step->done_by);
         if (twins.Unknown()) return Outcome::Unlisted();
         if (twins.entries.size() > 1) {
@@ -493,6 +563,17 @@ class BoardCheck {
     findings_.Add(name, 0, Severity::kError,
                   "vok-setup must remove it, and this user may not change the directory; give "
                   "the user write permission to the directory");
+  }
+
+  // " of 6000 bytes": the length of the index the journal belongs to, when it
+  // holds a whole entry. None when the directory could not be listed.
+  std::optional<std::string> JournalIndexSize(const std::string& journal) {
+    common::Opened opened = fs_.OpenRead(journal);
+    if (opened.Unknown()) return std::nullopt;
+    if (!opened.file) return "";
+    const std::optional<std::uint64_t> size = idxconv::JournalIndexSize(*opened.file);
+    opened.file->Close();
+    return size ? " of " + Bytes(*size) : "";
   }
 
   // Setup keeps a present data file as it is: one that does not fit the
@@ -561,7 +642,9 @@ class BoardCheck {
   const common::InterruptFlag& interrupts_;
   Findings findings_;
   SetupForesight foresight_;
+  // The note of a stopped setup run, and what the file it names is.
   setup::LeftNote note_;
+  setup::NotedFileFound noted_;
   bool interrupted_ = false;
 };
 
