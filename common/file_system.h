@@ -179,8 +179,10 @@ class FileSystem {
   virtual void WaitBeforeRetry(std::chrono::milliseconds pause) = 0;
 };
 
-// Makes `path` the current directory of the process; false when it cannot.
-bool ChangeDirectory(const std::string& path);
+// Makes `path` the current directory of the process. Returns "" when it did,
+// or why it cannot: "no such directory", "not a directory", "permission
+// denied", or the system's error number.
+std::string ChangeDirectory(const std::string& path);
 
 // True when the two names are equal with ASCII letters compared without
 // regard to case. Bytes with the high bit set compare as they are.

@@ -45,7 +45,7 @@ class OsFileSystemTest : public ::testing::Test {
  protected:
   void SetUp() override {
     saved_ = std::filesystem::current_path();
-    ASSERT_TRUE(ChangeDirectory(dir_.Path()));
+    ASSERT_EQ(ChangeDirectory(dir_.Path()), "");
   }
   void TearDown() override { std::filesystem::current_path(saved_); }
 

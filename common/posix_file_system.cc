@@ -10,6 +10,7 @@
 #include <cerrno>
 #include <cstdio>
 #include <optional>
+#include <string>
 #include <type_traits>
 
 #include "common/os_file_system.h"
@@ -251,7 +252,20 @@ DirectoryFacts OsFileSystem::InspectDirectory() {
   return facts;
 }
 
-bool ChangeDirectory(const std::string& path) { return ::chdir(path.c_str()) == 0; }
+std::string ChangeDirectory(const std::string& path) {
+  if (::chdir(path.c_str()) == 0) return "";
+  switch (errno) {
+    case ENOENT:
+      return "no such directory";
+    case ENOTDIR:
+      return "not a directory";
+    case EACCES:
+    case EPERM:
+      return "permission denied";
+    default:
+      return "error " + std::to_string(errno);
+  }
+}
 
 namespace {
 

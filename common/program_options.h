@@ -1,5 +1,6 @@
 // The options that every program of the tool set takes, read one way:
 // -h or --help, --version, and -C DIR or --directory=DIR; "--" ends them.
+// A long option may be shortened to any prefix that no other shares.
 #pragma once
 
 #include <functional>
@@ -32,12 +33,14 @@ struct ProgramText {
 };
 
 // The entry of a program that takes only these options: prints --help or
-// --version (exit 0), refuses any other argument (the usage on standard
-// error, exit 2), enters the directory -C names (exit 2 when it cannot),
-// and otherwise returns what `run` returns. Nothing is touched before the
-// command line has been read whole.
+// --version (exit 0, or 2 when `output_whole` says that standard output did
+// not take it all), refuses any other argument (the usage on standard error,
+// exit 2), enters the directory -C names (exit 2 when `enter` says why it
+// cannot), and otherwise returns what `run` returns. Nothing is touched
+// before the command line has been read whole.
 Outcome RunCommandLine(const RunContext& context, const std::vector<std::string>& args,
-                       const ProgramText& text, bool (*enter)(const std::string& path),
+                       const ProgramText& text, std::string (*enter)(const std::string& path),
+                       const std::function<bool()>& output_whole,
                        const std::function<Outcome()>& run);
 
 // The whole `main` of such a program: the process's streams, interrupts and

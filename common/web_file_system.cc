@@ -5,6 +5,7 @@
 // at a time.
 #include <algorithm>
 #include <limits>
+#include <string>
 
 #include "common/os_file_system.h"
 #include "common/web_directory.h"
@@ -159,6 +160,6 @@ LockTry OsFileSystem::TryLockDirectory(LockMode) { return {LockTry::kUnsupported
 void OsFileSystem::WaitBeforeRetry(std::chrono::milliseconds) {}
 
 // The page's board is the one directory there is.
-bool ChangeDirectory(const std::string&) { return false; }
+std::string ChangeDirectory(const std::string&) { return "no such directory"; }
 
 }  // namespace common

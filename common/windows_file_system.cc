@@ -200,7 +200,21 @@ DirectoryFacts OsFileSystem::InspectDirectory() {
   return facts;
 }
 
-bool ChangeDirectory(const std::string& path) { return ::SetCurrentDirectoryA(path.c_str()) != 0; }
+std::string ChangeDirectory(const std::string& path) {
+  if (::SetCurrentDirectoryA(path.c_str()) != 0) return "";
+  const DWORD error = ::GetLastError();
+  switch (error) {
+    case ERROR_FILE_NOT_FOUND:
+    case ERROR_PATH_NOT_FOUND:
+      return "no such directory";
+    case ERROR_DIRECTORY:
+      return "not a directory";
+    case ERROR_ACCESS_DENIED:
+      return "permission denied";
+    default:
+      return "error " + std::to_string(error);
+  }
+}
 
 namespace {
 

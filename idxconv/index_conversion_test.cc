@@ -12,6 +12,7 @@
 #include "common/crc32.h"
 #include "idxconv/index_records.h"
 #include "idxconv/undo_journal.h"
+#include "tests/support/board_files.h"
 #include "tests/support/crash_file_system.h"
 #include "tests/support/fault_file_system.h"
 #include "tests/support/mem_file_system.h"
@@ -106,56 +107,27 @@ std::vector<unsigned char> MixedIndex(std::size_t records) {
   return index;
 }
 
-// The group's journal is synced, with its directory entry, before the first
-// write to the index; each batch is listed before it is written back; the
-// index is synced before the journal goes.
-TEST(IndexRunTest, JournalsTheGroupThenListsEachBatchBeforeWritingIt) {
-  MemFileSystem fs;
-  fs.Put("ZIBBA.IDX", MixedIndex(5000));
-  testing_support::LoggingConsole console(fs.log);
-  EXPECT_EQ(idxconv::Run(fs, console), 0);
-  // Two batches, each read, listed, then written back at its own position.
-  std::vector<std::string> operations;
-  std::vector<std::size_t> listed;
-  for (const std::string& entry : fs.log) {
-    if (entry.rfind("print ", 0) != 0) {
-      operations.push_back(entry);
-    } else if (entry != "print " + kBanner) {
-      std::size_t lines = 0;
-      for (char c : entry) lines += c == '\n';
-      listed.push_back(lines);
-      operations.push_back("print");
-    }
+// Two batches in one group: every record listed, in order, each 2a record
+// converted and no other byte changed, and no journal left. That the journal
+// is on the disk before the index is written, and the index before the
+// journal goes, the crash sweeps below show by their outcomes.
+TEST(IndexRunTest, ConvertsAndListsTwoBatchesInOneGroup) {
+  const std::vector<unsigned char> index = MixedIndex(5000);
+  std::vector<unsigned char> converted = index;
+  std::string listing = kBanner;
+  for (std::size_t at = 0; at < converted.size(); at += common::kIndexRecordSize) {
+    ConvertRecord(converted.data() + at);
+    char line[kMaxListingLine];
+    listing.append(line, ListRecord(line, converted.data() + at));
   }
-  // Entries of 32 + 6 x 4096 + 4 and 32 + 6 x 904 + 4 bytes.
-  const std::vector<std::string> expected = {"open ZIBBA.IDX",
-                                             "seek ZIBBA.IDX 0",
-                                             "read ZIBBA.IDX 491520",
-                                             "create IDXCONV.JNL",
-                                             "write IDXCONV.JNL 0 24612",
-                                             "seek ZIBBA.IDX 491520",
-                                             "read ZIBBA.IDX 108480",
-                                             "write IDXCONV.JNL 24612 5460",
-                                             "sync IDXCONV.JNL",
-                                             "sync .",
-                                             "seek ZIBBA.IDX 0",
-                                             "read ZIBBA.IDX 491520",
-                                             "print",
-                                             "seek ZIBBA.IDX 0",
-                                             "write ZIBBA.IDX 0 491520",
-                                             "seek ZIBBA.IDX 491520",
-                                             "read ZIBBA.IDX 108480",
-                                             "print",
-                                             "seek ZIBBA.IDX 491520",
-                                             "write ZIBBA.IDX 491520 108480",
-                                             "sync ZIBBA.IDX",
-                                             "close ZIBBA.IDX",
-                                             "close IDXCONV.JNL",
-                                             "remove IDXCONV.JNL",
-                                             "sync ."};
-  EXPECT_EQ(operations, expected);
-  EXPECT_EQ(listed, (std::vector<std::size_t>{4096, 904}));
-  EXPECT_EQ(fs.entries["ZIBBA.IDX"].data.size(), 600000u);
+  ASSERT_NE(converted, index);
+  MemFileSystem fs;
+  fs.Put("ZIBBA.IDX", index);
+  StringConsole console;
+  EXPECT_EQ(idxconv::Run(fs, console), 0);
+  EXPECT_EQ(console.text, listing);
+  EXPECT_TRUE(fs.entries["ZIBBA.IDX"].data == converted);
+  EXPECT_EQ(fs.entries.size(), 1u);
 }
 
 TEST(IndexRunTest, TrailingPieces) {
@@ -296,23 +268,6 @@ TEST(IndexRunTest, PositionsPast4GiB) {
   EXPECT_EQ(console.bytes, 68 + (SparseIndex::kRecords - 2) * 15 + 16 + 15);
 }
 
-// True when every record of `index` is wholly as in `before` or wholly as in
-// `after`.
-bool EveryRecordWhole(const std::vector<unsigned char>& index,
-                      const std::vector<unsigned char>& before,
-                      const std::vector<unsigned char>& after) {
-  if (index.size() != before.size()) return false;
-  const auto n = static_cast<std::ptrdiff_t>(common::kIndexRecordSize);
-  for (std::size_t at = 0; at < index.size(); at += common::kIndexRecordSize) {
-    const auto record = index.begin() + static_cast<std::ptrdiff_t>(at);
-    if (!std::equal(record, record + n, before.begin() + static_cast<std::ptrdiff_t>(at)) &&
-        !std::equal(record, record + n, after.begin() + static_cast<std::ptrdiff_t>(at))) {
-      return false;
-    }
-  }
-  return true;
-}
-
 // Every operation fails in turn (once, from then on, or as a short write), or
 // an interrupt comes at it. The index keeps its length; every record is in
 // one layout or the other, unless a journal is left that the next run rolls
@@ -335,15 +290,20 @@ TEST(IndexRunTest, FaultSweep) {
     common::NullConsole quiet;
     common::NoInterrupts none;
     ASSERT_EQ(idxconv::Run({counting, ignored, quiet, none}, group).ExitCode(), 0);
-    // Mode 3 raises an interrupt at the operation instead of failing it.
-    for (const int mode : {0, 1, 2, 3}) {
+    // The operation fails once, from then on, or as a short write, or an
+    // interrupt comes at it.
+    for (const Fault kind : {Fault{}, Fault{.forever = true}, Fault{.short_write = true},
+                             Fault{.interrupt = SIGINT}}) {
       std::size_t n = 1;
       for (;; ++n) {
         SCOPED_TRACE(testing::Message()
-                     << "group " << group << " mode " << mode << " operation " << n);
+                     << "group " << group << " forever " << kind.forever << " short write "
+                     << kind.short_write << " interrupt " << kind.interrupt << " operation " << n);
         MemFileSystem mem;
         mem.Put("ZIBBA.IDX", original);
-        FaultFileSystem fs(mem, Fault{Op::kAny, n, mode == 1, mode == 2, mode == 3 ? SIGINT : 0});
+        Fault fault = kind;
+        fault.at = n;
+        FaultFileSystem fs(mem, fault);
         StringConsole console;
         StringConsole status;
         const common::Outcome outcome = idxconv::Run({fs, console, status, fs.Interrupts()}, group);
@@ -355,7 +315,7 @@ TEST(IndexRunTest, FaultSweep) {
         const bool journal_left = mem.entries.count(kJournalFile) != 0;
         EXPECT_EQ(out.rfind(kBanner, 0), 0u);
         if (outcome.IsInterrupted()) {
-          EXPECT_EQ(mode, 3);
+          EXPECT_EQ(kind.interrupt, SIGINT);
           // Stopped once it had started (not while it waited for the lock):
           // it says so.
           EXPECT_EQ(status.text, out.empty() ? "" : kInterruptedLine);
@@ -363,7 +323,7 @@ TEST(IndexRunTest, FaultSweep) {
           // Every way out removes the journal, or rolls it back and then
           // removes it; a single fault leaves it only where it is that
           // removal's own.
-          if (mode == 0) {
+          if (!kind.forever && !kind.short_write && kind.interrupt == 0) {
             EXPECT_TRUE(!journal_left || fs.FirstTarget() == kJournalFile) << out;
           }
           EXPECT_TRUE(out.ends_with("Read error!\r\n") || out.ends_with("Write error!\r\n") ||
@@ -376,7 +336,7 @@ TEST(IndexRunTest, FaultSweep) {
           EXPECT_EQ(out, clean_console.text);
           EXPECT_EQ(mem.entries.count(kJournalFile), 0u);
         }
-        EXPECT_TRUE(journal_left || EveryRecordWhole(after, original, converted));
+        EXPECT_TRUE(journal_left || testing_support::EveryRecordWhole(after, original, converted));
         StringConsole again;
         EXPECT_EQ(idxconv::Run(mem, again), 0);
         EXPECT_EQ(again.text, clean_console.text);
@@ -406,6 +366,13 @@ std::vector<unsigned char> FourBatchIndex() {
   return index;
 }
 
+// Besides the seeds, the two tears are sure to split the six bytes of record
+// 174, a 2a record of the first batch (bytes 20988 to 20993), at the sector
+// boundary 20992.
+static_assert(
+    (174 * common::kIndexRecordSize + common::kChangedOffset) / 512 + 1 ==
+    (174 * common::kIndexRecordSize + common::kChangedOffset + common::kChangedBytes - 1) / 512);
+
 TEST(IndexRunTest, CrashAtEveryOperation) {
   const std::vector<unsigned char> original = FourBatchIndex();
   MemFileSystem board;
@@ -419,14 +386,19 @@ TEST(IndexRunTest, CrashAtEveryOperation) {
     const std::vector<unsigned char> converted = clean.Now().entries.at("zibba.idx").data;
     ASSERT_NE(converted, original);
     for (std::size_t n = 1; n <= clean.Operations(); ++n) {
-      for (const unsigned seed : {0u, 1u, 2u, 3u, 4u}) {
-        SCOPED_TRACE(testing::Message()
-                     << "group " << group << " operation " << n << " seed " << seed);
-        testing_support::CrashFileSystem fs(board, n, seed);
+      for (const testing_support::CrashChoice crash : testing_support::CrashChoices(5)) {
+        SCOPED_TRACE(testing::Message() << "group " << group << " operation " << n << " seed "
+                                        << crash.seed << " tear " << static_cast<int>(crash.tear));
+        testing_support::CrashFileSystem fs(board, n, crash);
         StringConsole console;
         idxconv::Run({fs, console, status, none}, group);
         ASSERT_TRUE(fs.Crashed());
         MemFileSystem after = fs.AfterCrash();
+        // A run that ended has its work on the disk.
+        if (n == clean.Operations()) {
+          ASSERT_EQ(after.entries.size(), 1u);
+          ASSERT_TRUE(after.entries.at("zibba.idx").data == converted);
+        }
         StringConsole again;
         StringConsole said;
         ASSERT_EQ(idxconv::Run({after, again, said, none}, group).ExitCode(), 0);
@@ -473,9 +445,10 @@ TEST(IndexRunTest, CrashWhileUndoingAJournal) {
     StringConsole ignored;
     ASSERT_EQ(idxconv::Run({undo, ignored, status, none}, 1).ExitCode(), 0);
     for (std::size_t n = 1; n <= undo.Operations(); ++n) {
-      for (const unsigned seed : {0u, 1u, 2u, 3u}) {
-        SCOPED_TRACE(testing::Message() << "board " << b << " operation " << n << " seed " << seed);
-        testing_support::CrashFileSystem fs(boards[b], n, seed);
+      for (const testing_support::CrashChoice crash : testing_support::CrashChoices(4)) {
+        SCOPED_TRACE(testing::Message() << "board " << b << " operation " << n << " seed "
+                                        << crash.seed << " tear " << static_cast<int>(crash.tear));
+        testing_support::CrashFileSystem fs(boards[b], n, crash);
         StringConsole cut;
         idxconv::Run({fs, cut, status, none}, 1);
         MemFileSystem after = fs.AfterCrash();
@@ -608,30 +581,43 @@ TEST(IndexRunTest, WaitsForAnotherRunAndStopsWhileWaitingOnlyForAnInterrupt) {
   }
 }
 
-TEST(IndexRunTest, ConvertedBatchesAreNotWrittenBack) {
-  MemFileSystem fs;
-  std::vector<unsigned char> index;
-  for (std::size_t i = 0; i < 9000; ++i) {
-    // Only the second of three batches holds a 2a record.
-    const std::vector<unsigned char> record = Record(i, {0x39, 0x10, 0xA0, 0x70, 0, i == 5000});
-    index.insert(index.end(), record.begin(), record.end());
+// One 2a record in an index of three batches, at either end of a batch or
+// inside one: only its batch is journaled and written back, converted, and a
+// second run writes nothing at all.
+TEST(IndexRunTest, OnlyTheBatchThatHoldsA2aRecordIsWrittenBack) {
+  const std::size_t records = 9000;
+  for (const std::size_t old : {std::size_t{0}, kBatchRecords - 1, kBatchRecords, std::size_t{5000},
+                                2 * kBatchRecords - 1, records - 1}) {
+    SCOPED_TRACE(old);
+    std::vector<unsigned char> index, converted;
+    for (std::size_t i = 0; i < records; ++i) {
+      const std::vector<unsigned char> record = Record(i, {0x39, 0x10, 0xA0, 0x70, 0, i == old});
+      index.insert(index.end(), record.begin(), record.end());
+    }
+    converted = index;
+    ConvertRecord(converted.data() + old * common::kIndexRecordSize);
+    MemFileSystem fs;
+    fs.Put("ZIBBA.IDX", index);
+    StringConsole console;
+    EXPECT_EQ(idxconv::Run(fs, console), 0);
+    EXPECT_TRUE(fs.entries["ZIBBA.IDX"].data == converted);
+    std::vector<std::string> writes;
+    for (const std::string& entry : fs.log) {
+      if (entry.rfind("write", 0) == 0) writes.push_back(entry);
+    }
+    // The journal holds the one batch that changes.
+    const std::size_t batch = old / kBatchRecords;
+    const std::size_t batch_records = std::min(kBatchRecords, records - batch * kBatchRecords);
+    EXPECT_EQ(writes, (std::vector<std::string>{
+                          "write IDXCONV.JNL 0 " + std::to_string(32 + 6 * batch_records + 4),
+                          "write ZIBBA.IDX " + std::to_string(batch * kBatchBytes) + " " +
+                              std::to_string(batch_records * common::kIndexRecordSize)}));
+    fs.log.clear();
+    StringConsole again;
+    EXPECT_EQ(idxconv::Run(fs, again), 0);
+    EXPECT_EQ(again.text, console.text);
+    for (const std::string& entry : fs.log) EXPECT_NE(entry.rfind("write", 0), 0u) << entry;
   }
-  fs.Put("ZIBBA.IDX", index);
-  StringConsole console;
-  EXPECT_EQ(idxconv::Run(fs, console), 0);
-  std::vector<std::string> writes;
-  for (const std::string& entry : fs.log) {
-    if (entry.rfind("write", 0) == 0) writes.push_back(entry);
-  }
-  // The journal holds the one batch that changes.
-  EXPECT_EQ(writes, (std::vector<std::string>{"write IDXCONV.JNL 0 24612",
-                                              "write ZIBBA.IDX 491520 491520"}));
-  // A second run writes nothing at all.
-  fs.log.clear();
-  StringConsole again;
-  EXPECT_EQ(idxconv::Run(fs, again), 0);
-  EXPECT_EQ(again.text, console.text);
-  for (const std::string& entry : fs.log) EXPECT_NE(entry.rfind("write", 0), 0u) << entry;
 }
 
 }  // namespace

@@ -31,7 +31,9 @@ docs=(share/doc/vok-tools/README.md share/doc/vok-tools/examples/VOK.SET)
 
 echo "=== cmake --install"
 cmake --install "$build" --prefix "$scratch/prefix" >/dev/null
-expected=$(printf '%s\n' "${programs[@]}" "${pages[@]}" "${docs[@]}" | sort)
+# The package carries the licence in its copyright file instead of LICENSE.
+expected=$(printf '%s\n' "${programs[@]}" "${pages[@]}" "${docs[@]}" share/doc/vok-tools/LICENSE |
+  sort)
 installed=$(cd "$scratch/prefix" && find . -type f | sed 's|^\./||' | sort)
 [ "$installed" = "$expected" ] || fail "cmake --install put other files in place:
 $(diff <(echo "$expected") <(echo "$installed") || true)"

@@ -22,6 +22,7 @@ PREREQUISITES=(
   "package command dpkg-shlibdeps dpkg-dev"
   "package command lintian lintian"
   "bench command /usr/bin/time time"
+  "coverage command gcovr gcovr"
   "bench command python3 python3"
   "cross command x86_64-w64-mingw32-g++-posix g++-mingw-w64-x86-64-posix"
   "cross command wine wine"

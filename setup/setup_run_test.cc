@@ -19,7 +19,6 @@ namespace {
 
 using testing_support::Fault;
 using testing_support::FaultFileSystem;
-using testing_support::LoggingConsole;
 using testing_support::MemFileSystem;
 using testing_support::Op;
 using testing_support::StringConsole;
@@ -53,75 +52,28 @@ bool Contains(const std::string& text, const std::string& part) {
   return text.find(part) != std::string::npos;
 }
 
-TEST(SetupRunTest, WritesTheRecordOnceAtTheStartAndClosesItBeforeTheDataFiles) {
+// An existing system file gets the new record over its first 920 bytes, in
+// one write, and keeps the bytes after them; the data files are made whole.
+// In what order the files reach the disk, the crash sweeps below show by
+// their outcomes.
+TEST(SetupRunTest, WritesTheRecordOnceOverTheStartOfTheSystemFile) {
   MemFileSystem fs;
   fs.Put("ZIBBA.SYS", OldSystemFile());
   fs.Put("VOK.SET", kStartup);
   StringConsole console;
   EXPECT_EQ(setup::Run(fs, console), 0);
-  const std::vector<std::string> expected_start = {
-      "open ZIBBA.SYS",  "read ZIBBA.SYS 920", "open VOK.SET",          "read VOK.SET 44",
-      "close VOK.SET",   "seek ZIBBA.SYS 0",   "write ZIBBA.SYS 0 920", "sync ZIBBA.SYS",
-      "close ZIBBA.SYS", "create SETUP.NEW"};
-  ASSERT_GE(fs.log.size(), expected_start.size());
-  EXPECT_EQ(std::vector<std::string>(fs.log.begin(), fs.log.begin() + expected_start.size()),
-            expected_start);
+  EXPECT_EQ(std::count(fs.log.begin(), fs.log.end(), "write ZIBBA.SYS 0 920"), 1);
+  EXPECT_EQ(std::count_if(fs.log.begin(), fs.log.end(),
+                          [](const std::string& e) { return e.rfind("write ZIBBA.SYS", 0) == 0; }),
+            1);
   std::vector<unsigned char> sys = fs.entries["ZIBBA.SYS"].data;
   ASSERT_EQ(sys.size(), 1000u);
   EXPECT_EQ(std::vector<unsigned char>(sys.begin(), sys.begin() + 920), ExpectedImage());
   EXPECT_TRUE(std::equal(sys.begin() + 920, sys.end(), OldSystemFile().begin() + 920));
-}
-
-TEST(SetupRunTest, EachMessageComesBeforeTheStepItAnnounces) {
-  MemFileSystem fs;
-  LoggingConsole console(fs.log);
-  EXPECT_EQ(setup::Run(fs, console), 0);
-  const auto at = [&fs](const std::string& entry) {
-    return std::find(fs.log.begin(), fs.log.end(), entry) - fs.log.begin();
-  };
-  EXPECT_LT(at("print  * File \"ZIBBA.SYS\" doesn't exist, making a new one\r\n"),
-            at("create ZIBBASYS.NEW"));
-  // The new system file is whole and on the disk before it gets its name, and
-  // its name is on the disk before any data file is made.
-  EXPECT_LT(at("sync ZIBBASYS.NEW"), at("rename ZIBBASYS.NEW ZIBBA.SYS"));
-  EXPECT_EQ(fs.log[at("rename ZIBBASYS.NEW ZIBBA.SYS") + 1], "sync .");
-  EXPECT_LT(at("rename ZIBBASYS.NEW ZIBBA.SYS"), at("print Creating file ZIBBA.IDX\r\n"));
-  for (const std::string name : {"ZIBBA.IDX", "ZIBBA.DAT", "ZIBBA.CLR"}) {
-    EXPECT_LT(at("print Creating file " + name + "\r\n"), at("create " + name));
-    EXPECT_LT(at("create " + name), at("sync " + name));
-    EXPECT_LT(at("sync " + name), at("close " + name));
-  }
-  EXPECT_LT(at("close ZIBBA.IDX"), at("print Creating file ZIBBA.DAT\r\n"));
-  EXPECT_LT(at("close ZIBBA.DAT"), at("print Creating file ZIBBA.CLR\r\n"));
-}
-
-// The note of a step is on the disk before the step's first file is made, and
-// goes only after the step's files and their directory entries are.
-TEST(SetupRunTest, EachStepIsNotedUntilItsFilesAreOnTheDisk) {
-  MemFileSystem fs;
-  StringConsole console;
-  EXPECT_EQ(setup::Run(fs, console), 0);
-  std::vector<std::string> steps;
-  for (const std::string& entry : fs.log) {
-    if (entry.find("SETUP.NEW") != std::string::npos || entry == "sync ." ||
-        entry.rfind("create ZIBBA.", 0) == 0 || entry.rfind("sync ZIBBA.", 0) == 0) {
-      steps.push_back(entry);
-    }
-  }
-  const std::vector<std::string> expected = {"sync .",  // the system file's new name
-                                             "create SETUP.NEW", "write SETUP.NEW 0 41",
-                                             "sync SETUP.NEW",   "close SETUP.NEW",
-                                             "sync .",           "create ZIBBA.IDX",
-                                             "sync ZIBBA.IDX",   "create ZIBBA.DAT",
-                                             "sync ZIBBA.DAT",   "sync .",
-                                             "remove SETUP.NEW", "sync .",
-                                             "create SETUP.NEW", "write SETUP.NEW 0 27",
-                                             "sync SETUP.NEW",   "close SETUP.NEW",
-                                             "sync .",           "create ZIBBA.CLR",
-                                             "sync ZIBBA.CLR",   "sync .",
-                                             "remove SETUP.NEW", "sync ."};
-  EXPECT_EQ(steps, expected);
-  EXPECT_EQ(fs.entries.count("SETUP.NEW"), 0u);
+  EXPECT_EQ(fs.entries["ZIBBA.IDX"].data, std::vector<unsigned char>(360, 0));
+  EXPECT_EQ(fs.entries["ZIBBA.DAT"].data, std::vector<unsigned char>(4500, 26));
+  EXPECT_EQ(fs.entries["ZIBBA.CLR"].data, std::vector<unsigned char>(280, 0));
+  EXPECT_EQ(fs.entries.size(), 5u);
 }
 
 // The data file's size is message-total times message-size: sizes on both
@@ -156,11 +108,12 @@ TEST(SetupRunTest, SystemFileThatCannotBeReadOrWritten) {
     const char* message;
   };
   const Case cases[] = {
-      {{Op::kRead, 1}, " * Can't read \"ZIBBA.SYS\"!\r\n"},
-      {{Op::kSeek, 1}, " * Can't write \"ZIBBA.SYS\"!\r\n"},
-      {{Op::kWrite, 1}, " * Can't write \"ZIBBA.SYS\"!\r\n"},
-      {{Op::kWrite, 1, false, true}, " * Can't write \"ZIBBA.SYS\"!\r\n"},
-      {{Op::kClose, 2}, " * Can't write \"ZIBBA.SYS\"!\r\n"},  // the first close is VOK.SET's
+      {{.kind = Op::kRead, .at = 1}, " * Can't read \"ZIBBA.SYS\"!\r\n"},
+      {{.kind = Op::kSeek, .at = 1}, " * Can't write \"ZIBBA.SYS\"!\r\n"},
+      {{.kind = Op::kWrite, .at = 1}, " * Can't write \"ZIBBA.SYS\"!\r\n"},
+      {{.kind = Op::kWrite, .at = 1, .short_write = true}, " * Can't write \"ZIBBA.SYS\"!\r\n"},
+      {{.kind = Op::kClose, .at = 2},
+       " * Can't write \"ZIBBA.SYS\"!\r\n"},  // the first close is VOK.SET's
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.message);
@@ -211,16 +164,18 @@ TEST(SetupRunTest, FaultSweep) {
     FaultFileSystem counting(counted, testing_support::kCountOnly);
     StringConsole ignored;
     ASSERT_EQ(setup::Run(counting, ignored), 0);
-    for (const int mode : {0, 1, 2}) {
+    for (const Fault kind : {Fault{}, Fault{.forever = true}, Fault{.short_write = true}}) {
       std::size_t n = 1;
       for (;; ++n) {
         SCOPED_TRACE(testing::Message()
-                     << "existing " << existing << " mode " << mode << " operation " << n);
+                     << "existing " << existing << " forever " << kind.forever << " short write "
+                     << kind.short_write << " operation " << n);
         MemFileSystem mem;
         if (existing) mem.Put("ZIBBA.SYS", OldSystemFile());
         if (existing) mem.Put("IDXCONV.JNL", std::vector<unsigned char>(70, 3));
         mem.Put("VOK.SET", kStartup);
-        Fault fault{Op::kAny, n, mode == 1, mode == 2};
+        Fault fault = kind;
+        fault.at = n;
         FaultFileSystem fs(mem, fault);
         StringConsole console;
         const int code = setup::Run(fs, console);
@@ -327,7 +282,7 @@ TEST(SetupRunTest, InterruptAtEveryOperation) {
     for (;; ++n) {
       SCOPED_TRACE(testing::Message() << "existing " << existing << " operation " << n);
       MemFileSystem mem = board();
-      FaultFileSystem fs(mem, Fault{Op::kAny, n, false, false, SIGTERM});
+      FaultFileSystem fs(mem, Fault{.at = n, .interrupt = SIGTERM});
       StringConsole console;
       common::NullConsole status;
       const common::Outcome outcome = setup::Run({fs, console, status, fs.Interrupts()});
@@ -390,7 +345,7 @@ TEST(SetupRunTest, InterruptedStepWhoseFilesCannotBeRemoved) {
   StringConsole clean_console;
   ASSERT_EQ(setup::Run(clean, clean_console), 0);
   // Writes: the new system file, the note, ZIBBA.IDX, then ZIBBA.DAT.
-  FaultFileSystem fs(mem, Fault{Op::kWrite, 4, false, false, SIGTERM});
+  FaultFileSystem fs(mem, Fault{.kind = Op::kWrite, .at = 4, .interrupt = SIGTERM});
   fs.removals_fail = true;
   StringConsole console;
   common::NullConsole status;
@@ -412,42 +367,74 @@ TEST(SetupRunTest, InterruptedStepWhoseFilesCannotBeRemoved) {
   }
 }
 
+// True when `fs` holds exactly the files of `expected`, byte for byte.
+testing::AssertionResult SameFiles(const MemFileSystem& expected, const MemFileSystem& fs) {
+  std::vector<std::string> names, expected_names;
+  for (const auto& [name, entry] : fs.entries) names.push_back(name);
+  for (const auto& [name, entry] : expected.entries) expected_names.push_back(name);
+  if (names != expected_names) {
+    return testing::AssertionFailure() << testing::PrintToString(names) << " instead of "
+                                       << testing::PrintToString(expected_names);
+  }
+  for (const auto& [name, entry] : expected.entries) {
+    if (fs.entries.at(name).data != entry.data) return testing::AssertionFailure() << name;
+  }
+  return testing::AssertionSuccess();
+}
+
 // A power cut after every operation of a run in turn, with several choices of
-// what the disk kept, and a kill (everything kept): one more run on what is
-// left gives exactly the files of an undisturbed run, and no others.
+// what the disk kept, a kill (everything kept) and torn writes: one more run
+// on what is left gives exactly the files of an undisturbed run, and no
+// others; after the last operation, the run's files are on the disk already.
 TEST(SetupRunTest, CrashAtEveryOperation) {
-  // The last: a journal that a conversion of the index that is gone left.
-  enum Board { kNew, kExisting, kDataFileWithoutIndex, kJournalWithoutIndex };
-  for (const Board kind : {kNew, kExisting, kDataFileWithoutIndex, kJournalWithoutIndex}) {
+  // A journal that a conversion of the index that is gone left; and a board
+  // whose only missing file is the system file.
+  enum Board {
+    kNew,
+    kExisting,
+    kDataFileWithoutIndex,
+    kJournalWithoutIndex,
+    kOnlyTheSystemFileMissing
+  };
+  for (const Board kind :
+       {kNew, kExisting, kDataFileWithoutIndex, kJournalWithoutIndex, kOnlyTheSystemFileMissing}) {
     MemFileSystem board;
-    if (kind != kNew) board.Put("ZIBBA.SYS", OldSystemFile());
-    if (kind >= kDataFileWithoutIndex) board.Put("zibba.dat", std::vector<unsigned char>(9000, 7));
+    if (kind != kNew && kind != kOnlyTheSystemFileMissing) board.Put("ZIBBA.SYS", OldSystemFile());
+    if (kind == kDataFileWithoutIndex || kind == kJournalWithoutIndex) {
+      board.Put("zibba.dat", std::vector<unsigned char>(9000, 7));
+    }
     if (kind == kJournalWithoutIndex) board.Put("idxconv.jnl", std::vector<unsigned char>(70, 3));
     board.Put("VOK.SET", kStartup);
+    if (kind == kOnlyTheSystemFileMissing) {
+      MemFileSystem made = board;
+      StringConsole ignored;
+      ASSERT_EQ(setup::Run(made, ignored), 0);
+      board = MemFileSystem();
+      for (const auto& [name, entry] : made.entries) {
+        if (name != "ZIBBA.SYS") board.Put(name, entry.data);
+      }
+    }
     testing_support::CrashFileSystem clean(board, 0, 0);
     StringConsole clean_console;
     ASSERT_EQ(setup::Run(clean, clean_console), 0);
     const MemFileSystem expected = clean.Now();
     ASSERT_EQ(expected.entries.size(), 5u);
     for (std::size_t n = 1; n <= clean.Operations(); ++n) {
-      for (unsigned seed = 0; seed < 32; ++seed) {
-        SCOPED_TRACE(testing::Message()
-                     << "board " << kind << " operation " << n << " seed " << seed);
-        testing_support::CrashFileSystem fs(board, n, seed);
+      for (const testing_support::CrashChoice crash : testing_support::CrashChoices(32)) {
+        SCOPED_TRACE(testing::Message() << "board " << kind << " operation " << n << " seed "
+                                        << crash.seed << " tear " << static_cast<int>(crash.tear));
+        testing_support::CrashFileSystem fs(board, n, crash);
         StringConsole console;
         setup::Run(fs, console);
         ASSERT_TRUE(fs.Crashed());
         MemFileSystem after = fs.AfterCrash();
+        if (n == clean.Operations()) {
+          ASSERT_TRUE(SameFiles(expected, after));
+        }
         StringConsole again, status;
         common::NoInterrupts interrupts;
         ASSERT_EQ(setup::Run({after, again, status, interrupts}).ExitCode(), 0);
-        std::vector<std::string> names, expected_names;
-        for (const auto& [name, entry] : after.entries) names.push_back(name);
-        for (const auto& [name, entry] : expected.entries) expected_names.push_back(name);
-        ASSERT_EQ(names, expected_names);
-        for (const auto& [name, entry] : expected.entries) {
-          EXPECT_TRUE(after.entries[name].data == entry.data) << name;
-        }
+        ASSERT_TRUE(SameFiles(expected, after));
       }
     }
   }

@@ -93,7 +93,10 @@ StartupStatus ReadStartupFile(common::FileSystem& fs, StartupObserver& observer,
     if (line_end) ++next_editor_line;
     CutComment(line);
     unsigned char* p = SkipDelimiters(line);
-    if (*p == 0) continue;
+    if (*p == 0) {
+      observer.SkippedLine(info);
+      continue;
+    }
     if (*p == '*') {
       observer.ShownLine(line);
       continue;

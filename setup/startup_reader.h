@@ -55,6 +55,9 @@ class StartupObserver {
   virtual void UnreadableFile(const char* name) = 0;
   // A line whose first word begins with an asterisk.
   virtual void ShownLine(const unsigned char* line) = 0;
+  // A line of delimiters or a comment alone, or an empty one: counted and
+  // skipped.
+  virtual void SkippedLine(const StartupLine&) {}
   // A line that is reported, with `setup`'s message.
   virtual void BadLine(const StartupLine& line, const char* message) = 0;
   // A line whose setting was applied, with its keyword's row and its words.

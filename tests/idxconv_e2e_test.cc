@@ -7,6 +7,7 @@
 #include <random>
 #include <thread>
 
+#include "tests/support/board_files.h"
 #include "tests/support/process.h"
 
 namespace {
@@ -191,102 +192,68 @@ TEST(IdxconvEndToEnd, StandardOutputThatFails) {
   }
 }
 
-// True when every record of `index` is wholly as in `before` or wholly as in
-// `after`.
-bool EveryRecordWhole(const std::vector<unsigned char>& index, const Mixed& m) {
-  if (index.size() != m.before.size()) return false;
-  for (std::size_t at = 0; at < index.size(); at += kRecord) {
-    const auto n = static_cast<std::ptrdiff_t>(kRecord);
-    const auto record = index.begin() + static_cast<std::ptrdiff_t>(at);
-    if (!std::equal(record, record + n, m.before.begin() + static_cast<std::ptrdiff_t>(at)) &&
-        !std::equal(record, record + n, m.after.begin() + static_cast<std::ptrdiff_t>(at))) {
-      return false;
-    }
-  }
-  return true;
-}
-
 // Real signals at moments spread over whole runs, most of them inside a
-// batch's write: each interrupted run leaves every record in one layout or
-// the other and ends by its signal, and one more run gives exactly the
-// undisturbed result. VOK_INTERRUPTED_RUNS sets how many runs are cut.
-TEST(IdxconvEndToEnd, InterruptedRunsLeaveEveryRecordWhole) {
+// journal's or a batch's write: an interrupt (SIGINT, SIGTERM, SIGHUP in
+// turn) ends a run between two batches, by its signal, with every record in
+// one layout or the other; a kill may leave a journal. One more run lists
+// every record as an undisturbed run does and leaves exactly its index, and
+// no journal. VOK_INTERRUPTED_RUNS and VOK_KILLED_RUNS set how many runs are
+// cut.
+TEST(IdxconvEndToEnd, StoppedRunsAreFinishedByTheNextRun) {
   SKIP_WHERE_UNSUPPORTED(testing_support::PosixOnly("signals to send to a program"));
-  const Mixed m = MixedIndex(200000);  // 24 MB
-  const char* wanted = std::getenv("VOK_INTERRUPTED_RUNS");
-  const int runs = wanted != nullptr ? std::atoi(wanted) : 50;
-  TempDir dir;
-  RunOptions quiet;
-  quiet.stdout_mode = StdoutMode::kDevNull;
-  dir.Write("ZIBBA.IDX", m.before);
-  std::chrono::microseconds undisturbed{};
-  ASSERT_EQ(testing_support::RunTimed(IDXCONV_PROGRAM, dir.Path(), quiet, &undisturbed).exit_code,
-            0);
-  std::mt19937 random(12345);
-  std::uniform_int_distribution<long> moment(0, undisturbed.count() * 11 / 10);
-  const std::vector<int> signals = testing_support::InterruptSignals();
-  int ended_by_signal = 0;
-  for (int i = 0; i < runs; ++i) {
-    SCOPED_TRACE(i);
+  const struct {
+    const char* name;
+    std::vector<int> signals;
+    std::size_t records;
+    const char* runs_variable;
+    int runs;
+    unsigned seed;
+  } cases[] = {
+      {"interrupted", testing_support::InterruptSignals(), 200000, "VOK_INTERRUPTED_RUNS", 50,
+       12345},                                                                           // 24 MB
+      {"killed", {testing_support::KillSignal()}, 100000, "VOK_KILLED_RUNS", 40, 2026},  // 12 MB
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const bool killed = c.signals.front() == testing_support::KillSignal();
+    const Mixed m = MixedIndex(c.records);
+    const char* wanted = std::getenv(c.runs_variable);
+    const int runs = wanted != nullptr ? std::atoi(wanted) : c.runs;
+    TempDir dir;
+    RunOptions quiet;
+    quiet.stdout_mode = StdoutMode::kDevNull;
     dir.Write("ZIBBA.IDX", m.before);
-    const int signal = signals[i % 3];
-    Child child(IDXCONV_PROGRAM, dir.Path(), quiet);
-    std::this_thread::sleep_for(std::chrono::microseconds(moment(random)));
-    child.Signal(signal);
-    const RunResult cut = child.Wait();
-    if (cut.signal != 0) {
-      ++ended_by_signal;
-      EXPECT_EQ(cut.signal, signal);
-    } else {
-      EXPECT_EQ(cut.exit_code, 0);  // it had finished
+    std::chrono::microseconds undisturbed{};
+    ASSERT_EQ(testing_support::RunTimed(IDXCONV_PROGRAM, dir.Path(), quiet, &undisturbed).exit_code,
+              0);
+    std::mt19937 random(c.seed);
+    std::uniform_int_distribution<long> moment(0, undisturbed.count() * 11 / 10);
+    int ended_by_signal = 0;
+    for (int i = 0; i < runs; ++i) {
+      SCOPED_TRACE(i);
+      dir.Write("ZIBBA.IDX", m.before);
+      const int signal = c.signals[static_cast<std::size_t>(i) % c.signals.size()];
+      Child child(IDXCONV_PROGRAM, dir.Path(), quiet);
+      std::this_thread::sleep_for(std::chrono::microseconds(moment(random)));
+      child.Signal(signal);
+      const RunResult cut = child.Wait();
+      if (cut.signal != 0) {
+        ++ended_by_signal;
+        EXPECT_EQ(cut.signal, signal);
+      } else {
+        EXPECT_EQ(cut.exit_code, 0);  // it had finished
+      }
+      if (!killed) {
+        ASSERT_TRUE(testing_support::EveryRecordWhole(dir.Read("ZIBBA.IDX"), m.before, m.after));
+      }
+      const RunResult rerun = RunIdxconv(dir);
+      EXPECT_EQ(rerun.exit_code, 0);
+      EXPECT_TRUE(rerun.output == kBanner + m.listing);
+      EXPECT_EQ(dir.Names(), std::vector<std::string>{"ZIBBA.IDX"});
+      ASSERT_TRUE(dir.Read("ZIBBA.IDX") == m.after);
     }
-    ASSERT_TRUE(EveryRecordWhole(dir.Read("ZIBBA.IDX"), m));
-    const RunResult rerun = RunIdxconv(dir);
-    EXPECT_EQ(rerun.exit_code, 0);
-    EXPECT_TRUE(rerun.output == kBanner + m.listing);
-    ASSERT_TRUE(dir.Read("ZIBBA.IDX") == m.after);
+    EXPECT_GT(ended_by_signal, 0);
   }
-  EXPECT_GT(ended_by_signal, 0);
-}
-
-// SIGKILL at moments spread over whole runs, most of them inside a journal's
-// or a batch's write: one more run undoes what the killed run's journal
-// holds, lists every record as an undisturbed run does and leaves exactly
-// its index, and no journal. VOK_KILLED_RUNS sets how many runs are killed.
-TEST(IdxconvEndToEnd, KilledRunsAreFinishedByTheNextRun) {
-  SKIP_WHERE_UNSUPPORTED(testing_support::PosixOnly("signals to send to a program"));
-  const Mixed m = MixedIndex(100000);  // 12 MB
-  const char* wanted = std::getenv("VOK_KILLED_RUNS");
-  const int runs = wanted != nullptr ? std::atoi(wanted) : 40;
-  TempDir dir;
-  RunOptions quiet;
-  quiet.stdout_mode = StdoutMode::kDevNull;
-  dir.Write("ZIBBA.IDX", m.before);
-  std::chrono::microseconds undisturbed{};
-  ASSERT_EQ(testing_support::RunTimed(IDXCONV_PROGRAM, dir.Path(), quiet, &undisturbed).exit_code,
-            0);
-  std::mt19937 random(2026);
-  std::uniform_int_distribution<long> moment(0, undisturbed.count() * 11 / 10);
-  int killed = 0;
-  for (int i = 0; i < runs; ++i) {
-    SCOPED_TRACE(i);
-    dir.Write("ZIBBA.IDX", m.before);
-    Child child(IDXCONV_PROGRAM, dir.Path(), quiet);
-    std::this_thread::sleep_for(std::chrono::microseconds(moment(random)));
-    child.Signal(testing_support::KillSignal());
-    const RunResult cut = child.Wait();
-    if (cut.signal == testing_support::KillSignal()) {
-      ++killed;
-    } else {
-      EXPECT_EQ(cut.exit_code, 0);  // it had finished
-    }
-    const RunResult rerun = RunIdxconv(dir);
-    EXPECT_EQ(rerun.exit_code, 0);
-    EXPECT_TRUE(rerun.output == kBanner + m.listing);
-    EXPECT_EQ(dir.Names(), std::vector<std::string>{"ZIBBA.IDX"});
-    ASSERT_TRUE(dir.Read("ZIBBA.IDX") == m.after);
-  }
-  EXPECT_GT(killed, 0);
 }
 
 // A kill at each system call of a run in turn, as strace makes it: one more

@@ -75,71 +75,66 @@ void BoardInUse(const TempDir& dir) {
   dir.Write("ZIBBA.IDX", index);
 }
 
-TEST(InjectedFaultsEndToEnd, SetupOnABoardInUse) {
+// A new board has only its startup file and the journal of a conversion of
+// an index that is gone. What a run leaves besides the files that were there
+// (unchanged or gone, but ZIBBA.SYS with the old record or the new one): a
+// note or a new system file for the next run to clean up, or a file of the
+// board whole; no file that the next run takes for whole unless it is (a file
+// reported as not created is removed again), but where the disk was full
+// ("Disk full!" keeps its file).
+TEST(InjectedFaultsEndToEnd, Setup) {
   SKIP_WHERE_UNSUPPORTED(testing_support::NoSystemCallTracer());
-  TempDir reference;
-  BoardInUse(reference);
-  const std::vector<unsigned char> old_record = reference.Read("ZIBBA.SYS");
-  const auto data_files = reference.Files();
-  const RunResult undisturbed = RunProgram(SETUP_PROGRAM, reference.Path());
-  ASSERT_EQ(undisturbed.exit_code, 0);
-  const std::vector<unsigned char> new_record = reference.Read("ZIBBA.SYS");
-  ASSERT_NE(new_record, old_record);
-  const std::vector<Fault> faults = FaultsOf(SETUP_PROGRAM, BoardInUse);
-  ASSERT_GT(faults.size(), 50u);
-  for (const Fault& f : faults) {
-    SCOPED_TRACE(testing::Message() << f.call << " " << f.nth << " " << f.error);
-    TempDir dir;
-    BoardInUse(dir);
-    const RunResult run = testing_support::RunFailingAt(SETUP_PROGRAM, dir, f.call, f.nth, f.error);
-    EXPECT_TRUE(run.exit_code == 0 || run.exit_code == 1) << "signal " << run.signal << "\n"
-                                                          << run.error_output << run.output;
-    if (f.error == "EINTR") {
-      EXPECT_EQ(run.exit_code, 0);
-      EXPECT_EQ(run.output, undisturbed.output);
-    }
-    for (const auto& [name, bytes] : dir.Files()) {
-      if (name == "ZIBBA.SYS") {
-        EXPECT_TRUE(bytes == old_record || bytes == new_record) << name;
-      } else if (data_files.count(name) != 0) {
-        EXPECT_TRUE(bytes == data_files.at(name)) << name;
-      } else {
-        // What a run left for the next to clean up.
-        EXPECT_TRUE(name == "SETUP.NEW" || name == "ZIBBASYS.NEW") << name;
-      }
-    }
-    ASSERT_EQ(RunProgram(SETUP_PROGRAM, dir.Path()).exit_code, 0);
-    std::string difference;
-    ASSERT_TRUE(TempDir::SameContents(reference, dir, &difference)) << difference;
-  }
-}
-
-// A first run in a directory with only a startup file and the journal of a
-// conversion of an index that is gone: no file may be left that the next run
-// takes for whole (a file reported as not created is removed again), unless
-// the disk was full ("Disk full!" keeps its file).
-TEST(InjectedFaultsEndToEnd, SetupOnANewBoard) {
-  SKIP_WHERE_UNSUPPORTED(testing_support::NoSystemCallTracer());
-  const auto board = [](const TempDir& dir) {
-    dir.Write("VOK.SET", "node 7\nmessage-total 100\n");
-    dir.Write("IDXCONV.JNL", std::vector<unsigned char>(70, 3));
+  const struct {
+    const char* name;
+    void (*make)(const TempDir& dir);
+  } boards[] = {
+      {"in use", BoardInUse},
+      {"new",
+       [](const TempDir& dir) {
+         dir.Write("VOK.SET", "node 7\nmessage-total 100\n");
+         dir.Write("IDXCONV.JNL", std::vector<unsigned char>(70, 3));
+       }},
   };
-  TempDir reference;
-  board(reference);
-  ASSERT_EQ(RunProgram(SETUP_PROGRAM, reference.Path()).exit_code, 0);
-  const std::vector<Fault> faults = FaultsOf(SETUP_PROGRAM, board);
-  ASSERT_GT(faults.size(), 50u);
-  for (const Fault& f : faults) {
-    SCOPED_TRACE(testing::Message() << f.call << " " << f.nth << " " << f.error);
-    TempDir dir;
-    board(dir);
-    const RunResult run = testing_support::RunFailingAt(SETUP_PROGRAM, dir, f.call, f.nth, f.error);
-    EXPECT_TRUE(run.exit_code == 0 || run.exit_code == 1) << "signal " << run.signal << "\n"
-                                                          << run.error_output << run.output;
-    if (run.output.find("Disk full!") != std::string::npos) continue;
-    ASSERT_EQ(RunProgram(SETUP_PROGRAM, dir.Path()).exit_code, 0);
-    std::string difference;
-    ASSERT_TRUE(TempDir::SameContents(reference, dir, &difference)) << difference;
+  for (const auto& board : boards) {
+    SCOPED_TRACE(board.name);
+    TempDir reference;
+    board.make(reference);
+    const auto before = reference.Files();
+    const RunResult undisturbed = RunProgram(SETUP_PROGRAM, reference.Path());
+    ASSERT_EQ(undisturbed.exit_code, 0);
+    const auto made = reference.Files();
+    ASSERT_NE(made, before);
+    const std::vector<Fault> faults = FaultsOf(SETUP_PROGRAM, board.make);
+    ASSERT_GT(faults.size(), 50u);
+    for (const Fault& f : faults) {
+      SCOPED_TRACE(testing::Message() << f.call << " " << f.nth << " " << f.error);
+      TempDir dir;
+      board.make(dir);
+      const RunResult run =
+          testing_support::RunFailingAt(SETUP_PROGRAM, dir, f.call, f.nth, f.error);
+      EXPECT_TRUE(run.exit_code == 0 || run.exit_code == 1) << "signal " << run.signal << "\n"
+                                                            << run.error_output << run.output;
+      if (f.error == "EINTR") {
+        EXPECT_EQ(run.exit_code, 0);
+        EXPECT_EQ(run.output, undisturbed.output);
+      }
+      const bool disk_full = run.output.find("Disk full!") != std::string::npos;
+      for (const auto& [name, bytes] : dir.Files()) {
+        const auto old = before.find(name);
+        if (name == "ZIBBA.SYS") {
+          EXPECT_TRUE((old != before.end() && bytes == old->second) || bytes == made.at(name));
+        } else if (old != before.end()) {
+          EXPECT_TRUE(bytes == old->second) << name;
+        } else if (name != "SETUP.NEW" && name != "ZIBBASYS.NEW") {
+          ASSERT_EQ(made.count(name), 1u) << name;
+          EXPECT_TRUE(bytes == made.at(name) || disk_full) << name;
+        }
+      }
+      if (disk_full) continue;
+      ASSERT_EQ(RunProgram(SETUP_PROGRAM, dir.Path()).exit_code, 0);
+      std::string difference;
+      ASSERT_TRUE(TempDir::SameContents(reference, dir, &difference)) << difference;
+    }
   }
 }
 

@@ -108,8 +108,39 @@ TEST(CommandLineEndToEnd, SetupAndIdxconv) {
        {"-C", "missing"},
        2,
        "",
-       "vok-setup: cannot enter the directory missing\n",
+       "vok-setup: cannot enter the directory missing: no such directory\n",
        false},
+      {SETUP_PROGRAM,
+       {"-C", "VOK.SET"},
+       2,
+       "",
+       "vok-setup: cannot enter the directory VOK.SET: not a directory\n",
+       false},
+      // A long option may be cut to any prefix that no other shares.
+      {SETUP_PROGRAM, {"--he"}, 0, setup_usage + "\nCompiles", "", false},
+      {SETUP_PROGRAM, {"--h"}, 0, setup_usage + "\nCompiles", "", false},
+      {SETUP_PROGRAM, {"--vers"}, 0, "vok-setup 1.0.0\n", "", false},
+      {SETUP_PROGRAM, {"--dir=board"}, 0, kBanner, "", true},
+      {SETUP_PROGRAM, {"--d", "board"}, 0, kBanner, "", true},
+      {SETUP_PROGRAM,
+       {"--dir"},
+       2,
+       "",
+       "vok-setup: option --directory needs a directory\n" + setup_usage,
+       false},
+      {SETUP_PROGRAM,
+       {"--help=all"},
+       2,
+       "",
+       "vok-setup: unknown option --help=all\n" + setup_usage,
+       false},
+      {SETUP_PROGRAM,
+       {"--versions"},
+       2,
+       "",
+       "vok-setup: unknown option --versions\n" + setup_usage,
+       false},
+      {SETUP_PROGRAM, {"--=x"}, 2, "", "vok-setup: unknown option --=x\n" + setup_usage, false},
       {SETUP_PROGRAM, {"-C", "board"}, 0, kBanner, "", true},
       {SETUP_PROGRAM, {"--directory=board"}, 0, kBanner, "", true},
       {IDXCONV_PROGRAM, {"--version"}, 0, "vok-idxconv 1.0.0\n", "", false},
@@ -121,6 +152,14 @@ TEST(CommandLineEndToEnd, SetupAndIdxconv) {
        "vok-idxconv: unexpected argument now\n" + idxconv_usage,
        false},
       {IDXCONV_PROGRAM, {"-C", "board"}, 0, "converts Vok 2a", "", true},
+      {IDXCONV_PROGRAM, {"--direc=board"}, 0, "converts Vok 2a", "", true},
+      {IDXCONV_PROGRAM, {"--ver"}, 0, "vok-idxconv 1.0.0\n", "", false},
+      {IDXCONV_PROGRAM,
+       {"--colour"},
+       2,
+       "",
+       "vok-idxconv: unknown option --colour\n" + idxconv_usage,
+       false},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(testing::Message() << c.program << " " << testing::PrintToString(c.args));
@@ -141,6 +180,72 @@ TEST(CommandLineEndToEnd, SetupAndIdxconv) {
     const bool board_used = !std::filesystem::is_empty(dir.Join("board"));
     EXPECT_EQ(board_used, c.runs && std::string(c.program) == SETUP_PROGRAM);
   }
+}
+
+// What a program says of itself reaches its reader whole or the program
+// says that it did not: help lines fit a terminal of 80 columns, and help or
+// a version that standard output cannot take exits 2 with a line on standard
+// error.
+TEST(CommandLineEndToEnd, HelpAndVersion) {
+  const std::pair<const char*, std::string> programs[] = {
+      {SETUP_PROGRAM, "vok-setup"},
+      {IDXCONV_PROGRAM, "vok-idxconv"},
+      {VOK_CONFIG_PROGRAM, "vok-config"},
+  };
+  for (const auto& [program, name] : programs) {
+    SCOPED_TRACE(name);
+    TempDir dir;
+    RunOptions options;
+    options.args = {"--help"};
+    const RunResult help = RunProgram(program, dir.Path(), options);
+    EXPECT_EQ(help.exit_code, 0);
+    EXPECT_NE(help.output.find("\n  -h, --help "), std::string::npos) << help.output;
+    EXPECT_TRUE(help.output.ends_with("\n"));
+    for (std::size_t at = 0; at < help.output.size();) {
+      const std::size_t end = help.output.find('\n', at);
+      EXPECT_LE(end - at, 80u) << help.output.substr(at, end - at);
+      at = end + 1;
+    }
+    for (const char* arg : {"--help", "--version"}) {
+      for (const StdoutMode mode :
+           {StdoutMode::kDevFull, StdoutMode::kClosed, StdoutMode::kBrokenPipe}) {
+        SCOPED_TRACE(testing::Message() << arg << " " << static_cast<int>(mode));
+        options.args = {arg};
+        options.stdout_mode = mode;
+        if (!testing_support::Unsupported(options).empty()) continue;
+        const RunResult failed = RunProgram(program, dir.Path(), options);
+        EXPECT_EQ(failed.exit_code, 2);
+        EXPECT_EQ(failed.error_output, name + ": standard output: write error\n");
+      }
+    }
+    EXPECT_EQ(dir.Names(), std::vector<std::string>{});
+  }
+}
+
+// A directory that the user may not enter is refused with that reason.
+TEST(CommandLineEndToEnd, DirectoryWithoutPermission) {
+  SKIP_WHERE_UNSUPPORTED(testing_support::PosixOnly("directories without permission"));
+  const std::optional<testing_support::UserId> user = testing_support::UnprivilegedUser();
+  if (testing_support::RunningAsRoot() && !user) GTEST_SKIP() << "no user to run as";
+  TempDir dir;
+  testing_support::MakeDirectory(dir.Join("board"));
+  if (user) testing_support::GiveTo(dir, *user);
+  std::filesystem::permissions(dir.Join("board"), std::filesystem::perms::owner_exec,
+                               std::filesystem::perm_options::remove);
+  RunOptions options;
+  options.user = user;
+  options.args = {"-C", "board"};
+  for (const auto& [program, name] :
+       {std::pair<const char*, std::string>{SETUP_PROGRAM, "vok-setup"},
+        {IDXCONV_PROGRAM, "vok-idxconv"}}) {
+    SCOPED_TRACE(name);
+    const RunResult result = RunProgram(program, dir.Path(), options);
+    EXPECT_EQ(result.exit_code, 2);
+    EXPECT_EQ(result.error_output,
+              name + ": cannot enter the directory board: permission denied\n");
+  }
+  std::filesystem::permissions(dir.Join("board"), std::filesystem::perms::owner_all);
+  EXPECT_TRUE(std::filesystem::is_empty(dir.Join("board")));
 }
 
 TEST(SetupEndToEnd, EmptyDirectory) {
@@ -477,10 +582,12 @@ TEST(SetupEndToEnd, ExampleStartupFileIsReadWithoutErrors) {
   EXPECT_NE(result.output.find(kCreating), std::string::npos) << result.output;
 }
 
-// A message base of 200 MiB, and real signals at moments spread over the
-// run: an interrupted run removes the files of the step in hand and ends by
-// its signal; one more run then leaves exactly the undisturbed board.
-TEST(SetupEndToEnd, InterruptedRunsLeaveNothingHalfMade) {
+// Real signals at moments spread over runs that make a message base of
+// 200 MiB: an interrupt (SIGINT, SIGTERM, SIGHUP in turn) ends a run by its
+// signal, with the files of the step in hand removed and named, or none; a
+// kill leaves them for the next run to clean up. One more run then leaves
+// exactly the undisturbed board, with no file of its own left over.
+TEST(SetupEndToEnd, StoppedRunsAreFinishedByTheNextRun) {
   SKIP_WHERE_UNSUPPORTED(testing_support::PosixOnly("signals to send to a program"));
   const std::string startup = "message-total 12800\nmessage-size 16384\ncallers 60000\n";
   TempDir reference;
@@ -488,64 +595,47 @@ TEST(SetupEndToEnd, InterruptedRunsLeaveNothingHalfMade) {
   std::chrono::microseconds took{};
   ASSERT_EQ(testing_support::RunTimed(SETUP_PROGRAM, reference.Path(), {}, &took).exit_code, 0);
   const long undisturbed = static_cast<long>(took.count());
-  const std::vector<int> signals = testing_support::InterruptSignals();
-  const std::string said[] = {
-      "", "Interrupted: ZIBBA.SYS removed\r\n", "Interrupted: ZIBBA.IDX removed\r\n",
-      "Interrupted: ZIBBA.IDX and ZIBBA.DAT removed\r\n", "Interrupted: ZIBBA.CLR removed\r\n"};
-  int ended_by_signal = 0;
-  for (int i = 0; i < 12; ++i) {
-    SCOPED_TRACE(i);
-    TempDir dir;
-    dir.Write("VOK.SET", startup);
-    Child child(SETUP_PROGRAM, dir.Path());
-    std::this_thread::sleep_for(std::chrono::microseconds(undisturbed * i / 11));
-    child.Signal(signals[i % 3]);
-    const RunResult cut = child.Wait();
-    if (cut.signal != 0) {
-      ++ended_by_signal;
-      EXPECT_EQ(cut.signal, signals[i % 3]);
-      bool known = false;
-      for (const std::string& line : said) {
-        known |= cut.output.ends_with("\r\n" + line) || cut.output == line;
+  // The lines an interrupted run may end with; a run stopped before or
+  // between the steps says nothing.
+  const std::string said[] = {"", "Interrupted: ZIBBA.IDX removed\r\n",
+                              "Interrupted: ZIBBA.IDX and ZIBBA.DAT removed\r\n",
+                              "Interrupted: ZIBBA.CLR removed\r\n"};
+  const struct {
+    const char* name;
+    std::vector<int> signals;
+  } cases[] = {{"interrupted", testing_support::InterruptSignals()},
+               {"killed", {testing_support::KillSignal()}}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const bool killed = c.signals.front() == testing_support::KillSignal();
+    int ended_by_signal = 0;
+    for (int i = 0; i < 12; ++i) {
+      SCOPED_TRACE(i);
+      TempDir dir;
+      dir.Write("VOK.SET", startup);
+      const int signal = c.signals[static_cast<std::size_t>(i) % c.signals.size()];
+      Child child(SETUP_PROGRAM, dir.Path());
+      std::this_thread::sleep_for(std::chrono::microseconds(undisturbed * i / 11));
+      child.Signal(signal);
+      const RunResult cut = child.Wait();
+      if (cut.signal != 0) {
+        ++ended_by_signal;
+        EXPECT_EQ(cut.signal, signal);
+        bool known = killed;
+        for (const std::string& line : said) {
+          known |= cut.output.ends_with("\r\n" + line) || cut.output == line;
+        }
+        EXPECT_TRUE(known) << cut.output;
+      } else {
+        EXPECT_EQ(cut.exit_code, 0);
       }
-      EXPECT_TRUE(known) << cut.output;
-    } else {
-      EXPECT_EQ(cut.exit_code, 0);
+      const RunResult rerun = RunSetup(dir);
+      EXPECT_EQ(rerun.exit_code, 0);
+      std::string difference;
+      EXPECT_TRUE(TempDir::SameContents(reference, dir, &difference)) << difference;
     }
-    const RunResult rerun = RunSetup(dir);
-    EXPECT_EQ(rerun.exit_code, 0);
-    std::string difference;
-    EXPECT_TRUE(TempDir::SameContents(reference, dir, &difference)) << difference;
+    EXPECT_GT(ended_by_signal, 0);
   }
-  EXPECT_GT(ended_by_signal, 0);
-}
-
-// SIGKILL at moments spread over whole runs that make a message base of
-// 200 MiB: one more run cleans up what the killed run left and gives exactly
-// the undisturbed board, with no file of its own left over.
-TEST(SetupEndToEnd, KilledRunsAreFinishedByTheNextRun) {
-  SKIP_WHERE_UNSUPPORTED(testing_support::PosixOnly("signals to send to a program"));
-  const std::string startup = "message-total 12800\nmessage-size 16384\ncallers 60000\n";
-  TempDir reference;
-  reference.Write("VOK.SET", startup);
-  std::chrono::microseconds took{};
-  ASSERT_EQ(testing_support::RunTimed(SETUP_PROGRAM, reference.Path(), {}, &took).exit_code, 0);
-  const long undisturbed = static_cast<long>(took.count());
-  int killed = 0;
-  for (int i = 0; i < 12; ++i) {
-    SCOPED_TRACE(i);
-    TempDir dir;
-    dir.Write("VOK.SET", startup);
-    Child child(SETUP_PROGRAM, dir.Path());
-    std::this_thread::sleep_for(std::chrono::microseconds(undisturbed * i / 11));
-    child.Signal(testing_support::KillSignal());
-    killed += child.Wait().signal == testing_support::KillSignal();
-    const RunResult rerun = RunSetup(dir);
-    EXPECT_EQ(rerun.exit_code, 0);
-    std::string difference;
-    EXPECT_TRUE(TempDir::SameContents(reference, dir, &difference)) << difference;
-  }
-  EXPECT_GT(killed, 0);
 }
 
 // A kill at each system call of a run in turn, as strace makes it, on a new
@@ -581,6 +671,58 @@ TEST(SetupEndToEnd, KilledAtEachSystemCall) {
       EXPECT_EQ(rerun.exit_code, 0);
       ASSERT_TRUE(TempDir::SameContents(reference, dir, &difference)) << difference;
     }
+  }
+}
+
+// Where the directory cannot rename without replacing (renameat2 refused
+// with EINVAL or ENOSYS), the new system file gets its name by a second link
+// and the old name removed; where it takes no links either, by a plain
+// renaming after the look-up made under the directory's lock. Each way the
+// board is exactly an undisturbed run's.
+TEST(SetupEndToEnd, NewSystemFileNamedWhereRenamingCannotRefuseToReplace) {
+  SKIP_WHERE_UNSUPPORTED(testing_support::NoSystemCallTracer());
+  const std::string startup = "node 5\nmessage-total 3\n";
+  TempDir reference;
+  reference.Write("VOK.SET", startup);
+  const RunResult undisturbed = RunSetup(reference);
+  ASSERT_EQ(undisturbed.exit_code, 0);
+  const std::string link = "link(\"ZIBBASYS.NEW\", \"ZIBBA.SYS\")";
+  const std::string unlink = "unlink(\"ZIBBASYS.NEW\")";
+  const std::string rename = "rename(\"ZIBBASYS.NEW\", \"ZIBBA.SYS\")";
+  const struct {
+    std::vector<std::string> injected;
+    std::vector<std::string> named_by;  // the calls that gave the name, as strace shows them
+  } cases[] = {
+      {{"renameat2:error=EINVAL"}, {link, unlink}},
+      {{"renameat2:error=ENOSYS"}, {link, unlink}},
+      {{"renameat2:error=ENOSYS", "link,linkat:error=EPERM"}, {rename}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(testing::PrintToString(c.injected));
+    TempDir dir;
+    dir.Write("VOK.SET", startup);
+    TempDir scratch;
+    RunOptions options;
+    options.tracer = {"strace", "-qq",
+                      "-o",     scratch.Join("calls"),
+                      "-e",     "trace=renameat2,link,linkat,rename,renameat,unlink,unlinkat"};
+    for (const std::string& fault : c.injected) {
+      options.tracer.insert(options.tracer.end(), {"-e", "inject=" + fault});
+    }
+    const RunResult result = RunSetup(dir, options);
+    EXPECT_EQ(result.exit_code, 0);
+    EXPECT_EQ(result.output, undisturbed.output);
+    const std::vector<unsigned char> log = TempDir::ReadPath(scratch.Join("calls"));
+    const std::string calls(log.begin(), log.end());
+    for (const std::string& call : c.named_by) {
+      // "link(...)   = 0", padded to a column.
+      const std::size_t at = calls.find("\n" + call);
+      ASSERT_NE(at, std::string::npos) << call << "\n" << calls;
+      const std::string line = calls.substr(at + 1, calls.find('\n', at + 1) - at - 1);
+      EXPECT_TRUE(line.ends_with(" = 0")) << line;
+    }
+    std::string difference;
+    EXPECT_TRUE(TempDir::SameContents(reference, dir, &difference)) << difference;
   }
 }
 

@@ -30,9 +30,9 @@ struct Outcome {
 };
 
 std::string entered;  // the directory that the last run entered
-bool Enter(const std::string& path) {
+std::string Enter(const std::string& path) {
   entered = path;
-  return path != "missing";
+  return path == "missing" ? "no such directory" : "";
 }
 
 Outcome RunConfig(MemFileSystem& fs, const std::vector<std::string>& args) {
@@ -116,41 +116,33 @@ TEST(BoardCheckTest, LineNumbersAreAnEditorsCount) {
                 "VOK.SET:2: error: Not a command: \"nod 5\"\n");
 }
 
-TEST(BoardCheckTest, WarningsForWhatSetupTakesButWasLikelyNotMeant) {
-  MemFileSystem fs;
-  fs.Put("vok.set",
-         "max-baud 115200\nnode five\nnode 12x 7\nzone yes\nnet off\nfile-prefix ab cd\n"
-         "topic technical Technical talk about computers\nmax-baud 2400 ; fine\n"
-         "event 9:15 65536 b\n");
-  const Outcome check = RunConfig(fs, {"check"});
-  EXPECT_EQ(check.code, 0);
-  EXPECT_EQ(check.out,
-            "vok.set:1: warning: 115200 is over 65535; vok-setup stores 49664\n"
-            "vok.set:2: warning: \"five\" is no number; vok-setup stores 0\n"
-            "vok.set:3: warning: node is given again; this line overrides line 2\n"
-            "vok.set:3: warning: \"12x\" is read as 12\n"
-            "vok.set:3: warning: words after the value are ignored: \"7\"\n"
-            "vok.set:4: warning: \"yes\" gives 0 for zone, not 1\n"
-            "vok.set:6: warning: words after the value are ignored: \"cd\"\n"
-            "vok.set:7: warning: topic name \"technical\" is cut to \"technica\"\n"
-            "vok.set:7: warning: topic description is cut to its first 24 characters: "
-            "\"Technical talk about com\"\n"
-            "vok.set:8: warning: max-baud is given again; this line overrides line 1\n"
-            "vok.set:9: warning: event number 65536 is over 65535; vok-setup stores 0\n"
-            "ZIBBA.SYS: note: missing; vok-setup will make it\n"
-            "ZIBBA.IDX: note: missing; vok-setup will make it (6000 bytes)\n"
-            "ZIBBA.DAT: note: missing; vok-setup will make it (102400 bytes)\n"
-            "ZIBBA.CLR: note: missing; vok-setup will make it (14000 bytes)\n");
-}
-
 // The mistakes that setup takes in silence: each startup text and the lines
-// check says of it (the notes about the missing board files left out).
+// check says of it (the notes about the missing board files left out), under
+// the name the startup file has; warnings alone leave the exit code 0.
 TEST(BoardCheckTest, WarningsTable) {
   const std::string long_line = "node 5" + std::string(249, ' ') + "net 7\n";
   const struct {
     std::string text;
     std::string said;
+    std::string name = "VOK.SET";
   } cases[] = {
+      {"max-baud 115200\nmax-baud 2400 ; fine\n",
+       "vok.set:1: warning: 115200 is over 65535; vok-setup stores 49664\n"
+       "vok.set:2: warning: max-baud is given again; this line overrides line 1\n",
+       "vok.set"},
+      {"node five\nnode 12x 7\n",
+       "VOK.SET:1: warning: \"five\" is no number; vok-setup stores 0\n"
+       "VOK.SET:2: warning: node is given again; this line overrides line 1\n"
+       "VOK.SET:2: warning: \"12x\" is read as 12\n"
+       "VOK.SET:2: warning: words after the value are ignored: \"7\"\n"},
+      {"zone yes\nnet off\n", "VOK.SET:1: warning: \"yes\" gives 0 for zone, not 1\n"},
+      {"file-prefix ab cd\n", "VOK.SET:1: warning: words after the value are ignored: \"cd\"\n"},
+      {"topic technical Technical talk about computers\n",
+       "VOK.SET:1: warning: topic name \"technical\" is cut to \"technica\"\n"
+       "VOK.SET:1: warning: topic description is cut to its first 24 characters: "
+       "\"Technical talk about com\"\n"},
+      {"event 9:15 65536 b\n",
+       "VOK.SET:1: warning: event number 65536 is over 65535; vok-setup stores 0\n"},
       {"message-topics 5\n",
        "VOK.SET:1: warning: \"message-topics\" is read by its first nine characters: vok-setup "
        "sets "
@@ -183,6 +175,13 @@ TEST(BoardCheckTest, WarningsTable) {
        "VOK.SET:1: warning: the line is over 255 characters: vok-setup reads column 256 on as a "
        "line "
        "of its own: \"net 7\"\n"},
+      // 255 characters and the line end: setup reads the line end as a line
+      // of its own, and counts it; 254 are one line.
+      {"node 5" + std::string(249, ' ') + "\r\nnet 7\n",
+       "VOK.SET:1: warning: the line has 255 characters or more: vok-setup counts column 256 on, "
+       "which it skips, as a line of its own, so its line numbers after it run ahead of an "
+       "editor's\n"},
+      {"node 5" + std::string(248, ' ') + "\nnet 7\n", ""},
       {"\xEF\xBB\xBFzone 2\n",
        "VOK.SET:1: error: Not a command: \"\\xef\\xbb\\xbfzone 2\"\n"
        "VOK.SET:1: warning: the file starts with a UTF-8 byte-order mark (EF BB BF), which "
@@ -242,16 +241,19 @@ TEST(BoardCheckTest, WarningsTable) {
   for (const auto& c : cases) {
     SCOPED_TRACE(c.text);
     MemFileSystem fs;
-    fs.Put("VOK.SET", c.text);
+    fs.Put(c.name, c.text);
     const Outcome check = RunConfig(fs, {"check"});
     std::string said;
     for (std::size_t at = 0; at < check.out.size();) {
       const std::size_t end = check.out.find('\n', at) + 1;
       const std::string line = check.out.substr(at, end - at);
-      if (line.starts_with("VOK.SET")) said += line;
+      if (line.starts_with(c.name)) said += line;
       at = end;
     }
     EXPECT_EQ(said, c.said);
+    if (c.said.find(": error: ") == std::string::npos) {
+      EXPECT_EQ(check.code, 0);
+    }
   }
 }
 
@@ -665,7 +667,7 @@ TEST(BoardCheckTest, CommandLine) {
       {{"--directory", "missing", "dump"},
        2,
        "",
-       "vok-config: cannot enter the directory missing\n",
+       "vok-config: cannot enter the directory missing: no such directory\n",
        "missing"},
       {{"--", "check"}, 0, "VOK.SET: warning", "", ""},
   };

@@ -29,8 +29,10 @@ Outcome RunCommand(const common::RunContext& context, const std::vector<std::str
     context.out.Write("vok-config " VOK_VERSION "\n");
     return Outcome::Ok();
   }
-  if (!line.directory.empty() && !enter(line.directory)) {
-    return CannotRun("cannot enter the directory " + line.directory);
+  if (!line.directory.empty()) {
+    if (const std::string why = enter(line.directory); !why.empty()) {
+      return CannotRun("cannot enter the directory " + line.directory + ": " + why);
+    }
   }
   // Readers share the lock: they wait only for a run that changes the board.
   const common::BoardLock lock = common::LockBoard(context, common::LockMode::kShared);

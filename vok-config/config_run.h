@@ -10,8 +10,8 @@
 
 namespace vok_config {
 
-// Enters the directory that -C names; false when it cannot.
-using EnterDirectory = bool (*)(const std::string& path);
+// Enters the directory that -C names; "" when it did, else why it cannot.
+using EnterDirectory = std::string (*)(const std::string& path);
 
 // Returns the outcome, said on standard error: ok; failed with exit code 1
 // (errors found, or fields that no startup file can give) or 2 (it cannot

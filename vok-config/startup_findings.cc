@@ -198,6 +198,17 @@ void StartupFindings::CheckLine(const setup::StartupLine& line) {
   }
 }
 
+void StartupFindings::SkippedLine(const setup::StartupLine& line) {
+  // What follows the 255th character may be nothing but the line end: the
+  // line numbers of vok-setup's reports run ahead all the same.
+  if (line.piece == 0) return;
+  Warn(line, "the line has " + std::to_string(line.piece * 255) +
+                 " characters or more: vok-setup counts column " +
+                 std::to_string(line.piece * 255 + 1) +
+                 " on, which it skips, as a line of its own, so its line numbers after it run "
+                 "ahead of an editor's");
+}
+
 void StartupFindings::Warn(const setup::StartupLine& line, const std::string& message) {
   findings_.Add(file_, line.editor_line, Severity::kWarning, message);
 }

@@ -21,6 +21,7 @@ class StartupFindings final : public setup::StartupObserver {
   void MissingFile(const char* name) override;
   void UnreadableFile(const char* name) override;
   void ShownLine(const unsigned char*) override {}
+  void SkippedLine(const setup::StartupLine& line) override;
   void BadLine(const setup::StartupLine& line, const char* message) override;
   void AppliedLine(const setup::StartupLine& line, const setup::KeywordRow& row,
                    const setup::SettingWords& words) override;

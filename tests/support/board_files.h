@@ -2,6 +2,8 @@
 // record layout, for comparing what the programs produce.
 #pragma once
 
+#include <algorithm>
+#include <cstddef>
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -36,6 +38,25 @@ inline void PutWord(std::vector<unsigned char>& bytes, std::size_t offset, std::
 
 inline std::uint16_t GetWord(const std::vector<unsigned char>& bytes, std::size_t offset) {
   return static_cast<std::uint16_t>(bytes[offset] | (bytes[offset + 1] << 8));
+}
+
+// True when `index` is as long as `before` and each of its 120-byte records
+// (and a trailing piece) is wholly as in `before` or wholly as in `after`.
+inline bool EveryRecordWhole(const std::vector<unsigned char>& index,
+                             const std::vector<unsigned char>& before,
+                             const std::vector<unsigned char>& after) {
+  constexpr std::ptrdiff_t kRecord = 120;
+  if (index.size() != before.size() || after.size() != before.size()) return false;
+  const auto size = static_cast<std::ptrdiff_t>(index.size());
+  for (std::ptrdiff_t at = 0; at < size; at += kRecord) {
+    const auto record = index.begin() + at;
+    const auto end = record + std::min(kRecord, size - at);
+    if (!std::equal(record, end, before.begin() + at) &&
+        !std::equal(record, end, after.begin() + at)) {
+      return false;
+    }
+  }
+  return true;
 }
 
 }  // namespace testing_support

@@ -73,8 +73,20 @@ class CrashFile final : public common::File {
 
 }  // namespace
 
-CrashFileSystem::CrashFileSystem(const MemFileSystem& start, std::size_t crash_after, unsigned seed)
-    : crash_after_(crash_after), random_(seed), keep_all_(seed == 0) {
+std::vector<CrashChoice> CrashChoices(unsigned seeds) {
+  std::vector<CrashChoice> choices;
+  for (unsigned seed = 0; seed < seeds; ++seed) choices.push_back({seed, Tear::kBySeed});
+  choices.push_back({0, Tear::kEvenSectors});
+  choices.push_back({0, Tear::kOddSectors});
+  return choices;
+}
+
+CrashFileSystem::CrashFileSystem(const MemFileSystem& start, std::size_t crash_after, unsigned seed,
+                                 Tear tear)
+    : crash_after_(crash_after),
+      random_(seed),
+      keep_all_(seed == 0 || tear != Tear::kBySeed),
+      tear_(tear) {
   for (const auto& [name, entry] : start.entries) {
     auto inode = std::make_unique<Inode>();
     inode->now = entry.data;
@@ -124,13 +136,17 @@ void CrashFileSystem::TakeCrash() {
         continue;
       }
       // Whole, not at all, or the sectors of the write that happened to
-      // reach the disk, any of them.
-      const unsigned choice = keep_all_ ? 1 : random_() % 3;
+      // reach the disk, any of them, or those of one parity.
+      const unsigned choice = tear_ != Tear::kBySeed ? 2 : keep_all_ ? 1 : random_() % 3;
       if (choice == 0) continue;
       const std::uint64_t end = change.offset + change.bytes.size();
       for (std::uint64_t from = change.offset; from < end;) {
         const std::uint64_t to = std::min(end, (from / kSector + 1) * kSector);
-        if (choice == 1 || random_() % 2 == 0) {
+        const bool even = from / kSector % 2 == 0;
+        const bool kept = tear_ == Tear::kEvenSectors  ? even
+                          : tear_ == Tear::kOddSectors ? !even
+                                                       : choice == 1 || random_() % 2 == 0;
+        if (kept) {
           if (data.size() < to) data.resize(to);
           std::copy(change.bytes.begin() + static_cast<std::ptrdiff_t>(from - change.offset),
                     change.bytes.begin() + static_cast<std::ptrdiff_t>(to - change.offset),

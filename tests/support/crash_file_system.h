@@ -9,7 +9,10 @@
 //   any subset, in order (one that no longer applies is skipped).
 //
 // The choices come from the seed; seed 0 keeps every change whole, which is
-// what a kill of the process leaves.
+// what a kill of the process leaves. A tear makes no choice: it keeps every
+// directory change and, of every write, the sectors of one parity alone, so
+// that each write of more than one sector is sure to be torn, inside every
+// record that spans one of its sector boundaries.
 #pragma once
 
 #include <cstddef>
@@ -25,10 +28,24 @@
 
 namespace testing_support {
 
+// What a crash keeps of each write: as the seed chooses, or only its even or
+// only its odd sectors (numbered from the start of the file).
+enum class Tear { kBySeed, kEvenSectors, kOddSectors };
+
+struct CrashChoice {
+  unsigned seed = 0;
+  Tear tear = Tear::kBySeed;
+};
+// Seeds 0 (a kill) to `seeds` - 1, then the two tears.
+std::vector<CrashChoice> CrashChoices(unsigned seeds);
+
 class CrashFileSystem final : public common::FileSystem {
  public:
   // Starts from the files of `start`, all on the disk.
-  CrashFileSystem(const MemFileSystem& start, std::size_t crash_after, unsigned seed);
+  CrashFileSystem(const MemFileSystem& start, std::size_t crash_after, unsigned seed,
+                  Tear tear = Tear::kBySeed);
+  CrashFileSystem(const MemFileSystem& start, std::size_t crash_after, CrashChoice choice)
+      : CrashFileSystem(start, crash_after, choice.seed, choice.tear) {}
   ~CrashFileSystem() override;
 
   common::Opened OpenRead(std::string_view name) override;
@@ -83,6 +100,7 @@ class CrashFileSystem final : public common::FileSystem {
   std::size_t crash_after_;
   std::mt19937 random_;
   bool keep_all_;
+  Tear tear_;
   std::size_t operations_ = 0;
   bool crashed_ = false;
   MemFileSystem after_crash_;

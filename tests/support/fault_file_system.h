@@ -44,7 +44,7 @@ class TestInterrupts final : public common::InterruptFlag {
 };
 
 // A fault that never comes: the file system only counts the operations.
-inline constexpr Fault kCountOnly{Op::kAny, static_cast<std::size_t>(-1)};
+inline constexpr Fault kCountOnly{.at = static_cast<std::size_t>(-1)};
 
 class FaultFileSystem final : public common::FileSystem {
  public:

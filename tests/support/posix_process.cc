@@ -104,6 +104,16 @@ Child::Child(const std::string& program, const std::string& directory, const Run
   for (std::string& arg : argv_text) argv.push_back(arg.data());
   argv.push_back(nullptr);
 
+  // A coverage build's programs write their figures under a directory of
+  // their own, so that a run killed or failed while it writes them spoils no
+  // other run's; the coverage script merges them afterwards.
+  std::string coverage_prefix;
+  if (const char* root = std::getenv("VOK_CHILD_GCOV_PREFIX")) {
+    static int started = 0;
+    coverage_prefix =
+        std::string(root) + "/" + std::to_string(::getpid()) + "-" + std::to_string(++started);
+  }
+
   process_ = std::make_unique<Process>();
   Process& p = *process_;
   deadline_ = std::chrono::steady_clock::now() + std::chrono::seconds(options.timeout_seconds);
@@ -159,6 +169,7 @@ Child::Child(const std::string& program, const std::string& directory, const Run
         ChildFail("setuid");
       }
     }
+    if (!coverage_prefix.empty()) ::setenv("GCOV_PREFIX", coverage_prefix.c_str(), 1);
     ::execvp(argv[0], argv.data());
     ChildFail("exec");
   }
