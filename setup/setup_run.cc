@@ -169,7 +169,7 @@ Outcome SetupRun::WriteSystemFile() {
 bool Stops(const Outcome& outcome) { return outcome.IsInterrupted() || outcome.IsUnlisted(); }
 
 Outcome SetupRun::MakeDataFiles() {
-  const Outcome message_base = MakeMessageBase();
+  Outcome message_base = MakeMessageBase();
   if (Stops(message_base)) return message_base;
   const Outcome callers = MakeCallerFile();
   return callers.IsOk() ? message_base : callers;
@@ -183,11 +183,11 @@ Outcome SetupRun::MakeMessageBase() {
     console_.Write("A message base already exists\r\n");
     return Outcome::Ok();
   }
-  const Outcome journal = RemoveJournalOfTheOldIndex();
+  Outcome journal = RemoveJournalOfTheOldIndex();
   if (!journal.IsOk()) return journal;
   note_.Begin(Step::kMessageBase);
   bool index_made = false;
-  const Outcome index_whole = Preallocate(kIndexData, common::CreateMode::kNew, &index_made);
+  Outcome index_whole = Preallocate(kIndexData, common::CreateMode::kNew, &index_made);
   if (Stops(index_whole)) return index_whole;
   Outcome outcome = index_whole;
   // Without an index the message base is made anew, and so is a data file
@@ -198,7 +198,7 @@ Outcome SetupRun::MakeMessageBase() {
     console_.Write(data.Entry() + " kept as it is\r\n");
   } else {
     bool data_made = false;
-    const Outcome data_whole = Preallocate(kMessageData, common::CreateMode::kReplace, &data_made);
+    Outcome data_whole = Preallocate(kMessageData, common::CreateMode::kReplace, &data_made);
     if (Stops(data_whole)) return data_whole;
     if (outcome.IsOk()) outcome = data_whole;
     // An index without its data file would pass for a whole message base:
@@ -226,7 +226,7 @@ Outcome SetupRun::RemoveJournalOfTheOldIndex() {
   if (!journal.Found()) return Outcome::Ok();
   // Gone, and its removal on the disk, before the new index is made: the
   // journal of the old one is never taken for the new one's.
-  const Outcome removed = fs_.Remove(journal.Entry());
+  Outcome removed = fs_.Remove(journal.Entry());
   if (removed.IsUnlisted()) return removed;
   if (removed.IsOk() && fs_.SyncDirectory()) {
     status_.Write(journal.Entry() + " removed: it belonged to the " + common::kIndexFile +
@@ -248,7 +248,7 @@ Outcome SetupRun::MakeCallerFile() {
   }
   note_.Begin(Step::kCallerFile);
   bool made = false;
-  const Outcome outcome = Preallocate(kCallerData, common::CreateMode::kNew, &made);
+  Outcome outcome = Preallocate(kCallerData, common::CreateMode::kNew, &made);
   if (Stops(outcome)) return outcome;
   note_.Commit();
   return outcome;
