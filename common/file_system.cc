@@ -1,5 +1,7 @@
 #include "common/file_system.h"
 
+#include <algorithm>
+
 #include "common/ascii.h"
 
 namespace common {
@@ -14,14 +16,15 @@ bool SameNameIgnoringCase(std::string_view a, std::string_view b) {
   return true;
 }
 
-std::optional<std::string> MatchName(const std::vector<std::string>& entries,
-                                     std::string_view name) {
-  const std::string* best = nullptr;
+Lookup MatchName(const std::vector<std::string>& entries, std::string_view name) {
+  Lookup found;
   for (const std::string& entry : entries) {
-    if (SameNameIgnoringCase(entry, name) && (best == nullptr || entry < *best)) best = &entry;
+    if (SameNameIgnoringCase(entry, name)) found.entries.push_back(entry);
   }
-  if (best == nullptr) return std::nullopt;
-  return *best;
+  if (found.entries.empty()) return found;
+  std::sort(found.entries.begin(), found.entries.end());
+  found.presence = Presence::kFound;
+  return found;
 }
 
 }  // namespace common

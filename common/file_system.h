@@ -12,6 +12,8 @@
 #include <string_view>
 #include <vector>
 
+#include "common/outcome.h"
+
 namespace common {
 
 // The outcome of a read or a write: whether it failed, and how many bytes
@@ -106,48 +108,66 @@ struct DirectoryFacts {
   std::uint64_t block_size = 1;
 };
 
+// What a look-up of a name answers: the entries found, that there is none,
+// or nothing for sure, when the directory could not be listed (at its start
+// or part-way): a name that the listing did not reach may still be there, so
+// "unknown" is never taken for "absent".
+enum class Presence { kFound, kAbsent, kUnknown };
+
+struct Lookup {
+  Presence presence = Presence::kAbsent;
+  // Found: every entry that the name matches without regard to case, in
+  // byte order; more than one where names differ only in case. The first is
+  // the one that every operation by that name works on.
+  std::vector<std::string> entries;
+
+  bool Found() const { return presence == Presence::kFound; }
+  bool Unknown() const { return presence == Presence::kUnknown; }
+  // The entry as it stands in the directory; only when found.
+  const std::string& Entry() const { return entries.front(); }
+};
+
+// A file opened, or made, by name: null when that failed, and what the
+// look-up of the name answered before. kUnknown: the directory could not be
+// listed, and nothing was touched.
+struct Opened {
+  FileHandle file;
+  Presence presence = Presence::kAbsent;
+
+  bool Unknown() const { return presence == Presence::kUnknown; }
+};
+
+// Every operation by name lists the directory to find the name. One whose
+// listing fails answers so (kUnknown, Outcome::Unlisted()) and touches
+// nothing; the caller stops, saying so.
 class FileSystem {
  public:
   virtual ~FileSystem() = default;
-  virtual FileHandle OpenRead(std::string_view name) = 0;
-  virtual FileHandle OpenReadWrite(std::string_view name) = 0;
+  virtual Opened OpenRead(std::string_view name) = 0;
+  virtual Opened OpenReadWrite(std::string_view name) = 0;
   // kNew opens the file for reading and writing, kReplace for writing. A new
   // file gets the name as given.
-  virtual FileHandle Create(std::string_view name, CreateMode mode) = 0;
-  // The directory entry that the name refers to, spelled as it stands in the
-  // directory, even one that cannot be opened; none when no entry matches.
-  virtual std::optional<std::string> EntryName(std::string_view name) = 0;
-  bool Exists(std::string_view name) { return EntryName(name).has_value(); }
-  // Every entry that the name matches without regard to case, in byte order
-  // (the first is the one EntryName gives): more than one where names differ
-  // only in case. Empty when none matches.
-  virtual std::vector<std::string> EntryNames(std::string_view name) {
-    std::optional<std::string> entry = EntryName(name);
-    if (!entry) return {};
-    return {*entry};
-  }
-  // Removes the file that the name refers to; false when there is none or it
-  // cannot be removed.
-  virtual bool Remove(std::string_view name) = 0;
+  virtual Opened Create(std::string_view name, CreateMode mode) = 0;
+  // The directory entries that the name refers to, even ones that cannot be
+  // opened.
+  virtual Lookup Find(std::string_view name) = 0;
+  // Removes the file that the name refers to; failed when there is none or
+  // it cannot be removed.
+  virtual Outcome Remove(std::string_view name) = 0;
   // Gives the file that `from` refers to the name `to`, spelled as given.
-  // Never replaces a file: false when one matches `to` (in any case), when
+  // Never replaces a file: failed when one matches `to` (in any case), when
   // none matches `from`, or when the renaming fails.
-  virtual bool Rename(std::string_view from, std::string_view to) = 0;
+  virtual Outcome Rename(std::string_view from, std::string_view to) = 0;
   // Makes the directory's own changes durable (files made, renamed and
   // removed), as Sync does for a file's bytes. False when that failed.
   virtual bool SyncDirectory() = 0;
-  // True once a listing of the directory has failed, at its start or
-  // part-way. Names cannot be told present or absent then: every later
-  // operation by name fails without touching anything, and the run is to
-  // stop, saying so.
-  virtual bool ListingFailed() const = 0;
   // What the entry that the name refers to is, and whether this user may
   // write it. Only looks: nothing is opened for writing. By default every
   // entry is a writable file.
   virtual EntryFacts Inspect(std::string_view name) {
-    const bool exists = Exists(name);
-    if (ListingFailed()) return {};
-    return {exists ? EntryKind::kFile : EntryKind::kAbsent, true};
+    const Lookup found = Find(name);
+    if (found.Unknown()) return {};
+    return {found.Found() ? EntryKind::kFile : EntryKind::kAbsent, true};
   }
   // What the directory offers: by default a directory that takes new files,
   // of unknown free space.
@@ -168,10 +188,9 @@ std::string ChangeDirectory(const std::string& path);
 // regard to case. Bytes with the high bit set compare as they are.
 bool SameNameIgnoringCase(std::string_view a, std::string_view b);
 
-// The directory entry that `name` refers to: of the entries that match it
-// without regard to case, the first in byte order of names (so "ZIBBA.IDX"
-// before "zibba.idx"), however the name is spelled. None when none matches.
-std::optional<std::string> MatchName(const std::vector<std::string>& entries,
-                                     std::string_view name);
+// The look-up of `name` in a whole listing: the entries that match it
+// without regard to case, in byte order of names (so "ZIBBA.IDX" before
+// "zibba.idx"), however the name is spelled.
+Lookup MatchName(const std::vector<std::string>& entries, std::string_view name);
 
 }  // namespace common

@@ -35,7 +35,8 @@ TEST(MatchNameTest, FirstInByteOrderHoweverTheNameIsSpelled) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    EXPECT_EQ(MatchName(c.entries, c.wanted), c.match);
+    const Lookup found = MatchName(c.entries, c.wanted);
+    EXPECT_EQ(found.Found() ? std::optional<std::string>(found.Entry()) : std::nullopt, c.match);
   }
 }
 
@@ -55,7 +56,7 @@ class OsFileSystemTest : public ::testing::Test {
 
 TEST_F(OsFileSystemTest, CreateReusesAnEntryOfAnyCase) {
   dir_.Write("zibba.dat", "old contents");
-  FileHandle file = fs_.Create("ZIBBA.DAT", CreateMode::kReplace);
+  FileHandle file = fs_.Create("ZIBBA.DAT", CreateMode::kReplace).file;
   ASSERT_TRUE(file);
   const unsigned char byte = 26;
   EXPECT_EQ(file->Write(&byte, 1).count, 1u);
@@ -65,29 +66,29 @@ TEST_F(OsFileSystemTest, CreateReusesAnEntryOfAnyCase) {
 }
 
 TEST_F(OsFileSystemTest, NewFileGetsTheNameAsGiven) {
-  FileHandle file = fs_.Create("ZIBBA.CLR", CreateMode::kReplace);
+  FileHandle file = fs_.Create("ZIBBA.CLR", CreateMode::kReplace).file;
   ASSERT_TRUE(file);
   EXPECT_TRUE(file->Close());
   EXPECT_EQ(dir_.Names(), std::vector<std::string>{"ZIBBA.CLR"});
-  EXPECT_TRUE(fs_.Exists("zibba.clr"));
+  EXPECT_TRUE(fs_.Find("zibba.clr").Found());
 }
 
 TEST_F(OsFileSystemTest, CreateNewNeverEmptiesAnExistingFile) {
   dir_.Write("Zibba.Sys", "keep");
-  EXPECT_FALSE(fs_.Create("ZIBBA.SYS", CreateMode::kNew));
+  EXPECT_FALSE(fs_.Create("ZIBBA.SYS", CreateMode::kNew).file);
   EXPECT_EQ(dir_.Read("Zibba.Sys"), testing_support::Bytes("keep"));
 }
 
 TEST_F(OsFileSystemTest, DirectoryCountsAsPresentButNeverOpens) {
   ASSERT_TRUE(std::filesystem::create_directory("Zibba.Idx"));
-  EXPECT_TRUE(fs_.Exists("zibba.idx"));
-  EXPECT_FALSE(fs_.OpenRead("zibba.idx"));
-  EXPECT_FALSE(fs_.OpenReadWrite("zibba.idx"));
-  EXPECT_FALSE(fs_.Create("ZIBBA.IDX", CreateMode::kReplace));
+  EXPECT_TRUE(fs_.Find("zibba.idx").Found());
+  EXPECT_FALSE(fs_.OpenRead("zibba.idx").file);
+  EXPECT_FALSE(fs_.OpenReadWrite("zibba.idx").file);
+  EXPECT_FALSE(fs_.Create("ZIBBA.IDX", CreateMode::kReplace).file);
 }
 
 TEST_F(OsFileSystemTest, ReadsWritesAndSeeks) {
-  FileHandle file = fs_.Create("ZIBBA.SYS", CreateMode::kNew);
+  FileHandle file = fs_.Create("ZIBBA.SYS", CreateMode::kNew).file;
   ASSERT_TRUE(file);
   const unsigned char data[] = {1, 2, 3, 4};
   EXPECT_EQ(file->Write(data, 4).count, 4u);

@@ -4,6 +4,8 @@
 // the program then ends by that signal, as the shell expects.
 #pragma once
 
+#include "common/outcome.h"
+
 namespace common {
 
 class InterruptFlag {
@@ -22,9 +24,6 @@ class NoInterrupts final : public InterruptFlag {
 // The flag of work that nothing interrupts.
 inline const NoInterrupts kNeverInterrupted;
 
-// What a run returns when it stopped for an interrupt.
-inline constexpr int kInterrupted = -1;
-
 // The process's own interrupts (SIGINT, SIGTERM and SIGHUP on POSIX), caught
 // and recorded from the moment this is made. Make one per process.
 class ProcessInterrupts final : public InterruptFlag {
@@ -33,8 +32,8 @@ class ProcessInterrupts final : public InterruptFlag {
   int Pending() const override;
 };
 
-// The process's exit: `code` as the exit code, or, when the run returned
-// kInterrupted, the end by the recorded signal (so a shell sees 128 + n).
-int EndProcess(int code, const InterruptFlag& interrupts);
+// The process's exit: the outcome's exit code, or, when the run was
+// interrupted, the end by the recorded signal (so a shell sees 128 + n).
+int EndProcess(const Outcome& outcome, const InterruptFlag& interrupts);
 
 }  // namespace common

@@ -2,6 +2,10 @@
 // own calls: posix_file_system.cc or windows_file_system.cc, as CMake chooses.
 #pragma once
 
+#include <optional>
+#include <string>
+#include <vector>
+
 #include "common/file_system.h"
 
 namespace common {
@@ -12,15 +16,13 @@ class OsFileSystem final : public FileSystem {
   OsFileSystem(const OsFileSystem&) = delete;
   OsFileSystem& operator=(const OsFileSystem&) = delete;
 
-  FileHandle OpenRead(std::string_view name) override;
-  FileHandle OpenReadWrite(std::string_view name) override;
-  FileHandle Create(std::string_view name, CreateMode mode) override;
-  std::optional<std::string> EntryName(std::string_view name) override;
-  std::vector<std::string> EntryNames(std::string_view name) override;
-  bool Remove(std::string_view name) override;
-  bool Rename(std::string_view from, std::string_view to) override;
+  Opened OpenRead(std::string_view name) override;
+  Opened OpenReadWrite(std::string_view name) override;
+  Opened Create(std::string_view name, CreateMode mode) override;
+  Lookup Find(std::string_view name) override;
+  Outcome Remove(std::string_view name) override;
+  Outcome Rename(std::string_view from, std::string_view to) override;
   bool SyncDirectory() override;
-  bool ListingFailed() const override { return listing_failed_; }
   // POSIX: stat(2) and faccessat(2) with the effective ids. Windows: the
   // entry's attributes.
   EntryFacts Inspect(std::string_view name) override;
@@ -33,13 +35,13 @@ class OsFileSystem final : public FileSystem {
   void WaitBeforeRetry(std::chrono::milliseconds pause) override;
 
  private:
-  // The entry of the current directory that the name refers to; none when
-  // there is none or the listing failed (then set for good).
-  std::optional<std::string> Resolve(std::string_view name);
-  // Every entry that matches the name, in the listing's order.
-  std::vector<std::string> List(std::string_view name);
-
-  bool listing_failed_ = false;
+  // Every entry of the current directory that matches the name, in the
+  // listing's order; none when the listing failed.
+  static std::optional<std::vector<std::string>> List(std::string_view name);
+  // The platform's removal of an entry, and its renaming to a name that
+  // the look-up found free (never replacing a file); false when it failed.
+  static bool RemoveEntry(const std::string& entry);
+  static bool RenameEntry(const std::string& entry, const std::string& to);
 };
 
 }  // namespace common

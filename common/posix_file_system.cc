@@ -9,6 +9,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstdio>
+#include <optional>
 #include <string>
 #include <type_traits>
 
@@ -129,14 +130,11 @@ int OpenDirectory() { return OpenRetrying(".", O_RDONLY | O_DIRECTORY); }
 
 }  // namespace
 
-std::vector<std::string> OsFileSystem::List(std::string_view name) {
-  if (listing_failed_) return {};
+std::optional<std::vector<std::string>> OsFileSystem::List(std::string_view name) {
   DIR* dir = RetryInterrupted([] { return ::opendir("."); }, [](DIR* d) { return d == nullptr; });
-  if (dir == nullptr) {
-    listing_failed_ = true;
-    return {};
-  }
+  if (dir == nullptr) return std::nullopt;
   std::vector<std::string> entries;
+  bool failed = false;
   for (;;) {
     // A directory read that a signal cut short is tried again, from where it was.
     const dirent* entry = RetryInterrupted([dir] { return ::readdir(dir); },
@@ -144,43 +142,42 @@ std::vector<std::string> OsFileSystem::List(std::string_view name) {
     if (entry == nullptr) {
       // The end of the listing, or a failure part-way, after which any name
       // may still be there.
-      listing_failed_ = errno != 0;
+      failed = errno != 0;
       break;
     }
     const std::string_view entry_name(entry->d_name);
     if (SameNameIgnoringCase(entry_name, name)) entries.emplace_back(entry_name);
   }
   ::closedir(dir);
+  if (failed) return std::nullopt;
   return entries;
 }
 
-FileHandle OsFileSystem::OpenRead(std::string_view name) {
-  const std::optional<std::string> path = Resolve(name);
-  if (!path) return nullptr;
-  return OpenWith(*path, O_RDONLY);
+Opened OsFileSystem::OpenRead(std::string_view name) {
+  const Lookup found = Find(name);
+  if (!found.Found()) return {nullptr, found.presence};
+  return {OpenWith(found.Entry(), O_RDONLY), Presence::kFound};
 }
 
-FileHandle OsFileSystem::OpenReadWrite(std::string_view name) {
-  const std::optional<std::string> path = Resolve(name);
-  if (!path) return nullptr;
-  return OpenWith(*path, O_RDWR);
+Opened OsFileSystem::OpenReadWrite(std::string_view name) {
+  const Lookup found = Find(name);
+  if (!found.Found()) return {nullptr, found.presence};
+  return {OpenWith(found.Entry(), O_RDWR), Presence::kFound};
 }
 
-FileHandle OsFileSystem::Create(std::string_view name, CreateMode mode) {
-  const std::optional<std::string> path = Resolve(name);
-  if (listing_failed_) return nullptr;
+Opened OsFileSystem::Create(std::string_view name, CreateMode mode) {
+  const Lookup found = Find(name);
   // A file is made only where no file of the name is: one that is there
   // after all makes the creation fail, never replaced.
-  if (!path) return OpenWith(std::string(name), O_RDWR | O_CREAT | O_EXCL, true);
-  if (mode == CreateMode::kNew) return nullptr;
+  if (found.presence == Presence::kAbsent) {
+    return {OpenWith(std::string(name), O_RDWR | O_CREAT | O_EXCL, true), Presence::kAbsent};
+  }
+  if (found.Unknown() || mode == CreateMode::kNew) return {nullptr, found.presence};
   // The entry as it stands: its case, and a link's target, are kept.
-  return OpenWith(*path, O_WRONLY | O_CREAT | O_TRUNC);
+  return {OpenWith(found.Entry(), O_WRONLY | O_CREAT | O_TRUNC), Presence::kFound};
 }
 
-bool OsFileSystem::Remove(std::string_view name) {
-  const std::optional<std::string> path = Resolve(name);
-  return path && ::unlink(path->c_str()) == 0;
-}
+bool OsFileSystem::RemoveEntry(const std::string& entry) { return ::unlink(entry.c_str()) == 0; }
 
 namespace {
 
@@ -204,19 +201,16 @@ bool CannotDoThat(int error) {
 
 }  // namespace
 
-bool OsFileSystem::Rename(std::string_view from, std::string_view to) {
-  const std::optional<std::string> source = Resolve(from);
-  if (!source || Resolve(to) || listing_failed_) return false;
-  const std::string target(to);
-  if (RenameNoReplace(source->c_str(), target.c_str()) == 0) return true;
+bool OsFileSystem::RenameEntry(const std::string& entry, const std::string& to) {
+  if (RenameNoReplace(entry.c_str(), to.c_str()) == 0) return true;
   if (!CannotDoThat(errno)) return false;
   // No atomic renaming without replacing here: a second name, then the old
   // one removed. link(2) fails, as renaming must, when the name is taken.
-  if (::link(source->c_str(), target.c_str()) == 0) return ::unlink(source->c_str()) == 0;
+  if (::link(entry.c_str(), to.c_str()) == 0) return ::unlink(entry.c_str()) == 0;
   if (!CannotDoThat(errno)) return false;
-  // No links either (FAT, some network shares): the look-up above, made
+  // No links either (FAT, some network shares): the look-up before, made
   // under the directory's lock, found no file of the new name.
-  return ::rename(source->c_str(), target.c_str()) == 0;
+  return ::rename(entry.c_str(), to.c_str()) == 0;
 }
 
 bool OsFileSystem::SyncDirectory() {
@@ -230,19 +224,20 @@ bool OsFileSystem::SyncDirectory() {
 }
 
 EntryFacts OsFileSystem::Inspect(std::string_view name) {
-  const std::optional<std::string> path = Resolve(name);
-  if (listing_failed_) return {};
-  if (!path) return {EntryKind::kAbsent, false};
+  const Lookup found = Find(name);
+  if (found.Unknown()) return {};
+  if (!found.Found()) return {EntryKind::kAbsent, false};
+  const std::string& path = found.Entry();
   struct stat info;
   EntryFacts facts{EntryKind::kOther, false};
   // A link is followed, as an open follows it; one to nothing is no file.
-  if (::stat(path->c_str(), &info) == 0) {
+  if (::stat(path.c_str(), &info) == 0) {
     facts.kind = S_ISREG(info.st_mode)   ? EntryKind::kFile
                  : S_ISDIR(info.st_mode) ? EntryKind::kDirectory
                                          : EntryKind::kOther;
   }
   // The effective ids, as an open by this process is judged.
-  facts.writable = ::faccessat(AT_FDCWD, path->c_str(), W_OK, AT_EACCESS) == 0;
+  facts.writable = ::faccessat(AT_FDCWD, path.c_str(), W_OK, AT_EACCESS) == 0;
   return facts;
 }
 

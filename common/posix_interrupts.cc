@@ -43,8 +43,8 @@ ProcessInterrupts::ProcessInterrupts() {
 
 int ProcessInterrupts::Pending() const { return pending_signal; }
 
-int EndProcess(int code, const InterruptFlag& interrupts) {
-  if (code != kInterrupted) return code;
+int EndProcess(const Outcome& outcome, const InterruptFlag& interrupts) {
+  if (!outcome.IsInterrupted()) return outcome.ExitCode();
   const int signal = interrupts.Pending();
   if (signal == 0) return 1;
   struct sigaction action {};

@@ -18,21 +18,23 @@ constexpr char kOptionsHelp[] =
 
 }  // namespace
 
-int RunCommandLine(const RunContext& context, const Operands& args, const Program& program,
-                   std::string (*enter)(const std::string& path),
-                   const std::function<bool()>& output_whole) {
+Outcome RunCommandLine(const RunContext& context, const Operands& args, const Program& program,
+                       std::string (*enter)(const std::string& path),
+                       const std::function<bool()>& output_whole) {
   const ProgramText& text = program.text;
   const std::string name = text.name;
   // An answer that did not reach its reader is none: a dump redirected to
   // a full disk would leave an empty startup file.
-  const auto answered = [&](int code) {
+  const auto answered = [&](const Outcome& outcome) {
     const bool whole = output_whole();
-    if (code == kInterrupted || whole) return code;
+    if (outcome.IsInterrupted() || whole) return outcome;
     context.status.Write(name + ": standard output: write error\n");
-    return kUsageError;
+    return Outcome::Failed({}, kUsageError);
   };
   // Every way out of a program whose output is its answer asks so.
-  const auto end = [&](int code) { return program.output_is_answer ? answered(code) : code; };
+  const auto end = [&](const Outcome& outcome) {
+    return program.output_is_answer ? answered(outcome) : outcome;
+  };
   Operands operands;
   ReadOptions read =
       ParseProgramOptions(args, [&](const std::string& arg) -> std::optional<std::string> {
@@ -47,19 +49,19 @@ int RunCommandLine(const RunContext& context, const Operands& args, const Progra
   }
   if (read.error) {
     context.status.Write(name + ": " + *read.error + "\n" + text.usage);
-    return end(kUsageError);
+    return end(Outcome::Failed({}, kUsageError));
   }
   if (options.help || options.version) {
     context.out.Write(options.help
                           ? std::string(text.usage) + "\n" + text.about() + "\n" + kOptionsHelp
                           : name + " " VOK_VERSION "\n");
-    return answered(0);
+    return answered(Outcome::Ok());
   }
   if (!options.directory.empty()) {
     if (const std::string why = enter(options.directory); !why.empty()) {
       context.status.Write(name + ": cannot enter the directory " + options.directory + ": " + why +
                            "\n");
-      return end(kUsageError);
+      return end(Outcome::Failed({}, kUsageError));
     }
   }
   return end(program.run(context, operands));
@@ -71,14 +73,14 @@ int ProgramMain(int argc, char** argv, const Program& program) {
   OsFileSystem fs;
   StdoutConsole out(interrupts);
   StderrConsole status(interrupts);
-  const int code =
+  const Outcome outcome =
       RunCommandLine({fs, out, status, interrupts}, {argv + 1, argv + argc}, program,
                      ChangeDirectory, [&out, stdout_open] { return stdout_open && out.Finish(); });
-  return EndProcess(code, interrupts);
+  return EndProcess(outcome, interrupts);
 }
 
 int ProgramMain(int argc, char** argv, const ProgramText& text,
-                int (*run)(const RunContext& context)) {
+                Outcome (*run)(const RunContext& context)) {
   return ProgramMain(
       argc, argv,
       Program{text, nullptr, nullptr,

@@ -1,7 +1,8 @@
 // The front door of every program of the tool set: the process's streams,
 // interrupts and file system made ready, the command line read (--help,
 // --version, -C DIR, and the program's own operands), the directory entered,
-// the program run, and the process ended by its exit code or the interrupt.
+// the program run, and the process ended by its outcome's exit code or the
+// interrupt.
 // Nothing is touched before the command line has been read whole.
 #pragma once
 
@@ -10,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "common/outcome.h"
 #include "common/run_context.h"
 
 namespace common {
@@ -35,8 +37,8 @@ struct Program {
   // What the operands lack for a run, when the command line asks for no
   // --help or --version; nothing when they lack nothing. Null: nothing.
   std::optional<std::string> (*missing)(const Operands& operands) = nullptr;
-  // The run in the directory: the exit code, or kInterrupted.
-  std::function<int(const RunContext& context, const Operands& operands)> run;
+  // The run in the directory, and how it ended.
+  std::function<Outcome(const RunContext& context, const Operands& operands)> run;
   // The standard output is the program's answer: when it does not all reach
   // its reader, the exit code is 2, and standard error says so.
   bool output_is_answer = false;
@@ -47,15 +49,15 @@ struct Program {
 // names (exit 2 when `enter` says why it cannot), and otherwise returns what
 // the run returns. Help, a version, or the run of a program whose output is
 // its answer, that standard output did not take whole (`output_whole`
-// tells) exits 2 with a line on standard error.
-int RunCommandLine(const RunContext& context, const Operands& args, const Program& program,
-                   std::string (*enter)(const std::string& path),
-                   const std::function<bool()>& output_whole);
+// tells) fails with exit code 2 and a line on standard error.
+Outcome RunCommandLine(const RunContext& context, const Operands& args, const Program& program,
+                       std::string (*enter)(const std::string& path),
+                       const std::function<bool()>& output_whole);
 
 // The whole `main` of a program.
 int ProgramMain(int argc, char** argv, const Program& program);
 // The same for a program that takes no operands.
 int ProgramMain(int argc, char** argv, const ProgramText& text,
-                int (*run)(const RunContext& context));
+                Outcome (*run)(const RunContext& context));
 
 }  // namespace common

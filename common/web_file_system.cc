@@ -84,17 +84,18 @@ class WebFile final : public File {
   bool open_ = true;
 };
 
-WebEntry* Find(const std::string& name) {
+WebEntry* EntryOf(const std::string& name) {
   for (WebEntry& entry : WebDirectory()) {
     if (entry.name == name) return &entry;
   }
   return nullptr;
 }
 
-FileHandle OpenEntry(const std::optional<std::string>& name) {
-  const WebEntry* entry = name ? Find(*name) : nullptr;
-  if (entry == nullptr) return nullptr;
-  return std::make_unique<WebFile>(entry->file);
+// The file that a look-up found, opened.
+Opened OpenEntry(const Lookup& found) {
+  const WebEntry* entry = found.Found() ? EntryOf(found.Entry()) : nullptr;
+  if (entry == nullptr) return {nullptr, found.presence};
+  return {std::make_unique<WebFile>(entry->file), found.presence};
 }
 
 }  // namespace
@@ -104,7 +105,8 @@ std::vector<WebEntry>& WebDirectory() {
   return entries;
 }
 
-std::vector<std::string> OsFileSystem::List(std::string_view name) {
+// The page's directory is listed whole, always.
+std::optional<std::vector<std::string>> OsFileSystem::List(std::string_view name) {
   std::vector<std::string> entries;
   for (const WebEntry& entry : WebDirectory()) {
     if (SameNameIgnoringCase(entry.name, name)) entries.push_back(entry.name);
@@ -112,35 +114,31 @@ std::vector<std::string> OsFileSystem::List(std::string_view name) {
   return entries;
 }
 
-FileHandle OsFileSystem::OpenRead(std::string_view name) { return OpenEntry(Resolve(name)); }
+Opened OsFileSystem::OpenRead(std::string_view name) { return OpenEntry(Find(name)); }
 
-FileHandle OsFileSystem::OpenReadWrite(std::string_view name) { return OpenEntry(Resolve(name)); }
+Opened OsFileSystem::OpenReadWrite(std::string_view name) { return OpenEntry(Find(name)); }
 
-FileHandle OsFileSystem::Create(std::string_view name, CreateMode mode) {
-  const std::optional<std::string> path = Resolve(name);
-  if (!path) {
+Opened OsFileSystem::Create(std::string_view name, CreateMode mode) {
+  const Lookup found = Find(name);
+  if (!found.Found()) {
     WebDirectory().push_back({std::string(name), VokHostCreate()});
-    return std::make_unique<WebFile>(WebDirectory().back().file);
+    return {std::make_unique<WebFile>(WebDirectory().back().file), Presence::kAbsent};
   }
-  if (mode == CreateMode::kNew) return nullptr;
-  const WebEntry* entry = Find(*path);
-  if (VokHostEmpty(entry->file) != 0) return nullptr;
-  return std::make_unique<WebFile>(entry->file);
+  if (mode == CreateMode::kNew) return {nullptr, Presence::kFound};
+  const WebEntry* entry = EntryOf(found.Entry());
+  if (VokHostEmpty(entry->file) != 0) return {nullptr, Presence::kFound};
+  return {std::make_unique<WebFile>(entry->file), Presence::kFound};
 }
 
-bool OsFileSystem::Remove(std::string_view name) {
-  const std::optional<std::string> path = Resolve(name);
-  if (!path) return false;
+bool OsFileSystem::RemoveEntry(const std::string& entry) {
   std::vector<WebEntry>& entries = WebDirectory();
   entries.erase(std::find_if(entries.begin(), entries.end(),
-                             [&path](const WebEntry& entry) { return entry.name == *path; }));
+                             [&entry](const WebEntry& each) { return each.name == entry; }));
   return true;
 }
 
-bool OsFileSystem::Rename(std::string_view from, std::string_view to) {
-  const std::optional<std::string> source = Resolve(from);
-  if (!source || Resolve(to)) return false;
-  Find(*source)->name = std::string(to);
+bool OsFileSystem::RenameEntry(const std::string& entry, const std::string& to) {
+  EntryOf(entry)->name = to;
   return true;
 }
 
@@ -148,7 +146,7 @@ bool OsFileSystem::SyncDirectory() { return true; }
 
 // Every opened file is a file the page holds, and may be written.
 EntryFacts OsFileSystem::Inspect(std::string_view name) {
-  if (!Resolve(name)) return {EntryKind::kAbsent, false};
+  if (!Find(name).Found()) return {EntryKind::kAbsent, false};
   return {EntryKind::kFile, true};
 }
 

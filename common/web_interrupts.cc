@@ -7,6 +7,6 @@ ProcessInterrupts::ProcessInterrupts() = default;
 
 int ProcessInterrupts::Pending() const { return 0; }
 
-int EndProcess(int code, const InterruptFlag&) { return code == kInterrupted ? 1 : code; }
+int EndProcess(const Outcome& outcome, const InterruptFlag&) { return outcome.ExitCode(); }
 
 }  // namespace common

@@ -112,57 +112,56 @@ std::uint64_t Fingerprint(const std::wstring& text) {
 
 }  // namespace
 
-std::vector<std::string> OsFileSystem::List(std::string_view name) {
-  if (listing_failed_) return {};
+std::optional<std::vector<std::string>> OsFileSystem::List(std::string_view name) {
   WIN32_FIND_DATAA found;
   const HANDLE search = ::FindFirstFileA("*", &found);
   if (search == INVALID_HANDLE_VALUE) {
     // Only a drive's root lacks "." and "..", and may be empty.
-    listing_failed_ = ::GetLastError() != ERROR_FILE_NOT_FOUND;
-    return {};
+    if (::GetLastError() != ERROR_FILE_NOT_FOUND) return std::nullopt;
+    return std::vector<std::string>{};
   }
   std::vector<std::string> entries;
   do {
     const std::string_view entry(found.cFileName);
     if (SameNameIgnoringCase(entry, name)) entries.emplace_back(entry);
   } while (::FindNextFileA(search, &found));
-  listing_failed_ = ::GetLastError() != ERROR_NO_MORE_FILES;
+  const bool failed = ::GetLastError() != ERROR_NO_MORE_FILES;
   ::FindClose(search);
+  if (failed) return std::nullopt;
   return entries;
 }
 
-FileHandle OsFileSystem::OpenRead(std::string_view name) {
-  const std::optional<std::string> path = Resolve(name);
-  if (!path) return nullptr;
-  return OpenWith(*path, GENERIC_READ, OPEN_EXISTING);
+Opened OsFileSystem::OpenRead(std::string_view name) {
+  const Lookup found = Find(name);
+  if (!found.Found()) return {nullptr, found.presence};
+  return {OpenWith(found.Entry(), GENERIC_READ, OPEN_EXISTING), Presence::kFound};
 }
 
-FileHandle OsFileSystem::OpenReadWrite(std::string_view name) {
-  const std::optional<std::string> path = Resolve(name);
-  if (!path) return nullptr;
-  return OpenWith(*path, GENERIC_READ | GENERIC_WRITE, OPEN_EXISTING);
+Opened OsFileSystem::OpenReadWrite(std::string_view name) {
+  const Lookup found = Find(name);
+  if (!found.Found()) return {nullptr, found.presence};
+  return {OpenWith(found.Entry(), GENERIC_READ | GENERIC_WRITE, OPEN_EXISTING), Presence::kFound};
 }
 
-FileHandle OsFileSystem::Create(std::string_view name, CreateMode mode) {
-  const std::optional<std::string> path = Resolve(name);
-  if (listing_failed_) return nullptr;
+Opened OsFileSystem::Create(std::string_view name, CreateMode mode) {
+  const Lookup found = Find(name);
   // A file is made only where no file of the name is: one that is there
   // after all makes the creation fail, never replaced.
-  if (!path) return OpenWith(std::string(name), GENERIC_READ | GENERIC_WRITE, CREATE_NEW);
-  if (mode == CreateMode::kNew) return nullptr;
-  return OpenWith(*path, GENERIC_WRITE, TRUNCATE_EXISTING);
+  if (found.presence == Presence::kAbsent) {
+    return {OpenWith(std::string(name), GENERIC_READ | GENERIC_WRITE, CREATE_NEW),
+            Presence::kAbsent};
+  }
+  if (found.Unknown() || mode == CreateMode::kNew) return {nullptr, found.presence};
+  return {OpenWith(found.Entry(), GENERIC_WRITE, TRUNCATE_EXISTING), Presence::kFound};
 }
 
-bool OsFileSystem::Remove(std::string_view name) {
-  const std::optional<std::string> path = Resolve(name);
-  return path && ::DeleteFileA(path->c_str()) != 0;
+bool OsFileSystem::RemoveEntry(const std::string& entry) {
+  return ::DeleteFileA(entry.c_str()) != 0;
 }
 
-bool OsFileSystem::Rename(std::string_view from, std::string_view to) {
-  const std::optional<std::string> source = Resolve(from);
-  if (!source || Resolve(to) || listing_failed_) return false;
+bool OsFileSystem::RenameEntry(const std::string& entry, const std::string& to) {
   // Without MOVEFILE_REPLACE_EXISTING the move fails when the name is taken.
-  return ::MoveFileExA(source->c_str(), std::string(to).c_str(), MOVEFILE_WRITE_THROUGH) != 0;
+  return ::MoveFileExA(entry.c_str(), to.c_str(), MOVEFILE_WRITE_THROUGH) != 0;
 }
 
 // NTFS journals its directories itself, and MOVEFILE_WRITE_THROUGH has made a
@@ -170,10 +169,11 @@ bool OsFileSystem::Rename(std::string_view from, std::string_view to) {
 bool OsFileSystem::SyncDirectory() { return true; }
 
 EntryFacts OsFileSystem::Inspect(std::string_view name) {
-  const std::optional<std::string> path = Resolve(name);
-  if (listing_failed_) return {};
-  if (!path) return {EntryKind::kAbsent, false};
-  const DWORD attributes = ::GetFileAttributesA(path->c_str());
+  const Lookup found = Find(name);
+  if (found.Unknown()) return {};
+  if (!found.Found()) return {EntryKind::kAbsent, false};
+  const std::string& path = found.Entry();
+  const DWORD attributes = ::GetFileAttributesA(path.c_str());
   if (attributes == INVALID_FILE_ATTRIBUTES) return {EntryKind::kOther, false};
   if ((attributes & FILE_ATTRIBUTE_DIRECTORY) != 0) return {EntryKind::kDirectory, false};
   // The read-only attribute is what stops a write here; the access lists are

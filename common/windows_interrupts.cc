@@ -52,8 +52,8 @@ ProcessInterrupts::ProcessInterrupts() { ::SetConsoleCtrlHandler(Record, TRUE); 
 
 int ProcessInterrupts::Pending() const { return pending_signal.load(); }
 
-int EndProcess(int code, const InterruptFlag& interrupts) {
-  if (code != kInterrupted) return code;
+int EndProcess(const Outcome& outcome, const InterruptFlag& interrupts) {
+  if (!outcome.IsInterrupted()) return outcome.ExitCode();
   return interrupts.Pending() != 0 ? kControlCExit : 1;
 }
 

@@ -6,7 +6,11 @@
 #include <map>
 #include <utility>
 
+#include "common/board_layout.h"
 #include "common/board_lock.h"
+#include "common/coding.h"
+#include "common/crc32.h"
+#include "idxconv/index_records.h"
 #include "idxconv/undo_journal.h"
 #include "tests/support/board_files.h"
 #include "tests/support/crash_file_system.h"
@@ -201,8 +205,8 @@ class SparseIndex final : public common::File {
 class SparseFileSystem final : public common::FileSystem {
  public:
   explicit SparseFileSystem(SparseIndex& index) : index_(index) {}
-  common::FileHandle OpenRead(std::string_view name) override { return others.OpenRead(name); }
-  common::FileHandle OpenReadWrite(std::string_view name) override {
+  common::Opened OpenRead(std::string_view name) override { return others.OpenRead(name); }
+  common::Opened OpenReadWrite(std::string_view name) override {
     if (!common::SameNameIgnoringCase(name, "zibba.idx")) return others.OpenReadWrite(name);
     struct Ref final : common::File {
       explicit Ref(SparseIndex& f) : f(f) {}
@@ -216,20 +220,17 @@ class SparseFileSystem final : public common::FileSystem {
       bool Close() override { return f.Close(); }
       SparseIndex& f;
     };
-    return std::make_unique<Ref>(index_);
+    return {std::make_unique<Ref>(index_), common::Presence::kFound};
   }
-  common::FileHandle Create(std::string_view name, common::CreateMode mode) override {
+  common::Opened Create(std::string_view name, common::CreateMode mode) override {
     return others.Create(name, mode);
   }
-  std::optional<std::string> EntryName(std::string_view name) override {
-    return others.EntryName(name);
-  }
-  bool Remove(std::string_view name) override { return others.Remove(name); }
-  bool Rename(std::string_view from, std::string_view to) override {
+  common::Lookup Find(std::string_view name) override { return others.Find(name); }
+  common::Outcome Remove(std::string_view name) override { return others.Remove(name); }
+  common::Outcome Rename(std::string_view from, std::string_view to) override {
     return others.Rename(from, to);
   }
   bool SyncDirectory() override { return others.SyncDirectory(); }
-  bool ListingFailed() const override { return false; }
   common::LockTry TryLockDirectory(common::LockMode) override {
     return {common::LockTry::kTaken, std::make_unique<common::HeldLock>()};
   }
@@ -288,7 +289,7 @@ TEST(IndexRunTest, FaultSweep) {
     StringConsole ignored;
     common::NullConsole quiet;
     common::NoInterrupts none;
-    ASSERT_EQ(idxconv::Run({counting, ignored, quiet, none}, group), 0);
+    ASSERT_EQ(idxconv::Run({counting, ignored, quiet, none}, group).ExitCode(), 0);
     // The operation fails once, from then on, or as a short write, or an
     // interrupt comes at it.
     for (const Fault kind : {Fault{}, Fault{.forever = true}, Fault{.short_write = true},
@@ -305,14 +306,15 @@ TEST(IndexRunTest, FaultSweep) {
         FaultFileSystem fs(mem, fault);
         StringConsole console;
         StringConsole status;
-        const int code = idxconv::Run({fs, console, status, fs.Interrupts()}, group);
+        const common::Outcome outcome = idxconv::Run({fs, console, status, fs.Interrupts()}, group);
+        const int code = outcome.ExitCode();
         if (fs.Injected() == 0) break;
         const std::vector<unsigned char>& after = mem.entries["ZIBBA.IDX"].data;
         ASSERT_EQ(after.size(), original.size());
         const std::string& out = console.text;
         const bool journal_left = mem.entries.count(kJournalFile) != 0;
         EXPECT_EQ(out.rfind(kBanner, 0), 0u);
-        if (code == common::kInterrupted) {
+        if (outcome.IsInterrupted()) {
           EXPECT_EQ(kind.interrupt, SIGINT);
           // Stopped once it had started (not while it waited for the lock):
           // it says so.
@@ -380,7 +382,7 @@ TEST(IndexRunTest, CrashAtEveryOperation) {
     StringConsole clean_console;
     common::NullConsole status;
     common::NoInterrupts none;
-    ASSERT_EQ(idxconv::Run({clean, clean_console, status, none}, group), 0);
+    ASSERT_EQ(idxconv::Run({clean, clean_console, status, none}, group).ExitCode(), 0);
     const std::vector<unsigned char> converted = clean.Now().entries.at("zibba.idx").data;
     ASSERT_NE(converted, original);
     for (std::size_t n = 1; n <= clean.Operations(); ++n) {
@@ -399,7 +401,7 @@ TEST(IndexRunTest, CrashAtEveryOperation) {
         }
         StringConsole again;
         StringConsole said;
-        ASSERT_EQ(idxconv::Run({after, again, said, none}, group), 0);
+        ASSERT_EQ(idxconv::Run({after, again, said, none}, group).ExitCode(), 0);
         EXPECT_EQ(again.text, clean_console.text);
         ASSERT_EQ(after.entries.size(), 1u);
         ASSERT_TRUE(after.entries.at("zibba.idx").data == converted);
@@ -423,7 +425,7 @@ TEST(IndexRunTest, CrashWhileUndoingAJournal) {
   common::NoInterrupts none;
   testing_support::CrashFileSystem clean(board, 0, 0);
   StringConsole clean_console;
-  ASSERT_EQ(idxconv::Run({clean, clean_console, status, none}, 1), 0);
+  ASSERT_EQ(idxconv::Run({clean, clean_console, status, none}, 1).ExitCode(), 0);
   const std::vector<unsigned char> converted = clean.Now().entries.at("zibba.idx").data;
   // Boards that a power cut left with a journal and an index part-converted.
   std::vector<MemFileSystem> boards;
@@ -441,7 +443,7 @@ TEST(IndexRunTest, CrashWhileUndoingAJournal) {
   for (std::size_t b = 0; b < boards.size(); ++b) {
     testing_support::CrashFileSystem undo(boards[b], 0, 0);
     StringConsole ignored;
-    ASSERT_EQ(idxconv::Run({undo, ignored, status, none}, 1), 0);
+    ASSERT_EQ(idxconv::Run({undo, ignored, status, none}, 1).ExitCode(), 0);
     for (std::size_t n = 1; n <= undo.Operations(); ++n) {
       for (const testing_support::CrashChoice crash : testing_support::CrashChoices(4)) {
         SCOPED_TRACE(testing::Message() << "board " << b << " operation " << n << " seed "
@@ -451,7 +453,7 @@ TEST(IndexRunTest, CrashWhileUndoingAJournal) {
         idxconv::Run({fs, cut, status, none}, 1);
         MemFileSystem after = fs.AfterCrash();
         StringConsole again;
-        ASSERT_EQ(idxconv::Run({after, again, status, none}, 1), 0);
+        ASSERT_EQ(idxconv::Run({after, again, status, none}, 1).ExitCode(), 0);
         EXPECT_EQ(again.text, clean_console.text);
         ASSERT_TRUE(after.entries.at("zibba.idx").data == converted);
       }
@@ -461,7 +463,8 @@ TEST(IndexRunTest, CrashWhileUndoingAJournal) {
 
 // Journals that a killed run left, over an index it had half converted:
 // whole entries are rolled back and converted again; a torn one, one of
-// another group, and one of an index of another length are left alone.
+// another group, one of another format version and one of an index of
+// another length are left alone.
 TEST(IndexRunTest, JournalLeftByAKilledRun) {
   const std::vector<unsigned char> original = MixedIndex(5000);
   MemFileSystem clean;
@@ -482,15 +485,26 @@ TEST(IndexRunTest, JournalLeftByAKilledRun) {
   ASSERT_EQ(idxconv::Run(killed, ignored), 0);
   ASSERT_TRUE(killed.Crashed());
   const std::vector<unsigned char> journal = killed.AfterCrash().entries.at(kJournalFile).data;
-  ASSERT_EQ(journal.size(), 2u * 28 + 6 * 5000 + 2 * 4);
+  ASSERT_EQ(journal.size(), 2u * 32 + 6 * 5000 + 2 * 4);
 
   // The first batch converted, the second not yet.
   std::vector<unsigned char> half = original;
   std::copy(converted.begin(), converted.begin() + kBatchBytes, half.begin());
   std::vector<unsigned char> torn = journal;
-  torn[40] ^= 1;  // in the first entry
+  torn[44] ^= 1;  // in the first entry
   std::vector<unsigned char> other_group = journal;
-  other_group[28 + 6 * 4096 + 4 + 4] = 9;  // the second entry's group
+  other_group[32 + 6 * 4096 + 4 + 8] = 9;  // the second entry's group
+  std::vector<unsigned char> other_version = journal;
+  // The first entry of another format version, its checksum made right.
+  other_version[4] = 2;
+  const std::size_t first_body = 32 + 6 * kBatchRecords;
+  common::EncodeFixed32(other_version.data() + first_body,
+                        common::Crc32({other_version.data(), first_body}));
+  // An index whose first record has other bytes than the journal saved: an
+  // entry that were applied would put those back.
+  std::vector<unsigned char> edited = converted;
+  for (std::size_t i = 0; i < 6; ++i)
+    edited[108 + i] = static_cast<unsigned char>(i < 4 ? i + 1 : 0);
   std::vector<unsigned char> longer = half;
   longer.resize(half.size() + common::kIndexRecordSize);
   // Record 0 (2a before) with its first three bytes converted and the rest
@@ -521,6 +535,7 @@ TEST(IndexRunTest, JournalLeftByAKilledRun) {
       {"whole", half, journal, converted, ""},
       {"torn first entry: the index was not touched", original, torn, converted, ""},
       {"a second group's entry is not this group's", half, other_group, converted, ""},
+      {"an entry of another format version is not applied", edited, other_version, edited, ""},
       {"an index of another length", longer, journal, longer_after, ""},
       {"a record torn between the layouts", torn_record, journal, converted, ""},
       {"records written since stay", written_since, journal, written_since_after,
@@ -534,7 +549,7 @@ TEST(IndexRunTest, JournalLeftByAKilledRun) {
     fs.Put("idxconv.jnl", c.journal);
     StringConsole out, status;
     common::NoInterrupts none;
-    EXPECT_EQ(idxconv::Run({fs, out, status, none}), 0);
+    EXPECT_EQ(idxconv::Run({fs, out, status, none}).ExitCode(), 0);
     EXPECT_EQ(status.text,
               "IDXCONV.JNL: undoing the part of an interrupted conversion it holds\n" + c.kept);
     EXPECT_EQ(fs.entries.size(), 1u);
@@ -551,10 +566,11 @@ TEST(IndexRunTest, WaitsForAnotherRunAndStopsWhileWaitingOnlyForAnInterrupt) {
     StringConsole out, status;
     TestInterrupts interrupts;
     interrupts.signal = signal;
-    const int code = idxconv::Run({fs, out, status, interrupts});
+    const common::Outcome outcome = idxconv::Run({fs, out, status, interrupts});
+    const int code = outcome.ExitCode();
     EXPECT_EQ(status.text, common::kWaitingLine);
     if (signal != 0) {
-      EXPECT_EQ(code, common::kInterrupted);
+      EXPECT_TRUE(outcome.IsInterrupted());
       EXPECT_EQ(out.text, "");
       EXPECT_TRUE(fs.log.empty());
     } else {
@@ -593,7 +609,7 @@ TEST(IndexRunTest, OnlyTheBatchThatHoldsA2aRecordIsWrittenBack) {
     const std::size_t batch = old / kBatchRecords;
     const std::size_t batch_records = std::min(kBatchRecords, records - batch * kBatchRecords);
     EXPECT_EQ(writes, (std::vector<std::string>{
-                          "write IDXCONV.JNL 0 " + std::to_string(28 + 6 * batch_records + 4),
+                          "write IDXCONV.JNL 0 " + std::to_string(32 + 6 * batch_records + 4),
                           "write ZIBBA.IDX " + std::to_string(batch * kBatchBytes) + " " +
                               std::to_string(batch_records * common::kIndexRecordSize)}));
     fs.log.clear();

@@ -3,51 +3,58 @@
 #include <algorithm>
 #include <array>
 #include <cstring>
+#include <string>
 
 #include "common/board_layout.h"
 #include "common/coding.h"
 #include "common/crc32.h"
-#include "idxconv/batch.h"
-#include "idxconv/index_conversion.h"
+#include "idxconv/index_records.h"
 
 namespace idxconv {
 
 namespace {
 
 constexpr unsigned char kMagic[4] = {'I', 'D', 'X', 'J'};
-constexpr std::size_t kGroupOffset = 4;
-constexpr std::size_t kIndexSizeOffset = 8;
-constexpr std::size_t kPositionOffset = 16;
-constexpr std::size_t kCountOffset = 24;
-constexpr std::size_t kHeaderSize = 28;
+constexpr std::size_t kVersionOffset = 4;
+constexpr std::size_t kGroupOffset = 8;
+constexpr std::size_t kIndexSizeOffset = 12;
+constexpr std::size_t kPositionOffset = 20;
+constexpr std::size_t kCountOffset = 28;
+constexpr std::size_t kHeaderSize = 32;
 constexpr std::size_t kChecksumSize = 4;
 constexpr std::size_t kLargestEntry =
     kHeaderSize + kBatchRecords * common::kChangedBytes + kChecksumSize;
 
 }  // namespace
 
-JournalWriter::JournalWriter(common::FileSystem& fs, std::uint64_t index_size)
-    : fs_(fs), index_size_(index_size) {}
+JournalWriter::JournalWriter(common::FileSystem& fs, common::File& index, std::uint64_t index_size)
+    : fs_(fs), index_(index), index_size_(index_size) {}
 
 JournalWriter::~JournalWriter() {
   if (file_) file_->Close();
 }
 
-bool JournalWriter::BeginGroup() {
+common::Outcome JournalWriter::BeginGroup() {
+  // The entries of the group before would be written over while the index
+  // may not yet hold what they undo.
+  if (index_dirty_) return common::Outcome::Failed();
   if (!file_) {
-    file_ = fs_.Create(kJournalFile, common::CreateMode::kReplace);
-    if (!file_) return false;
+    common::Opened made = fs_.Create(kJournalFile, common::CreateMode::kReplace);
+    if (made.Unknown()) return common::Outcome::Unlisted();
+    if (!made.file) return common::Outcome::Failed();
+    file_ = std::move(made.file);
     entry_.resize(kLargestEntry);
   } else if (!file_->Seek(0)) {
-    return false;
+    return common::Outcome::Failed();
   }
   ++group_;
-  return true;
+  return common::Outcome::Ok();
 }
 
 bool JournalWriter::Add(std::uint64_t position, const unsigned char* records, std::size_t count) {
   unsigned char* entry = entry_.data();
   std::memcpy(entry, kMagic, sizeof kMagic);
+  common::EncodeFixed32(entry + kVersionOffset, kJournalVersion);
   common::EncodeFixed32(entry + kGroupOffset, group_);
   common::EncodeFixed64(entry + kIndexSizeOffset, index_size_);
   common::EncodeFixed64(entry + kPositionOffset, position);
@@ -74,14 +81,41 @@ bool JournalWriter::Commit() {
   return true;
 }
 
-bool JournalWriter::Remove() {
-  if (!file_) return true;
-  file_->Close();
+bool JournalWriter::WriteIndex(std::uint64_t position, const unsigned char* bytes,
+                               std::size_t size) {
+  index_dirty_ = true;
+  if (!index_.Seek(position)) return false;
+  const common::IoResult written = index_.Write(bytes, size);
+  return written.ok && written.count == size;
+}
+
+bool JournalWriter::SyncIndex() {
+  if (!index_.Sync()) return false;
+  index_dirty_ = false;
+  return true;
+}
+
+void JournalWriter::Close() {
+  if (file_) file_->Close();
   file_.reset();
-  return fs_.Remove(kJournalFile) && fs_.SyncDirectory();
+}
+
+common::Outcome JournalWriter::Remove() {
+  if (!file_) return common::Outcome::Ok();
+  if (index_dirty_) return common::Outcome::Failed();
+  Close();
+  common::Outcome removed = fs_.Remove(kJournalFile);
+  if (!removed.IsOk()) return removed;
+  return fs_.SyncDirectory() ? common::Outcome::Ok() : common::Outcome::Failed();
 }
 
 namespace {
+
+enum class RollBackResult {
+  kDone,         // every whole entry is back in the index, which is synced
+  kReadFailed,   // the journal or the index could not be read
+  kWriteFailed,  // the index could not be written or synced
+};
 
 // Reads exactly `size` bytes; false at the end of the file or on failure.
 bool ReadExactly(common::File& file, unsigned char* buffer, std::size_t size, bool* failed) {
@@ -144,18 +178,32 @@ RollBackResult Restore(common::File& index, std::uint64_t index_size, std::uint6
   return RollBackResult::kDone;
 }
 
-}  // namespace
+// A journal as a run finds it.
+class JournalReader {
+ public:
+  explicit JournalReader(common::File& journal) : journal_(journal) {}
+  // Rolls the journal's whole entries back into the index.
+  RollBackResult RollBackInto(common::File& index, std::span<unsigned char> buffer);
+  // The records that the roll-back left as they were, written since.
+  std::uint64_t KeptRecords() const { return kept_; }
 
-namespace {
+ private:
+  common::File& journal_;
+  std::uint64_t kept_ = 0;
+};
 
 // Reads the whole entry at the journal's position into `entry`, which holds
-// the largest one; false at its end, at one that is not whole, or on failure.
+// the largest one; false at its end, at one that is not whole or of another
+// format, or on failure. Past the first entry, `group` is the group that
+// the entries that count belong to.
 bool ReadEntry(common::File& journal, std::vector<unsigned char>& entry, std::uint32_t group,
                bool* failed) {
   if (!ReadExactly(journal, entry.data(), kHeaderSize, failed)) return false;
   const std::uint32_t entry_group = common::DecodeFixed32(entry.data() + kGroupOffset);
   const std::uint32_t count = common::DecodeFixed32(entry.data() + kCountOffset);
-  if (std::memcmp(entry.data(), kMagic, sizeof kMagic) != 0 || count == 0 ||
+  // An entry of another format is not read as this one.
+  if (std::memcmp(entry.data(), kMagic, sizeof kMagic) != 0 ||
+      common::DecodeFixed32(entry.data() + kVersionOffset) != kJournalVersion || count == 0 ||
       count > kBatchRecords || (group != 0 && entry_group != group)) {
     return false;
   }
@@ -163,15 +211,6 @@ bool ReadEntry(common::File& journal, std::vector<unsigned char>& entry, std::ui
   return ReadExactly(journal, entry.data() + kHeaderSize, body + kChecksumSize - kHeaderSize,
                      failed) &&
          common::DecodeFixed32(entry.data() + body) == common::Crc32({entry.data(), body});
-}
-
-}  // namespace
-
-std::optional<std::uint64_t> JournalReader::IndexSize() {
-  std::vector<unsigned char> entry(kLargestEntry);
-  bool failed = false;
-  if (!journal_.Seek(0) || !ReadEntry(journal_, entry, 0, &failed)) return std::nullopt;
-  return common::DecodeFixed64(entry.data() + kIndexSizeOffset);
 }
 
 RollBackResult JournalReader::RollBackInto(common::File& index, std::span<unsigned char> buffer) {
@@ -195,6 +234,49 @@ RollBackResult JournalReader::RollBackInto(common::File& index, std::span<unsign
   if (failed) return RollBackResult::kReadFailed;
   if (group != 0 && !index.Sync()) return RollBackResult::kWriteFailed;
   return RollBackResult::kDone;
+}
+
+// Says how many records a roll-back left as they were.
+void SayKept(common::Console& status, std::uint64_t kept) {
+  if (kept == 0) return;
+  status.Write(std::string(kJournalFile) + ": " + std::to_string(kept) +
+               (kept == 1 ? " record holds" : " records hold") +
+               " bytes that the interrupted conversion did not write, and " +
+               (kept == 1 ? "stays as it is\n" : "stay as they are\n"));
+}
+
+}  // namespace
+
+std::optional<std::uint64_t> JournalIndexSize(common::File& journal) {
+  std::vector<unsigned char> entry(kLargestEntry);
+  bool failed = false;
+  if (!journal.Seek(0) || !ReadEntry(journal, entry, 0, &failed)) return std::nullopt;
+  return common::DecodeFixed64(entry.data() + kIndexSizeOffset);
+}
+
+common::Outcome RollBackJournal(common::FileSystem& fs, common::File& index,
+                                std::span<unsigned char> buffer, common::Console& status,
+                                JournalOf whose) {
+  const common::Lookup found = fs.Find(kJournalFile);
+  if (found.Unknown()) return common::Outcome::Unlisted();
+  if (!found.Found()) return common::Outcome::Ok();
+  if (whose == JournalOf::kEarlierRun) {
+    status.Write(std::string(kJournalFile) +
+                 ": undoing the part of an interrupted conversion it holds\n");
+  }
+  common::Opened journal = fs.OpenRead(kJournalFile);
+  if (journal.Unknown()) return common::Outcome::Unlisted();
+  if (!journal.file) return ReadError();
+  JournalReader reader(*journal.file);
+  const RollBackResult undone = reader.RollBackInto(index, buffer);
+  journal.file->Close();
+  SayKept(status, reader.KeptRecords());
+  if (undone == RollBackResult::kReadFailed) return ReadError();
+  if (undone == RollBackResult::kWriteFailed) return WriteError();
+  common::Outcome removed = fs.Remove(kJournalFile);
+  if (removed.IsUnlisted()) return removed;
+  if (!removed.IsOk() || !fs.SyncDirectory()) return WriteError();
+  return common::Outcome::Ok();
 }
 
 }  // namespace idxconv

@@ -1,113 +1,328 @@
 #include "setup/setup_run.h"
 
 #include <array>
+#include <cstdint>
+#include <string>
+#include <vector>
 
+#include "common/board_layout.h"
 #include "common/board_lock.h"
 #include "common/buffered_io.h"
 #include "common/message_text.h"
+#include "common/progress_line.h"
+#include "setup/data_files.h"
+#include "setup/new_system_file.h"
 #include "setup/record_image.h"
+#include "setup/recovery.h"
 #include "setup/startup_reader.h"
+#include "setup/step_note.h"
+#include "setup/system_record.h"
 
 namespace setup {
 
 namespace {
 
+using common::Outcome;
+
 constexpr std::size_t kBlockSize = 1024;
 // Data files larger than this show their progress on a terminal.
 constexpr std::uint32_t kProgressFrom = 16u << 20;
 
-}  // namespace
+class SetupRun {
+ public:
+  explicit SetupRun(const common::RunContext& context)
+      : fs_(context.fs),
+        console_(context.out),
+        status_(context.status),
+        interrupts_(context.interrupts),
+        progress_(context.status),
+        new_system_file_(context.fs),
+        note_(context.fs) {}
 
-int Run(const common::RunContext& context) {
-  // Another run in the directory finishes before this one starts.
-  const common::BoardLock lock = common::LockBoard(context, common::LockMode::kExclusive);
-  if (lock.interrupted) return common::kInterrupted;
-  return SetupRun(context).Run();
+  // The steps in turn, each only when the one before it was done; then the
+  // outcome said.
+  Outcome Run() {
+    console_.Write("Vok configuration, version 2b, 25 Jan 88\r\n");
+    Outcome outcome = Recover();
+    if (outcome.IsOk()) outcome = OpenSystemFile();
+    if (outcome.IsOk()) outcome = Compile();
+    if (outcome.IsOk()) outcome = WriteSystemFile();
+    if (outcome.IsOk()) outcome = MakeDataFiles();
+    return End(outcome);
+  }
+
+ private:
+  // Reports and removes what a killed run left.
+  Outcome Recover();
+  // Opens or makes the system file and takes over the carried words.
+  Outcome OpenSystemFile();
+  // The record from the carried words, the defaults and the startup file.
+  Outcome Compile();
+  // Writes the record at the start of the system file and closes it.
+  Outcome WriteSystemFile();
+  // The message base, then the caller file. A data file that could not be
+  // made whole fails its step, and the run goes on with the next one: the
+  // board still gets every file it can.
+  Outcome MakeDataFiles();
+  // The message base, "ZIBBA.IDX" and "ZIBBA.DAT", when the index is missing.
+  Outcome MakeMessageBase();
+  // Removes the undo journal that a conversion of the index that is gone
+  // left, and says so on standard error. Failed when it is still there: the
+  // message base is then not made.
+  Outcome RemoveJournalOfTheOldIndex();
+  // The caller file "ZIBBA.CLR" when it is missing.
+  Outcome MakeCallerFile();
+  // Creates the data file at the size the record asks for, filled with its
+  // byte, and syncs it. kNew: only where no file of the name is. `made` is
+  // false when it could not be made ("Creation error!"); failed when it is
+  // not whole, that said.
+  Outcome Preallocate(const DataFile& data, common::CreateMode mode, bool* made);
+  // What is left of a run that stops: a system file not yet written goes,
+  // and so do the files that an interrupted step made; the outcome is said.
+  Outcome End(const Outcome& outcome);
+  // Removes the files that the interrupted step made, and says which.
+  void StopStep();
+  // True when an interrupt has come and the run is to stop.
+  bool Interrupted() const { return interrupts_.Pending() != 0; }
+
+  common::FileSystem& fs_;
+  common::Console& console_;
+  common::Console& status_;
+  const common::InterruptFlag& interrupts_;
+  common::ProgressLine progress_;
+  BoardSettings settings_;
+  // The system file as it was opened, until it is written.
+  common::FileHandle system_file_;
+  // The system file when there was none, until it has its name.
+  NewSystemFile new_system_file_;
+  StepNote note_;
+  // The files that the step in hand has made so far.
+  std::vector<std::string> made_;
+};
+
+Outcome SetupRun::Recover() {
+  const Recovery done = RecoverFromKilledRun(fs_);
+  if (done.found) {
+    std::string line = "finishing what an earlier run left unfinished";
+    const char* between = ": ";
+    if (!done.removed.empty()) {
+      line += ": " + done.removed + " removed";
+      between = "; ";
+    }
+    if (!done.kept.empty()) line += between + done.kept;
+    if (!done.stuck.empty()) line += "; " + done.stuck + " could not be removed";
+    status_.Write(line + "\n");
+  }
+  return done.outcome;
 }
 
-int Run(common::FileSystem& fs, common::Console& console) {
-  common::NullConsole status;
-  common::NoInterrupts interrupts;
-  return Run({fs, console, status, interrupts});
+Outcome SetupRun::OpenSystemFile() {
+  common::Opened opened = fs_.OpenReadWrite(common::kSystemFile);
+  if (opened.Unknown()) return Outcome::Unlisted();
+  if (!opened.file) {
+    console_.Write(std::string(" * File \"") + common::kSystemFile +
+                   "\" doesn't exist, making a new one\r\n");
+    const common::Lookup there = fs_.Find(common::kSystemFile);
+    if (there.Unknown()) return Outcome::Unlisted();
+    // A file that exists but cannot be opened is never emptied or replaced.
+    Outcome made = there.Found() ? Outcome::Failed() : new_system_file_.Create();
+    if (made.IsUnlisted()) return made;
+    if (!made.IsOk()) return Outcome::Failed(" * Can't create it!\r\n");
+    settings_.record = CarriedForNewFile();
+    return Outcome::Ok();
+  }
+  system_file_ = std::move(opened.file);
+  RecordImage image{};
+  const common::IoResult read = system_file_->Read(image.data(), image.size());
+  if (!read.ok) {
+    return Outcome::Failed(std::string(" * Can't read \"") + common::kSystemFile + "\"!\r\n");
+  }
+  settings_.record = RecordFromFile(image.data(), read.count);
+  return Outcome::Ok();
 }
 
-int SetupRun::Run() {
-  console_.Write("Vok configuration, version 2b, 25 Jan 88\r\n");
-  CleanUp();
-  if (DirectoryUnreadable()) return 1;
-  common::FileHandle system_file = OpenSystemFile();
-  if (!system_file) return 1;
+Outcome SetupRun::Compile() {
   StartupReport report(console_, common::kStartupFile);
   StartupStatus startup = StartupStatus::kRead;
   settings_ = CompileStartupFile(fs_, report, settings_.record, common::kStartupFile, &startup,
                                  interrupts_);
-  // Nothing is written yet; a new system file is still only under its own
-  // name, and goes. A startup file that is there but cannot be read whole
-  // would reset every setting it gives: the board stays as it is.
-  if (Interrupted() || DirectoryUnreadable() || startup == StartupStatus::kUnreadable) {
-    system_file->Close();
-    if (new_system_file_) fs_.Remove(kNewSystemFile);
-    return Interrupted() ? StopStep() : 1;
+  // Nothing is written yet. A startup file that is there but cannot be read
+  // whole would reset every setting it gives: the board stays as it is.
+  if (Interrupted()) return Outcome::Interrupted();
+  if (startup == StartupStatus::kUnlisted) return Outcome::Unlisted();
+  if (startup == StartupStatus::kUnreadable) return Outcome::Failed();
+  return Outcome::Ok();
+}
+
+Outcome SetupRun::WriteSystemFile() {
+  const RecordImage image = EncodeRecord(settings_.record);
+  // An existing file is written in place; a new one is whole and on the disk
+  // before it gets its name.
+  Outcome written = Outcome::Ok();
+  if (system_file_) {
+    if (!WriteSyncedAndClose(*system_file_, image)) written = Outcome::Failed();
+    system_file_.reset();
+  } else {
+    written = new_system_file_.Commit(image);
   }
-  if (!WriteSystemFile(*system_file)) {
-    console_.Write(std::string(" * Can't write \"") + common::kSystemFile + "\"!\r\n");
-    return 1;
+  if (written.IsFailed()) {
+    return Outcome::Failed(std::string(" * Can't write \"") + common::kSystemFile + "\"!\r\n");
   }
-  if (Interrupted()) return StopStep();
-  CreateMessageBase();
-  if (stopped_) return StopStep();
-  if (directory_failed_) return 1;
+  return written;
+}
+
+// A step that stops the run: interrupted, or in a directory that could not be
+// listed.
+bool Stops(const Outcome& outcome) { return outcome.IsInterrupted() || outcome.IsUnlisted(); }
+
+Outcome SetupRun::MakeDataFiles() {
+  Outcome message_base = MakeMessageBase();
+  if (Stops(message_base)) return message_base;
+  const Outcome callers = MakeCallerFile();
+  return callers.IsOk() ? message_base : callers;
+}
+
+Outcome SetupRun::MakeMessageBase() {
+  if (Interrupted()) return Outcome::Interrupted();
+  const common::Lookup index = fs_.Find(common::kIndexFile);
+  if (index.Unknown()) return Outcome::Unlisted();
+  if (index.Found()) {
+    console_.Write("A message base already exists\r\n");
+    return Outcome::Ok();
+  }
+  Outcome journal = RemoveJournalOfTheOldIndex();
+  if (!journal.IsOk()) return journal;
+  note_.Begin(Step::kMessageBase);
+  bool index_made = false;
+  Outcome index_whole = Preallocate(kIndexData, common::CreateMode::kNew, &index_made);
+  if (Stops(index_whole)) return index_whole;
+  Outcome outcome = index_whole;
+  // Without an index the message base is made anew, and so is a message data
+  // file that is there; but one whose index could not be made keeps its
+  // messages.
+  const common::Lookup data = fs_.Find(common::kMessageDataFile);
+  if (data.Unknown()) return Outcome::Unlisted();
+  if (!index_made && data.Found()) {
+    console_.Write(data.Entry() + " kept as it is\r\n");
+  } else {
+    bool data_made = false;
+    Outcome data_whole = Preallocate(kMessageData, common::CreateMode::kReplace, &data_made);
+    if (Stops(data_whole)) return data_whole;
+    if (outcome.IsOk()) outcome = data_whole;
+    // An index without its message data would pass for a whole message base:
+    // it goes again (it holds nothing yet), and the next run makes the two.
+    // Where it cannot go, the note stays for the next run to act on.
+    if (!data_made && index_made) {
+      const Outcome removed = fs_.Remove(common::kIndexFile);
+      if (!removed.IsOk()) {
+        note_.Keep();
+        made_.clear();
+        return removed.IsUnlisted() ? removed : outcome;
+      }
+      console_.Write(std::string(common::kIndexFile) + " removed again\r\n");
+    }
+  }
+  note_.Commit();
   // The message base is whole from here on, whatever comes.
   made_.clear();
-  if (Interrupted()) return StopStep();
-  CreateCallerFile();
-  if (stopped_) return StopStep();
-  if (directory_failed_) return 1;
-  // Every data file was tried; one that is missing or short leaves the board
-  // without its message base or caller file.
-  return data_failed_ ? 1 : 0;
+  return outcome;
 }
 
-bool SetupRun::DirectoryUnreadable() {
-  if (!fs_.ListingFailed()) return false;
-  // A name that the listing did not reach may still be there: nothing is
-  // made or changed on a guess.
-  if (!directory_failed_) console_.Write(" * Can't read the directory!\r\n");
-  directory_failed_ = true;
-  return true;
-}
-
-void SetupRun::CleanUp() {
-  const setup::CleanUp done = CleanUpAfterKilledRun(fs_);
-  if (!done.found) return;
-  std::string line = "finishing what an earlier run left unfinished";
-  const char* between = ": ";
-  if (!done.removed.empty()) {
-    line += ": " + done.removed + " removed";
-    between = "; ";
+Outcome SetupRun::RemoveJournalOfTheOldIndex() {
+  const common::Lookup journal = fs_.Find(common::kJournalFile);
+  if (journal.Unknown()) return Outcome::Unlisted();
+  if (!journal.Found()) return Outcome::Ok();
+  // Gone, and its removal on the disk, before the new index is made: the
+  // journal of the old one is never taken for the new one's.
+  Outcome removed = fs_.Remove(journal.Entry());
+  if (removed.IsUnlisted()) return removed;
+  if (removed.IsOk() && fs_.SyncDirectory()) {
+    status_.Write(journal.Entry() + " removed: it belonged to the " + common::kIndexFile +
+                  " that is gone, not to the new one\n");
+    return Outcome::Ok();
   }
-  if (!done.kept.empty()) line += between + done.kept;
-  if (!done.stuck.empty()) line += "; " + done.stuck + " could not be removed";
-  status_.Write(line + "\n");
+  status_.Write(journal.Entry() + ", left by the " + common::kIndexFile +
+                " that is gone, could not be removed: no message base is made beside it\n");
+  return Outcome::Failed();
 }
 
-void SetupRun::BeginStep(Step step) {
-  // Without its note (a directory that takes no new file, a full disk) the
-  // step is made as it always was; its own files then say what went wrong.
-  // A note that an earlier step left for the next run is not written over.
-  noted_ = !keep_note_ && WriteNote(fs_, step);
+Outcome SetupRun::MakeCallerFile() {
+  if (Interrupted()) return Outcome::Interrupted();
+  const common::Lookup callers = fs_.Find(common::kCallerFile);
+  if (callers.Unknown()) return Outcome::Unlisted();
+  if (callers.Found()) {
+    console_.Write("A caller file already exists\r\n");
+    return Outcome::Ok();
+  }
+  note_.Begin(Step::kCallerFile);
+  bool made = false;
+  Outcome outcome = Preallocate(kCallerData, common::CreateMode::kNew, &made);
+  if (Stops(outcome)) return outcome;
+  note_.Commit();
+  return outcome;
 }
 
-void SetupRun::EndStep() {
-  if (noted_) RemoveNote(fs_);
-  noted_ = false;
+Outcome SetupRun::Preallocate(const DataFile& data, common::CreateMode mode, bool* made) {
+  const char* name = data.name;
+  const std::uint32_t size = data.Size(settings_.record);
+  std::array<unsigned char, kBlockSize> block;
+  block.fill(data.fill);
+  console_.Write(std::string("Creating file ") + name + "\r\n");
+  common::Opened opened = fs_.Create(name, mode);
+  if (opened.Unknown()) return Outcome::Unlisted();
+  *made = opened.file != nullptr;
+  if (!opened.file) {
+    console_.Write("Creation error!\r\n");
+    return Outcome::Failed();
+  }
+  common::File& file = *opened.file;
+  made_.push_back(name);
+  // Whole blocks go through the writer, which hands the system larger writes.
+  common::BufferedWriter writer(file);
+  const bool show = size > kProgressFrom;
+  bool full = false;
+  for (std::uint32_t remaining = size; remaining > 0 && !full;) {
+    if (Interrupted()) {
+      // What the writer holds is never written: the file is removed.
+      file.Close();
+      progress_.Erase();
+      return Outcome::Interrupted();
+    }
+    const std::size_t n = remaining < kBlockSize ? remaining : kBlockSize;
+    full = !writer.Write(block.data(), n);
+    remaining -= static_cast<std::uint32_t>(n);
+    if (show) progress_.Show(name, size - remaining, size);
+  }
+  // A write that the disk could not store after all (delayed allocation)
+  // shows when the file is synced.
+  if (!full) full = !writer.Flush() || !file.Sync();
+  if (!file.Close()) full = true;
+  progress_.Erase();
+  if (!full) return Outcome::Ok();
+  console_.Write("Disk full!\r\n");
+  return Outcome::Failed();
 }
 
-int SetupRun::StopStep() {
+Outcome SetupRun::End(const Outcome& outcome) {
+  if (system_file_) system_file_->Close();
+  if (outcome.IsUnlisted()) {
+    new_system_file_.Leave();
+    // A name that the listing did not reach may still be there: nothing is
+    // made or changed on a guess.
+    console_.Write(" * Can't read the directory!\r\n");
+    return outcome;
+  }
+  new_system_file_.Abandon();
+  if (outcome.IsInterrupted()) StopStep();
+  if (!outcome.Message().empty()) console_.Write(outcome.Message());
+  return outcome;
+}
+
+void SetupRun::StopStep() {
   std::string removed;
   bool all_removed = true;
   for (const std::string& name : made_) {
-    if (fs_.Remove(name)) {
+    if (fs_.Remove(name).IsOk()) {
       common::AppendWithAnd(removed, name);
     } else {
       all_removed = false;
@@ -117,167 +332,22 @@ int SetupRun::StopStep() {
   if (!removed.empty()) console_.Write("Interrupted: " + removed + " removed\r\n");
   made_.clear();
   // A file that is still there is the next run's to remove, by the note.
-  if (all_removed) EndStep();
-  return common::kInterrupted;
+  if (all_removed) note_.Commit();
 }
 
-common::FileHandle SetupRun::OpenSystemFile() {
-  common::FileHandle file = fs_.OpenReadWrite(common::kSystemFile);
-  if (!file) {
-    if (DirectoryUnreadable()) return nullptr;
-    console_.Write(std::string(" * File \"") + common::kSystemFile +
-                   "\" doesn't exist, making a new one\r\n");
-    // A file that exists but cannot be opened is never emptied or replaced.
-    if (!fs_.Exists(common::kSystemFile) && !DirectoryUnreadable()) {
-      file = fs_.Create(kNewSystemFile, common::CreateMode::kNew);
-    }
-    if (!file) {
-      if (directory_failed_) return nullptr;
-      console_.Write(" * Can't create it!\r\n");
-      return nullptr;
-    }
-    settings_.record = CarriedForNewFile();
-    new_system_file_ = true;
-    return file;
-  }
-  RecordImage image{};
-  const common::IoResult read = file->Read(image.data(), image.size());
-  if (!read.ok) {
-    file->Close();
-    console_.Write(std::string(" * Can't read \"") + common::kSystemFile + "\"!\r\n");
-    return nullptr;
-  }
-  settings_.record = RecordFromFile(image.data(), read.count);
-  return file;
+}  // namespace
+
+Outcome Run(const common::RunContext& context) {
+  // Another run in the directory finishes before this one starts.
+  const common::BoardLock lock = common::LockBoard(context, common::LockMode::kExclusive);
+  if (lock.interrupted) return Outcome::Interrupted();
+  return SetupRun(context).Run();
 }
 
-bool SetupRun::WriteSystemFile(common::File& file) {
-  const RecordImage image = EncodeRecord(settings_.record);
-  // An existing file is written in place; a new one is whole and on the disk
-  // before it gets its name.
-  bool done = file.Seek(0);
-  if (done) {
-    const common::IoResult written = file.Write(image.data(), image.size());
-    done = written.ok && written.count == image.size() && file.Sync();
-  }
-  done = file.Close() && done;
-  if (!new_system_file_) return done;
-  if (done && fs_.Rename(kNewSystemFile, common::kSystemFile)) return fs_.SyncDirectory();
-  fs_.Remove(kNewSystemFile);
-  return false;
-}
-
-void SetupRun::CreateMessageBase() {
-  if (fs_.Exists(common::kIndexFile)) {
-    console_.Write("A message base already exists\r\n");
-    return;
-  }
-  if (DirectoryUnreadable()) return;
-  if (!RemoveJournalOfTheOldIndex()) {
-    data_failed_ = true;
-    return;
-  }
-  if (DirectoryUnreadable()) return;
-  BeginStep(Step::kMessageBase);
-  const bool index_made = Preallocate(kIndexData);
-  if (stopped_ || directory_failed_) return;
-  // Without an index the message base is made anew, and so is a message data
-  // file that is there; but one whose index could not be made keeps its
-  // messages.
-  const std::optional<std::string> data = fs_.EntryName(common::kMessageDataFile);
-  if (DirectoryUnreadable()) return;
-  if (!index_made && data) {
-    console_.Write(*data + " kept as it is\r\n");
-  } else {
-    const bool data_made = Preallocate(kMessageData, common::CreateMode::kReplace);
-    if (stopped_ || directory_failed_) return;
-    // An index without its message data would pass for a whole message base:
-    // it goes again (it holds nothing yet), and the next run makes the two.
-    // Where it cannot go, the note stays for the next run to act on.
-    if (!data_made && index_made) {
-      if (!fs_.Remove(common::kIndexFile)) {
-        keep_note_ = true;
-        return;
-      }
-      console_.Write(std::string(common::kIndexFile) + " removed again\r\n");
-    }
-  }
-  EndStep();
-}
-
-bool SetupRun::RemoveJournalOfTheOldIndex() {
-  const std::optional<std::string> journal = fs_.EntryName(common::kJournalFile);
-  if (!journal) return true;
-  // Gone, and its removal on the disk, before the new index is made: the
-  // journal of the old one is never taken for the new one's.
-  if (fs_.Remove(*journal) && fs_.SyncDirectory()) {
-    status_.Write(*journal + " removed: it belonged to the " + common::kIndexFile +
-                  " that is gone, not to the new one\n");
-    return true;
-  }
-  if (DirectoryUnreadable()) return true;
-  status_.Write(*journal + ", left by the " + common::kIndexFile +
-                " that is gone, could not be removed: no message base is made beside it\n");
-  return false;
-}
-
-void SetupRun::CreateCallerFile() {
-  if (fs_.Exists(common::kCallerFile)) {
-    console_.Write("A caller file already exists\r\n");
-    return;
-  }
-  if (DirectoryUnreadable()) return;
-  BeginStep(Step::kCallerFile);
-  Preallocate(kCallerData);
-  if (stopped_ || directory_failed_) return;
-  EndStep();
-}
-
-bool SetupRun::Preallocate(const DataFile& data, common::CreateMode mode) {
-  return Preallocate(FileToMake{data.name, data.Size(settings_.record), data.fill}, mode);
-}
-
-bool SetupRun::Preallocate(const FileToMake& to_make, common::CreateMode mode) {
-  const char* name = to_make.name;
-  const std::uint32_t size = to_make.size;
-  const unsigned char fill = to_make.fill;
-  std::array<unsigned char, kBlockSize> block;
-  block.fill(fill);
-  console_.Write(std::string("Creating file ") + name + "\r\n");
-  common::FileHandle file = fs_.Create(name, mode);
-  if (!file) {
-    if (!DirectoryUnreadable()) console_.Write("Creation error!\r\n");
-    data_failed_ = true;
-    return false;
-  }
-  made_.push_back(name);
-  // Whole blocks go through the writer, which hands the system larger writes.
-  common::BufferedWriter writer(*file);
-  const bool show = size > kProgressFrom;
-  bool full = false;
-  for (std::uint32_t remaining = size; remaining > 0 && !full;) {
-    if (Interrupted()) {
-      // What the writer holds is never written: the file is removed.
-      file->Close();
-      progress_.Erase();
-      stopped_ = true;
-      return true;
-    }
-    const std::size_t n = remaining < kBlockSize ? remaining : kBlockSize;
-    full = !writer.Write(block.data(), n);
-    remaining -= static_cast<std::uint32_t>(n);
-    if (show) progress_.Show(name, size - remaining, size);
-  }
-  // A write that the disk could not store after all (delayed allocation)
-  // shows when the file is synced.
-  if (!full) full = !writer.Flush() || !file->Sync();
-  if (!file->Close()) full = true;
-  progress_.Erase();
-  if (full) {
-    console_.Write("Disk full!\r\n");
-    data_failed_ = true;
-  }
-  return true;
+int Run(common::FileSystem& fs, common::Console& console) {
+  common::NullConsole status;
+  common::NoInterrupts interrupts;
+  return Run({fs, console, status, interrupts}).ExitCode();
 }
 
 std::string AboutText() {

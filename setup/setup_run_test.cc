@@ -76,17 +76,29 @@ TEST(SetupRunTest, WritesTheRecordOnceOverTheStartOfTheSystemFile) {
   EXPECT_EQ(fs.entries.size(), 5u);
 }
 
+// The data file's size is message-total times message-size: sizes on both
+// sides of the block size, and past it.
 TEST(SetupRunTest, PreallocatedSizesAroundTheBlockSize) {
-  for (const std::uint32_t size : {0u, 1u, 1023u, 1024u, 1025u, 2048u, 300000u, 1048577u}) {
+  struct Case {
+    std::uint32_t messages, message_size;
+  };
+  const Case cases[] = {{0, 2048}, {1, 1},    {1, 1023},   {1, 1024},
+                        {1, 1025}, {1, 2048}, {100, 3000}, {17, 61681}};
+  for (const Case& c : cases) {
+    const std::uint32_t size = c.messages * c.message_size;
     SCOPED_TRACE(size);
     MemFileSystem fs;
+    fs.Put("VOK.SET", "message-total " + std::to_string(c.messages) + "\nmessage-size " +
+                          std::to_string(c.message_size) + "\ncallers 0\n");
     StringConsole console;
-    common::NullConsole status;
-    common::NoInterrupts interrupts;
-    SetupRun run({fs, console, status, interrupts});
-    run.Preallocate(FileToMake{"ZIBBA.DAT", size, 26});
-    EXPECT_EQ(console.text, "Creating file ZIBBA.DAT\r\n");
+    EXPECT_EQ(setup::Run(fs, console), 0);
+    EXPECT_EQ(console.text, std::string(kBanner) +
+                                " * File \"ZIBBA.SYS\" doesn't exist, making a new one\r\n"
+                                "Creating file ZIBBA.IDX\r\n"
+                                "Creating file ZIBBA.DAT\r\n"
+                                "Creating file ZIBBA.CLR\r\n");
     EXPECT_EQ(fs.entries["ZIBBA.DAT"].data, std::vector<unsigned char>(size, 26));
+    EXPECT_EQ(fs.entries["ZIBBA.IDX"].data, std::vector<unsigned char>(c.messages * 120, 0));
   }
 }
 
@@ -273,9 +285,10 @@ TEST(SetupRunTest, InterruptAtEveryOperation) {
       FaultFileSystem fs(mem, Fault{.at = n, .interrupt = SIGTERM});
       StringConsole console;
       common::NullConsole status;
-      const int code = setup::Run({fs, console, status, fs.Interrupts()});
+      const common::Outcome outcome = setup::Run({fs, console, status, fs.Interrupts()});
+      const int code = outcome.ExitCode();
       if (fs.Injected() == 0) break;
-      if (code == common::kInterrupted) {
+      if (outcome.IsInterrupted()) {
         ++stopped;
       } else {
         EXPECT_EQ(code, 0);
@@ -284,7 +297,7 @@ TEST(SetupRunTest, InterruptAtEveryOperation) {
       // What was said is the undisturbed output up to the step in hand, then
       // exactly the files of that step that this run made and removed; the
       // steps before it stand whole.
-      if (code == common::kInterrupted) {
+      if (outcome.IsInterrupted()) {
         const std::string& out = console.text;
         const std::size_t creating = out.rfind("Creating file ");
         const std::string step = creating == std::string::npos ? "" : out.substr(creating + 14, 9);
@@ -336,7 +349,7 @@ TEST(SetupRunTest, InterruptedStepWhoseFilesCannotBeRemoved) {
   fs.removals_fail = true;
   StringConsole console;
   common::NullConsole status;
-  EXPECT_EQ(setup::Run({fs, console, status, fs.Interrupts()}), common::kInterrupted);
+  EXPECT_TRUE(setup::Run({fs, console, status, fs.Interrupts()}).IsInterrupted());
   EXPECT_EQ(fs.FirstTarget(), "ZIBBA.DAT");
   EXPECT_TRUE(
       console.text.ends_with("Creating file ZIBBA.DAT\r\n"
@@ -346,7 +359,7 @@ TEST(SetupRunTest, InterruptedStepWhoseFilesCannotBeRemoved) {
   EXPECT_EQ(mem.entries.count("SETUP.NEW"), 1u);
   StringConsole again, said;
   common::NoInterrupts none;
-  ASSERT_EQ(setup::Run({mem, again, said, none}), 0);
+  ASSERT_EQ(setup::Run({mem, again, said, none}).ExitCode(), 0);
   EXPECT_EQ(said.text, "finishing what an earlier run left unfinished: ZIBBA.IDX removed\n");
   ASSERT_EQ(mem.entries.size(), clean.entries.size());
   for (const auto& [name, entry] : clean.entries) {
@@ -420,7 +433,7 @@ TEST(SetupRunTest, CrashAtEveryOperation) {
         }
         StringConsole again, status;
         common::NoInterrupts interrupts;
-        ASSERT_EQ(setup::Run({after, again, status, interrupts}), 0);
+        ASSERT_EQ(setup::Run({after, again, status, interrupts}).ExitCode(), 0);
         ASSERT_TRUE(SameFiles(expected, after));
       }
     }
@@ -502,10 +515,11 @@ TEST(SetupRunTest, TakesTurnsWithAnotherRun) {
     StringConsole out, status;
     TestInterrupts interrupts;
     interrupts.signal = c.signal;
-    const int code = setup::Run({fs, out, status, interrupts});
+    const common::Outcome outcome = setup::Run({fs, out, status, interrupts});
+    const int code = outcome.ExitCode();
     EXPECT_EQ(status.text, c.held_elsewhere ? common::kWaitingLine : "");
     if (c.signal != 0) {
-      EXPECT_EQ(code, common::kInterrupted);
+      EXPECT_TRUE(outcome.IsInterrupted());
       EXPECT_EQ(out.text, "");
       EXPECT_TRUE(fs.log.empty());
       continue;

@@ -61,18 +61,19 @@ BoardSettings CompileStartupFile(common::FileSystem& fs, StartupObserver& observ
 StartupStatus ReadStartupFile(common::FileSystem& fs, StartupObserver& observer,
                               BoardSettings& settings, const char* name,
                               const common::InterruptFlag& interrupts) {
-  common::FileHandle file = fs.OpenRead(name);
-  if (!file) {
+  common::Opened opened = fs.OpenRead(name);
+  if (!opened.file) {
     // Without a listing nothing can be said of the file; the caller says
     // that the directory cannot be read.
-    if (fs.ListingFailed()) return StartupStatus::kUnreadable;
-    if (fs.Exists(name)) {
+    if (opened.Unknown()) return StartupStatus::kUnlisted;
+    if (opened.presence == common::Presence::kFound) {
       observer.UnreadableFile(name);
       return StartupStatus::kUnreadable;
     }
     observer.MissingFile(name);
     return StartupStatus::kMissing;
   }
+  common::FileHandle file = std::move(opened.file);
   common::ByteReader reader(*file, interrupts);
   unsigned char line[kLineSize];
   unsigned char keyword[kLineSize];

@@ -81,8 +81,9 @@ class StartupReport final : public StartupObserver {
 enum class StartupStatus {
   kRead,         // read to its end
   kMissing,      // there is none: the settings are unchanged
-  kUnreadable,   // it cannot be opened (or the directory cannot be listed),
-                 // or a read failed part-way: the settings are not to be used
+  kUnreadable,   // it cannot be opened, or a read failed part-way: the
+                 // settings are not to be used
+  kUnlisted,     // the directory cannot be listed: nothing is known of it
   kInterrupted,  // an interrupt stopped the reading
 };
 

@@ -96,7 +96,7 @@ TEST(ReadLineTest, PiecesLineEndsAndDroppedCharacters) {
       long_line + "\n" + exact + "\n" + std::string("nul\0after", 9) + "\nlast";
   MemFileSystem fs;
   fs.Put("F", text);
-  common::FileHandle file = fs.OpenRead("F");
+  common::FileHandle file = fs.OpenRead("F").file;
   common::ByteReader reader(*file);
   std::vector<std::string> lines;
   unsigned char buffer[kLineSize];
@@ -119,7 +119,7 @@ TEST(ReadLineTest, PiecesLineEndsAndDroppedCharacters) {
 TEST(ReadLineTest, EndOfFileOnlyAfterNothingButCtrlZ) {
   MemFileSystem fs;
   fs.Put("F", "x\n\x1A\x1A");
-  common::FileHandle file = fs.OpenRead("F");
+  common::FileHandle file = fs.OpenRead("F").file;
   common::ByteReader reader(*file);
   unsigned char buffer[kLineSize];
   EXPECT_TRUE(ReadLine(reader, buffer, kLineSize));
@@ -317,16 +317,23 @@ TEST(StartupFileTest, ReadFailurePartWayIsReported) {
   };
   class OneFileSystem final : public common::FileSystem {
    public:
-    common::FileHandle OpenRead(std::string_view) override {
-      return std::make_unique<FailingFile>();
+    common::Opened OpenRead(std::string_view) override {
+      return {std::make_unique<FailingFile>(), common::Presence::kFound};
     }
-    common::FileHandle OpenReadWrite(std::string_view) override { return nullptr; }
-    common::FileHandle Create(std::string_view, common::CreateMode) override { return nullptr; }
-    std::optional<std::string> EntryName(std::string_view) override { return "VOK.SET"; }
-    bool Remove(std::string_view) override { return false; }
-    bool Rename(std::string_view, std::string_view) override { return false; }
+    common::Opened OpenReadWrite(std::string_view) override {
+      return {nullptr, common::Presence::kFound};
+    }
+    common::Opened Create(std::string_view, common::CreateMode) override {
+      return {nullptr, common::Presence::kFound};
+    }
+    common::Lookup Find(std::string_view) override {
+      return {common::Presence::kFound, {"VOK.SET"}};
+    }
+    common::Outcome Remove(std::string_view) override { return common::Outcome::Failed(); }
+    common::Outcome Rename(std::string_view, std::string_view) override {
+      return common::Outcome::Failed();
+    }
     bool SyncDirectory() override { return false; }
-    bool ListingFailed() const override { return false; }
     common::LockTry TryLockDirectory(common::LockMode) override {
       return {common::LockTry::kTaken, std::make_unique<common::HeldLock>()};
     }

@@ -59,15 +59,16 @@ std::vector<unsigned char> Index(const std::vector<unsigned char>& first,
 // The undo journal of a conversion of a 240-byte index whose two records
 // were both in the 2a layout: one entry, as the journal's layout gives it.
 std::vector<unsigned char> Journal() {
-  std::vector<unsigned char> entry(28 + 12 + 4, 0);
+  std::vector<unsigned char> entry(32 + 12 + 4, 0);
   std::copy_n("IDXJ", 4, entry.begin());
-  common::EncodeFixed32(entry.data() + 4, 1);
-  common::EncodeFixed64(entry.data() + 8, kIndexSize);
-  common::EncodeFixed64(entry.data() + 16, 0);
-  common::EncodeFixed32(entry.data() + 24, 2);
-  std::copy(k2a.begin(), k2a.end(), entry.begin() + 28);
-  std::copy(k2a.begin(), k2a.end(), entry.begin() + 34);
-  common::EncodeFixed32(entry.data() + 40, common::Crc32({entry.data(), 40}));
+  common::EncodeFixed32(entry.data() + 4, 1);  // the format version
+  common::EncodeFixed32(entry.data() + 8, 1);  // the first group
+  common::EncodeFixed64(entry.data() + 12, kIndexSize);
+  common::EncodeFixed64(entry.data() + 20, 0);
+  common::EncodeFixed32(entry.data() + 28, 2);
+  std::copy(k2a.begin(), k2a.end(), entry.begin() + 32);
+  std::copy(k2a.begin(), k2a.end(), entry.begin() + 38);
+  common::EncodeFixed32(entry.data() + 44, common::Crc32({entry.data(), 44}));
   return entry;
 }
 

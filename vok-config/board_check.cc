@@ -9,15 +9,17 @@
 
 #include "common/console.h"
 #include "common/message_text.h"
-#include "idxconv/index_conversion.h"
+#include "idxconv/index_records.h"
 #include "idxconv/undo_journal.h"
 #include "setup/data_files.h"
 #include "setup/keywords.h"
+#include "setup/new_system_file.h"
 #include "setup/record_image.h"
+#include "setup/recovery.h"
 #include "setup/startup_reader.h"
+#include "setup/step_note.h"
 #include "setup/system_record.h"
 #include "setup/topics_events.h"
-#include "setup/unfinished_files.h"
 #include "vok-config/board_files.h"
 #include "vok-config/findings.h"
 #include "vok-config/setup_foresight.h"
@@ -28,6 +30,7 @@ namespace vok_config {
 
 namespace {
 
+using common::Outcome;
 using setup::SystemRecord;
 
 using common::kStartupFile;
@@ -151,12 +154,12 @@ std::optional<std::uint64_t> Count2aRecords(common::File& index,
   std::uint64_t count = 0;
   for (;;) {
     if (interrupts.Pending() != 0) return std::nullopt;
-    const common::IoResult read = index.Read(batch.data(), batch.size());
+    const idxconv::BatchRead read = idxconv::ReadBatch(index, batch);
     if (!read.ok) return std::nullopt;
-    for (std::size_t at = 0; at + kIndexRecordSize <= read.count; at += kIndexRecordSize) {
+    for (std::size_t at = 0; at < read.whole; at += kIndexRecordSize) {
       count += idxconv::Has2aLayout(batch.data() + at) ? 1 : 0;
     }
-    if (read.count < batch.size()) return count;
+    if (read.at_end) return count;
   }
 }
 
@@ -165,6 +168,8 @@ struct Entry {
   BoardFile file;
   common::EntryFacts facts;
   bool IsFile() const { return facts.kind == common::EntryKind::kFile; }
+  // The directory could not be listed: nothing is known of it.
+  bool Unlisted() const { return file.unlisted || facts.kind == common::EntryKind::kUnknown; }
 };
 
 // The settings that keep what present files hold, where a file's size gives
@@ -200,19 +205,24 @@ class BoardCheck {
   BoardCheck(const common::RunContext& context, common::Console& out)
       : fs_(context.fs), interrupts_(context.interrupts), findings_(out), foresight_(fs_) {}
 
-  int Run() {
+  Outcome Run() {
     const SystemFile sys = ReadSystemFile(fs_);
+    if (sys.entry.unlisted) return Outcome::Unlisted();
     const bool sys_usable = sys.read;
     const SystemRecord old = sys_usable ? sys.Record() : setup::CarriedForNewFile();
 
-    const std::optional<std::string> startup_entry = fs_.EntryName(kStartupFile);
-    StartupFindings startup(findings_, startup_entry.value_or(kStartupFile));
+    const common::Lookup startup_entry = fs_.Find(kStartupFile);
+    if (startup_entry.Unknown()) return Outcome::Unlisted();
+    const std::string startup_name = startup_entry.Found() ? startup_entry.Entry() : kStartupFile;
+    StartupFindings startup(findings_, startup_name);
     setup::StartupStatus read = setup::StartupStatus::kRead;
     const SystemRecord compiled =
         setup::CompileStartupFile(fs_, startup, old, kStartupFile, &read, interrupts_).record;
-    if (read == setup::StartupStatus::kInterrupted) return common::kInterrupted;
-    if (read != setup::StartupStatus::kUnreadable) {
-      CheckStartupBytes(fs_, findings_, startup_entry.value_or(kStartupFile), interrupts_);
+    if (read == setup::StartupStatus::kInterrupted) return Outcome::Interrupted();
+    if (read == setup::StartupStatus::kUnlisted) return Outcome::Unlisted();
+    if (read != setup::StartupStatus::kUnreadable &&
+        CheckStartupBytes(fs_, findings_, startup_name, interrupts_).IsUnlisted()) {
+      return Outcome::Unlisted();
     }
     // A startup file that cannot be read stops setup before it writes or
     // makes anything: nothing is to be said of what it would do.
@@ -227,7 +237,10 @@ class BoardCheck {
       findings_.Add(sys.entry.name, 0, Severity::kError,
                     std::string(sys.entry.file ? "cannot be read" : "cannot be opened") +
                         "; vok-setup cannot use it");
-    } else if (!fs_.Inspect(common::kSystemFile).writable) {
+    } else if (const common::EntryFacts facts = fs_.Inspect(common::kSystemFile);
+               facts.kind == common::EntryKind::kUnknown) {
+      return Outcome::Unlisted();
+    } else if (!facts.writable) {
       findings_.Add(sys.entry.name, 0, Severity::kError,
                     "this user may not write it: vok-setup stops at it (\" * Can't create "
                     "it!\"); give the user write permission to " +
@@ -261,22 +274,25 @@ class BoardCheck {
 
     // What a note of a stopped setup run names, judged as setup will judge
     // it, by the record in the system file.
-    noted_step_ = setup::NotedStep(fs_);
-    if (noted_step_) {
-      noted_ = setup::ExamineNotedFile(fs_, *noted_step_, sys_usable ? &old : nullptr);
+    note_ = setup::ReadNote(fs_);
+    if (note_.presence == common::Presence::kUnknown) return Outcome::Unlisted();
+    if (note_.step != nullptr) {
+      noted_ = setup::ExamineNotedFile(fs_, note_.step->step, sys_usable ? &old : nullptr);
+      if (noted_.what == setup::NotedFile::kUnlisted) return Outcome::Unlisted();
     }
 
+    Outcome outcome = Outcome::Ok();
     if (setup_goes_on) {
       // The board uses the record in the system file; without one, setup
       // will write the compiled one.
       const SystemRecord& record = sys_usable ? old : compiled;
-      CheckDataFiles(record, compiled, sys_usable);
-      if (interrupted_) return common::kInterrupted;
+      outcome = CheckDataFiles(record, compiled, sys_usable);
     }
-    CheckWhatStoppedRunsLeft(sys.entry.present);
-    if (setup_goes_on) foresight_.Judge(findings_);
-    CheckTwins();
-    return findings_.ErrorCount() > 0 ? 1 : 0;
+    if (outcome.IsOk()) outcome = CheckWhatStoppedRunsLeft(sys.entry.present);
+    if (outcome.IsOk() && setup_goes_on) foresight_.Judge(findings_);
+    if (outcome.IsOk()) outcome = CheckTwins();
+    if (!outcome.IsOk()) return outcome;
+    return findings_.ErrorCount() > 0 ? Outcome::Failed() : Outcome::Ok();
   }
 
  private:
@@ -285,21 +301,23 @@ class BoardCheck {
     return {std::move(file), fs_.Inspect(name)};
   }
 
-  void CheckDataFiles(const SystemRecord& record, const SystemRecord& compiled, bool have_record) {
+  Outcome CheckDataFiles(const SystemRecord& record, const SystemRecord& compiled,
+                         bool have_record) {
     Entry index = Find(setup::kIndexData.name);
     Entry data = Find(setup::kMessageData.name);
     Entry callers = Find(setup::kCallerData.name);
+    if (index.Unlisted() || data.Unlisted() || callers.Unlisted()) return Outcome::Unlisted();
     // The file of a step that a stopped setup run left unfinished: the next
     // run removes it and makes the step anew. One that is not that run's
     // work stays, and counts as any present file.
-    const std::optional<setup::Step> unfinished =
-        noted_.what == setup::NotedFile::kUnfinished ? noted_step_ : std::nullopt;
+    const setup::SetupStep* unfinished =
+        noted_.what == setup::NotedFile::kUnfinished ? note_.step : nullptr;
     const Entry gone{};
-    if (unfinished == setup::Step::kMessageBase && index.IsFile()) {
-      index = Entry{BoardFile{index.file.name, false, nullptr}, gone.facts};
-    }
-    if (unfinished == setup::Step::kCallerFile && callers.IsFile()) {
-      callers = Entry{BoardFile{callers.file.name, false, nullptr}, gone.facts};
+    for (Entry* made : {&index, &callers}) {
+      if (unfinished != nullptr && made->IsFile() &&
+          common::SameNameIgnoringCase(made->file.name, unfinished->done_by)) {
+        *made = Entry{BoardFile{made->file.name, false, nullptr}, gone.facts};
+      }
     }
     const std::string& index_name = index.file.name;
     const std::string& data_name = data.file.name;
@@ -382,6 +400,7 @@ class BoardCheck {
                 "to start an empty caller file, move " + callers.file.name +
                     " away: the board loses its callers");
     }
+    return interrupted_ ? Outcome::Interrupted() : Outcome::Ok();
   }
 
   static std::optional<std::uint64_t> SizeOf(Entry& entry) {
@@ -453,84 +472,83 @@ class BoardCheck {
             "the sizes of " + index_name + " and " + data_name + " give"};
   }
 
-  // What the next run does of a note that names `step`, or none.
-  static std::string NoteFinding(const std::optional<setup::Step>& step) {
-    if (!step) return "left by a vok-setup run that was stopped; vok-setup will remove it";
-    const setup::DataFile& first =
-        *step == setup::Step::kMessageBase ? setup::kIndexData : setup::kCallerData;
-    std::string files;
-    std::size_t count = 0;
-    for (const setup::DataFile& data : setup::kDataFiles) {
-      if (std::string_view(data.part) != first.part) continue;
-      common::AppendWithAnd(files, data.name);
-      ++count;
-    }
-    return "a vok-setup run left " + files + " unfinished; the next run makes " +
-           (count > 1 ? "them" : "it") + " anew";
-  }
-
   // What a run that was killed or cut off from power left behind.
-  void CheckWhatStoppedRunsLeft(bool system_file_present) {
-    if (const std::optional<std::string> journal = fs_.EntryName(idxconv::kJournalFile)) {
-      if (fs_.Exists(common::kIndexFile)) {
-        findings_.Add(*journal, 0, Severity::kWarning,
+  Outcome CheckWhatStoppedRunsLeft(bool system_file_present) {
+    const common::Lookup journal = fs_.Find(idxconv::kJournalFile);
+    if (journal.Unknown()) return Outcome::Unlisted();
+    if (journal.Found()) {
+      const common::Lookup index = fs_.Find(common::kIndexFile);
+      if (index.Unknown()) return Outcome::Unlisted();
+      if (index.Found()) {
+        findings_.Add(journal.Entry(), 0, Severity::kWarning,
                       "an interrupted conversion; run vok-idxconv to finish it");
       } else {
-        findings_.Add(*journal, 0, Severity::kWarning,
-                      "left by an interrupted conversion of a " + std::string(common::kIndexFile) +
-                          JournalIndexSize(*journal) +
-                          " that is missing; put that index back and run vok-idxconv, or "
-                          "remove " +
-                          *journal + " (vok-setup removes it when it makes a new message base)");
+        const std::optional<std::string> of = JournalIndexSize(journal.Entry());
+        if (!of) return Outcome::Unlisted();
+        findings_.Add(
+            journal.Entry(), 0, Severity::kWarning,
+            "left by an interrupted conversion of a " + std::string(common::kIndexFile) + *of +
+                " that is missing; put that index back and run vok-idxconv, or "
+                "remove " +
+                journal.Entry() + " (vok-setup removes it when it makes a new message base)");
       }
     }
-    if (const std::optional<std::string> note = fs_.EntryName(setup::kNoteFile)) {
-      const std::optional<setup::Step>& step = noted_step_;
-      const bool kept = step && noted_.what != setup::NotedFile::kAbsent &&
+    if (note_.presence == common::Presence::kFound) {
+      const setup::SetupStep* step = note_.step;
+      const bool kept = step != nullptr && noted_.what != setup::NotedFile::kAbsent &&
                         noted_.what != setup::NotedFile::kUnfinished;
       if (kept) {
         // Setup removes only what that run can be shown to have made.
-        findings_.Add(*note, 0, Severity::kWarning,
+        findings_.Add(note_.entry, 0, Severity::kWarning,
                       "names " + noted_.name + " as unfinished, but " +
                           setup::WhyNotTheStepsOwn(noted_.what) +
                           ", so it is not that run's work; vok-setup keeps " + noted_.name +
                           " and removes this note");
       } else {
-        findings_.Add(*note, 0, Severity::kNote, NoteFinding(step));
+        findings_.Add(note_.entry, 0, Severity::kNote,
+                      step == nullptr
+                          ? "left by a vok-setup run that was stopped; vok-setup will remove it"
+                          : "a vok-setup run left " + setup::FilesOf(*step) +
+                                " unfinished; the next run makes " +
+                                (step->files.size() > 1 ? "them" : "it") + " anew");
       }
-      CannotRemove(*note);
+      CannotRemove(note_.entry);
       // The noted file goes, and setup then finds its twin in its place.
-      if (step && !kept) {
-        const char* made =
-            *step == setup::Step::kMessageBase ? common::kIndexFile : common::kCallerFile;
-        const std::vector<std::string> twins = fs_.EntryNames(made);
-        if (twins.size() > 1) {
+      if (step != nullptr && !kept) {
+        const common::Lookup twins = fs_.Find(step->done_by);
+        if (twins.Unknown()) return Outcome::Unlisted();
+        if (twins.entries.size() > 1) {
           findings_.Add(
-              *note, 0, Severity::kError,
-              "vok-setup removes " + twins[0] + ", then takes " + twins[1] + " for it and " +
-                  (*step == setup::Step::kMessageBase ? "leaves the message base unfinished"
-                                                      : "leaves the caller file as it is") +
-                  "; move " + twins[1] + " away first");
+              note_.entry, 0, Severity::kError,
+              "vok-setup removes " + twins.entries[0] + ", then takes " + twins.entries[1] +
+                  " for it and " +
+                  (step->step == setup::Step::kMessageBase ? "leaves the message base unfinished"
+                                                           : "leaves the caller file as it is") +
+                  "; move " + twins.entries[1] + " away first");
         }
       }
     }
-    if (const std::optional<std::string> sys = fs_.EntryName(setup::kNewSystemFile)) {
+    const common::Lookup sys = fs_.Find(setup::kNewSystemFile);
+    if (sys.Unknown()) return Outcome::Unlisted();
+    if (sys.Found()) {
       const common::EntryFacts facts = fs_.Inspect(setup::kNewSystemFile);
+      if (facts.kind == common::EntryKind::kUnknown) return Outcome::Unlisted();
       if (facts.kind == common::EntryKind::kFile) {
-        findings_.Add(*sys, 0, Severity::kNote,
+        findings_.Add(sys.Entry(), 0, Severity::kNote,
                       std::string("left by a vok-setup run that was stopped before ") +
                           common::kSystemFile + " was whole; vok-setup will remove it");
-        CannotRemove(*sys);
+        CannotRemove(sys.Entry());
       } else if (!system_file_present) {
-        findings_.Add(*sys, 0, Severity::kError,
+        findings_.Add(sys.Entry(), 0, Severity::kError,
                       NotAFile(facts.kind) + ": vok-setup makes a new " + common::kSystemFile +
                           " under this name and cannot while "
                           "it is there (\" * Can't create it!\"); move it away");
       } else {
-        findings_.Add(*sys, 0, Severity::kWarning,
+        findings_.Add(sys.Entry(), 0, Severity::kWarning,
                       NotAFile(facts.kind) + ", which vok-setup did not make; it leaves it alone");
       }
     }
+    return Outcome::Ok();
   }
 
   // What setup must remove where the user may not change the directory.
@@ -542,12 +560,13 @@ class BoardCheck {
   }
 
   // " of 6000 bytes": the length of the index the journal belongs to, when it
-  // holds a whole entry.
-  std::string JournalIndexSize(const std::string& journal) {
-    common::FileHandle file = fs_.OpenRead(journal);
-    if (!file) return "";
-    const std::optional<std::uint64_t> size = idxconv::JournalReader(*file).IndexSize();
-    file->Close();
+  // holds a whole entry. None when the directory could not be listed.
+  std::optional<std::string> JournalIndexSize(const std::string& journal) {
+    common::Opened opened = fs_.OpenRead(journal);
+    if (opened.Unknown()) return std::nullopt;
+    if (!opened.file) return "";
+    const std::optional<std::uint64_t> size = idxconv::JournalIndexSize(*opened.file);
+    opened.file->Close();
     return size ? " of " + Bytes(*size) : "";
   }
 
@@ -587,17 +606,19 @@ class BoardCheck {
 
   // Names that differ only in case: every program works on the first in byte
   // order, and the others lie there unused.
-  void CheckTwins() {
+  Outcome CheckTwins() {
     std::vector<const char*> names{kStartupFile, common::kSystemFile};
     for (const setup::DataFile& data : setup::kDataFiles) names.push_back(data.name);
     for (const char* name : names) {
-      const std::vector<std::string> twins = fs_.EntryNames(name);
-      for (std::size_t i = 1; i < twins.size(); ++i) {
-        findings_.Add(twins[i], 0, Severity::kWarning,
-                      "differs from " + twins[0] + " only in case; every program uses " + twins[0] +
-                          " and leaves this one alone");
+      const common::Lookup twins = fs_.Find(name);
+      if (twins.Unknown()) return Outcome::Unlisted();
+      for (std::size_t i = 1; i < twins.entries.size(); ++i) {
+        findings_.Add(twins.entries[i], 0, Severity::kWarning,
+                      "differs from " + twins.Entry() + " only in case; every program uses " +
+                          twins.Entry() + " and leaves this one alone");
       }
     }
+    return Outcome::Ok();
   }
 
   void Check2a(BoardFile& index) {
@@ -617,15 +638,15 @@ class BoardCheck {
   const common::InterruptFlag& interrupts_;
   Findings findings_;
   SetupForesight foresight_;
-  bool interrupted_ = false;
-  // The step that a whole SETUP.NEW names, and what the file it names is.
-  std::optional<setup::Step> noted_step_;
+  // The note of a stopped setup run, and what the file it names is.
+  setup::LeftNote note_;
   setup::NotedFileFound noted_;
+  bool interrupted_ = false;
 };
 
-// The findings, held until it is known that the directory could be listed
-// throughout: a listing that failed part-way makes present files look
-// missing.
+// The findings, given whole or not at all: a check that stopped part-way
+// (interrupted, or in a directory whose listing failed, where present files
+// would look missing) has no answer to give.
 class HeldOutput final : public common::Console {
  public:
   using common::Console::Write;
@@ -635,16 +656,11 @@ class HeldOutput final : public common::Console {
 
 }  // namespace
 
-int CheckBoard(const common::RunContext& context) {
+Outcome CheckBoard(const common::RunContext& context) {
   HeldOutput held;
-  const int code = BoardCheck(context, held).Run();
-  if (context.fs.ListingFailed()) {
-    context.status.Write(kUnlistedDirectory);
-    return 1;
-  }
-  // An interrupted check has no answer to give.
-  if (code != common::kInterrupted) context.out.Write(held.text);
-  return code;
+  Outcome outcome = BoardCheck(context, held).Run();
+  if (outcome.IsOk() || outcome.IsFailed()) context.out.Write(held.text);
+  return outcome;
 }
 
 }  // namespace vok_config

@@ -3,11 +3,14 @@
 // sizes that the record asks for. Reads every file and changes none.
 #pragma once
 
+#include "common/outcome.h"
 #include "common/run_context.h"
 
 namespace vok_config {
 
-// Prints the findings on standard output. Returns 0 without errors, 1 with.
-int CheckBoard(const common::RunContext& context);
+// Prints the findings on standard output, once the check is whole: ok
+// without errors, failed (exit code 1) with; unlisted or interrupted, with
+// nothing printed, since a check that stopped part-way has no answer.
+common::Outcome CheckBoard(const common::RunContext& context);
 
 }  // namespace vok_config

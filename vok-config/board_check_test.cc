@@ -38,7 +38,8 @@ std::string Enter(const std::string& path) {
 Outcome RunConfig(MemFileSystem& fs, const std::vector<std::string>& args) {
   StringConsole out, err;
   TestInterrupts interrupts;
-  const int code = vok_config::Run({fs, out, err, interrupts}, args, Enter);
+  const common::Outcome outcome = vok_config::Run({fs, out, err, interrupts}, args, Enter);
+  const int code = outcome.ExitCode();
   return {code, out.text, err.text};
 }
 
@@ -700,10 +701,11 @@ TEST(BoardCheckTest, SharesTheDirectorysLock) {
       StringConsole out, err;
       TestInterrupts interrupts;
       interrupts.signal = signal;
-      const int code = vok_config::Run({fs, out, err, interrupts}, {command}, Enter);
+      const common::Outcome outcome = vok_config::Run({fs, out, err, interrupts}, {command}, Enter);
+      const int code = outcome.ExitCode();
       EXPECT_EQ(err.text, "waiting for another run in this directory to finish\n");
       if (signal != 0) {
-        EXPECT_EQ(code, common::kInterrupted);
+        EXPECT_TRUE(outcome.IsInterrupted());
         EXPECT_TRUE(fs.log.empty());
         EXPECT_EQ(out.text, "");
       } else {

@@ -1,17 +1,19 @@
 #include "vok-config/board_files.h"
 
-#include <optional>
-
 #include "common/board_layout.h"
 
 namespace vok_config {
 
 BoardFile FindBoardFile(common::FileSystem& fs, const char* name) {
   BoardFile found;
-  const std::optional<std::string> entry = fs.EntryName(name);
-  found.present = entry.has_value();
-  found.name = entry.value_or(name);
-  if (found.present) found.file = fs.OpenRead(name);
+  const common::Lookup entry = fs.Find(name);
+  found.unlisted = entry.Unknown();
+  found.present = entry.Found();
+  found.name = found.present ? entry.Entry() : name;
+  if (!found.present) return found;
+  common::Opened opened = fs.OpenRead(name);
+  found.unlisted = opened.Unknown();
+  found.file = std::move(opened.file);
   return found;
 }
 

@@ -5,6 +5,7 @@
 #include <cstddef>
 #include <string>
 
+#include "common/board_layout.h"
 #include "common/file_system.h"
 #include "setup/record_image.h"
 #include "setup/system_record.h"
@@ -16,11 +17,8 @@ struct BoardFile {
   std::string name;         // the entry as it stands, or the board's name for it
   bool present = false;     // an entry matches
   common::FileHandle file;  // open for reading, when it could be
+  bool unlisted = false;    // the directory could not be listed: nothing is known
 };
-
-// What every command says, on standard error, of a directory that could not
-// be listed: it then reports nothing else and exits with 1.
-inline constexpr char kUnlistedDirectory[] = "vok-config: cannot read the directory\n";
 
 BoardFile FindBoardFile(common::FileSystem& fs, const char* name);
 

@@ -16,12 +16,9 @@ namespace vok_config {
 
 namespace {
 
-constexpr int kCannotRun = 2;
+using common::Outcome;
 
-int CannotRun(common::Console& status, const std::string& message) {
-  status.Write("vok-config: " + message + "\n");
-  return kCannotRun;
-}
+constexpr int kCannotRun = 2;
 
 constexpr const char* kCommands[] = {"check", "dump", "list"};
 
@@ -56,10 +53,10 @@ std::optional<std::string> MissingCommand(const common::Operands& operands) {
   return std::nullopt;
 }
 
-int RunCommand(const common::RunContext& context, const common::Operands& operands) {
+Outcome RunCommand(const common::RunContext& context, const common::Operands& operands) {
   // Readers share the lock: they wait only for a run that changes the board.
   const common::BoardLock lock = common::LockBoard(context, common::LockMode::kShared);
-  if (lock.interrupted) return common::kInterrupted;
+  if (lock.interrupted) return Outcome::Interrupted();
   const std::string& command = operands.front();
   if (command == "check") return CheckBoard(context);
   if (command == "dump") return DumpBoard(context);
@@ -72,27 +69,37 @@ common::Program ConfigProgram() {
   return {{"vok-config", "usage: vok-config [-C DIR] check|dump|list\n", AboutText},
           TakeCommand,
           MissingCommand,
-          RunCommand,
+          [](const common::RunContext& context, const common::Operands& operands) {
+            return Said(context.status, RunCommand(context, operands));
+          },
           true};
 }
 
-int Run(const common::RunContext& context, const std::vector<std::string>& args,
-        EnterDirectory enter) {
+Outcome Run(const common::RunContext& context, const std::vector<std::string>& args,
+            EnterDirectory enter) {
   return common::RunCommandLine(context, args, ConfigProgram(), enter, [] { return true; });
 }
 
-int DumpBoard(const common::RunContext& context) {
+Outcome Said(common::Console& status, const Outcome& outcome) {
+  if (outcome.IsUnlisted()) {
+    status.Write("vok-config: cannot read the directory\n");
+  } else if (!outcome.Message().empty()) {
+    status.Write(outcome.Message());
+  }
+  return outcome;
+}
+
+Outcome CannotRun(const std::string& message) {
+  return Outcome::Failed("vok-config: " + message + "\n", kCannotRun);
+}
+
+Outcome DumpBoard(const common::RunContext& context) {
   const std::string name = common::kSystemFile;
   const SystemFile sys = ReadSystemFile(context.fs);
-  if (context.fs.ListingFailed()) {
-    context.status.Write(kUnlistedDirectory);
-    return 1;
-  }
-  if (!sys.entry.file) {
-    return CannotRun(context.status, "no readable " + name + " in this directory");
-  }
-  if (!sys.read) return CannotRun(context.status, name + " cannot be read");
-  if (sys.size == 0) return CannotRun(context.status, name + " is empty: it holds no record");
+  if (sys.entry.unlisted) return Outcome::Unlisted();
+  if (!sys.entry.file) return CannotRun("no readable " + name + " in this directory");
+  if (!sys.read) return CannotRun(name + " cannot be read");
+  if (sys.size == 0) return CannotRun(name + " is empty: it holds no record");
   if (sys.size < setup::kRecordSize) {
     context.status.Write(
         "vok-config: " + name + " has " + std::to_string(sys.size) +
@@ -103,7 +110,7 @@ int DumpBoard(const common::RunContext& context) {
   for (const std::string& problem : dump.problems) {
     context.status.Write("vok-config: cannot write " + problem + "\n");
   }
-  return dump.problems.empty() ? 0 : 1;
+  return dump.problems.empty() ? Outcome::Ok() : Outcome::Failed();
 }
 
 }  // namespace vok_config

@@ -7,26 +7,37 @@
 #include <string>
 #include <vector>
 
+#include "common/outcome.h"
 #include "common/program_main.h"
 #include "common/run_context.h"
 
 namespace vok_config {
 
-// vok-config as its front door runs it: its command, --help and the run.
-// The run returns 0, 1 (errors found, or fields that no startup file can
-// give), 2 when it cannot run at all, or common::kInterrupted.
+// vok-config as its front door runs it: its command, --help and the run,
+// whose outcome is said on standard error (see Run).
 common::Program ConfigProgram();
 
 // Enters the directory that -C names; "" when it did, else why it cannot.
 using EnterDirectory = std::string (*)(const std::string& path);
 
 // The command line read and carried out, with standard output taken as
-// whole: returns the exit code.
-int Run(const common::RunContext& context, const std::vector<std::string>& args,
-        EnterDirectory enter);
+// whole. Returns the outcome, said on standard error: ok; failed with exit
+// code 1 (errors found, or fields that no startup file can give) or 2 (it
+// cannot run at all); unlisted (exit code 1) when the directory cannot be
+// listed; interrupted.
+common::Outcome Run(const common::RunContext& context, const std::vector<std::string>& args,
+                    EnterDirectory enter);
 
 // `vok-config dump`: the startup file on standard output, each field that
 // it cannot give on standard error.
-int DumpBoard(const common::RunContext& context);
+common::Outcome DumpBoard(const common::RunContext& context);
+
+// Says on standard error what the outcome of a command means, once, and
+// returns it.
+common::Outcome Said(common::Console& status, const common::Outcome& outcome);
+
+// A command that cannot run at all, and what it says: "vok-config: " and
+// the message.
+common::Outcome CannotRun(const std::string& message);
 
 }  // namespace vok_config

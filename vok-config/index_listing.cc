@@ -7,39 +7,31 @@
 
 #include "common/board_layout.h"
 #include "common/interrupts.h"
-#include "idxconv/index_conversion.h"
+#include "idxconv/index_records.h"
 #include "vok-config/board_files.h"
+#include "vok-config/config_run.h"
 
 namespace vok_config {
 
-int ListIndex(const common::RunContext& context) {
+common::Outcome ListIndex(const common::RunContext& context) {
   BoardFile index = FindBoardFile(context.fs, common::kIndexFile);
-  if (context.fs.ListingFailed()) {
-    context.status.Write(kUnlistedDirectory);
-    return 1;
-  }
+  if (index.unlisted) return common::Outcome::Unlisted();
   if (!index.file) {
-    context.status.Write(index.present ? "vok-config: " + index.name + " cannot be read\n"
-                                       : std::string("vok-config: no ") + common::kIndexFile +
-                                             " in this directory\n");
-    return 2;
+    return CannotRun(index.present
+                         ? index.name + " cannot be read"
+                         : std::string("no ") + common::kIndexFile + " in this directory");
   }
   std::vector<unsigned char> batch(idxconv::kBatchBytes);
   std::string listing;
   listing.reserve(idxconv::kBatchRecords * idxconv::kMaxListingLine);
   std::uint64_t old_layout = 0;
   std::uint64_t new_layout = 0;
-  std::size_t trailing = 0;
   for (;;) {
-    if (context.interrupts.Pending() != 0) return common::kInterrupted;
-    const common::IoResult read = index.file->Read(batch.data(), batch.size());
-    if (!read.ok) {
-      context.status.Write("vok-config: " + index.name + " cannot be read\n");
-      return 2;
-    }
-    const std::size_t whole = read.count - read.count % common::kIndexRecordSize;
+    if (context.interrupts.Pending() != 0) return common::Outcome::Interrupted();
+    const idxconv::BatchRead read = idxconv::ReadBatch(*index.file, batch);
+    if (!read.ok) return CannotRun(index.name + " cannot be read");
     listing.clear();
-    for (std::size_t at = 0; at < whole; at += common::kIndexRecordSize) {
+    for (std::size_t at = 0; at < read.whole; at += common::kIndexRecordSize) {
       // The record as idxconv leaves it, in a copy: nothing is written.
       std::array<unsigned char, common::kIndexRecordSize> record{};
       std::copy_n(batch.begin() + static_cast<std::ptrdiff_t>(at), record.size(), record.begin());
@@ -48,20 +40,17 @@ int ListIndex(const common::RunContext& context) {
       listing.append(line, idxconv::ListRecord(line, record.data()));
     }
     context.out.Write(listing);
-    if (read.count < batch.size()) {
-      trailing = read.count - whole;
-      break;
+    if (!read.at_end) continue;
+    index.file->Close();
+    context.status.Write(index.name + ": " + std::to_string(old_layout + new_layout) +
+                         " records, " + std::to_string(old_layout) + " in the 2a layout and " +
+                         std::to_string(new_layout) + " in the 2b layout\n");
+    if (read.trailing > 0) {
+      context.status.Write(index.name + ": " + std::to_string(read.trailing) +
+                           " bytes after the last whole record, which vok-idxconv leaves alone\n");
     }
+    return common::Outcome::Ok();
   }
-  index.file->Close();
-  context.status.Write(index.name + ": " + std::to_string(old_layout + new_layout) + " records, " +
-                       std::to_string(old_layout) + " in the 2a layout and " +
-                       std::to_string(new_layout) + " in the 2b layout\n");
-  if (trailing > 0) {
-    context.status.Write(index.name + ": " + std::to_string(trailing) +
-                         " bytes after the last whole record, which vok-idxconv leaves alone\n");
-  }
-  return 0;
 }
 
 }  // namespace vok_config

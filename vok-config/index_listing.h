@@ -4,11 +4,13 @@
 // layout and the bytes after the last whole record.
 #pragma once
 
+#include "common/outcome.h"
 #include "common/run_context.h"
 
 namespace vok_config {
 
-// Returns 0, 2 when there is no index to read, or common::kInterrupted.
-int ListIndex(const common::RunContext& context);
+// Ok; failed (exit code 2) when there is no index to read; unlisted;
+// interrupted.
+common::Outcome ListIndex(const common::RunContext& context);
 
 }  // namespace vok_config

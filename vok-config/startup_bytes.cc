@@ -21,11 +21,14 @@ bool Dropped(int c) { return c == kCr || c == kHighCr || c == kCtrlZ; }
 
 }  // namespace
 
-void CheckStartupBytes(common::FileSystem& fs, Findings& findings, const std::string& file,
-                       const common::InterruptFlag& interrupts) {
-  common::FileHandle handle = fs.OpenRead(common::kStartupFile);
-  if (!handle) return;
-  common::ByteReader reader(*handle, interrupts);
+common::Outcome CheckStartupBytes(common::FileSystem& fs, Findings& findings,
+                                  const std::string& file,
+                                  const common::InterruptFlag& interrupts) {
+  const common::Opened opened = fs.OpenRead(common::kStartupFile);
+  if (opened.Unknown()) return common::Outcome::Unlisted();
+  if (!opened.file) return common::Outcome::Ok();
+  common::File& handle = *opened.file;
+  common::ByteReader reader(handle, interrupts);
   const int first = reader.Next();
   const int second = first < 0 ? -1 : reader.Next();
   // A byte-order mark of UTF-16, or a NUL byte beside the first character:
@@ -36,8 +39,8 @@ void CheckStartupBytes(common::FileSystem& fs, Findings& findings, const std::st
                  "UTF-16 text, with a NUL byte beside every character: vok-setup reads the first "
                  "line only to its first NUL and every other line as empty; save " +
                      std::string(common::kStartupFile) + " as plain ASCII text");
-    handle->Close();
-    return;
+    handle.Close();
+    return common::Outcome::Ok();
   }
   std::uint32_t line = 1;
   // Setup reads a line in pieces of 255 stored bytes; a NUL ends the piece's text.
@@ -77,7 +80,8 @@ void CheckStartupBytes(common::FileSystem& fs, Findings& findings, const std::st
       nul_reported = true;
     }
   }
-  handle->Close();
+  handle.Close();
+  return common::Outcome::Ok();
 }
 
 }  // namespace vok_config

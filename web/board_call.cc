@@ -10,7 +10,7 @@
 namespace web {
 
 int CallOnBoard(const char* names, std::size_t size,
-                const std::function<int(const common::RunContext& context)>& run) {
+                const std::function<common::Outcome(const common::RunContext& context)>& run) {
   std::vector<common::WebEntry>& directory = common::WebDirectory();
   directory.clear();
   std::int32_t file = 0;
@@ -22,7 +22,7 @@ int CallOnBoard(const char* names, std::size_t size,
   common::OsFileSystem fs;
   common::StdoutConsole out(common::kNeverInterrupted);
   common::StderrConsole status(common::kNeverInterrupted);
-  const int code = run({fs, out, status, common::kNeverInterrupted});
+  const int code = run({fs, out, status, common::kNeverInterrupted}).ExitCode();
   for (const common::WebEntry& entry : directory) {
     VokHostEntry(entry.name.data(), static_cast<std::int32_t>(entry.name.size()), entry.file);
   }

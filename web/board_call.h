@@ -6,13 +6,15 @@
 #include <cstddef>
 #include <functional>
 
+#include "common/outcome.h"
 #include "common/run_context.h"
 
 namespace web {
 
 // `names` holds the board's file names, a NUL after each, in the order of
-// the page's files 0, 1, 2, ... Returns what `run` returns.
+// the page's files 0, 1, 2, ... Returns the exit code of what `run`
+// returns.
 int CallOnBoard(const char* names, std::size_t size,
-                const std::function<int(const common::RunContext& context)>& run);
+                const std::function<common::Outcome(const common::RunContext& context)>& run);
 
 }  // namespace web

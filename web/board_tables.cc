@@ -63,7 +63,7 @@ std::string Setting(const std::string& keyword, const std::string& value,
 
 }  // namespace
 
-int PrintBoardTables(const common::RunContext& context) {
+common::Outcome PrintBoardTables(const common::RunContext& context) {
   const vok_config::SystemFile sys = vok_config::ReadSystemFile(context.fs);
   const bool carried = sys.read;
   const setup::SystemRecord old = carried ? sys.Record() : setup::CarriedForNewFile();
@@ -123,13 +123,13 @@ int PrintBoardTables(const common::RunContext& context) {
   for (const setup::DataFile& data : setup::kDataFiles) {
     if (!first) json += ',';
     first = false;
-    const std::optional<std::string> entry = context.fs.EntryName(data.name);
+    const bool present = context.fs.Find(data.name).Found();
     json += "{\"name\":" + Quoted(data.name) + ",\"size\":" + std::to_string(data.Size(record)) +
-            ",\"present\":" + (entry ? "true" : "false") + "}";
+            ",\"present\":" + (present ? "true" : "false") + "}";
   }
   json += "]}\n";
   context.out.Write(json);
-  return 0;
+  return common::Outcome::Ok();
 }
 
 }  // namespace web

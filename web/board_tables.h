@@ -6,11 +6,12 @@
 // them in the board's code page).
 #pragma once
 
+#include "common/outcome.h"
 #include "common/run_context.h"
 
 namespace web {
 
-// Returns 0.
-int PrintBoardTables(const common::RunContext& context);
+// Always done.
+common::Outcome PrintBoardTables(const common::RunContext& context);
 
 }  // namespace web

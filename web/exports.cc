@@ -29,19 +29,25 @@ VOK_EXPORT(vok_free) void VokFree(void* data) { std::free(data); }
 
 // `vok-config check`: the findings on standard output.
 VOK_EXPORT(vok_check) int VokCheck(const char* names, int size) {
-  return web::CallOnBoard(names, Size(size), vok_config::CheckBoard);
+  return web::CallOnBoard(names, Size(size), [](const common::RunContext& context) {
+    return vok_config::Said(context.status, vok_config::CheckBoard(context));
+  });
 }
 
 // `vok-config dump`: the startup file on standard output, what it cannot
 // give on standard error.
 VOK_EXPORT(vok_dump) int VokDump(const char* names, int size) {
-  return web::CallOnBoard(names, Size(size), vok_config::DumpBoard);
+  return web::CallOnBoard(names, Size(size), [](const common::RunContext& context) {
+    return vok_config::Said(context.status, vok_config::DumpBoard(context));
+  });
 }
 
 // `vok-config list`: the listing on standard output, the count of records
 // in each layout on standard error.
 VOK_EXPORT(vok_list) int VokList(const char* names, int size) {
-  return web::CallOnBoard(names, Size(size), vok_config::ListIndex);
+  return web::CallOnBoard(names, Size(size), [](const common::RunContext& context) {
+    return vok_config::Said(context.status, vok_config::ListIndex(context));
+  });
 }
 
 // `setup`, which makes no data file here: its messages on standard output,

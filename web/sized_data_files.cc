@@ -47,54 +47,51 @@ std::optional<std::string> SizedDataFiles::MadeName(std::string_view name) const
   return std::nullopt;
 }
 
-common::FileHandle SizedDataFiles::OpenRead(std::string_view name) {
+common::Opened SizedDataFiles::OpenRead(std::string_view name) {
   if (const std::optional<std::string> made = MadeName(name)) {
-    return std::make_unique<SizeOnlyFile>(made_.at(*made));
+    return {std::make_unique<SizeOnlyFile>(made_.at(*made)), common::Presence::kFound};
   }
   return base_.OpenRead(name);
 }
 
-common::FileHandle SizedDataFiles::OpenReadWrite(std::string_view name) {
+common::Opened SizedDataFiles::OpenReadWrite(std::string_view name) {
   if (MadeName(name)) return OpenRead(name);
   return base_.OpenReadWrite(name);
 }
 
-common::FileHandle SizedDataFiles::Create(std::string_view name, common::CreateMode mode) {
+common::Opened SizedDataFiles::Create(std::string_view name, common::CreateMode mode) {
   if (!IsDataFile(name)) return base_.Create(name, mode);
-  const std::optional<std::string> entry = EntryName(name);
-  if (entry && mode == common::CreateMode::kNew) return nullptr;
+  const common::Lookup found = Find(name);
+  if (found.Unknown()) return {nullptr, found.presence};
+  if (found.Found() && mode == common::CreateMode::kNew) return {nullptr, found.presence};
   auto size = std::make_shared<std::uint64_t>(0);
-  made_[entry.value_or(std::string(name))] = size;
-  return std::make_unique<SizeOnlyFile>(size);
+  made_[found.Found() ? found.Entry() : std::string(name)] = size;
+  return {std::make_unique<SizeOnlyFile>(size), found.presence};
 }
 
-std::optional<std::string> SizedDataFiles::EntryName(std::string_view name) {
-  std::vector<std::string> entries = EntryNames(name);
-  if (entries.empty()) return std::nullopt;
-  return entries.front();
-}
-
-std::vector<std::string> SizedDataFiles::EntryNames(std::string_view name) {
-  std::vector<std::string> entries = base_.EntryNames(name);
+common::Lookup SizedDataFiles::Find(std::string_view name) {
+  common::Lookup found = base_.Find(name);
+  if (found.Unknown()) return found;
   if (const std::optional<std::string> made = MadeName(name)) {
-    if (std::find(entries.begin(), entries.end(), *made) == entries.end()) {
-      entries.push_back(*made);
+    if (std::find(found.entries.begin(), found.entries.end(), *made) == found.entries.end()) {
+      found.entries.push_back(*made);
     }
   }
-  std::sort(entries.begin(), entries.end());
-  return entries;
+  std::sort(found.entries.begin(), found.entries.end());
+  found.presence = found.entries.empty() ? common::Presence::kAbsent : common::Presence::kFound;
+  return found;
 }
 
-bool SizedDataFiles::Remove(std::string_view name) {
+common::Outcome SizedDataFiles::Remove(std::string_view name) {
   if (const std::optional<std::string> made = MadeName(name)) {
     made_.erase(*made);
-    return true;
+    return common::Outcome::Ok();
   }
   return base_.Remove(name);
 }
 
-bool SizedDataFiles::Rename(std::string_view from, std::string_view to) {
-  if (MadeName(from) || MadeName(to)) return false;
+common::Outcome SizedDataFiles::Rename(std::string_view from, std::string_view to) {
+  if (MadeName(from) || MadeName(to)) return common::Outcome::Failed();
   return base_.Rename(from, to);
 }
 

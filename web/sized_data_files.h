@@ -17,15 +17,13 @@ class SizedDataFiles final : public common::FileSystem {
  public:
   explicit SizedDataFiles(common::FileSystem& base) : base_(base) {}
 
-  common::FileHandle OpenRead(std::string_view name) override;
-  common::FileHandle OpenReadWrite(std::string_view name) override;
-  common::FileHandle Create(std::string_view name, common::CreateMode mode) override;
-  std::optional<std::string> EntryName(std::string_view name) override;
-  std::vector<std::string> EntryNames(std::string_view name) override;
-  bool Remove(std::string_view name) override;
-  bool Rename(std::string_view from, std::string_view to) override;
+  common::Opened OpenRead(std::string_view name) override;
+  common::Opened OpenReadWrite(std::string_view name) override;
+  common::Opened Create(std::string_view name, common::CreateMode mode) override;
+  common::Lookup Find(std::string_view name) override;
+  common::Outcome Remove(std::string_view name) override;
+  common::Outcome Rename(std::string_view from, std::string_view to) override;
   bool SyncDirectory() override { return base_.SyncDirectory(); }
-  bool ListingFailed() const override { return base_.ListingFailed(); }
   common::LockTry TryLockDirectory(common::LockMode mode) override {
     return base_.TryLockDirectory(mode);
   }

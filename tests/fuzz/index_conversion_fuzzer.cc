@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "common/board_layout.h"
 #include "idxconv/index_conversion.h"
 #include "tests/support/mem_file_system.h"
 #include "tests/support/string_console.h"

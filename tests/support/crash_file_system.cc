@@ -168,66 +168,67 @@ MemFileSystem CrashFileSystem::Now() const {
 std::string CrashFileSystem::Resolve(std::string_view name) const {
   std::vector<std::string> listing;
   for (auto it = now_.rbegin(); it != now_.rend(); ++it) listing.push_back(it->first);
-  return common::MatchName(listing, name).value_or("");
+  const common::Lookup found = common::MatchName(listing, name);
+  return found.Found() ? found.Entry() : "";
 }
 
 common::FileHandle CrashFileSystem::Open(const std::string& name, bool writable) {
   return std::make_unique<CrashFile>(*this, now_.at(name), writable);
 }
 
-common::FileHandle CrashFileSystem::OpenRead(std::string_view name) {
+common::Opened CrashFileSystem::OpenRead(std::string_view name) {
   const std::string match = Resolve(name);
   Tick();
-  if (match.empty()) return nullptr;
-  return Open(match, false);
+  if (match.empty()) return {nullptr, common::Presence::kAbsent};
+  return {Open(match, false), common::Presence::kFound};
 }
 
-common::FileHandle CrashFileSystem::OpenReadWrite(std::string_view name) {
+common::Opened CrashFileSystem::OpenReadWrite(std::string_view name) {
   const std::string match = Resolve(name);
   Tick();
-  if (match.empty()) return nullptr;
-  return Open(match, true);
+  if (match.empty()) return {nullptr, common::Presence::kAbsent};
+  return {Open(match, true), common::Presence::kFound};
 }
 
-common::FileHandle CrashFileSystem::Create(std::string_view name, common::CreateMode mode) {
+common::Opened CrashFileSystem::Create(std::string_view name, common::CreateMode mode) {
   const std::string match = Resolve(name);
   if (!match.empty()) {
     if (mode == common::CreateMode::kNew) {
       Tick();
-      return nullptr;
+      return {nullptr, common::Presence::kFound};
     }
     Inode& existing = *inodes_[now_.at(match)];
     existing.now.clear();
     existing.changes.push_back({true, 0, {}});
     Tick();
-    return Open(match, true);
+    return {Open(match, true), common::Presence::kFound};
   }
   const std::string created(name);
   now_[created] = inodes_.size();
   changes_.push_back({DirectoryChange::kLink, created, "", inodes_.size()});
   inodes_.push_back(std::make_unique<Inode>());
   Tick();
-  return Open(created, true);
+  return {Open(created, true), common::Presence::kAbsent};
 }
 
-std::optional<std::string> CrashFileSystem::EntryName(std::string_view name) {
-  const std::string match = Resolve(name);
+common::Lookup CrashFileSystem::Find(std::string_view name) {
+  std::vector<std::string> listing;
+  for (const auto& [entry, id] : now_) listing.push_back(entry);
   Tick();
-  if (match.empty()) return std::nullopt;
-  return match;
+  return common::MatchName(listing, name);
 }
 
-bool CrashFileSystem::Remove(std::string_view name) {
+common::Outcome CrashFileSystem::Remove(std::string_view name) {
   const std::string match = Resolve(name);
   if (!match.empty()) {
     changes_.push_back({DirectoryChange::kUnlink, match, "", now_.at(match)});
     now_.erase(match);
   }
   Tick();
-  return !match.empty();
+  return match.empty() ? common::Outcome::Failed() : common::Outcome::Ok();
 }
 
-bool CrashFileSystem::Rename(std::string_view from, std::string_view to) {
+common::Outcome CrashFileSystem::Rename(std::string_view from, std::string_view to) {
   const std::string source = Resolve(from);
   const bool done = !source.empty() && Resolve(to).empty();
   if (done) {
@@ -237,7 +238,7 @@ bool CrashFileSystem::Rename(std::string_view from, std::string_view to) {
     now_[std::string(to)] = id;
   }
   Tick();
-  return done;
+  return done ? common::Outcome::Ok() : common::Outcome::Failed();
 }
 
 bool CrashFileSystem::SyncDirectory() {

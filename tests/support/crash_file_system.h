@@ -48,14 +48,13 @@ class CrashFileSystem final : public common::FileSystem {
       : CrashFileSystem(start, crash_after, choice.seed, choice.tear) {}
   ~CrashFileSystem() override;
 
-  common::FileHandle OpenRead(std::string_view name) override;
-  common::FileHandle OpenReadWrite(std::string_view name) override;
-  common::FileHandle Create(std::string_view name, common::CreateMode mode) override;
-  std::optional<std::string> EntryName(std::string_view name) override;
-  bool Remove(std::string_view name) override;
-  bool Rename(std::string_view from, std::string_view to) override;
+  common::Opened OpenRead(std::string_view name) override;
+  common::Opened OpenReadWrite(std::string_view name) override;
+  common::Opened Create(std::string_view name, common::CreateMode mode) override;
+  common::Lookup Find(std::string_view name) override;
+  common::Outcome Remove(std::string_view name) override;
+  common::Outcome Rename(std::string_view from, std::string_view to) override;
   bool SyncDirectory() override;
-  bool ListingFailed() const override { return false; }
   common::LockTry TryLockDirectory(common::LockMode mode) override;
   // The lock is always free here: nothing waits.
   void WaitBeforeRetry(std::chrono::milliseconds) override {}

@@ -70,18 +70,20 @@ bool FaultFileSystem::ListingHit(std::string_view name) {
   return listing_failed_;
 }
 
-std::optional<std::string> FaultFileSystem::EntryName(std::string_view name) {
-  if (ListingHit(name)) return std::nullopt;
-  return base_.EntryName(name);
+common::Lookup FaultFileSystem::Find(std::string_view name) {
+  if (ListingHit(name)) return {common::Presence::kUnknown, {}};
+  return base_.Find(name);
 }
 
-bool FaultFileSystem::Remove(std::string_view name) {
-  if (ListingHit(name) || Hit(Op::kRemove, name) || removals_fail) return false;
+common::Outcome FaultFileSystem::Remove(std::string_view name) {
+  if (ListingHit(name)) return common::Outcome::Unlisted();
+  if (Hit(Op::kRemove, name) || removals_fail) return common::Outcome::Failed();
   return base_.Remove(name);
 }
 
-bool FaultFileSystem::Rename(std::string_view from, std::string_view to) {
-  if (ListingHit(from) || Hit(Op::kRename, from)) return false;
+common::Outcome FaultFileSystem::Rename(std::string_view from, std::string_view to) {
+  if (ListingHit(from)) return common::Outcome::Unlisted();
+  if (Hit(Op::kRename, from)) return common::Outcome::Failed();
   return base_.Rename(from, to);
 }
 
@@ -95,25 +97,30 @@ common::LockTry FaultFileSystem::TryLockDirectory(common::LockMode mode) {
   return base_.TryLockDirectory(mode);
 }
 
-common::FileHandle FaultFileSystem::OpenRead(std::string_view name) {
-  if (ListingHit(name) || Hit(Op::kOpen, name)) return nullptr;
-  common::FileHandle file = base_.OpenRead(name);
-  if (!file) return nullptr;
-  return std::make_unique<FaultFile>(*this, std::string(name), std::move(file), fault_.short_write);
+common::Opened FaultFileSystem::Wrap(std::string_view name, common::Opened opened) {
+  if (opened.file) {
+    opened.file = std::make_unique<FaultFile>(*this, std::string(name), std::move(opened.file),
+                                              fault_.short_write);
+  }
+  return opened;
 }
 
-common::FileHandle FaultFileSystem::OpenReadWrite(std::string_view name) {
-  if (ListingHit(name) || Hit(Op::kOpen, name)) return nullptr;
-  common::FileHandle file = base_.OpenReadWrite(name);
-  if (!file) return nullptr;
-  return std::make_unique<FaultFile>(*this, std::string(name), std::move(file), fault_.short_write);
+common::Opened FaultFileSystem::OpenRead(std::string_view name) {
+  if (ListingHit(name)) return {nullptr, common::Presence::kUnknown};
+  if (Hit(Op::kOpen, name)) return {nullptr, base_.Find(name).presence};
+  return Wrap(name, base_.OpenRead(name));
 }
 
-common::FileHandle FaultFileSystem::Create(std::string_view name, common::CreateMode mode) {
-  if (ListingHit(name) || Hit(Op::kCreate, name)) return nullptr;
-  common::FileHandle file = base_.Create(name, mode);
-  if (!file) return nullptr;
-  return std::make_unique<FaultFile>(*this, std::string(name), std::move(file), fault_.short_write);
+common::Opened FaultFileSystem::OpenReadWrite(std::string_view name) {
+  if (ListingHit(name)) return {nullptr, common::Presence::kUnknown};
+  if (Hit(Op::kOpen, name)) return {nullptr, base_.Find(name).presence};
+  return Wrap(name, base_.OpenReadWrite(name));
+}
+
+common::Opened FaultFileSystem::Create(std::string_view name, common::CreateMode mode) {
+  if (ListingHit(name)) return {nullptr, common::Presence::kUnknown};
+  if (Hit(Op::kCreate, name)) return {nullptr, base_.Find(name).presence};
+  return Wrap(name, base_.Create(name, mode));
 }
 
 }  // namespace testing_support

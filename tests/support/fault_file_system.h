@@ -50,19 +50,14 @@ class FaultFileSystem final : public common::FileSystem {
  public:
   FaultFileSystem(common::FileSystem& base, Fault fault) : base_(base), fault_(fault) {}
 
-  common::FileHandle OpenRead(std::string_view name) override;
-  common::FileHandle OpenReadWrite(std::string_view name) override;
-  common::FileHandle Create(std::string_view name, common::CreateMode mode) override;
-  std::optional<std::string> EntryName(std::string_view name) override;
-  std::vector<std::string> EntryNames(std::string_view name) override {
-    if (ListingHit(name)) return {};
-    return base_.EntryNames(name);
-  }
-  bool Remove(std::string_view name) override;
-  bool Rename(std::string_view from, std::string_view to) override;
+  common::Opened OpenRead(std::string_view name) override;
+  common::Opened OpenReadWrite(std::string_view name) override;
+  common::Opened Create(std::string_view name, common::CreateMode mode) override;
+  common::Lookup Find(std::string_view name) override;
+  common::Outcome Remove(std::string_view name) override;
+  common::Outcome Rename(std::string_view from, std::string_view to) override;
   // A failing directory sync counts as a kSync of ".".
   bool SyncDirectory() override;
-  bool ListingFailed() const override { return listing_failed_ || base_.ListingFailed(); }
   common::EntryFacts Inspect(std::string_view name) override {
     if (ListingHit(name)) return {};
     return base_.Inspect(name);
@@ -75,7 +70,7 @@ class FaultFileSystem final : public common::FileSystem {
   // Counts an operation; true when it is to fail.
   bool Hit(Op kind, std::string_view name);
   // Counts the listing of an operation by name; true when it failed, now or
-  // before.
+  // before: a directory whose listing failed fails from then on.
   bool ListingHit(std::string_view name);
 
   std::size_t Injected() const { return injected_; }
@@ -89,6 +84,9 @@ class FaultFileSystem final : public common::FileSystem {
   const std::string& FirstTarget() const { return first_target_; }
 
  private:
+  // The file, when one was opened, passed through this file system.
+  common::Opened Wrap(std::string_view name, common::Opened opened);
+
   common::FileSystem& base_;
   Fault fault_;
   std::size_t seen_ = 0;

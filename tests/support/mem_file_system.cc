@@ -82,15 +82,11 @@ class MemFile final : public common::File {
 
 }  // namespace
 
-MemEntry* MemFileSystem::Resolve(std::string_view name, std::string* matched) {
-  if (unlistable) listing_failed_ = true;
-  if (listing_failed_) return nullptr;
+common::Lookup MemFileSystem::Resolve(std::string_view name) {
+  if (unlistable) return {common::Presence::kUnknown, {}};
   std::vector<std::string> listing;
   for (auto it = entries.rbegin(); it != entries.rend(); ++it) listing.push_back(it->first);
-  const std::optional<std::string> match = common::MatchName(listing, name);
-  if (!match) return nullptr;
-  *matched = *match;
-  return &entries.at(*match);
+  return common::MatchName(listing, name);
 }
 
 common::FileHandle MemFileSystem::OpenEntry(const std::string& name, bool writable) {
@@ -98,61 +94,66 @@ common::FileHandle MemFileSystem::OpenEntry(const std::string& name, bool writab
   return std::make_unique<MemFile>(name, entry.data, writable, log, free_space);
 }
 
-common::FileHandle MemFileSystem::OpenRead(std::string_view name) {
-  std::string match;
-  const MemEntry* entry = Resolve(name, &match);
-  if (entry == nullptr || entry->directory || entry->special) return nullptr;
-  log.push_back("open " + match);
-  return OpenEntry(match, false);
+common::Opened MemFileSystem::OpenRead(std::string_view name) {
+  const common::Lookup found = Resolve(name);
+  if (!found.Found()) return {nullptr, found.presence};
+  const MemEntry& entry = entries.at(found.Entry());
+  if (entry.directory || entry.special) return {nullptr, found.presence};
+  log.push_back("open " + found.Entry());
+  return {OpenEntry(found.Entry(), false), found.presence};
 }
 
-common::FileHandle MemFileSystem::OpenReadWrite(std::string_view name) {
-  std::string match;
-  const MemEntry* entry = Resolve(name, &match);
-  if (entry == nullptr || entry->directory || entry->special || entry->read_only) return nullptr;
-  log.push_back("open " + match);
-  return OpenEntry(match, true);
+common::Opened MemFileSystem::OpenReadWrite(std::string_view name) {
+  const common::Lookup found = Resolve(name);
+  if (!found.Found()) return {nullptr, found.presence};
+  const MemEntry& entry = entries.at(found.Entry());
+  if (entry.directory || entry.special || entry.read_only) return {nullptr, found.presence};
+  log.push_back("open " + found.Entry());
+  return {OpenEntry(found.Entry(), true), found.presence};
 }
 
-common::FileHandle MemFileSystem::Create(std::string_view name, common::CreateMode mode) {
+common::Opened MemFileSystem::Create(std::string_view name, common::CreateMode mode) {
+  const common::Lookup found = Resolve(name);
+  if (found.Unknown()) return {nullptr, found.presence};
   std::string target(name);
-  const MemEntry* entry = Resolve(name, &target);
-  if (listing_failed_) return nullptr;
-  if (entry != nullptr) {
-    if (mode == common::CreateMode::kNew || entry->directory || entry->special ||
-        entry->read_only) {
-      return nullptr;
+  if (found.Found()) {
+    target = found.Entry();
+    const MemEntry& entry = entries.at(target);
+    if (mode == common::CreateMode::kNew || entry.directory || entry.special || entry.read_only) {
+      return {nullptr, found.presence};
     }
   } else if (directory_read_only) {
-    return nullptr;
+    return {nullptr, found.presence};
   }
   log.push_back("create " + target);
   GiveBack(entries[target]);
-  return OpenEntry(target, true);
+  return {OpenEntry(target, true), found.presence};
 }
 
-bool MemFileSystem::Remove(std::string_view name) {
-  std::string match;
-  const MemEntry* entry = Resolve(name, &match);
-  if (entry == nullptr || entry->directory || directory_read_only) return false;
-  log.push_back("remove " + match);
-  GiveBack(entries[match]);
-  entries.erase(match);
-  return true;
-}
-
-bool MemFileSystem::Rename(std::string_view from, std::string_view to) {
-  std::string source, taken;
-  MemEntry* entry = Resolve(from, &source);
-  if (entry == nullptr || entry->directory || Resolve(to, &taken) != nullptr || listing_failed_ ||
-      directory_read_only) {
-    return false;
+common::Outcome MemFileSystem::Remove(std::string_view name) {
+  const common::Lookup found = Resolve(name);
+  if (found.Unknown()) return common::Outcome::Unlisted();
+  if (!found.Found() || entries.at(found.Entry()).directory || directory_read_only) {
+    return common::Outcome::Failed();
   }
-  log.push_back("rename " + source + " " + std::string(to));
-  MemEntry moved = std::move(*entry);
-  entries.erase(source);
+  log.push_back("remove " + found.Entry());
+  GiveBack(entries[found.Entry()]);
+  entries.erase(found.Entry());
+  return common::Outcome::Ok();
+}
+
+common::Outcome MemFileSystem::Rename(std::string_view from, std::string_view to) {
+  const common::Lookup source = Resolve(from);
+  if (source.Unknown()) return common::Outcome::Unlisted();
+  if (!source.Found() || entries.at(source.Entry()).directory) return common::Outcome::Failed();
+  const common::Lookup taken = Resolve(to);
+  if (taken.Unknown()) return common::Outcome::Unlisted();
+  if (taken.Found() || directory_read_only) return common::Outcome::Failed();
+  log.push_back("rename " + source.Entry() + " " + std::string(to));
+  MemEntry moved = std::move(entries.at(source.Entry()));
+  entries.erase(source.Entry());
   entries[std::string(to)] = std::move(moved);
-  return true;
+  return common::Outcome::Ok();
 }
 
 bool MemFileSystem::SyncDirectory() {
@@ -177,33 +178,19 @@ void MemFileSystem::GiveBack(MemEntry& entry) {
 }
 
 common::EntryFacts MemFileSystem::Inspect(std::string_view name) {
-  std::string match;
-  const MemEntry* entry = Resolve(name, &match);
-  if (listing_failed_) return {};
-  if (entry == nullptr) return {common::EntryKind::kAbsent, false};
-  if (entry->directory) return {common::EntryKind::kDirectory, !directory_read_only};
-  if (entry->special) return {common::EntryKind::kOther, true};
-  return {common::EntryKind::kFile, !entry->read_only};
+  const common::Lookup found = Resolve(name);
+  if (found.Unknown()) return {};
+  if (!found.Found()) return {common::EntryKind::kAbsent, false};
+  const MemEntry& entry = entries.at(found.Entry());
+  if (entry.directory) return {common::EntryKind::kDirectory, !directory_read_only};
+  if (entry.special) return {common::EntryKind::kOther, true};
+  return {common::EntryKind::kFile, !entry.read_only};
 }
 
 common::DirectoryFacts MemFileSystem::InspectDirectory() {
   return {!directory_read_only, free_space, 1};
 }
 
-std::vector<std::string> MemFileSystem::EntryNames(std::string_view name) {
-  std::string match;
-  if (Resolve(name, &match) == nullptr) return {};
-  std::vector<std::string> names;
-  for (const auto& [entry, data] : entries) {
-    if (common::SameNameIgnoringCase(entry, name)) names.push_back(entry);
-  }
-  return names;
-}
-
-std::optional<std::string> MemFileSystem::EntryName(std::string_view name) {
-  std::string match;
-  if (Resolve(name, &match) == nullptr) return std::nullopt;
-  return match;
-}
+common::Lookup MemFileSystem::Find(std::string_view name) { return Resolve(name); }
 
 }  // namespace testing_support

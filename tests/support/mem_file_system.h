@@ -21,15 +21,13 @@ struct MemEntry {
 
 class MemFileSystem final : public common::FileSystem {
  public:
-  common::FileHandle OpenRead(std::string_view name) override;
-  common::FileHandle OpenReadWrite(std::string_view name) override;
-  common::FileHandle Create(std::string_view name, common::CreateMode mode) override;
-  std::optional<std::string> EntryName(std::string_view name) override;
-  std::vector<std::string> EntryNames(std::string_view name) override;
-  bool Remove(std::string_view name) override;
-  bool Rename(std::string_view from, std::string_view to) override;
+  common::Opened OpenRead(std::string_view name) override;
+  common::Opened OpenReadWrite(std::string_view name) override;
+  common::Opened Create(std::string_view name, common::CreateMode mode) override;
+  common::Lookup Find(std::string_view name) override;
+  common::Outcome Remove(std::string_view name) override;
+  common::Outcome Rename(std::string_view from, std::string_view to) override;
   bool SyncDirectory() override;
-  bool ListingFailed() const override { return listing_failed_; }
   common::LockTry TryLockDirectory(common::LockMode mode) override;
   common::EntryFacts Inspect(std::string_view name) override;
   common::DirectoryFacts InspectDirectory() override;
@@ -55,7 +53,7 @@ class MemFileSystem final : public common::FileSystem {
   // Cleared: the directory offers no locks.
   bool locks_supported = true;
   // Set: the directory cannot be listed (no read permission, a failing
-  // disk); every operation by name fails.
+  // disk); every operation by name answers so.
   bool unlistable = false;
   // Set: no entry can be made, renamed or removed (a directory without
   // write permission).
@@ -69,13 +67,11 @@ class MemFileSystem final : public common::FileSystem {
   std::vector<std::string> log;
 
  private:
-  // The entry that the name refers to, or null.
-  MemEntry* Resolve(std::string_view name, std::string* matched);
+  // The entry that the name refers to, when found.
+  common::Lookup Resolve(std::string_view name);
   common::FileHandle OpenEntry(const std::string& name, bool writable);
   // Empties the entry, its bytes back to the free space.
   void GiveBack(MemEntry& entry);
-
-  bool listing_failed_ = false;
 };
 
 }  // namespace testing_support

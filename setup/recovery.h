@@ -1,15 +1,7 @@
-// What setup keeps so that a run killed or cut off from power part-way
-// leaves nothing that the next run would take for finished.
-//
-// - A new system file is written under the name "ZIBBASYS.NEW", synced, and
-//   only then renamed to "ZIBBA.SYS"; a "ZIBBASYS.NEW" that a run left is
-//   removed by the next.
-// - While the data files of a step (the message base, or the caller file) are
-//   made under their own names, the note "SETUP.NEW" names the step. It is
-//   synced before the first file is made, and removed only after the step's
-//   files are synced and so is the directory. The next run that finds it
-//   removes the file whose presence says the step was done (ZIBBA.IDX, or
-//   ZIBBA.CLR), so that it makes the step's files anew.
+// What the next run does about what a run killed or cut off from power
+// part-way left: a new system file that never got its name
+// (new_system_file.h) and a step of data files that a note names as
+// unfinished (step_note.h). Either is removed, so that the run makes it anew.
 //
 // A note or a new system file may outlive the run that left it (a backup put
 // back, the board run in between, a file put there by hand): the next run
@@ -18,32 +10,14 @@
 // the run goes on as if there had been none.
 #pragma once
 
-#include <optional>
 #include <string>
 
-#include "common/board_layout.h"
 #include "common/file_system.h"
+#include "common/outcome.h"
+#include "setup/step_note.h"
 #include "setup/system_record.h"
 
 namespace setup {
-
-using common::kNewSystemFile;
-using common::kNoteFile;
-
-enum class Step { kMessageBase, kCallerFile };
-
-// The note's whole text for the step.
-std::string NoteText(Step step);
-
-// The step that the note names, when there is a whole note.
-std::optional<Step> NotedStep(common::FileSystem& fs);
-
-// Writes the note of the step and syncs it and the directory. False when it
-// could not be made; nothing of it is then left.
-bool WriteNote(common::FileSystem& fs, Step step);
-// Removes the note once the step's files are synced: the directory synced
-// first, so that their entries outlast it, and again after.
-bool RemoveNote(common::FileSystem& fs);
 
 // What the file is that a whole note names: the step's own work, left
 // unfinished, only when every byte of it is the step's fill and it is no
@@ -57,6 +31,7 @@ enum class NotedFile {
   kLonger,      // longer than the step makes it
   kOtherBytes,  // a byte that is not the step's fill
   kNoRecord,    // ZIBBA.SYS cannot be read: the step's size is not known
+  kUnlisted,    // the directory could not be listed: nothing is known
 };
 
 struct NotedFileFound {
@@ -70,22 +45,22 @@ NotedFileFound ExamineNotedFile(common::FileSystem& fs, Step step, const SystemR
 // Why a file that is not the step's own is not: "it holds bytes ...".
 std::string WhyNotTheStepsOwn(NotedFile what);
 
-// True when the name "ZIBBASYS.NEW" stands for a regular file, as the one a
-// run makes is: anything else is not the program's.
-bool NewSystemFileIsOurs(common::FileSystem& fs);
-
-// What the next run found and did about what a killed run left.
-struct CleanUp {
+// What the next run found and did.
+struct Recovery {
   bool found = false;   // a note or a new system file was there
   std::string removed;  // the files removed, "A and B", or empty
   std::string stuck;    // a file that could not be removed, or empty
   std::string kept;     // the files kept and why: "ZIBBA.CLR kept, since ...", or empty
+  // Unlisted when the directory could not be listed; then nothing more was
+  // done.
+  common::Outcome outcome = common::Outcome::Ok();
 };
 
-// Removes what a killed run left: a "ZIBBASYS.NEW", and the file that a whole
+// Removes a "ZIBBASYS.NEW" that is a regular file, as the one a run makes is
+// (anything else is not the program's, and stays), and the file that a whole
 // note names when it is the step's own, then the note. A note that is not
 // whole (the run was stopped while writing it) had no file made after it and
 // is just removed.
-CleanUp CleanUpAfterKilledRun(common::FileSystem& fs);
+Recovery RecoverFromKilledRun(common::FileSystem& fs);
 
 }  // namespace setup

@@ -1,0 +1,47 @@
+// How a step of a run, or a whole run, ended: done; stopped for an interrupt;
+// stopped because the directory could not be listed; or failed, with what to
+// say. Outcomes are returned, never thrown and never kept for a caller to
+// ask about later: a run is a sequence of steps, each returning its outcome,
+// and one place says what it means and turns it into the exit code.
+#pragma once
+
+#include <string>
+#include <utility>
+
+namespace common {
+
+class Outcome {
+ public:
+  static Outcome Ok() { return Outcome(Kind::kOk, {}, 0); }
+  // An interrupt came, and the run stopped at a point that leaves every file
+  // whole. The process then ends by that signal (EndProcess).
+  static Outcome Interrupted() { return Outcome(Kind::kInterrupted, {}, 1); }
+  // The directory could not be listed, at its start or part-way: a name that
+  // the listing did not reach may still be there, so nothing more is done.
+  static Outcome Unlisted() { return Outcome(Kind::kUnlisted, {}, 1); }
+  // A failure. `message` is what the run says of it, empty when that was
+  // said where it happened; `exit_code` is the process's code for it.
+  static Outcome Failed(std::string message = {}, int exit_code = 1) {
+    return Outcome(Kind::kFailed, std::move(message), exit_code);
+  }
+
+  bool IsOk() const { return kind_ == Kind::kOk; }
+  bool IsInterrupted() const { return kind_ == Kind::kInterrupted; }
+  bool IsUnlisted() const { return kind_ == Kind::kUnlisted; }
+  bool IsFailed() const { return kind_ == Kind::kFailed; }
+  const std::string& Message() const { return message_; }
+  // 0 when done, else the failure's code (1 for an unlisted directory). An
+  // interrupted run ends by its signal; 1 is its code where there is none.
+  int ExitCode() const { return exit_code_; }
+
+ private:
+  enum class Kind { kOk, kInterrupted, kUnlisted, kFailed };
+  Outcome(Kind kind, std::string message, int exit_code)
+      : kind_(kind), message_(std::move(message)), exit_code_(exit_code) {}
+
+  Kind kind_;
+  std::string message_;
+  int exit_code_;
+};
+
+}  // namespace common

@@ -1,0 +1,81 @@
+#include "idxconv/index_records.h"
+
+#include "common/coding.h"
+
+namespace idxconv {
+
+namespace {
+
+using common::DecodeFixed16;
+using common::EncodeFixed16;
+
+// Writes a value below 1000 in decimal, with at least `min_digits` digits
+// (1 or 2); every printed field of a date or time is below 1000.
+char* PutDecimal(char* out, unsigned value, unsigned min_digits) {
+  if (value >= 100) *out++ = static_cast<char>('0' + value / 100);
+  if (value >= 10 || min_digits >= 2) *out++ = static_cast<char>('0' + value / 10 % 10);
+  *out++ = static_cast<char>('0' + value % 10);
+  return out;
+}
+
+}  // namespace
+
+bool Has2aLayout(const unsigned char* record) {
+  return DecodeFixed16(record + common::kMarkOffset) != 0;
+}
+
+bool ConvertRecord(unsigned char* record) {
+  unsigned char* words = record + common::kDateOffset;
+  if (!Has2aLayout(record)) return false;
+  // Each step reads only bytes that the steps before it left alone.
+  const unsigned old_year = words[0];
+  const unsigned old_month = words[1];
+  const unsigned old_day = words[2];
+  const std::uint16_t date =
+      static_cast<std::uint16_t>(((old_year - 80u) << 9) | (old_month << 5) | old_day);
+  EncodeFixed16(record + common::kDateOffset, date);
+  const unsigned old_hour = words[3];
+  const unsigned old_minute = words[4];
+  const std::uint16_t time = static_cast<std::uint16_t>((old_hour << 11) | (old_minute << 5));
+  EncodeFixed16(record + common::kTimeOffset, time);
+  EncodeFixed16(record + common::kMarkOffset, 0);
+  return true;
+}
+
+char* PrintDate(char* out, std::uint16_t date) {
+  out = PutDecimal(out, (date >> 5) & 0x0Fu, 2);
+  *out++ = '-';
+  out = PutDecimal(out, date & 0x1Fu, 2);
+  *out++ = '-';
+  return PutDecimal(out, ((date >> 9) & 0x3Fu) + 80u, 2);
+}
+
+char* PrintTime(char* out, std::uint16_t time) {
+  out = PutDecimal(out, (time >> 11) & 0x1Fu, 1);
+  *out++ = ':';
+  return PutDecimal(out, (time >> 5) & 0x3Fu, 2);
+}
+
+char* ListRecord(char* out, const unsigned char* record) {
+  out = PrintDate(out, DecodeFixed16(record + common::kDateOffset));
+  *out++ = ' ';
+  out = PrintTime(out, DecodeFixed16(record + common::kTimeOffset));
+  *out++ = '\r';
+  *out++ = '\n';
+  return out;
+}
+
+BatchRead ReadBatch(common::File& index, std::span<unsigned char> buffer) {
+  BatchRead batch;
+  const common::IoResult read = index.Read(buffer.data(), kBatchBytes);
+  if (!read.ok) return batch;
+  batch.ok = true;
+  // The batch is a whole number of records, so a piece left over means the
+  // end of the file.
+  batch.whole = read.count - read.count % common::kIndexRecordSize;
+  batch.at_end = read.count < kBatchBytes;
+  if (batch.at_end) batch.trailing = read.count - batch.whole;
+  return batch;
+}
+
+}  // namespace idxconv

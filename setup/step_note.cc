@@ -1,0 +1,74 @@
+#include "setup/step_note.h"
+
+#include <array>
+
+#include "common/message_text.h"
+
+namespace setup {
+
+const SetupStep& StepOf(Step step) {
+  for (const SetupStep& row : kSteps) {
+    if (row.step == step) return row;
+  }
+  return kSteps[0];
+}
+
+std::string FilesOf(const SetupStep& step) {
+  std::string names;
+  for (const char* name : step.files) common::AppendWithAnd(names, name);
+  return names;
+}
+
+std::string NoteText(const SetupStep& step) { return "setup is making " + FilesOf(step) + "\r\n"; }
+
+LeftNote ReadNote(common::FileSystem& fs) {
+  LeftNote left;
+  const common::Lookup found = fs.Find(kNoteFile);
+  left.presence = found.presence;
+  if (!found.Found()) return left;
+  left.entry = found.Entry();
+  common::Opened note = fs.OpenRead(kNoteFile);
+  if (note.Unknown()) left.presence = common::Presence::kUnknown;
+  if (!note.file) return left;
+  std::array<unsigned char, 64> bytes{};
+  const common::IoResult read = note.file->Read(bytes.data(), bytes.size());
+  note.file->Close();
+  if (!read.ok) return left;
+  const std::string_view text(reinterpret_cast<const char*>(bytes.data()), read.count);
+  for (const SetupStep& row : kSteps) {
+    if (text == NoteText(row)) left.step = &row;
+  }
+  return left;
+}
+
+common::Outcome RemoveNote(common::FileSystem& fs) {
+  if (!fs.SyncDirectory()) return common::Outcome::Failed();
+  common::Outcome removed = fs.Remove(kNoteFile);
+  if (!removed.IsOk()) return removed;
+  return fs.SyncDirectory() ? common::Outcome::Ok() : common::Outcome::Failed();
+}
+
+void StepNote::Begin(Step step) {
+  noted_ = false;
+  if (kept_) return;
+  common::Opened note = fs_.Create(kNoteFile, common::CreateMode::kReplace);
+  if (!note.file) return;
+  const std::string text = NoteText(StepOf(step));
+  const std::size_t size = text.size();
+  const common::IoResult written =
+      note.file->Write(reinterpret_cast<const unsigned char*>(text.data()), size);
+  const bool synced = written.ok && written.count == size && note.file->Sync();
+  if (note.file->Close() && synced && fs_.SyncDirectory()) {
+    noted_ = true;
+    return;
+  }
+  fs_.Remove(kNoteFile);
+}
+
+void StepNote::Commit() {
+  // A note that cannot go stays for the next run, which makes the step anew.
+  if (noted_) RemoveNote(fs_);
+  noted_ = false;
+}
+
+}  // namespace setup

@@ -1,0 +1,83 @@
+// The note "SETUP.NEW", by which a run killed or cut off from power while it
+// makes the board's data files leaves nothing that the next run would take
+// for finished. The data files are made in steps (the message base, then the
+// caller file); while a step makes its files under their own names, the note
+// names the step. It is synced before the step's first file is made, and
+// removed only after the step's files are synced and so is the directory.
+// The next run that finds a whole note removes the file whose presence says
+// that the step was done, so that it makes the step's files anew.
+#pragma once
+
+#include <cstddef>
+#include <span>
+#include <string>
+#include <string_view>
+
+#include "common/board_layout.h"
+#include "common/file_system.h"
+#include "common/outcome.h"
+
+namespace setup {
+
+using common::kNoteFile;
+
+enum class Step { kMessageBase, kCallerFile };
+
+// A step as setup makes it, as the next run undoes it, and as vok-config
+// reports it.
+struct SetupStep {
+  Step step;
+  std::span<const char* const> files;  // the files that the step makes, in order
+  const char* done_by;                 // the file whose presence says the step was done
+};
+
+inline constexpr const char* kMessageBaseFiles[] = {common::kIndexFile, common::kMessageDataFile};
+inline constexpr const char* kCallerFiles[] = {common::kCallerFile};
+
+inline constexpr SetupStep kSteps[] = {
+    {Step::kMessageBase, kMessageBaseFiles, common::kIndexFile},
+    {Step::kCallerFile, kCallerFiles, common::kCallerFile},
+};
+
+const SetupStep& StepOf(Step step);
+
+// The step's files as messages give them: "ZIBBA.IDX and ZIBBA.DAT".
+std::string FilesOf(const SetupStep& step);
+// The note's whole text: "setup is making " and the step's files, CR LF.
+std::string NoteText(const SetupStep& step);
+
+// A note as a run finds it.
+struct LeftNote {
+  common::Presence presence = common::Presence::kAbsent;
+  std::string entry;                // found: the entry as it stands
+  const SetupStep* step = nullptr;  // the step that the note names, when it is whole
+};
+LeftNote ReadNote(common::FileSystem& fs);
+
+// Removes the note once the step's files are synced: the directory synced
+// first, so that their entries outlast it, and again after.
+common::Outcome RemoveNote(common::FileSystem& fs);
+
+// The note of the run's steps, one step at a time.
+class StepNote {
+ public:
+  explicit StepNote(common::FileSystem& fs) : fs_(fs) {}
+  // Writes the note of the step and syncs it and the directory, before the
+  // step's first file is made. Without it (a directory that takes no new
+  // file, a full disk) the step is made as it always was, and nothing of the
+  // note is left; its own files then say what went wrong. A note kept for
+  // the next run is not written over.
+  void Begin(Step step);
+  // The step's files are synced and whole: the note goes.
+  void Commit();
+  // The step could be neither finished nor undone: the note stays for the
+  // next run to act on.
+  void Keep() { kept_ = true; }
+
+ private:
+  common::FileSystem& fs_;
+  bool noted_ = false;  // the step in hand has its note
+  bool kept_ = false;
+};
+
+}  // namespace setup
