@@ -1,8 +1,12 @@
 // The page's speed, in headless Chromium: from opening the page to its first
-// findings; from a keystroke to the redrawn findings in a VOK.SET of 1,000
-// lines; and listing a 1,000,000-record index, against the native
-// `vok-config list` on the same file, with the module's memory for 50 and for
-// 1,000,000 records. Prints the figures; asserts nothing.
+// findings drawn; from a keystroke to the redrawn findings drawn, in a
+// VOK.SET of 1,000 lines; and listing a 1,000,000-record index, against the
+// native `vok-config list` on the same file, with the module's memory for 50
+// and for 1,000,000 records. Prints the figures; asserts nothing.
+//
+// "Drawn" is the end of the frame that shows them: the page marks
+// "findings" when it has put them in the document, and a task posted from
+// the next frame's callback runs once that frame is done.
 //
 //   node bench/web.mjs [runs]      (after `cmake --workflow --preset web` and
 //                                   the tools or dev build)
@@ -11,7 +15,7 @@ import { existsSync, mkdtempSync, rmSync, writeFileSync } from "node:fs";
 import { tmpdir } from "node:os";
 import { dirname, join, resolve } from "node:path";
 import { fileURLToPath, pathToFileURL } from "node:url";
-import { launch, openBoard, openPage } from "../tests/web/support.mjs";
+import { launch, openBoard, openPage, PAGE } from "../tests/web/support.mjs";
 
 const root = resolve(dirname(fileURLToPath(import.meta.url)), "..");
 const runs = Number(process.argv[2] ?? 5);
@@ -21,6 +25,50 @@ const nativeDir = ["build/tools", "build/dev"].map((d) => join(root, d)).find((d
 
 const median = (values) => [...values].sort((a, b) => a - b)[Math.floor(values.length / 2)];
 const ms = (value) => `${value.toFixed(1)} ms`;
+
+// Run in the page before its own scripts: marks "findings-drawn" after the
+// frame that shows the first findings, and measures "keystroke" from each
+// key's event to the end of the first frame that shows findings redrawn
+// after it.
+function watchFindings() {
+  const mark = performance.mark.bind(performance);
+  let redrawn = 0;
+  const afterFrame = (then) =>
+    requestAnimationFrame(() => {
+      const channel = new MessageChannel();
+      channel.port1.onmessage = then;
+      channel.port2.postMessage(null);
+    });
+  performance.mark = (name, options) => {
+    const entry = mark(name, options);
+    if (name === "findings" && redrawn++ === 0) afterFrame(() => mark("findings-drawn"));
+    return entry;
+  };
+  addEventListener(
+    "keydown",
+    (event) => {
+      const start = event.timeStamp;
+      const before = redrawn;
+      const wait = () =>
+        afterFrame(() => {
+          if (redrawn > before) performance.measure("keystroke", { start, end: performance.now() });
+          else wait();
+        });
+      wait();
+    },
+    { capture: true },
+  );
+}
+
+// A fresh profile, the page opened from the disk and watched.
+async function openWatched(browser, url = pathToFileURL(PAGE).href) {
+  const context = await browser.newContext();
+  await context.addInitScript(watchFindings);
+  const page = await context.newPage();
+  await page.goto(url);
+  await page.waitForFunction(() => performance.getEntriesByName("findings-drawn").length > 0);
+  return { page, context };
+}
 
 function startupOf1000Lines() {
   const lines = [];
@@ -36,42 +84,47 @@ function startupOf1000Lines() {
 const dir = mkdtempSync(join(tmpdir(), "vok-bench-"));
 const browser = await launch();
 try {
-  // Opening the page to the first findings (of the empty board); and, as the
-  // floor that the browser itself sets, a blank page to its first script.
+  // Opening the page to its first findings drawn; and, as the floor that the
+  // browser itself sets, a page of one line, which marks "findings" as soon
+  // as it is read, to that line drawn.
   const first = [];
   const blank = [];
-  writeFileSync(join(dir, "blank.html"), '<!doctype html><script>performance.mark("s")</script>');
+  writeFileSync(
+    join(dir, "blank.html"),
+    '<!doctype html><p>Findings</p><script>performance.mark("findings")</script>',
+  );
+  const drawn = (page) =>
+    page.evaluate(() => performance.getEntriesByName("findings-drawn")[0].startTime);
   for (let i = 0; i < runs; ++i) {
-    const { page, context } = await openPage(browser);
-    first.push(await page.evaluate(() => performance.getEntriesByName("findings")[0].startTime));
-    await context.close();
-    const other = await browser.newContext();
-    const empty = await other.newPage();
-    await empty.goto(pathToFileURL(join(dir, "blank.html")).href);
-    blank.push(await empty.evaluate(() => performance.getEntriesByName("s")[0].startTime));
-    await other.close();
+    const opened = await openWatched(browser);
+    first.push(await drawn(opened.page));
+    await opened.context.close();
+    const empty = await openWatched(browser, pathToFileURL(join(dir, "blank.html")).href);
+    blank.push(await drawn(empty.page));
+    await empty.context.close();
   }
 
-  // A keystroke to the redrawn findings.
+  // A keystroke to the redrawn findings drawn: "x" typed and taken back in
+  // turn, in the middle of the text, each a change of the findings.
   const big = join(dir, "big");
   spawnSync("mkdir", [big]);
   writeFileSync(join(big, "VOK.SET"), startupOf1000Lines());
   const keystroke = [];
   {
-    const { page, context } = await openPage(browser);
+    const { page, context } = await openWatched(browser);
+    await page.waitForSelector("body[data-ready=true]");
     await openBoard(page, big);
     await page.getByRole("textbox", { name: "VOK.SET" }).click();
-    await page.evaluate(() => {
-      window.addEventListener("keydown", () => performance.mark("key"), { capture: true });
-    });
     for (let i = 0; i < runs * 4; ++i) {
       await page.keyboard.press(i % 2 === 0 ? "x" : "Backspace");
-      keystroke.push(
-        await page.evaluate(() => {
-          const key = performance.getEntriesByName("key").at(-1).startTime;
-          return performance.getEntriesByName("findings").at(-1).startTime - key;
-        }),
-      );
+      await page.waitForFunction((n) => performance.getEntriesByName("keystroke").length > n, i);
+      // A pause, as between an operator's keys, in which the tables follow.
+      await page.waitForTimeout(200);
+    }
+    for (const entry of await page.evaluate(() =>
+      performance.getEntriesByName("keystroke").map((e) => e.duration),
+    )) {
+      keystroke.push(entry);
     }
     await context.close();
   }
@@ -121,15 +174,22 @@ try {
   console.log(`runs: ${runs} (medians)`);
   console.log(`| measure | page | target |`);
   console.log(`|---|---|---|`);
-  console.log(`| opening the page to the first findings | ${ms(median(first))} | under 100 ms |`);
-  console.log(`| (a blank page to its first script, the browser's own part) | ${ms(median(blank))} | |`);
-  console.log(`| a keystroke to redrawn findings, VOK.SET of 1,000 lines | ${ms(median(keystroke))} | under 50 ms |`);
+  const against = (value, target) => `${value < target ? "met" : "missed"} (under ${target} ms)`;
+  console.log(
+    `| opening the page to its first findings drawn | ${ms(median(first))} | ${against(median(first), 100)} |`,
+  );
+  console.log(
+    `| (a page of one line to that line drawn: the browser's own part) | ${ms(median(blank))} | |`,
+  );
+  console.log(
+    `| a keystroke to its findings drawn, VOK.SET of 1,000 lines | ${ms(median(keystroke))} | ${against(median(keystroke), 50)} |`,
+  );
   console.log("");
   console.log(`| listing 1,000,000 records | page | native vok-config list | ratio | target |`);
   console.log(`|---|---|---|---|---|`);
   const ratio = (value) => (value / big_list.native).toFixed(2);
   console.log(
-    `| the module's listing, against the native one to /dev/null | ${ms(big_list.module)} | ${ms(big_list.native)} | ${ratio(big_list.module)} | at most 3 |`,
+    `| the module's listing, against the native one to /dev/null | ${ms(big_list.module)} | ${ms(big_list.native)} | ${ratio(big_list.module)} | ${big_list.module <= 3 * big_list.native ? "met" : "missed"} (at most 3) |`,
   );
   console.log(
     `| the same and shown in the page | ${ms(big_list.page)} | ${ms(big_list.native)} | ${ratio(big_list.page)} | |`,

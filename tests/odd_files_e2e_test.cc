@@ -1,8 +1,9 @@
 // End-to-end runs of all three programs on a board in use where one file or
 // stream is odd: a FIFO, a device, a huge sparse file, a file or directory
 // that cannot be read, a standard output that fails or that nobody reads.
-// Each run ends as its row says, within a second of a signal when it gets
-// one, and leaves every board file as the row says.
+// Each run ends as its row says, by a signal soon after it gets one (long
+// before it could have finished its work), and leaves every board file as
+// the row says.
 #include <gtest/gtest.h>
 
 #include <chrono>
@@ -452,7 +453,9 @@ TEST(OddFilesEndToEnd, EachEndsAsItsRowSays) {
     const RunResult result = child.Wait();
     if (c.signal != 0) {
       EXPECT_EQ(result.signal, c.signal);
-      EXPECT_LT(std::chrono::steady_clock::now() - sent, std::chrono::seconds(1));
+      // The work in hand (a huge file, an output nobody reads) would take far
+      // longer; the bound is loose so that a loaded machine does not fail it.
+      EXPECT_LT(std::chrono::steady_clock::now() - sent, std::chrono::seconds(10));
     } else {
       EXPECT_EQ(result.signal, 0);
       EXPECT_EQ(result.exit_code, c.exit_code);

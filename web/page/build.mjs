@@ -30,7 +30,8 @@ async function bundle(entry) {
   return built.outputFiles[0].text.replaceAll("</script", "<\\/script");
 }
 const hash = (script) => `'sha256-${createHash("sha256").update(script).digest("base64")}'`;
-// The first script shows the first findings; the editor's comes after it.
+// The first script shows the first findings; the editor's, held as text,
+// is started by the first once they are painted (its hash lets it run).
 const boot = await bundle("boot.js");
 const script = await bundle("main.js");
 const page = readFileSync(join(here, "index.html"), "utf8")

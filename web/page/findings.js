@@ -39,24 +39,40 @@ function item(text, startupName, goToLine) {
   return li;
 }
 
-// Shows the lines in the list. An item whose line is shown already is kept
-// as it is: a keystroke redraws only the findings it changes.
+// Shows the lines in the list. The items that the list shares with the
+// lines at its start and at its end stay where they are, untouched; between
+// them an item whose line is shown already is moved rather than made again:
+// a keystroke redraws only the findings it changes.
 export function showFindingLines(list, lines, startupName, goToLine) {
+  const keys = lines.map((text) => `${startupName}\n${text}`);
+  const old = [...list.children];
+  let head = 0;
+  while (head < old.length && head < keys.length && old[head].dataset.text === keys[head]) ++head;
+  let tail = 0;
+  while (
+    tail < old.length - head &&
+    tail < keys.length - head &&
+    old[old.length - 1 - tail].dataset.text === keys[keys.length - 1 - tail]
+  ) {
+    ++tail;
+  }
   const kept = new Map();
-  for (const li of list.children) {
+  for (const li of old.slice(head, old.length - tail)) {
     const key = li.dataset.text;
     if (!kept.has(key)) kept.set(key, []);
     kept.get(key).push(li);
+    li.remove();
   }
-  const items = lines.map((text) => {
-    const key = `${startupName}\n${text}`;
-    const old = kept.get(key)?.shift();
-    if (old) return old;
-    const li = item(text, startupName, goToLine);
-    li.dataset.text = key;
-    return li;
-  });
-  list.replaceChildren(...items);
+  const items = document.createDocumentFragment();
+  for (let i = head; i < keys.length - tail; ++i) {
+    let li = kept.get(keys[i])?.shift();
+    if (!li) {
+      li = item(lines[i], startupName, goToLine);
+      li.dataset.text = keys[i];
+    }
+    items.append(li);
+  }
+  list.insertBefore(items, tail > 0 ? old[old.length - tail] : null);
 }
 
 export function showCheckStatus(element, code) {

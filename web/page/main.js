@@ -73,7 +73,7 @@ function makeEditor() {
       EditorView.updateListener.of((update) => {
         if (update.docChanged) {
           state.startupPresent = true;
-          refresh();
+          refresh({ typed: true });
         }
       }),
     ],
@@ -210,18 +210,21 @@ function showStreams(id, result) {
   region.querySelector(".err").textContent = decodeOutput(result.err);
 }
 
-let compileTimer = 0;
-function showSetupMessages() {
-  clearTimeout(compileTimer);
-  compileTimer = setTimeout(() => showStreams("setup-messages", run("compile", [SYSTEM])), 150);
-}
-
-function refresh() {
+// The findings follow each keystroke at once; the tables and what setup
+// prints follow once the typing pauses, so that a keystroke waits for check
+// alone. Opening files shows the tables at once.
+const PAUSE_MS = 150;
+let pauseTimer = 0;
+function refresh({ typed = false } = {}) {
   if (!state.programs) return;
   showFindings();
   performance.mark("findings");
-  showTables();
-  showSetupMessages();
+  if (!typed) showTables();
+  clearTimeout(pauseTimer);
+  pauseTimer = setTimeout(() => {
+    if (typed) showTables();
+    showStreams("setup-messages", run("compile", [SYSTEM]));
+  }, PAUSE_MS);
 }
 
 function showBoardFiles() {
@@ -352,12 +355,17 @@ $("download-index").addEventListener("click", () => {
   say(`${entry[0]} downloaded, converted to the 2b layout.`);
 });
 
-// ---- start: the first script has the module and the first findings.
+// ---- start: the first script has the module, the first findings, and the
+// files opened before this script ran (the chooser's files, should they have
+// come before even that script did).
 
-state.programs = globalThis.vokPrograms;
+state.programs = globalThis.vokBoot.programs;
 makeEditor();
 showBoardFiles();
 showStreams("dump", run("dump"));
 showStreams("listing", run("list"));
 refresh();
+const early = globalThis.vokBoot.takeEarlyFiles();
+if (early.length === 0 && $("files").files.length > 0) early.push([...$("files").files]);
+for (const list of early) queueOpen(list);
 document.body.dataset.ready = "true";

@@ -49,9 +49,14 @@ export class Programs {
   // The module from its base64 text, compiled and started before this
   // returns.
   static loadNow(base64) {
-    const binary = atob(base64);
-    const bytes = new Uint8Array(binary.length);
-    for (let i = 0; i < binary.length; ++i) bytes[i] = binary.charCodeAt(i);
+    let bytes;
+    if (Uint8Array.fromBase64) {
+      bytes = Uint8Array.fromBase64(base64);
+    } else {
+      const binary = atob(base64);
+      bytes = new Uint8Array(binary.length);
+      for (let i = 0; i < binary.length; ++i) bytes[i] = binary.charCodeAt(i);
+    }
     const programs = new Programs();
     const instance = new WebAssembly.Instance(new WebAssembly.Module(bytes), programs.imports());
     programs.exports = instance.exports;
