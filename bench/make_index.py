@@ -1,22 +1,36 @@
 #!/usr/bin/env python3
-"""Writes a message index of N records, alternately 2a and 2b, to a file."""
+"""Writes a message index of N records to a file: every byte random, except
+that of each pair of records one, chosen at random, is in the 2a layout (its
+mark nonzero) and the other in the 2b layout (its mark zero). Half the records
+are thus 2a, spread over every batch. The same N gives the same bytes."""
+import random
 import sys
+
+RECORD = 120
+MARK = 112  # bytes 112 and 113: nonzero in the 2a layout, zero in the 2b
 
 
 def main() -> None:
     path, count = sys.argv[1], int(sys.argv[2])
-    board = bytes((i * 7) & 0xFF for i in range(108))
-    tail = bytes(6)
-    old = board + bytes([88, 1, 25, 14, 5, 0x5A]) + tail  # 2a: 01-25-88 14:05
-    new = board + bytes([0x39, 0x10, 0xA0, 0x70, 0, 0]) + tail  # 2b: the same
-    pair = old + new
+    rng = random.Random(2024)
+    pairs_per_chunk = 4096
     with open(path, "wb") as out:
-        chunk = pair * 4096
-        for _ in range(count // 8192):
+        left = count
+        while left > 0:
+            n = min(left, 2 * pairs_per_chunk)
+            chunk = bytearray(rng.randbytes(n * RECORD))
+            for r in range(0, n, 2):
+                first_old = rng.getrandbits(1) == 1
+                for k, old in ((r, first_old), (r + 1, not first_old)):
+                    if k >= n:
+                        break
+                    at = k * RECORD + MARK
+                    if old:
+                        chunk[at + 1] |= 1  # 2a: the mark is never zero
+                    else:
+                        chunk[at] = chunk[at + 1] = 0
             out.write(chunk)
-        out.write(pair * ((count % 8192) // 2))
-        if count % 2:
-            out.write(old)
+            left -= n
 
 
 if __name__ == "__main__":

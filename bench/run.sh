@@ -1,23 +1,27 @@
 #!/usr/bin/env bash
-# Measures the two programs against dd on the same files, in one directory:
-#   - setup pre-allocating a message data file of 1 GiB, against dd writing
-#     1 GiB with 1 MiB blocks and syncing it (conv=fsync), as setup syncs;
-#   - idxconv over an index of 1,000,000 records, half 2a and half 2b, its
-#     listing sent to /dev/null, against dd copying the index with 1 MiB blocks
-#     and syncing the copy, as idxconv syncs its journal and the index;
+# Measures the programs against dd on the same files, in one directory, side
+# by side in one run (each round times both sides of every row, the side that
+# goes first taking turns from round to round):
+#   - idxconv converting an index of 4,000,000 records (480 MB; every byte
+#     random, half the records in the 2a layout, spread over every batch), its
+#     listing sent to /dev/null, against dd copying the index with 1 MiB
+#     blocks and syncing the copy (conv=fsync), as idxconv syncs;
+#   - setup pre-allocating a message base of 0.5 GiB (message-total 16384 x
+#     message-size 32768), against dd writing as many bytes, synced;
 #   - idxconv run again over the index it has just converted (nothing left to
 #     write), against dd reading the same index to /dev/null;
-#   - the peak memory of each program on a small and on a large file.
-# Each timed run includes the `sync` after it, so that both sides are timed
-# until their bytes are on the disk, not only in the page cache, where the
-# writeback of the run before makes single runs vary widely.
-# Prints the median of several runs of each and the ratios.
-#   bash bench/run.sh [runs] [directory]
+#   - the peak memory of idxconv over 50 records against 4,000,000.
+# A sync comes before every timed run, so that neither side pays for the
+# writeback of the one before; the runs that write are timed up to and
+# including a sync after them, so both sides are timed until their bytes are
+# on the disk. Prints, for each side, the median of the rounds and the
+# fastest and slowest, the ratio of the medians, and its goal.
+#   bash bench/run.sh [rounds] [directory]
 # The files go to a new directory made inside the one named (build/ by
 # default), which is removed again at the end; nothing else there is touched.
 set -euo pipefail
 cd "$(dirname "$0")/.."
-runs=${1:-5}
+rounds=${1:-5}
 . scripts/prerequisites.sh
 need build bench
 
@@ -25,82 +29,112 @@ cmake --preset tools >/dev/null
 cmake --build --preset tools >/dev/null
 setup=$PWD/build/tools/setup
 idxconv=$PWD/build/tools/idxconv
+make_index=$PWD/bench/make_index.py
 parent=${2:-$PWD/build}
 mkdir -p "$parent"
 work=$(mktemp -d "$parent/vok-bench-XXXXXX")
 trap 'cd / && rm -rf "$work"' EXIT
 cd "$work"
 
-now() { date +%s%N; }
+records=4000000
+message_total=16384
+message_size=32768
+data_mib=$((message_total * message_size >> 20))
+
+now_ns() { echo $((${EPOCHREALTIME/./} * 1000)); }
 median() { sort -n | awk '{ v[NR] = $1 } END { print v[int((NR + 1) / 2)] }'; }
+least() { sort -n | head -1; }
+most() { sort -n | tail -1; }
 seconds() { awk -v ns="$1" 'BEGIN { printf "%.3f", ns / 1e9 }'; }
 ratio() { awk -v a="$1" -v b="$2" 'BEGIN { printf "%.2f", a / b }'; }
+within() { awk -v r="$1" -v goal="$2" 'BEGIN { print (r <= goal ? "yes" : "NO") }'; }
 peak_kib() { /usr/bin/time -f %M "$@" 2>&1 >/dev/null | tail -1; }
 
-# A board whose message base is 32768 messages of 32768 bytes: a data file of
-# exactly 1 GiB. The caller file is kept, so only the message base is made.
-mkdir board
-printf 'message-total 32768\nmessage-size 32768\n' >board/VOK.SET
-: >board/ZIBBA.CLR
-python3 "$OLDPWD/bench/make_index.py" index.template 1000000
+# Times one command: after a sync, until it ends, and with `synced`, until a
+# sync after it has ended too. Appends the nanoseconds to the array named.
+timed() {
+  local -n into=$1
+  local synced=$2
+  shift 2
+  sync
+  local t0 t1
+  t0=$(now_ns)
+  "$@"
+  [ "$synced" = synced ] && sync
+  t1=$(now_ns)
+  into+=($((t1 - t0)))
+}
 
-prealloc_ours=() prealloc_dd=() convert_ours=() convert_dd=() rerun_ours=() rerun_dd=()
-for ((i = 0; i < runs; i++)); do
-  rm -f board/ZIBBA.IDX board/ZIBBA.DAT board/ZIBBA.SYS dd.out
-  sync
-  t0=$(now); (cd board && "$setup" >/dev/null); sync; t1=$(now)
-  prealloc_ours+=($((t1 - t0)))
-  rm -f board/ZIBBA.DAT
-  sync
-  t0=$(now); dd if=/dev/zero of=dd.out bs=1M count=1024 conv=fsync status=none; sync; t1=$(now)
-  prealloc_dd+=($((t1 - t0)))
+# The sides of each row, each one whole step that leaves the files as the
+# next step wants them.
+convert_ours() { cp index.template ZIBBA.IDX && sync && timed convert_ours synced run_idxconv; }
+rerun_ours() { timed rerun_ours plain run_idxconv; }
+convert_dd() {
+  timed convert_dd synced dd if=index.template of=dd.out bs=1M conv=fsync status=none
   rm -f dd.out
+}
+rerun_dd() { timed rerun_dd plain dd if=ZIBBA.IDX of=/dev/null bs=1M status=none; }
+prealloc_ours() {
+  rm -f board/ZIBBA.IDX board/ZIBBA.DAT board/ZIBBA.SYS
+  timed prealloc_ours synced run_setup
+  rm -f board/ZIBBA.IDX board/ZIBBA.DAT
+}
+prealloc_dd() {
+  timed prealloc_dd synced dd if=/dev/zero of=dd.out bs=1M count="$data_mib" conv=fsync status=none
+  rm -f dd.out
+}
+run_idxconv() { "$idxconv" >/dev/null; }
+run_setup() { (cd board && "$setup" >/dev/null); }
 
-  cp index.template ZIBBA.IDX
-  sync
-  t0=$(now); "$idxconv" >/dev/null; sync; t1=$(now)
-  convert_ours+=($((t1 - t0)))
-  t0=$(now); "$idxconv" >/dev/null; sync; t1=$(now)
-  rerun_ours+=($((t1 - t0)))
-  t0=$(now); dd if=ZIBBA.IDX of=/dev/null bs=1M status=none; sync; t1=$(now)
-  rerun_dd+=($((t1 - t0)))
-  sync
-  t0=$(now); dd if=index.template of=dd.out bs=1M conv=fsync status=none; sync; t1=$(now)
-  convert_dd+=($((t1 - t0)))
-  rm -f dd.out ZIBBA.IDX
+# A board whose message base is 16384 messages of 32768 bytes: a data file of
+# 0.5 GiB. The caller file is kept, so only the message base is made.
+mkdir board
+printf 'message-total %d\nmessage-size %d\n' "$message_total" "$message_size" >board/VOK.SET
+: >board/ZIBBA.CLR
+python3 "$make_index" index.template "$records"
+
+convert_ours=() convert_dd=() prealloc_ours=() prealloc_dd=() rerun_ours=() rerun_dd=()
+for ((i = 0; i < rounds; i++)); do
+  if ((i % 2 == 0)); then
+    convert_ours && rerun_ours && rm -f ZIBBA.IDX && convert_dd
+    prealloc_ours && prealloc_dd
+  else
+    convert_dd && convert_ours && rerun_dd && rerun_ours && rm -f ZIBBA.IDX
+    prealloc_dd && prealloc_ours
+  fi
+  # The converted index from the rounds that read it first with dd.
+  rm -f ZIBBA.IDX
 done
 
-p_ours=$(printf '%s\n' "${prealloc_ours[@]}" | median)
-p_dd=$(printf '%s\n' "${prealloc_dd[@]}" | median)
-c_ours=$(printf '%s\n' "${convert_ours[@]}" | median)
-c_dd=$(printf '%s\n' "${convert_dd[@]}" | median)
-r_ours=$(printf '%s\n' "${rerun_ours[@]}" | median)
-r_dd=$(printf '%s\n' "${rerun_dd[@]}" | median)
-
-# Peak memory: the default board (a data file of 100 KiB) against the 1 GiB
-# one, and an index of 50 records against one of 1,000,000.
+# Peak memory: an index of 50 records against one of 4,000,000, converted.
 mkdir small
-setup_small=$(cd small && peak_kib "$setup")
-rm -f board/ZIBBA.IDX board/ZIBBA.DAT board/ZIBBA.SYS
-setup_large=$(cd board && peak_kib "$setup")
-rm -f board/ZIBBA.DAT
-python3 "$OLDPWD/bench/make_index.py" small/ZIBBA.IDX 50
+python3 "$make_index" small/ZIBBA.IDX 50
 idx_small=$(cd small && peak_kib "$idxconv")
 cp index.template ZIBBA.IDX
 idx_large=$(peak_kib "$idxconv")
 rm -f ZIBBA.IDX
 
+# One row: its title, the two sides' arrays, its goal.
+row() {
+  local title=$1 goal=$4
+  local -n ours=$2 theirs=$3
+  local o d r
+  o=$(printf '%s\n' "${ours[@]}" | median)
+  d=$(printf '%s\n' "${theirs[@]}" | median)
+  r=$(ratio "$o" "$d")
+  printf '%-52s %6ss (%s-%s) %6ss (%s-%s) %6s %8s %s\n' "$title" \
+    "$(seconds "$o")" "$(seconds "$(printf '%s\n' "${ours[@]}" | least)")" \
+    "$(seconds "$(printf '%s\n' "${ours[@]}" | most)")" \
+    "$(seconds "$d")" "$(seconds "$(printf '%s\n' "${theirs[@]}" | least)")" \
+    "$(seconds "$(printf '%s\n' "${theirs[@]}" | most)")" "$r" "<= $goal" "$(within "$r" "$goal")"
+}
+
 echo
-echo "median of $runs runs, in $work"
-printf '%-44s %10s %10s %7s %s\n' "measure" "ours" "dd" "ratio" "target"
-printf '%-44s %9ss %9ss %7s %s\n' "pre-allocate 1 GiB, synced" "$(seconds "$p_ours")" \
-  "$(seconds "$p_dd")" "$(ratio "$p_ours" "$p_dd")" "<= 1.2"
-printf '%-44s %9ss %9ss %7s %s\n' "convert 1,000,000 records (120 MB), synced" "$(seconds "$c_ours")" \
-  "$(seconds "$c_dd")" "$(ratio "$c_ours" "$c_dd")" "<= 1.5"
-printf '%-44s %9ss %9ss %7s %s\n' "rerun over the converted index (no writes)" \
-  "$(seconds "$r_ours")" "$(seconds "$r_dd")" "$(ratio "$r_ours" "$r_dd")" "<= 2.0"
-printf '%-44s %10s %10s %7s %s\n' "measure" "small" "large" "diff" "target"
-printf '%-44s %7sKiB %7sKiB %4sKiB %s\n' "setup peak memory (100 KiB / 1 GiB data)" \
-  "$setup_small" "$setup_large" "$((setup_large - setup_small))" "<= 1024 KiB"
-printf '%-44s %7sKiB %7sKiB %4sKiB %s\n' "idxconv peak memory (50 / 1,000,000 records)" \
-  "$idx_small" "$idx_large" "$((idx_large - idx_small))" "<= 1024 KiB"
+echo "median of $rounds rounds (fastest-slowest), in $work"
+printf '%-52s %-23s %-23s %6s %8s %s\n' "measure" "ours" "dd" "ratio" "goal" "within"
+row "convert 4,000,000 records (480 MB), synced" convert_ours convert_dd 1.2
+row "pre-allocate 0.5 GiB (16384 x 32768), synced" prealloc_ours prealloc_dd 1.0
+row "rerun over the converted index (no writes)" rerun_ours rerun_dd 2.0
+printf '%-52s %8sKiB %13s %8sKiB %11s %4sKiB %8s %s\n' "peak memory, 50 / 4,000,000 records" \
+  "$idx_small" "" "$idx_large" "" "$((idx_large - idx_small))" "<= 1024" \
+  "$([ $((idx_large - idx_small)) -le 1024 ] && echo yes || echo NO)"

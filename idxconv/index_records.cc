@@ -1,6 +1,7 @@
 #include "idxconv/index_records.h"
 
 #include "common/coding.h"
+#include "idxconv/listing_line.h"
 
 namespace idxconv {
 
@@ -57,12 +58,8 @@ char* PrintTime(char* out, std::uint16_t time) {
 }
 
 char* ListRecord(char* out, const unsigned char* record) {
-  out = PrintDate(out, DecodeFixed16(record + common::kDateOffset));
-  *out++ = ' ';
-  out = PrintTime(out, DecodeFixed16(record + common::kTimeOffset));
-  *out++ = '\r';
-  *out++ = '\n';
-  return out;
+  return ListingLine(out, DecodeFixed16(record + common::kDateOffset),
+                     DecodeFixed16(record + common::kTimeOffset));
 }
 
 BatchRead ReadBatch(common::File& index, std::span<unsigned char> buffer) {

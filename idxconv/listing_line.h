@@ -1,0 +1,54 @@
+// The listing line of a record, "01-25-88 14:05\r\n", made from tables of
+// fixed-width text indexed by the bits of the date and time words, without
+// any general number formatting: the listing of every record of the index is
+// what a run that has nothing to convert spends its time on, so the line is
+// made inline where the records are listed.
+#pragma once
+
+#include <array>
+#include <cstddef>
+#include <cstdint>
+#include <cstring>
+
+namespace idxconv {
+
+namespace listing_tables {
+
+// A piece of a line: its text, and how much of it counts.
+struct Piece {
+  std::array<char, 4> text{};
+  std::size_t size = 0;
+};
+
+// "MM-DD-" for the low nine bits of a date (day in bits 0 to 4, month in 5 to
+// 8), padded to eight characters so that one store writes it.
+extern const std::array<std::array<char, 8>, 512> kMonthDays;
+// The year and the space after it, for bits 9 to 14 of a date: 80 to 143.
+extern const std::array<Piece, 64> kYears;
+// The hour and its colon, for bits 11 to 15 of a time: 0 to 31.
+extern const std::array<Piece, 32> kHours;
+// The minute and the line end, for bits 5 to 10 of a time: 00 to 63.
+extern const std::array<std::array<char, 4>, 64> kMinutes;
+
+}  // namespace listing_tables
+
+// Writes the line of a record whose packed date and time words are `date`
+// and `time` at `out`: month, day and year ("%02u-%02d-%02u"), a space, hour
+// and minute ("%d:%02d"), CR LF. Returns the end of the line, at most 17
+// characters on; nothing at or after the end is written.
+inline char* ListingLine(char* out, std::uint16_t date, std::uint16_t time) {
+  using namespace listing_tables;
+  // Each piece is stored whole and the next one over its padding; the line
+  // is at least 15 characters, so no store reaches past its end.
+  std::memcpy(out, kMonthDays[date & 0x1FFu].data(), 8);
+  const Piece& year = kYears[(date >> 9) & 0x3Fu];
+  std::memcpy(out + 6, year.text.data(), 4);
+  out += 6 + year.size;
+  const Piece& hour = kHours[time >> 11];
+  std::memcpy(out, hour.text.data(), 4);
+  out += hour.size;
+  std::memcpy(out, kMinutes[(time >> 5) & 0x3Fu].data(), 4);
+  return out + 4;
+}
+
+}  // namespace idxconv
