@@ -54,6 +54,8 @@ bool BufferedWriter::Flush() {
   if (used_ == 0) return true;
   const IoResult result = file_.Write(buffer_.get(), used_);
   if (!result.ok || result.count < used_) failed_ = true;
+  // The disk writes what the file holds while the next buffer is filled.
+  if (!failed_) file_.StartWriteback();
   used_ = 0;
   return !failed_;
 }

@@ -41,6 +41,12 @@ class File {
   // it outlasts a crash of the system or a power cut. False when that failed
   // (a write the disk could not store after all among the reasons).
   virtual bool Sync() = 0;
+  // Starts writing to the disk what was written to the file so far, and
+  // returns without waiting, so that the disk works while the program goes
+  // on and a later Sync finds little left to do. Only a hint: it makes
+  // nothing durable and reports nothing; Sync alone does both, failures of
+  // the writing it started among them.
+  virtual void StartWriteback() = 0;
   // Closes the file; false when that failed. Any later call fails.
   virtual bool Close() = 0;
 };

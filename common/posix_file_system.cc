@@ -73,6 +73,15 @@ class PosixFile final : public File {
 
   bool Sync() override { return fd_ >= 0 && SyncRetrying(fd_) == 0; }
 
+  void StartWriteback() override {
+#ifdef SYNC_FILE_RANGE_WRITE
+    // Starts the writing of the file's dirty pages and waits for none of
+    // it, so that it leaves a failure for fsync to report. Any result is
+    // fine here.
+    if (fd_ >= 0) (void)::sync_file_range(fd_, 0, 0, SYNC_FILE_RANGE_WRITE);
+#endif
+  }
+
   bool Close() override {
     if (fd_ < 0) return false;
     const int fd = fd_;

@@ -71,6 +71,9 @@ class WindowsFile final : public File {
     return static_cast<std::uint64_t>(size.QuadPart);
   }
 
+  // Windows writes dirty data out on its own; FlushFileBuffers waits for it.
+  void StartWriteback() override {}
+
   bool Sync() override {
     return handle_ != INVALID_HANDLE_VALUE && ::FlushFileBuffers(handle_) != 0;
   }

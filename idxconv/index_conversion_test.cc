@@ -191,6 +191,7 @@ class SparseIndex final : public common::File {
   }
   std::optional<std::uint64_t> Size() override { return kSize; }
   bool Sync() override { return true; }
+  void StartWriteback() override {}
   bool Close() override { return true; }
 
   std::map<std::uint64_t, std::vector<unsigned char>> stored;
@@ -217,6 +218,7 @@ class SparseFileSystem final : public common::FileSystem {
       bool Seek(std::uint64_t to) override { return f.Seek(to); }
       std::optional<std::uint64_t> Size() override { return f.Size(); }
       bool Sync() override { return f.Sync(); }
+      void StartWriteback() override { f.StartWriteback(); }
       bool Close() override { return f.Close(); }
       SparseIndex& f;
     };

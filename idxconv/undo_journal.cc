@@ -86,7 +86,10 @@ bool JournalWriter::WriteIndex(std::uint64_t position, const unsigned char* byte
   index_dirty_ = true;
   if (!index_.Seek(position)) return false;
   const common::IoResult written = index_.Write(bytes, size);
-  return written.ok && written.count == size;
+  if (!written.ok || written.count != size) return false;
+  // The disk writes the batch while the next is converted; SyncIndex waits.
+  index_.StartWriteback();
+  return true;
 }
 
 bool JournalWriter::SyncIndex() {

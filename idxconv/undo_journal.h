@@ -67,7 +67,7 @@ class JournalWriter {
   // first time, its directory entry too.
   bool Commit();
   // Writes converted records of the committed group back into the index at
-  // `position`.
+  // `position`, and starts the disk writing them.
   bool WriteIndex(std::uint64_t position, const unsigned char* bytes, std::size_t size);
   // Syncs the index: the group's writes are on the disk.
   bool SyncIndex();

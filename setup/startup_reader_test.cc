@@ -310,6 +310,7 @@ TEST(StartupFileTest, ReadFailurePartWayIsReported) {
     bool Seek(std::uint64_t) override { return false; }
     std::optional<std::uint64_t> Size() override { return std::nullopt; }
     bool Sync() override { return false; }
+    void StartWriteback() override {}
     bool Close() override { return true; }
 
    private:

@@ -56,6 +56,9 @@ class CrashFile final : public common::File {
     return true;
   }
 
+  // Makes nothing durable: a crash keeps what it would have kept.
+  void StartWriteback() override {}
+
   bool Close() override {
     if (closed_) return false;
     closed_ = true;

@@ -36,6 +36,8 @@ class FaultFile final : public common::File {
     return base_->Sync();
   }
 
+  void StartWriteback() override { base_->StartWriteback(); }
+
   bool Close() override {
     const bool closed = base_->Close();
     if (fs_.Hit(Op::kClose, name_)) return false;

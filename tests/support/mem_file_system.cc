@@ -63,6 +63,8 @@ class MemFile final : public common::File {
     return true;
   }
 
+  void StartWriteback() override {}
+
   bool Close() override {
     if (closed_) return false;
     closed_ = true;
