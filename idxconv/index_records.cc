@@ -57,10 +57,7 @@ char* PrintTime(char* out, std::uint16_t time) {
   return PutDecimal(out, (time >> 5) & 0x3Fu, 2);
 }
 
-char* ListRecord(char* out, const unsigned char* record) {
-  return ListingLine(out, DecodeFixed16(record + common::kDateOffset),
-                     DecodeFixed16(record + common::kTimeOffset));
-}
+char* ListRecord(char* out, const unsigned char* record) { return ListingLine(out, record); }
 
 BatchRead ReadBatch(common::File& index, std::span<unsigned char> buffer) {
   BatchRead batch;

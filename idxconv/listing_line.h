@@ -10,6 +10,9 @@
 #include <cstdint>
 #include <cstring>
 
+#include "common/board_layout.h"
+#include "common/coding.h"
+
 namespace idxconv {
 
 namespace listing_tables {
@@ -32,12 +35,14 @@ extern const std::array<std::array<char, 4>, 64> kMinutes;
 
 }  // namespace listing_tables
 
-// Writes the line of a record whose packed date and time words are `date`
-// and `time` at `out`: month, day and year ("%02u-%02d-%02u"), a space, hour
-// and minute ("%d:%02d"), CR LF. Returns the end of the line, at most 17
-// characters on; nothing at or after the end is written.
-inline char* ListingLine(char* out, std::uint16_t date, std::uint16_t time) {
+// Writes the line of a record at `out`: of its packed date word, month, day
+// and year ("%02u-%02d-%02u"), a space, of its time word, hour and minute
+// ("%d:%02d"), CR LF. Returns the end of the line, at most 17 characters on;
+// nothing at or after the end is written.
+inline char* ListingLine(char* out, const unsigned char* record) {
   using namespace listing_tables;
+  const std::uint16_t date = common::DecodeFixed16(record + common::kDateOffset);
+  const std::uint16_t time = common::DecodeFixed16(record + common::kTimeOffset);
   // Each piece is stored whole and the next one over its padding; the line
   // is at least 15 characters, so no store reaches past its end.
   std::memcpy(out, kMonthDays[date & 0x1FFu].data(), 8);

@@ -25,7 +25,10 @@ std::string Formatted(std::uint16_t date, std::uint16_t time) {
 std::string FromTables(std::uint16_t date, std::uint16_t time) {
   std::array<char, kMaxListingLine + 8> buffer;
   buffer.fill('#');
-  char* end = ListingLine(buffer.data(), date, time);
+  std::array<unsigned char, common::kIndexRecordSize> record{};
+  common::EncodeFixed16(record.data() + common::kDateOffset, date);
+  common::EncodeFixed16(record.data() + common::kTimeOffset, time);
+  char* end = ListingLine(buffer.data(), record.data());
   const auto size = static_cast<std::size_t>(end - buffer.data());
   EXPECT_LE(size, kMaxListingLine);
   EXPECT_EQ(std::string(end, buffer.data() + buffer.size()),
