@@ -24,6 +24,7 @@ PREREQUISITES=(
   "bench command /usr/bin/time time"
   "coverage command gcovr gcovr"
   "bench command python3 python3"
+  "instructions command valgrind valgrind"
   "cross command x86_64-w64-mingw32-g++-posix g++-mingw-w64-x86-64-posix"
   "cross command wine wine"
   "cross command wine wine64"
