@@ -75,9 +75,10 @@ class PosixFile final : public File {
 
   void StartWriteback() override {
 #ifdef SYNC_FILE_RANGE_WRITE
-    // Starts the writing of the file's dirty pages and waits for none of
-    // it, so that it leaves a failure for fsync to report. Any result is
-    // fine here.
+    // SYNC_FILE_RANGE_WRITE alone starts the writing of the dirty pages and
+    // waits for none of it. Waiting would report a failed write here and
+    // clear it for the fsync that follows, which must report it; what this
+    // call returns does not matter.
     if (fd_ >= 0) (void)::sync_file_range(fd_, 0, 0, SYNC_FILE_RANGE_WRITE);
 #endif
   }
