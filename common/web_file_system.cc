@@ -66,6 +66,9 @@ class WebFile final : public File {
 
   bool Sync() override { return open_; }
 
+  // The page holds the files itself: there is no disk to start on.
+  void StartWriteback() override {}
+
   bool Close() override {
     const bool was_open = open_;
     open_ = false;

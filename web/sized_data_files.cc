@@ -31,6 +31,7 @@ class SizeOnlyFile final : public common::File {
   }
   std::optional<std::uint64_t> Size() override { return *size_; }
   bool Sync() override { return true; }
+  void StartWriteback() override {}
   bool Close() override { return true; }
 
  private:
