@@ -8,6 +8,7 @@
 #include "common/board_layout.h"
 #include "common/board_lock.h"
 #include "idxconv/index_records.h"
+#include "idxconv/listing_line.h"
 #include "idxconv/undo_journal.h"
 
 namespace idxconv {
@@ -101,8 +102,9 @@ bool Conversion::ConvertAndList(std::size_t whole) {
   char* line = batch.listing;
   bool changed = false;
   for (std::size_t offset = 0; offset < whole; offset += common::kIndexRecordSize) {
-    changed |= ConvertRecord(batch.records + offset);
-    line = ListRecord(line, batch.records + offset);
+    // A record in the 2b layout stays as it is; the line is made inline.
+    if (Has2aLayout(batch.records + offset)) changed |= ConvertRecord(batch.records + offset);
+    line = ListingLine(line, batch.records + offset);
   }
   context_.out.Write(batch.listing, static_cast<std::size_t>(line - batch.listing));
   return changed;

@@ -21,10 +21,6 @@ char* PutDecimal(char* out, unsigned value, unsigned min_digits) {
 
 }  // namespace
 
-bool Has2aLayout(const unsigned char* record) {
-  return DecodeFixed16(record + common::kMarkOffset) != 0;
-}
-
 bool ConvertRecord(unsigned char* record) {
   unsigned char* words = record + common::kDateOffset;
   if (!Has2aLayout(record)) return false;

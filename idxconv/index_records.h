@@ -13,12 +13,16 @@
 #include <span>
 
 #include "common/board_layout.h"
+#include "common/coding.h"
 #include "common/file_system.h"
 
 namespace idxconv {
 
 // True when the record is still in the 2a layout: its `mark` is nonzero.
-bool Has2aLayout(const unsigned char* record);
+// Inline, as the runs ask it of every record.
+inline bool Has2aLayout(const unsigned char* record) {
+  return common::DecodeFixed16(record + common::kMarkOffset) != 0;
+}
 
 // Converts one record in place when its `mark` is nonzero; true when it did.
 bool ConvertRecord(unsigned char* record);
