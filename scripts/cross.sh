@@ -12,6 +12,10 @@ export WINEDEBUG=-all
 export WINEPREFIX=${WINEPREFIX:-$PWD/build/wine}
 mkdir -p "$WINEPREFIX"
 wineboot -i >/dev/null 2>&1 || true
+# One wineserver for the whole run: without it each test program starts or
+# meets one that is shutting down, and a program can fail to start at all.
+wineserver -p >/dev/null 2>&1 || true
+trap 'wineserver -k >/dev/null 2>&1 || true' EXIT
 
 for preset in ${CROSS_PRESETS:-windows s390x}; do
   echo "=== $preset: build and tests"
@@ -23,7 +27,7 @@ cmake --preset tools >/dev/null
 cmake --build --preset tools >/dev/null
 root=$PWD
 scratch=$(mktemp -d "${TMPDIR:-/tmp}/vok-cross-XXXXXX")
-trap 'rm -rf "$scratch"' EXIT
+trap 'rm -rf "$scratch"; wineserver -k >/dev/null 2>&1 || true' EXIT
 python3 bench/make_index.py "$scratch/index" 10001
 printf '\1\2\3' >>"$scratch/index"
 # Runs PROGRAM of BUILD with the arguments that follow.
