@@ -2,7 +2,9 @@
 
 #include <array>
 #include <cstdint>
+#include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "common/board_layout.h"
@@ -72,6 +74,10 @@ class SetupRun {
   Outcome RemoveJournalOfTheOldIndex();
   // The caller file "ZIBBA.CLR" when it is missing.
   Outcome MakeCallerFile();
+  // Where a data file's step ends before it makes anything: interrupted, the
+  // directory unlisted, or the file `name` there (then `already` is said and
+  // the step is done). None when the step is to make its files.
+  std::optional<Outcome> NothingToMake(std::string_view name, const char* already);
   // Creates the data file at the size the record asks for, filled with its
   // byte, and syncs it. kNew: only where no file of the name is. `made` is
   // false when it could not be made ("Creation error!"); failed when it is
@@ -182,13 +188,19 @@ Outcome SetupRun::MakeDataFiles() {
   return callers.IsOk() ? message_base : callers;
 }
 
-Outcome SetupRun::MakeMessageBase() {
+std::optional<Outcome> SetupRun::NothingToMake(std::string_view name, const char* already) {
   if (Interrupted()) return Outcome::Interrupted();
-  const common::Lookup index = fs_.Find(common::kIndexFile);
-  if (index.Unknown()) return Outcome::Unlisted();
-  if (index.Found()) {
-    console_.Write("A message base already exists\r\n");
-    return Outcome::Ok();
+  const common::Lookup file = fs_.Find(name);
+  if (file.Unknown()) return Outcome::Unlisted();
+  if (!file.Found()) return std::nullopt;
+  console_.Write(already);
+  return Outcome::Ok();
+}
+
+Outcome SetupRun::MakeMessageBase() {
+  if (std::optional<Outcome> done =
+          NothingToMake(common::kIndexFile, "A message base already exists\r\n")) {
+    return *done;
   }
   Outcome journal = RemoveJournalOfTheOldIndex();
   if (!journal.IsOk()) return journal;
@@ -247,12 +259,9 @@ Outcome SetupRun::RemoveJournalOfTheOldIndex() {
 }
 
 Outcome SetupRun::MakeCallerFile() {
-  if (Interrupted()) return Outcome::Interrupted();
-  const common::Lookup callers = fs_.Find(common::kCallerFile);
-  if (callers.Unknown()) return Outcome::Unlisted();
-  if (callers.Found()) {
-    console_.Write("A caller file already exists\r\n");
-    return Outcome::Ok();
+  if (std::optional<Outcome> done =
+          NothingToMake(common::kCallerFile, "A caller file already exists\r\n")) {
+    return *done;
   }
   note_.Begin(Step::kCallerFile);
   bool made = false;
