@@ -168,16 +168,10 @@ class FileSystem {
   // removed), as Sync does for a file's bytes. False when that failed.
   virtual bool SyncDirectory() = 0;
   // What the entry that the name refers to is, and whether this user may
-  // write it. Only looks: nothing is opened for writing. By default every
-  // entry is a writable file.
-  virtual EntryFacts Inspect(std::string_view name) {
-    const Lookup found = Find(name);
-    if (found.Unknown()) return {};
-    return {found.Found() ? EntryKind::kFile : EntryKind::kAbsent, true};
-  }
-  // What the directory offers: by default a directory that takes new files,
-  // of unknown free space.
-  virtual DirectoryFacts InspectDirectory() { return {true, std::nullopt, 1}; }
+  // write it. Only looks: nothing is opened for writing.
+  virtual EntryFacts Inspect(std::string_view name) = 0;
+  // What the directory offers the user who runs the program.
+  virtual DirectoryFacts InspectDirectory() = 0;
   // Tries to take the directory's lock, without waiting.
   virtual LockTry TryLockDirectory(LockMode mode) = 0;
   // Lets `pause` go by before the lock is tried again: the platform's own

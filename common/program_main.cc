@@ -1,5 +1,7 @@
 #include "common/program_main.h"
 
+#include <algorithm>
+
 #include "common/interrupts.h"
 #include "common/os_file_system.h"
 #include "common/program_options.h"
@@ -10,11 +12,23 @@ namespace {
 
 constexpr int kUsageError = 2;
 
-constexpr char kOptionsHelp[] =
+// The options every program takes; a program's own flags come after -h.
+constexpr char kOptionsHelpStart[] =
     "options:\n"
     "  -C DIR, --directory=DIR   work in DIR instead of the current directory\n"
-    "  -h, --help                show this text\n"
-    "  --version                 show the version\n";
+    "  -h, --help                show this text\n";
+constexpr char kOptionsHelpEnd[] = "  --version                 show the version\n";
+constexpr std::size_t kHelpColumn = 28;
+
+std::string OptionsHelp(std::span<const ProgramFlag> flags) {
+  std::string help = kOptionsHelpStart;
+  for (const ProgramFlag& flag : flags) {
+    std::string names = std::string("  ") + flag.short_name + ", " + flag.long_name;
+    names.resize(std::max(kHelpColumn, names.size() + 1), ' ');
+    help += names + flag.help + "\n";
+  }
+  return help + kOptionsHelpEnd;
+}
 
 }  // namespace
 
@@ -37,7 +51,7 @@ Outcome RunCommandLine(const RunContext& context, const Operands& args, const Pr
   };
   Operands operands;
   ReadOptions read =
-      ParseProgramOptions(args, [&](const std::string& arg) -> std::optional<std::string> {
+      ParseProgramOptions(args, program.flags, [&](const std::string& arg) -> std::optional<std::string> {
         if (program.operand == nullptr) return "unexpected argument " + arg;
         std::optional<std::string> error = program.operand(arg, operands);
         if (!error) operands.push_back(arg);
@@ -53,7 +67,8 @@ Outcome RunCommandLine(const RunContext& context, const Operands& args, const Pr
   }
   if (options.help || options.version) {
     context.out.Write(options.help
-                          ? std::string(text.usage) + "\n" + text.about() + "\n" + kOptionsHelp
+                          ? std::string(text.usage) + "\n" + text.about() + "\n" +
+                                OptionsHelp(program.flags)
                           : name + " " VOK_VERSION "\n");
     return answered(Outcome::Ok());
   }
@@ -64,7 +79,7 @@ Outcome RunCommandLine(const RunContext& context, const Operands& args, const Pr
       return end(Outcome::Failed({}, kUsageError));
     }
   }
-  return end(program.run(context, operands));
+  return end(program.run(context, operands, options));
 }
 
 int ProgramMain(int argc, char** argv, const Program& program) {
@@ -84,7 +99,9 @@ int ProgramMain(int argc, char** argv, const ProgramText& text,
   return ProgramMain(
       argc, argv,
       Program{text, nullptr, nullptr,
-              [run](const RunContext& context, const Operands&) { return run(context); }});
+              [run](const RunContext& context, const Operands&, const ProgramOptions&) {
+                return run(context);
+              }});
 }
 
 }  // namespace common

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "common/outcome.h"
+#include "common/program_options.h"
 #include "common/run_context.h"
 
 namespace common {
@@ -37,11 +38,16 @@ struct Program {
   // What the operands lack for a run, when the command line asks for no
   // --help or --version; nothing when they lack nothing. Null: nothing.
   std::optional<std::string> (*missing)(const Operands& operands) = nullptr;
-  // The run in the directory, and how it ended.
-  std::function<Outcome(const RunContext& context, const Operands& operands)> run;
+  // The run in the directory, and how it ended; `options` holds the
+  // program's own flags that were given.
+  std::function<Outcome(const RunContext& context, const Operands& operands,
+                        const ProgramOptions& options)>
+      run;
   // The standard output is the program's answer: when it does not all reach
   // its reader, the exit code is 2, and standard error says so.
   bool output_is_answer = false;
+  // The program's own flags, listed in --help after -h.
+  std::span<const ProgramFlag> flags = {};
 };
 
 // Prints --help or --version (exit 0), refuses a wrong command line (what is
@@ -56,7 +62,7 @@ Outcome RunCommandLine(const RunContext& context, const Operands& args, const Pr
 
 // The whole `main` of a program.
 int ProgramMain(int argc, char** argv, const Program& program);
-// The same for a program that takes no operands.
+// The same for a program that takes no operands and no flags of its own.
 int ProgramMain(int argc, char** argv, const ProgramText& text,
                 Outcome (*run)(const RunContext& context));
 

@@ -1,5 +1,6 @@
 #include "common/program_options.h"
 
+#include <algorithm>
 #include <string_view>
 
 namespace common {
@@ -12,22 +13,37 @@ constexpr const char* kLongOptions[] = {"--help", "--version", "--directory"};
 
 // The long option that `arg` names, up to any "=": "" when it names none,
 // or more than one.
-std::string LongOption(const std::string& arg) {
+std::string LongOption(const std::string& arg, std::span<const ProgramFlag> flags) {
   const std::string name = arg.substr(0, arg.find('='));
   std::string found;
-  for (const char* option : kLongOptions) {
-    if (std::string_view(option).starts_with(name)) {
-      if (!found.empty()) return "";
-      found = option;
-    }
+  bool twice = false;
+  const auto match = [&](const char* option) {
+    if (!std::string_view(option).starts_with(name)) return;
+    twice = twice || !found.empty();
+    found = option;
+  };
+  for (const char* option : kLongOptions) match(option);
+  for (const ProgramFlag& flag : flags) match(flag.long_name);
+  return twice ? "" : found;
+}
+
+// The program's flag that `arg` names, short or long; null when none.
+const ProgramFlag* FlagNamed(const std::string& arg, const std::string& name,
+                             std::span<const ProgramFlag> flags) {
+  for (const ProgramFlag& flag : flags) {
+    if (arg == flag.short_name || name == flag.long_name) return &flag;
   }
-  return found;
+  return nullptr;
 }
 
 }  // namespace
 
+bool ProgramOptions::Has(const ProgramFlag& flag) const {
+  return std::find(flags.begin(), flags.end(), flag.long_name) != flags.end();
+}
+
 ReadOptions ParseProgramOptions(const std::vector<std::string>& args,
-                                const OperandReader& operand) {
+                                std::span<const ProgramFlag> flags, const OperandReader& operand) {
   ReadOptions read;
   ProgramOptions& options = read.options;
   bool options_done = false;
@@ -35,8 +51,9 @@ ReadOptions ParseProgramOptions(const std::vector<std::string>& args,
     const std::string& arg = args[i];
     const bool is_long = arg.size() > 2 && arg.starts_with("--") && arg[2] != '=';
     // An abbreviation is read as the option it stands for.
-    const std::string name = options_done || !is_long ? arg : LongOption(arg);
+    const std::string name = options_done || !is_long ? arg : LongOption(arg, flags);
     const std::size_t equals = arg.find('=');
+    const ProgramFlag* flag = options_done ? nullptr : FlagNamed(arg, name, flags);
     if (!options_done && arg == "--") {
       options_done = true;
     } else if (!options_done && (arg == "-h" || (name == "--help" && equals == arg.npos))) {
@@ -58,6 +75,10 @@ ReadOptions ParseProgramOptions(const std::vector<std::string>& args,
       } else {
         options.directory = arg.substr(equals + 1);
       }
+    } else if (flag != nullptr && equals == arg.npos) {
+      if (!options.Has(*flag)) options.flags.emplace_back(flag->long_name);
+    } else if (flag != nullptr) {
+      read.error = std::string("option ") + flag->long_name + " takes no value";
     } else if (!options_done && arg.starts_with("-C")) {
       options.directory = arg.substr(2);
     } else if (!options_done && arg.size() > 1 && arg[0] == '-') {

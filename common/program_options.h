@@ -1,19 +1,32 @@
 // The options that every program of the tool set takes, read one way:
 // -h or --help, --version, and -C DIR or --directory=DIR; "--" ends them.
-// A long option may be shortened to any prefix that no other shares.
+// A program may take flags of its own besides (setup's -n, --dry-run). A
+// long option may be shortened to any prefix that no other shares.
 #pragma once
 
 #include <functional>
 #include <optional>
+#include <span>
 #include <string>
 #include <vector>
 
 namespace common {
 
+// A flag of one program: a short and a long name, and its line in --help.
+struct ProgramFlag {
+  const char* short_name;  // "-n"
+  const char* long_name;   // "--dry-run"
+  const char* help;        // "show what a run would do, and do nothing"
+};
+
 struct ProgramOptions {
   bool help = false;
   bool version = false;
   std::string directory;  // empty: the current directory
+  // The program's own flags given, by their long names, each once.
+  std::vector<std::string> flags;
+
+  bool Has(const ProgramFlag& flag) const;
 };
 
 // What a command line gave: its options, or what is wrong with it.
@@ -28,7 +41,8 @@ using OperandReader = std::function<std::optional<std::string>(const std::string
 
 // Reads the arguments after the program's name from left to right; an
 // argument that is no option goes to `operand`. --help and --version end the
-// reading.
-ReadOptions ParseProgramOptions(const std::vector<std::string>& args, const OperandReader& operand);
+// reading. `flags` are the program's own.
+ReadOptions ParseProgramOptions(const std::vector<std::string>& args,
+                                std::span<const ProgramFlag> flags, const OperandReader& operand);
 
 }  // namespace common

@@ -10,6 +10,7 @@
 #include "common/board_lock.h"
 #include "common/coding.h"
 #include "common/crc32.h"
+#include "common/file_system_wrapper.h"
 #include "idxconv/index_records.h"
 #include "idxconv/undo_journal.h"
 #include "tests/support/board_files.h"
@@ -201,12 +202,16 @@ class SparseIndex final : public common::File {
   std::uint64_t position_ = 0;
 };
 
+// Every other file than the sparse index, in memory.
+struct SparseIndexNeighbours {
+  MemFileSystem others;
+};
+
 // Hands out the one sparse index, which the test keeps; every other file
 // lies in memory.
-class SparseFileSystem final : public common::FileSystem {
+class SparseFileSystem final : public SparseIndexNeighbours, public common::FileSystemWrapper {
  public:
-  explicit SparseFileSystem(SparseIndex& index) : index_(index) {}
-  common::Opened OpenRead(std::string_view name) override { return others.OpenRead(name); }
+  explicit SparseFileSystem(SparseIndex& index) : FileSystemWrapper(others), index_(index) {}
   common::Opened OpenReadWrite(std::string_view name) override {
     if (!common::SameNameIgnoringCase(name, "zibba.idx")) return others.OpenReadWrite(name);
     struct Ref final : common::File {
@@ -224,21 +229,9 @@ class SparseFileSystem final : public common::FileSystem {
     };
     return {std::make_unique<Ref>(index_), common::Presence::kFound};
   }
-  common::Opened Create(std::string_view name, common::CreateMode mode) override {
-    return others.Create(name, mode);
-  }
-  common::Lookup Find(std::string_view name) override { return others.Find(name); }
-  common::Outcome Remove(std::string_view name) override { return others.Remove(name); }
-  common::Outcome Rename(std::string_view from, std::string_view to) override {
-    return others.Rename(from, to);
-  }
-  bool SyncDirectory() override { return others.SyncDirectory(); }
   common::LockTry TryLockDirectory(common::LockMode) override {
     return {common::LockTry::kTaken, std::make_unique<common::HeldLock>()};
   }
-  void WaitBeforeRetry(std::chrono::milliseconds) override {}
-
-  MemFileSystem others;
 
  private:
   SparseIndex& index_;

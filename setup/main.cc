@@ -2,5 +2,5 @@
 #include "setup/setup_run.h"
 
 int main(int argc, char** argv) {
-  return common::ProgramMain(argc, argv, setup::kProgramText, setup::Run);
+  return common::ProgramMain(argc, argv, setup::SetupProgram());
 }

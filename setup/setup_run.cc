@@ -10,6 +10,7 @@
 #include "common/board_layout.h"
 #include "common/board_lock.h"
 #include "common/buffered_io.h"
+#include "common/dry_run_file_system.h"
 #include "common/message_text.h"
 #include "common/progress_line.h"
 #include "setup/data_files.h"
@@ -353,6 +354,30 @@ Outcome Run(const common::RunContext& context) {
   return SetupRun(context).Run();
 }
 
+Outcome DryRun(const common::RunContext& context) {
+  // A run that changes the board waits for this one, and this one for it.
+  const common::BoardLock lock = common::LockBoard(context, common::LockMode::kShared);
+  if (lock.interrupted) return Outcome::Interrupted();
+  common::DryRunFileSystem fs(context.fs, context.status);
+  // The run's own lines on standard error say what it did; the dry run's
+  // say what it would do.
+  common::NullConsole quiet;
+  return SetupRun({fs, context.out, quiet, context.interrupts}).Run();
+}
+
+common::Program SetupProgram() {
+  static constexpr common::ProgramFlag kFlags[] = {kDryRunFlag};
+  return {kProgramText,
+          nullptr,
+          nullptr,
+          [](const common::RunContext& context, const common::Operands&,
+             const common::ProgramOptions& options) {
+            return options.Has(kDryRunFlag) ? DryRun(context) : Run(context);
+          },
+          false,
+          kFlags};
+}
+
 int Run(common::FileSystem& fs, common::Console& console) {
   common::NullConsole status;
   common::NoInterrupts interrupts;
@@ -369,7 +394,8 @@ std::string AboutText() {
          "into its system file " + sys + ", and makes the board's data files that are\n" +
          "missing: the message base " + index + " and " + data + " (made anew together, a\n" +
          "present " + data + " emptied, when there is no index) and the caller file\n" + callers +
-         ". Run vok-config check first to see what it will do.\n";
+         ". Run vok-config check first to see what it will do, or vok-setup -n\n" +
+         "to see what it would print and change.\n";
 }
 
 }  // namespace setup

@@ -21,8 +21,13 @@ namespace setup {
 
 // What --help says of setup, and the name the operator types.
 std::string AboutText();
-inline constexpr common::ProgramText kProgramText{"vok-setup", "usage: vok-setup [-C DIR]\n",
+inline constexpr common::ProgramText kProgramText{"vok-setup", "usage: vok-setup [-n] [-C DIR]\n",
                                                   AboutText};
+inline constexpr common::ProgramFlag kDryRunFlag{"-n", "--dry-run",
+                                                 "show what a run would do, and change nothing"};
+
+// The program as its front door runs it: a run, or with -n a dry run.
+common::Program SetupProgram();
 
 // Runs `setup` in the context's directory. Its outcome: ok; failed when the
 // system file cannot be opened, made, read or written, the startup file is
@@ -30,6 +35,12 @@ inline constexpr common::ProgramText kProgramText{"vok-setup", "usage: vok-setup
 // ("Creation error!", "Disk full!"); unlisted when the directory cannot be listed;
 // interrupted when an interrupt stopped it. Each is said on standard output.
 common::Outcome Run(const common::RunContext& context);
+// The same run through a file system that changes nothing
+// (dry_run_file_system.h), under the directory's lock shared, as a reader
+// takes it: standard output is what the run would print, the outcome the
+// one it would have; standard error tells the run's changes to the files,
+// a line each, in the order the run would make them.
+common::Outcome DryRun(const common::RunContext& context);
 // A run that nothing interrupts and whose standard error nobody reads: its
 // exit code.
 int Run(common::FileSystem& fs, common::Console& console);

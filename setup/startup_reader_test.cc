@@ -335,6 +335,10 @@ TEST(StartupFileTest, ReadFailurePartWayIsReported) {
       return common::Outcome::Failed();
     }
     bool SyncDirectory() override { return false; }
+    common::EntryFacts Inspect(std::string_view) override {
+      return {common::EntryKind::kFile, true};
+    }
+    common::DirectoryFacts InspectDirectory() override { return {true, std::nullopt, 1}; }
     common::LockTry TryLockDirectory(common::LockMode) override {
       return {common::LockTry::kTaken, std::make_unique<common::HeldLock>()};
     }

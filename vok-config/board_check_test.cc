@@ -4,6 +4,7 @@
 
 #include <csignal>
 #include <initializer_list>
+#include <map>
 #include <random>
 #include <string>
 #include <vector>
@@ -545,6 +546,26 @@ TEST(BoardCheckTest, TheBoardsFilesAgainstTheRecord) {
   }
 }
 
+// A dry run of setup on the board changes none of its files, and prints
+// what the run that follows prints, ending with its exit code.
+void ExpectDryRunForetellsTheRun(MemFileSystem& fs) {
+  const std::map<std::string, testing_support::MemEntry> files = fs.entries;
+  MemFileSystem real = fs;
+  StringConsole dry_out, dry_err;
+  TestInterrupts none;
+  const int dry_code = setup::DryRun({fs, dry_out, dry_err, none}).ExitCode();
+  ASSERT_EQ(fs.entries.size(), files.size());
+  for (const auto& [name, entry] : files) {
+    const testing_support::MemEntry& now = fs.entries.at(name);
+    EXPECT_TRUE(now.data == entry.data && now.directory == entry.directory &&
+                now.read_only == entry.read_only && now.special == entry.special)
+        << name;
+  }
+  StringConsole real_out;
+  EXPECT_EQ(setup::Run(real, real_out), dry_code) << dry_out.text << real_out.text;
+  EXPECT_EQ(dry_out.text, real_out.text) << dry_err.text;
+}
+
 // The promise of check: when it passes a board, setup runs through without
 // a failure, and leaves a board that check passes too. Random edits of
 // boards that setup made: the sizes up and down, texts changed, files
@@ -609,6 +630,7 @@ TEST(BoardCheckTest, WhenCheckPassesSetupLeavesABoardThatPasses) {
       default:
         break;
     }
+    ExpectDryRunForetellsTheRun(fs);
     const Outcome before = RunConfig(fs, {"check"});
     if (before.code != 0) {
       foreseen += before.out.find("vok-setup cannot make") != std::string::npos ||

@@ -69,7 +69,8 @@ common::Program ConfigProgram() {
   return {{"vok-config", "usage: vok-config [-C DIR] check|dump|list\n", AboutText},
           TakeCommand,
           MissingCommand,
-          [](const common::RunContext& context, const common::Operands& operands) {
+          [](const common::RunContext& context, const common::Operands& operands,
+             const common::ProgramOptions&) {
             return Said(context.status, RunCommand(context, operands));
           },
           true};

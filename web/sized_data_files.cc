@@ -52,16 +52,16 @@ common::Opened SizedDataFiles::OpenRead(std::string_view name) {
   if (const std::optional<std::string> made = MadeName(name)) {
     return {std::make_unique<SizeOnlyFile>(made_.at(*made)), common::Presence::kFound};
   }
-  return base_.OpenRead(name);
+  return Base().OpenRead(name);
 }
 
 common::Opened SizedDataFiles::OpenReadWrite(std::string_view name) {
   if (MadeName(name)) return OpenRead(name);
-  return base_.OpenReadWrite(name);
+  return Base().OpenReadWrite(name);
 }
 
 common::Opened SizedDataFiles::Create(std::string_view name, common::CreateMode mode) {
-  if (!IsDataFile(name)) return base_.Create(name, mode);
+  if (!IsDataFile(name)) return Base().Create(name, mode);
   const common::Lookup found = Find(name);
   if (found.Unknown()) return {nullptr, found.presence};
   if (found.Found() && mode == common::CreateMode::kNew) return {nullptr, found.presence};
@@ -71,7 +71,7 @@ common::Opened SizedDataFiles::Create(std::string_view name, common::CreateMode 
 }
 
 common::Lookup SizedDataFiles::Find(std::string_view name) {
-  common::Lookup found = base_.Find(name);
+  common::Lookup found = Base().Find(name);
   if (found.Unknown()) return found;
   if (const std::optional<std::string> made = MadeName(name)) {
     if (std::find(found.entries.begin(), found.entries.end(), *made) == found.entries.end()) {
@@ -88,12 +88,19 @@ common::Outcome SizedDataFiles::Remove(std::string_view name) {
     made_.erase(*made);
     return common::Outcome::Ok();
   }
-  return base_.Remove(name);
+  return Base().Remove(name);
 }
 
 common::Outcome SizedDataFiles::Rename(std::string_view from, std::string_view to) {
   if (MadeName(from) || MadeName(to)) return common::Outcome::Failed();
-  return base_.Rename(from, to);
+  return Base().Rename(from, to);
+}
+
+common::EntryFacts SizedDataFiles::Inspect(std::string_view name) {
+  const common::Lookup found = Find(name);
+  if (found.Unknown()) return {};
+  if (!found.Found()) return {common::EntryKind::kAbsent, false};
+  return {common::EntryKind::kFile, true};
 }
 
 }  // namespace web

@@ -10,12 +10,13 @@
 #include <string>
 
 #include "common/file_system.h"
+#include "common/file_system_wrapper.h"
 
 namespace web {
 
-class SizedDataFiles final : public common::FileSystem {
+class SizedDataFiles final : public common::FileSystemWrapper {
  public:
-  explicit SizedDataFiles(common::FileSystem& base) : base_(base) {}
+  explicit SizedDataFiles(common::FileSystem& base) : FileSystemWrapper(base) {}
 
   common::Opened OpenRead(std::string_view name) override;
   common::Opened OpenReadWrite(std::string_view name) override;
@@ -23,11 +24,8 @@ class SizedDataFiles final : public common::FileSystem {
   common::Lookup Find(std::string_view name) override;
   common::Outcome Remove(std::string_view name) override;
   common::Outcome Rename(std::string_view from, std::string_view to) override;
-  bool SyncDirectory() override { return base_.SyncDirectory(); }
-  common::LockTry TryLockDirectory(common::LockMode mode) override {
-    return base_.TryLockDirectory(mode);
-  }
-  void WaitBeforeRetry(std::chrono::milliseconds pause) override { base_.WaitBeforeRetry(pause); }
+  // A data file made here is a file that may be written.
+  common::EntryFacts Inspect(std::string_view name) override;
 
   // The data files made, by name, each with its size.
   const std::map<std::string, std::shared_ptr<std::uint64_t>>& Made() const { return made_; }
@@ -36,7 +34,6 @@ class SizedDataFiles final : public common::FileSystem {
   // The made file that the name refers to, or none.
   std::optional<std::string> MadeName(std::string_view name) const;
 
-  common::FileSystem& base_;
   std::map<std::string, std::shared_ptr<std::uint64_t>> made_;
 };
 

@@ -221,6 +221,12 @@ common::Lookup CrashFileSystem::Find(std::string_view name) {
   return common::MatchName(listing, name);
 }
 
+common::EntryFacts CrashFileSystem::Inspect(std::string_view name) {
+  // A look-up, counted as one.
+  if (!Find(name).Found()) return {common::EntryKind::kAbsent, false};
+  return {common::EntryKind::kFile, true};
+}
+
 common::Outcome CrashFileSystem::Remove(std::string_view name) {
   const std::string match = Resolve(name);
   if (!match.empty()) {

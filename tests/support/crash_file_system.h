@@ -56,6 +56,10 @@ class CrashFileSystem final : public common::FileSystem {
   common::Outcome Rename(std::string_view from, std::string_view to) override;
   bool SyncDirectory() override;
   common::LockTry TryLockDirectory(common::LockMode mode) override;
+  // Every entry is a regular file that may be written, and the directory
+  // takes new ones without limit.
+  common::EntryFacts Inspect(std::string_view name) override;
+  common::DirectoryFacts InspectDirectory() override { return {true, std::nullopt, 1}; }
   // The lock is always free here: nothing waits.
   void WaitBeforeRetry(std::chrono::milliseconds) override {}
 

@@ -74,29 +74,29 @@ bool FaultFileSystem::ListingHit(std::string_view name) {
 
 common::Lookup FaultFileSystem::Find(std::string_view name) {
   if (ListingHit(name)) return {common::Presence::kUnknown, {}};
-  return base_.Find(name);
+  return Base().Find(name);
 }
 
 common::Outcome FaultFileSystem::Remove(std::string_view name) {
   if (ListingHit(name)) return common::Outcome::Unlisted();
   if (Hit(Op::kRemove, name) || removals_fail) return common::Outcome::Failed();
-  return base_.Remove(name);
+  return Base().Remove(name);
 }
 
 common::Outcome FaultFileSystem::Rename(std::string_view from, std::string_view to) {
   if (ListingHit(from)) return common::Outcome::Unlisted();
   if (Hit(Op::kRename, from)) return common::Outcome::Failed();
-  return base_.Rename(from, to);
+  return Base().Rename(from, to);
 }
 
 bool FaultFileSystem::SyncDirectory() {
   if (Hit(Op::kSync, ".")) return false;
-  return base_.SyncDirectory();
+  return Base().SyncDirectory();
 }
 
 common::LockTry FaultFileSystem::TryLockDirectory(common::LockMode mode) {
   if (Hit(Op::kLock, ".")) return {common::LockTry::kUnsupported, nullptr};
-  return base_.TryLockDirectory(mode);
+  return Base().TryLockDirectory(mode);
 }
 
 common::Opened FaultFileSystem::Wrap(std::string_view name, common::Opened opened) {
@@ -109,20 +109,20 @@ common::Opened FaultFileSystem::Wrap(std::string_view name, common::Opened opene
 
 common::Opened FaultFileSystem::OpenRead(std::string_view name) {
   if (ListingHit(name)) return {nullptr, common::Presence::kUnknown};
-  if (Hit(Op::kOpen, name)) return {nullptr, base_.Find(name).presence};
-  return Wrap(name, base_.OpenRead(name));
+  if (Hit(Op::kOpen, name)) return {nullptr, Base().Find(name).presence};
+  return Wrap(name, Base().OpenRead(name));
 }
 
 common::Opened FaultFileSystem::OpenReadWrite(std::string_view name) {
   if (ListingHit(name)) return {nullptr, common::Presence::kUnknown};
-  if (Hit(Op::kOpen, name)) return {nullptr, base_.Find(name).presence};
-  return Wrap(name, base_.OpenReadWrite(name));
+  if (Hit(Op::kOpen, name)) return {nullptr, Base().Find(name).presence};
+  return Wrap(name, Base().OpenReadWrite(name));
 }
 
 common::Opened FaultFileSystem::Create(std::string_view name, common::CreateMode mode) {
   if (ListingHit(name)) return {nullptr, common::Presence::kUnknown};
-  if (Hit(Op::kCreate, name)) return {nullptr, base_.Find(name).presence};
-  return Wrap(name, base_.Create(name, mode));
+  if (Hit(Op::kCreate, name)) return {nullptr, Base().Find(name).presence};
+  return Wrap(name, Base().Create(name, mode));
 }
 
 }  // namespace testing_support

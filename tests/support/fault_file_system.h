@@ -7,6 +7,7 @@
 #include <string>
 
 #include "common/file_system.h"
+#include "common/file_system_wrapper.h"
 #include "common/interrupts.h"
 
 namespace testing_support {
@@ -46,9 +47,9 @@ class TestInterrupts final : public common::InterruptFlag {
 // A fault that never comes: the file system only counts the operations.
 inline constexpr Fault kCountOnly{.at = static_cast<std::size_t>(-1)};
 
-class FaultFileSystem final : public common::FileSystem {
+class FaultFileSystem final : public common::FileSystemWrapper {
  public:
-  FaultFileSystem(common::FileSystem& base, Fault fault) : base_(base), fault_(fault) {}
+  FaultFileSystem(common::FileSystem& base, Fault fault) : FileSystemWrapper(base), fault_(fault) {}
 
   common::Opened OpenRead(std::string_view name) override;
   common::Opened OpenReadWrite(std::string_view name) override;
@@ -60,12 +61,10 @@ class FaultFileSystem final : public common::FileSystem {
   bool SyncDirectory() override;
   common::EntryFacts Inspect(std::string_view name) override {
     if (ListingHit(name)) return {};
-    return base_.Inspect(name);
+    return Base().Inspect(name);
   }
-  common::DirectoryFacts InspectDirectory() override { return base_.InspectDirectory(); }
   // A failing lock is one that the directory does not offer.
   common::LockTry TryLockDirectory(common::LockMode mode) override;
-  void WaitBeforeRetry(std::chrono::milliseconds pause) override { base_.WaitBeforeRetry(pause); }
 
   // Counts an operation; true when it is to fail.
   bool Hit(Op kind, std::string_view name);
@@ -87,7 +86,6 @@ class FaultFileSystem final : public common::FileSystem {
   // The file, when one was opened, passed through this file system.
   common::Opened Wrap(std::string_view name, common::Opened opened);
 
-  common::FileSystem& base_;
   Fault fault_;
   std::size_t seen_ = 0;
   std::size_t injected_ = 0;

@@ -1,0 +1,430 @@
+#include "common/dry_run_file_system.h"
+
+#include <algorithm>
+#include <cstring>
+#include <iterator>
+#include <utility>
+#include <vector>
+
+#include "common/message_text.h"
+
+namespace common {
+
+namespace {
+
+// A run of bytes that the run wrote: one byte over and over, or as they are.
+struct Extent {
+  std::uint64_t length = 0;
+  bool uniform = true;
+  unsigned char fill = 0;
+  std::vector<unsigned char> bytes;  // when not uniform
+
+  // The part [from, to) of it, counted from its start.
+  Extent Slice(std::uint64_t from, std::uint64_t to) const {
+    Extent part{to - from, uniform, fill, {}};
+    if (!uniform) {
+      part.bytes.assign(bytes.begin() + static_cast<std::ptrdiff_t>(from),
+                        bytes.begin() + static_cast<std::ptrdiff_t>(to));
+    }
+    return part;
+  }
+};
+
+std::string Bytes(std::uint64_t count) {
+  return std::to_string(count) + (count == 1 ? " byte" : " bytes");
+}
+
+std::uint64_t RoundUp(std::uint64_t bytes, std::uint64_t block) {
+  return (bytes + block - 1) / block * block;
+}
+
+// How a handle came to write its file, for the line it tells when closed.
+enum class Made {
+  kNot,      // opened for reading
+  kNew,      // made where there was no file
+  kAnew,     // a file that was there, emptied
+  kWritten,  // a file that was there, opened for reading and writing
+};
+
+}  // namespace
+
+struct DryRunFileSystem::State {
+  Console& actions;
+  // The bytes the disk can still take, when known, and its unit.
+  std::optional<std::uint64_t> free;
+  std::uint64_t block = 1;
+
+  void Tell(const std::string& line) const { actions.Write("would " + line + "\n"); }
+};
+
+struct DryRunFileSystem::Node {
+  std::string name;   // as it stands now
+  FileHandle below;   // the file below, read where nothing was written; null: none
+  std::uint64_t below_size = 0;
+  std::uint64_t size = 0;
+  std::uint64_t charged = 0;  // the free space it takes, when that is counted
+  std::map<std::uint64_t, Extent> extents;  // by offset, none overlapping
+
+  void Empty() {
+    below.reset();
+    below_size = 0;
+    size = 0;
+    extents.clear();
+  }
+
+  // The whole file is one byte over and over: that byte.
+  std::optional<unsigned char> Fill() const {
+    if (extents.size() != 1 || extents.begin()->first != 0) return std::nullopt;
+    const Extent& only = extents.begin()->second;
+    if (!only.uniform || only.length != size) return std::nullopt;
+    return only.fill;
+  }
+
+  IoResult ReadAt(std::uint64_t at, unsigned char* buffer, std::size_t want) {
+    if (at >= size) return {true, 0};
+    const std::uint64_t end = std::min<std::uint64_t>(size, at + want);
+    std::uint64_t p = at;
+    while (p < end) {
+      auto next = extents.upper_bound(p);
+      if (next != extents.begin()) {
+        const auto& [start, extent] = *std::prev(next);
+        if (start + extent.length > p) {
+          const std::uint64_t stop = std::min(end, start + extent.length);
+          if (extent.uniform) {
+            std::memset(buffer + (p - at), extent.fill, stop - p);
+          } else {
+            std::memcpy(buffer + (p - at), extent.bytes.data() + (p - start), stop - p);
+          }
+          p = stop;
+          continue;
+        }
+      }
+      const std::uint64_t stop = std::min(end, next == extents.end() ? end : next->first);
+      if (p < below_size) {
+        const std::uint64_t from_below = std::min(stop, below_size) - p;
+        if (!below || !below->Seek(p)) return {false, static_cast<std::size_t>(p - at)};
+        const IoResult read = below->Read(buffer + (p - at), from_below);
+        if (!read.ok || read.count != from_below) {
+          return {false, static_cast<std::size_t>(p - at + read.count)};
+        }
+        p += from_below;
+      } else {
+        // Past the end of the file below and before a write: a hole.
+        std::memset(buffer + (p - at), 0, stop - p);
+        p = stop;
+      }
+    }
+    return {true, static_cast<std::size_t>(end - at)};
+  }
+
+  void WriteAt(std::uint64_t at, const unsigned char* data, std::size_t count) {
+    if (count == 0) return;
+    const std::uint64_t end = at + count;
+    auto it = extents.lower_bound(at);
+    if (it != extents.begin() && std::prev(it)->first + std::prev(it)->second.length > at) --it;
+    while (it != extents.end() && it->first < end) {
+      const std::uint64_t start = it->first;
+      const Extent old = std::move(it->second);
+      it = extents.erase(it);
+      if (start < at) extents.emplace(start, old.Slice(0, at - start));
+      if (start + old.length > end) {
+        extents.emplace(end, old.Slice(end - start, old.length));
+      }
+    }
+    Extent written{count, true, data[0], {}};
+    if (std::any_of(data, data + count, [&](unsigned char b) { return b != data[0]; })) {
+      written.uniform = false;
+      written.bytes.assign(data, data + count);
+    }
+    auto placed = extents.emplace(at, std::move(written)).first;
+    // A run of fill written a buffer at a time stays one run.
+    if (placed != extents.begin()) {
+      auto before = std::prev(placed);
+      Extent& left = before->second;
+      if (left.uniform && placed->second.uniform && left.fill == placed->second.fill &&
+          before->first + left.length == at) {
+        left.length += placed->second.length;
+        extents.erase(placed);
+        placed = before;
+      }
+    }
+    auto after = std::next(placed);
+    if (after != extents.end() && placed->second.uniform && after->second.uniform &&
+        placed->second.fill == after->second.fill &&
+        placed->first + placed->second.length == after->first) {
+      placed->second.length += after->second.length;
+      extents.erase(after);
+    }
+    size = std::max(size, end);
+  }
+};
+
+namespace {
+
+class DryRunFile final : public File {
+ public:
+  DryRunFile(std::shared_ptr<DryRunFileSystem::State> state,
+             std::shared_ptr<DryRunFileSystem::Node> node, Made made)
+      : state_(std::move(state)), node_(std::move(node)), made_(made) {}
+  ~DryRunFile() override { Told(); }
+  DryRunFile(const DryRunFile&) = delete;
+  DryRunFile& operator=(const DryRunFile&) = delete;
+
+  IoResult Read(unsigned char* buffer, std::size_t size) override {
+    if (closed_ || made_ == Made::kAnew) return {false, 0};
+    const IoResult read = node_->ReadAt(position_, buffer, size);
+    position_ += read.count;
+    return read;
+  }
+
+  IoResult Write(const unsigned char* buffer, std::size_t size) override {
+    if (closed_ || made_ == Made::kNot) return {false, 0};
+    const std::size_t fits = Charge(size);
+    node_->WriteAt(position_, buffer, fits);
+    if (fits > 0) {
+      written_from_ = std::min(written_from_, position_);
+      written_to_ = std::max(written_to_, position_ + fits);
+    }
+    position_ += fits;
+    return {fits == size, fits};
+  }
+
+  bool Seek(std::uint64_t position) override {
+    if (closed_) return false;
+    position_ = position;
+    return true;
+  }
+
+  std::optional<std::uint64_t> Size() override {
+    if (closed_) return std::nullopt;
+    return node_->size;
+  }
+
+  bool Sync() override { return !closed_; }
+  void StartWriteback() override {}
+
+  bool Close() override {
+    if (closed_) return false;
+    Told();
+    closed_ = true;
+    return true;
+  }
+
+ private:
+  // The bytes of a write of `size` from here that the disk takes: all, or
+  // those that its free space holds.
+  std::size_t Charge(std::size_t size) {
+    std::optional<std::uint64_t>& free = state_->free;
+    const std::uint64_t end = position_ + size;
+    if (!free || end <= node_->charged) return size;
+    const std::uint64_t block = state_->block;
+    std::uint64_t want = RoundUp(end, block) - node_->charged;
+    std::size_t fits = size;
+    if (want > *free) {
+      const std::uint64_t room = node_->charged + *free / block * block;
+      fits = room > position_ ? static_cast<std::size_t>(std::min<std::uint64_t>(size, room - position_))
+                              : 0;
+      want = RoundUp(position_ + fits, block) > node_->charged
+                 ? RoundUp(position_ + fits, block) - node_->charged
+                 : 0;
+    }
+    *free -= want;
+    node_->charged += want;
+    return fits;
+  }
+
+  // The line of what the handle did, once.
+  void Told() {
+    if (told_) return;
+    told_ = true;
+    const std::string& name = node_->name;
+    switch (made_) {
+      case Made::kNot:
+        return;
+      case Made::kNew:
+      case Made::kAnew: {
+        std::string line = "make " + name + (made_ == Made::kAnew ? " anew, " : ", ") +
+                           Bytes(node_->size);
+        if (const std::optional<unsigned char> fill = node_->Fill()) line += " of " + Hex(*fill);
+        state_->Tell(line);
+        return;
+      }
+      case Made::kWritten:
+        if (written_to_ == 0) return;
+        state_->Tell("write bytes " + std::to_string(written_from_) + " to " +
+                     std::to_string(written_to_ - 1) + " of " + name);
+        return;
+    }
+  }
+
+  std::shared_ptr<DryRunFileSystem::State> state_;
+  std::shared_ptr<DryRunFileSystem::Node> node_;
+  Made made_;
+  std::uint64_t position_ = 0;
+  std::uint64_t written_from_ = UINT64_MAX;
+  std::uint64_t written_to_ = 0;
+  bool closed_ = false;
+  bool told_ = false;
+};
+
+}  // namespace
+
+DryRunFileSystem::DryRunFileSystem(FileSystem& base, Console& actions)
+    : FileSystemWrapper(base), state_(std::make_shared<State>(State{actions, std::nullopt, 1})) {}
+
+const DirectoryFacts& DryRunFileSystem::Below() {
+  if (!below_) {
+    below_ = Base().InspectDirectory();
+    state_->free = below_->free_bytes;
+    state_->block = std::max<std::uint64_t>(below_->block_size, 1);
+  }
+  return *below_;
+}
+
+std::shared_ptr<DryRunFileSystem::Node> DryRunFileSystem::NodeOf(const std::string& entry) const {
+  const auto found = nodes_.find(entry);
+  return found == nodes_.end() ? nullptr : found->second;
+}
+
+std::shared_ptr<DryRunFileSystem::Node> DryRunFileSystem::NodeOver(const std::string& name,
+                                                                   FileHandle below) {
+  auto node = std::make_shared<Node>();
+  node->name = name;
+  if (below) node->below_size = below->Size().value_or(0);
+  node->below = std::move(below);
+  node->size = node->below_size;
+  node->charged = RoundUp(node->size, state_->block);
+  return node;
+}
+
+void DryRunFileSystem::GiveBackBelow(const std::string& entry) {
+  if (!state_->free) return;
+  const Opened opened = Base().OpenRead(entry);
+  if (!opened.file) return;
+  if (const std::optional<std::uint64_t> size = opened.file->Size()) {
+    *state_->free += RoundUp(*size, state_->block);
+  }
+  opened.file->Close();
+}
+
+Lookup DryRunFileSystem::Find(std::string_view name) {
+  Lookup found = Base().Find(name);
+  if (found.Unknown()) return found;
+  std::erase_if(found.entries, [&](const std::string& entry) { return hidden_.count(entry) > 0; });
+  for (const auto& [entry, node] : nodes_) {
+    if (SameNameIgnoringCase(entry, name)) found.entries.push_back(entry);
+  }
+  std::sort(found.entries.begin(), found.entries.end());
+  found.entries.erase(std::unique(found.entries.begin(), found.entries.end()),
+                      found.entries.end());
+  found.presence = found.entries.empty() ? Presence::kAbsent : Presence::kFound;
+  return found;
+}
+
+Opened DryRunFileSystem::OpenRead(std::string_view name) {
+  const Lookup found = Find(name);
+  if (!found.Found()) return {nullptr, found.presence};
+  if (std::shared_ptr<Node> node = NodeOf(found.Entry())) {
+    return {std::make_unique<DryRunFile>(state_, std::move(node), Made::kNot), Presence::kFound};
+  }
+  return Base().OpenRead(found.Entry());
+}
+
+Opened DryRunFileSystem::OpenReadWrite(std::string_view name) {
+  const Lookup found = Find(name);
+  if (!found.Found()) return {nullptr, found.presence};
+  Below();
+  const std::string& entry = found.Entry();
+  std::shared_ptr<Node> node = NodeOf(entry);
+  if (!node) {
+    // Opened below as the run would open it, and only read from.
+    Opened below = Base().OpenReadWrite(entry);
+    if (!below.file) return below;
+    node = NodeOver(entry, std::move(below.file));
+    nodes_[entry] = node;
+    hidden_.insert(entry);
+  }
+  return {std::make_unique<DryRunFile>(state_, std::move(node), Made::kWritten), Presence::kFound};
+}
+
+Opened DryRunFileSystem::Create(std::string_view name, CreateMode mode) {
+  const Lookup found = Find(name);
+  if (found.Unknown()) return {nullptr, found.presence};
+  Below();
+  if (!found.Found()) {
+    if (!Below().may_create) return {nullptr, Presence::kAbsent};
+    auto node = NodeOver(std::string(name), nullptr);
+    nodes_[node->name] = node;
+    return {std::make_unique<DryRunFile>(state_, std::move(node), Made::kNew), Presence::kAbsent};
+  }
+  if (mode == CreateMode::kNew) return {nullptr, Presence::kFound};
+  const std::string& entry = found.Entry();
+  std::shared_ptr<Node> node = NodeOf(entry);
+  if (node) {
+    if (state_->free) *state_->free += node->charged;
+    node->charged = 0;
+    node->Empty();
+  } else {
+    const EntryFacts facts = Base().Inspect(entry);
+    if (facts.kind != EntryKind::kFile || !facts.writable) return {nullptr, Presence::kFound};
+    GiveBackBelow(entry);
+    node = NodeOver(entry, nullptr);
+    nodes_[entry] = node;
+    hidden_.insert(entry);
+  }
+  return {std::make_unique<DryRunFile>(state_, std::move(node), Made::kAnew), Presence::kFound};
+}
+
+Outcome DryRunFileSystem::Remove(std::string_view name) {
+  const Lookup found = Find(name);
+  if (found.Unknown()) return Outcome::Unlisted();
+  if (!found.Found() || !Below().may_create) return Outcome::Failed();
+  const std::string entry = found.Entry();
+  if (std::shared_ptr<Node> node = NodeOf(entry)) {
+    if (state_->free) *state_->free += node->charged;
+    node->charged = 0;
+    nodes_.erase(entry);
+  } else {
+    if (Base().Inspect(entry).kind == EntryKind::kDirectory) return Outcome::Failed();
+    GiveBackBelow(entry);
+    hidden_.insert(entry);
+  }
+  state_->Tell("remove " + entry);
+  return Outcome::Ok();
+}
+
+Outcome DryRunFileSystem::Rename(std::string_view from, std::string_view to) {
+  const Lookup source = Find(from);
+  if (source.Unknown()) return Outcome::Unlisted();
+  const Lookup target = Find(to);
+  if (target.Unknown()) return Outcome::Unlisted();
+  if (!source.Found() || target.Found() || !Below().may_create) return Outcome::Failed();
+  const std::string entry = source.Entry();
+  std::shared_ptr<Node> node = NodeOf(entry);
+  if (node) {
+    nodes_.erase(entry);
+    node->name = std::string(to);
+  } else {
+    node = NodeOver(std::string(to), Base().OpenRead(entry).file);
+    hidden_.insert(entry);
+  }
+  nodes_[node->name] = node;
+  state_->Tell("rename " + entry + " to " + std::string(to));
+  return Outcome::Ok();
+}
+
+EntryFacts DryRunFileSystem::Inspect(std::string_view name) {
+  const Lookup found = Find(name);
+  if (found.Unknown()) return {};
+  if (!found.Found()) return {EntryKind::kAbsent, false};
+  if (NodeOf(found.Entry())) return {EntryKind::kFile, true};
+  return Base().Inspect(found.Entry());
+}
+
+DirectoryFacts DryRunFileSystem::InspectDirectory() {
+  DirectoryFacts facts = Below();
+  facts.free_bytes = state_->free;
+  return facts;
+}
+
+}  // namespace common

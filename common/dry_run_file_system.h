@@ -1,0 +1,81 @@
+// A file system through which a run does all it would do and changes
+// nothing: it reads the directory below, and keeps in memory, over what is
+// there, every file the run makes, writes, renames and removes, so that the
+// run sees its own changes as it would on the disk. Each change is told on
+// `actions`, a line each, in the order done:
+//
+//   would make ZIBBA.DAT, 204800 bytes of 0x1A
+//   would make ZIBBA.SYS anew, 920 bytes
+//   would write bytes 0 to 919 of ZIBBA.SYS
+//   would rename ZIBBASYS.NEW to ZIBBA.SYS
+//   would remove SETUP.NEW
+//
+// A file's line comes when it is closed. The checks that the disk would make
+// are made from what the directory below offers: a name that is taken, an
+// entry that is no regular file or that this user may not write, a directory
+// that takes no new entries, and its free space. What the disk would do
+// later (fill up by others' files, fail a write or a sync) is not foreseen:
+// every sync here succeeds.
+//
+// The bytes a run writes are kept as runs of one byte where they are (a data
+// file of 4 GiB of fill takes a few bytes), else as they are.
+#pragma once
+
+#include <cstdint>
+#include <map>
+#include <memory>
+#include <optional>
+#include <set>
+#include <string>
+#include <string_view>
+
+#include "common/console.h"
+#include "common/file_system.h"
+#include "common/file_system_wrapper.h"
+
+namespace common {
+
+class DryRunFileSystem final : public FileSystemWrapper {
+ public:
+  DryRunFileSystem(FileSystem& base, Console& actions);
+  DryRunFileSystem(const DryRunFileSystem&) = delete;
+  DryRunFileSystem& operator=(const DryRunFileSystem&) = delete;
+
+  Opened OpenRead(std::string_view name) override;
+  Opened OpenReadWrite(std::string_view name) override;
+  Opened Create(std::string_view name, CreateMode mode) override;
+  Lookup Find(std::string_view name) override;
+  Outcome Remove(std::string_view name) override;
+  Outcome Rename(std::string_view from, std::string_view to) override;
+  bool SyncDirectory() override { return true; }
+  EntryFacts Inspect(std::string_view name) override;
+  DirectoryFacts InspectDirectory() override;
+
+  // A file as the run has it: what it made or wrote of it, over the bytes
+  // of the file below that it reads through.
+  struct Node;
+  // What the files share with the file system: the line of actions, and the
+  // directory's free space.
+  struct State;
+
+ private:
+  // The node that the entry `entry` (as found) stands for, or null when it
+  // is an entry of the directory below.
+  std::shared_ptr<Node> NodeOf(const std::string& entry) const;
+  // The directory's facts below, asked once.
+  const DirectoryFacts& Below();
+  // A node over the entry of the directory below, opened by `below`.
+  std::shared_ptr<Node> NodeOver(const std::string& name, FileHandle below);
+  // Gives the free space back that an entry of the directory below held.
+  void GiveBackBelow(const std::string& entry);
+
+  std::shared_ptr<State> state_;
+  // The files the run has made or taken over, by their names now.
+  std::map<std::string, std::shared_ptr<Node>> nodes_;
+  // The entries of the directory below that the run removed, renamed, or
+  // replaced by a node of its own.
+  std::set<std::string> hidden_;
+  std::optional<DirectoryFacts> below_;
+};
+
+}  // namespace common
