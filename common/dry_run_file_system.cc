@@ -58,11 +58,11 @@ struct DryRunFileSystem::State {
 };
 
 struct DryRunFileSystem::Node {
-  std::string name;   // as it stands now
-  FileHandle below;   // the file below, read where nothing was written; null: none
+  std::string name;  // as it stands now
+  FileHandle below;  // the file below, read where nothing was written; null: none
   std::uint64_t below_size = 0;
   std::uint64_t size = 0;
-  std::uint64_t charged = 0;  // the free space it takes, when that is counted
+  std::uint64_t charged = 0;                // the free space it takes, when that is counted
   std::map<std::uint64_t, Extent> extents;  // by offset, none overlapping
 
   void Empty() {
@@ -222,8 +222,9 @@ class DryRunFile final : public File {
     std::size_t fits = size;
     if (want > *free) {
       const std::uint64_t room = node_->charged + *free / block * block;
-      fits = room > position_ ? static_cast<std::size_t>(std::min<std::uint64_t>(size, room - position_))
-                              : 0;
+      fits = room > position_
+                 ? static_cast<std::size_t>(std::min<std::uint64_t>(size, room - position_))
+                 : 0;
       want = RoundUp(position_ + fits, block) > node_->charged
                  ? RoundUp(position_ + fits, block) - node_->charged
                  : 0;
@@ -243,8 +244,8 @@ class DryRunFile final : public File {
         return;
       case Made::kNew:
       case Made::kAnew: {
-        std::string line = "make " + name + (made_ == Made::kAnew ? " anew, " : ", ") +
-                           Bytes(node_->size);
+        std::string line =
+            "make " + name + (made_ == Made::kAnew ? " anew, " : ", ") + Bytes(node_->size);
         if (const std::optional<unsigned char> fill = node_->Fill()) line += " of " + Hex(*fill);
         state_->Tell(line);
         return;
@@ -315,8 +316,7 @@ Lookup DryRunFileSystem::Find(std::string_view name) {
     if (SameNameIgnoringCase(entry, name)) found.entries.push_back(entry);
   }
   std::sort(found.entries.begin(), found.entries.end());
-  found.entries.erase(std::unique(found.entries.begin(), found.entries.end()),
-                      found.entries.end());
+  found.entries.erase(std::unique(found.entries.begin(), found.entries.end()), found.entries.end());
   found.presence = found.entries.empty() ? Presence::kAbsent : Presence::kFound;
   return found;
 }

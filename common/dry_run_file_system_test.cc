@@ -96,8 +96,7 @@ TEST(DryRunFileSystemTest, RefusesWhatTheDiskWouldRefuse) {
     bool (*done)(FileSystem& fs);
   };
   const Case cases[] = {
-      {"a new file where one is",
-       [](MemFileSystem& disk) { disk.Put("ZIBBA.IDX", ""); },
+      {"a new file where one is", [](MemFileSystem& disk) { disk.Put("ZIBBA.IDX", ""); },
        [](FileSystem& fs) { return fs.Create("zibba.idx", CreateMode::kNew).file != nullptr; }},
       {"a read-only file made anew",
        [](MemFileSystem& disk) { disk.entries["ZIBBA.DAT"].read_only = true; },
@@ -128,8 +127,7 @@ TEST(DryRunFileSystemTest, RefusesWhatTheDiskWouldRefuse) {
        [](FileSystem& fs) { return fs.Rename("ZIBBASYS.NEW", "ZIBBA.SYS").IsOk(); }},
       {"a renaming of nothing", [](MemFileSystem&) {},
        [](FileSystem& fs) { return fs.Rename("ZIBBASYS.NEW", "ZIBBA.SYS").IsOk(); }},
-      {"a directory that cannot be listed",
-       [](MemFileSystem& disk) { disk.unlistable = true; },
+      {"a directory that cannot be listed", [](MemFileSystem& disk) { disk.unlistable = true; },
        [](FileSystem& fs) {
          return fs.Create("ZIBBA.CLR", CreateMode::kNew).presence != Presence::kUnknown ||
                 !fs.Remove("ZIBBA.CLR").IsUnlisted() || !fs.Find("ZIBBA.CLR").Unknown();

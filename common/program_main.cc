@@ -50,8 +50,8 @@ Outcome RunCommandLine(const RunContext& context, const Operands& args, const Pr
     return program.output_is_answer ? answered(outcome) : outcome;
   };
   Operands operands;
-  ReadOptions read =
-      ParseProgramOptions(args, program.flags, [&](const std::string& arg) -> std::optional<std::string> {
+  ReadOptions read = ParseProgramOptions(
+      args, program.flags, [&](const std::string& arg) -> std::optional<std::string> {
         if (program.operand == nullptr) return "unexpected argument " + arg;
         std::optional<std::string> error = program.operand(arg, operands);
         if (!error) operands.push_back(arg);
@@ -66,10 +66,9 @@ Outcome RunCommandLine(const RunContext& context, const Operands& args, const Pr
     return end(Outcome::Failed({}, kUsageError));
   }
   if (options.help || options.version) {
-    context.out.Write(options.help
-                          ? std::string(text.usage) + "\n" + text.about() + "\n" +
-                                OptionsHelp(program.flags)
-                          : name + " " VOK_VERSION "\n");
+    context.out.Write(options.help ? std::string(text.usage) + "\n" + text.about() + "\n" +
+                                         OptionsHelp(program.flags)
+                                   : name + " " VOK_VERSION "\n");
     return answered(Outcome::Ok());
   }
   if (!options.directory.empty()) {
@@ -96,12 +95,10 @@ int ProgramMain(int argc, char** argv, const Program& program) {
 
 int ProgramMain(int argc, char** argv, const ProgramText& text,
                 Outcome (*run)(const RunContext& context)) {
-  return ProgramMain(
-      argc, argv,
-      Program{text, nullptr, nullptr,
-              [run](const RunContext& context, const Operands&, const ProgramOptions&) {
-                return run(context);
-              }});
+  return ProgramMain(argc, argv,
+                     Program{text, nullptr, nullptr,
+                             [run](const RunContext& context, const Operands&,
+                                   const ProgramOptions&) { return run(context); }});
 }
 
 }  // namespace common

@@ -11,20 +11,19 @@ namespace {
 // GNU programs: --dir=X is --directory=X, --vers is --version.
 constexpr const char* kLongOptions[] = {"--help", "--version", "--directory"};
 
-// The long option that `arg` names, up to any "=": "" when it names none,
-// or more than one.
-std::string LongOption(const std::string& arg, std::span<const ProgramFlag> flags) {
+// The long options that `arg` names, up to any "=": one, none, or more
+// than one when it is a prefix that several share.
+std::vector<std::string> LongOptions(const std::string& arg, std::span<const ProgramFlag> flags) {
   const std::string name = arg.substr(0, arg.find('='));
-  std::string found;
-  bool twice = false;
+  std::vector<std::string> found;
   const auto match = [&](const char* option) {
-    if (!std::string_view(option).starts_with(name)) return;
-    twice = twice || !found.empty();
-    found = option;
+    if (std::string_view(option).starts_with(name)) found.emplace_back(option);
   };
   for (const char* option : kLongOptions) match(option);
   for (const ProgramFlag& flag : flags) match(flag.long_name);
-  return twice ? "" : found;
+  // A whole name is that option, whatever else it begins.
+  if (std::find(found.begin(), found.end(), name) != found.end()) return {name};
+  return found;
 }
 
 // The program's flag that `arg` names, short or long; null when none.
@@ -50,8 +49,17 @@ ReadOptions ParseProgramOptions(const std::vector<std::string>& args,
   for (std::size_t i = 0; i < args.size() && !read.error; ++i) {
     const std::string& arg = args[i];
     const bool is_long = arg.size() > 2 && arg.starts_with("--") && arg[2] != '=';
+    const std::vector<std::string> named =
+        options_done || !is_long ? std::vector<std::string>{} : LongOptions(arg, flags);
+    if (named.size() > 1) {
+      read.error = "option " + arg.substr(0, arg.find('=')) + " is ambiguous: " + named[0];
+      for (std::size_t n = 1; n < named.size(); ++n) {
+        read.error->append(n + 1 == named.size() ? " or " : ", ").append(named[n]);
+      }
+      break;
+    }
     // An abbreviation is read as the option it stands for.
-    const std::string name = options_done || !is_long ? arg : LongOption(arg, flags);
+    const std::string name = options_done || !is_long ? arg : named.empty() ? "" : named[0];
     const std::size_t equals = arg.find('=');
     const ProgramFlag* flag = options_done ? nullptr : FlagNamed(arg, name, flags);
     if (!options_done && arg == "--") {

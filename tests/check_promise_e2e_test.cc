@@ -3,6 +3,7 @@
 // check passes a board, setup runs through without a failure and check
 // passes what it leaves; where setup would fail, check fails first with the
 // fix. The faults are real: another user, permissions, a FIFO, a small disk.
+// A dry run of setup before it prints what setup prints and changes nothing.
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -192,8 +193,16 @@ TEST(CheckPromiseEndToEnd, CheckForeseesWhatSetupDoes) {
     EXPECT_TRUE(dir.Files() == files);
     EXPECT_EQ(dir.Names(), names);
 
+    // A dry run of setup changes nothing, and foretells the run.
+    options.args = {"--dry-run"};
+    const RunResult dry = RunProgram(SETUP_PROGRAM, dir.Path(), options);
+    EXPECT_TRUE(dir.Files() == files);
+    EXPECT_EQ(dir.Names(), names);
+
     options.args = {};
     const RunResult setup = RunProgram(SETUP_PROGRAM, dir.Path(), options);
+    EXPECT_EQ(dry.output, setup.output);
+    EXPECT_EQ(dry.exit_code, setup.exit_code);
     options.args = {"check"};
     const RunResult after = RunProgram(VOK_CONFIG_PROGRAM, dir.Path(), options);
     if (c.setup_failure.empty()) {

@@ -5,6 +5,7 @@
 #include <chrono>
 #include <csignal>
 #include <filesystem>
+#include <optional>
 #include <thread>
 
 #include "tests/support/board_files.h"
@@ -35,6 +36,18 @@ const std::string kCreating =
     "Creating file ZIBBA.IDX\r\nCreating file ZIBBA.DAT\r\n"
     "Creating file ZIBBA.CLR\r\n";
 const std::string kExisting = "A message base already exists\r\nA caller file already exists\r\n";
+
+// What a dry run in an empty directory says it would do.
+const std::string kDryRunOfEmptyBoard =
+    "would make ZIBBASYS.NEW, 920 bytes\n"
+    "would rename ZIBBASYS.NEW to ZIBBA.SYS\n"
+    "would make SETUP.NEW, 41 bytes\n"
+    "would make ZIBBA.IDX, 6000 bytes of 0x00\n"
+    "would make ZIBBA.DAT, 102400 bytes of 0x1A\n"
+    "would remove SETUP.NEW\n"
+    "would make SETUP.NEW, 27 bytes\n"
+    "would make ZIBBA.CLR, 14000 bytes of 0x00\n"
+    "would remove SETUP.NEW\n";
 
 // The output of a run in an empty directory whose data file ZIBBA.DAT meets
 // a fault, reported by `message`.
@@ -79,7 +92,7 @@ TEST(CommandLineEndToEnd, SetupAndIdxconv) {
     std::string error_output;
     bool runs;  // the program does its work (in the directory "board")
   };
-  const std::string setup_usage = "usage: vok-setup [-C DIR]\n";
+  const std::string setup_usage = "usage: vok-setup [-n] [-C DIR]\n";
   const std::string idxconv_usage = "usage: vok-idxconv [-C DIR]\n";
   const Case cases[] = {
       {SETUP_PROGRAM, {"--help"}, 0, setup_usage + "\nCompiles", "", false},
@@ -121,7 +134,22 @@ TEST(CommandLineEndToEnd, SetupAndIdxconv) {
       {SETUP_PROGRAM, {"--h"}, 0, setup_usage + "\nCompiles", "", false},
       {SETUP_PROGRAM, {"--vers"}, 0, "vok-setup 1.0.0\n", "", false},
       {SETUP_PROGRAM, {"--dir=board"}, 0, kBanner, "", true},
-      {SETUP_PROGRAM, {"--d", "board"}, 0, kBanner, "", true},
+      {SETUP_PROGRAM, {"--di", "board"}, 0, kBanner, "", true},
+      {SETUP_PROGRAM,
+       {"--d", "board"},
+       2,
+       "",
+       "vok-setup: option --d is ambiguous: --directory or --dry-run\n" + setup_usage,
+       false},
+      {SETUP_PROGRAM,
+       {"--dry-run=yes"},
+       2,
+       "",
+       "vok-setup: option --dry-run takes no value\n" + setup_usage,
+       false},
+      // A dry run reads the board and changes nothing.
+      {SETUP_PROGRAM, {"-n", "-C", "board"}, 0, kBanner, kDryRunOfEmptyBoard, false},
+      {SETUP_PROGRAM, {"--dr", "--dry-run", "-C", "board"}, 0, kBanner, kDryRunOfEmptyBoard, false},
       {SETUP_PROGRAM,
        {"--dir"},
        2,
@@ -838,6 +866,104 @@ TEST(SetupEndToEnd, WaitsWhileAnotherHoldsTheDirectory) {
 }
 
 // Interrupted while it waits, a run ends by the signal with nothing done.
+// A dry run on each board prints what the run that follows prints and ends
+// as it ends, says on standard error what that run changes, and changes
+// nothing itself.
+TEST(SetupEndToEnd, DryRunForetellsTheRunAndChangesNothing) {
+  struct Case {
+    const char* name;
+    void (*prepare)(const TempDir& dir);
+    bool other_user;     // run as an unprivileged user
+    std::uint64_t disk;  // bytes of a disk of its own; 0: the test's own
+    int exit_code;
+    std::string actions;
+  };
+  const Case cases[] = {
+      {"an empty directory", [](const TempDir&) {}, false, 0, 0, kDryRunOfEmptyBoard},
+      {"a board whose startup file changed",
+       [](const TempDir& d) {
+         ASSERT_EQ(RunSetup(d).exit_code, 0);
+         d.Write("VOK.SET", "node 7\n");
+       },
+       false, 0, 0, "would write bytes 0 to 919 of ZIBBA.SYS\n"},
+      {"no index, messages in ZIBBA.DAT and the journal of the index that is gone",
+       [](const TempDir& d) {
+         ASSERT_EQ(RunSetup(d).exit_code, 0);
+         std::filesystem::remove(d.Join("ZIBBA.IDX"));
+         d.Write("ZIBBA.DAT", "Hello");
+         d.Write("IDXCONV.JNL", "journal");
+       },
+       false, 0, 0,
+       "would write bytes 0 to 919 of ZIBBA.SYS\n"
+       "would remove IDXCONV.JNL\n"
+       "would make SETUP.NEW, 41 bytes\n"
+       "would make ZIBBA.IDX, 6000 bytes of 0x00\n"
+       "would make ZIBBA.DAT anew, 102400 bytes of 0x1A\n"
+       "would remove SETUP.NEW\n"},
+      {"what a killed run left: a new system file, a note and its unfinished file",
+       [](const TempDir& d) {
+         ASSERT_EQ(RunSetup(d).exit_code, 0);
+         d.Write("ZIBBASYS.NEW", Filled(920, 0));
+         d.Write("SETUP.NEW", "setup is making ZIBBA.CLR\r\n");
+         d.Write("ZIBBA.CLR", Filled(1400, 0));
+       },
+       false, 0, 0,
+       "would remove ZIBBASYS.NEW\n"
+       "would remove ZIBBA.CLR\n"
+       "would remove SETUP.NEW\n"
+       "would write bytes 0 to 919 of ZIBBA.SYS\n"
+       "would make SETUP.NEW, 27 bytes\n"
+       "would make ZIBBA.CLR, 14000 bytes of 0x00\n"
+       "would remove SETUP.NEW\n"},
+      {"a ZIBBA.SYS that the user may not write",
+       [](const TempDir& d) {
+         ASSERT_EQ(RunSetup(d).exit_code, 0);
+         testing_support::MakeReadOnly(d.Join("ZIBBA.SYS"));
+       },
+       true, 0, 1, ""},
+      {"a new board on a disk too small for its message data", [](const TempDir&) {}, false,
+       64 * 1024, 1,
+       "would make ZIBBASYS.NEW, 920 bytes\n"
+       "would rename ZIBBASYS.NEW to ZIBBA.SYS\n"
+       "would make SETUP.NEW, 41 bytes\n"
+       "would make ZIBBA.IDX, 6000 bytes of 0x00\n"
+       "would make ZIBBA.DAT, 45056 bytes of 0x1A\n"
+       "would remove SETUP.NEW\n"
+       "would make SETUP.NEW, 27 bytes\n"
+       "would make ZIBBA.CLR, 0 bytes\n"
+       "would remove SETUP.NEW\n"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    TempDir dir;
+    std::optional<testing_support::SmallDisk> disk;
+    if (c.disk != 0) {
+      disk.emplace(dir, c.disk);
+      if (!disk->Mounted()) continue;  // no disk of its own to be had here
+    }
+    RunOptions options;
+    if (c.other_user) {
+      if (!testing_support::PosixOnly("read-only files for another user").empty()) continue;
+      options.user = testing_support::UnprivilegedUser();
+      if (testing_support::RunningAsRoot() && !options.user) continue;  // no user to run as
+    }
+    dir.Write("VOK.SET", "node 5\n");
+    c.prepare(dir);
+    if (options.user) testing_support::GiveTo(dir, *options.user);
+    const Files files = dir.Files();
+
+    options.args = {"--dry-run"};
+    const RunResult dry = RunSetup(dir, options);
+    EXPECT_EQ(dry.error_output, c.actions);
+    ExpectFiles(dir, files);
+    options.args = {};
+    const RunResult real = RunSetup(dir, options);
+    EXPECT_EQ(dry.output, real.output);
+    EXPECT_EQ(dry.exit_code, c.exit_code);
+    EXPECT_EQ(real.exit_code, c.exit_code);
+  }
+}
+
 TEST(SetupEndToEnd, InterruptedWhileWaiting) {
   SKIP_WHERE_UNSUPPORTED(testing_support::PosixOnly("signals to send to a program"));
   TempDir dir;
