@@ -207,6 +207,13 @@ std::vector<BoardRun> Runs() {
   };
   return {
       {"setup: a new board", SETUP_PROGRAM, none},
+      {"setup: a dry run of a new board", SETUP_PROGRAM,
+       [](const TempDir&, RunOptions& o) { return Args(o, {"-n"}); }},
+      {"setup: a dry run of a board that is there", SETUP_PROGRAM,
+       [made](const TempDir& d, RunOptions& o) {
+         const std::string why = made(d, o);
+         return why.empty() ? Args(o, {"--dry-run"}) : why;
+       }},
       {"setup: a board whose data files are there", SETUP_PROGRAM,
        [](const TempDir& d, RunOptions&) {
          d.Write("ZIBBA.IDX", "i");
