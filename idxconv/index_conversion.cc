@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <memory>
 #include <optional>
 #include <string>
 
@@ -26,7 +27,6 @@ struct Batch {
   alignas(kPageSize) unsigned char records[kBatchBytes];
   char listing[kBatchRecords * kMaxListingLine];
 };
-Batch batch;
 
 // One run over an open index: the batches that hold no 2a record are listed
 // as they are read; from the first that holds one, a group of batches is
@@ -39,7 +39,7 @@ class Conversion {
   Outcome Run() {
     // A journal left by a run that was killed or cut off: its batches go
     // back to how they were, and this run converts them again.
-    Outcome outcome = RollBackJournal(context_.fs, index_, batch.records, context_.status,
+    Outcome outcome = RollBackJournal(context_.fs, index_, batch_->records, context_.status,
                                       JournalOf::kEarlierRun);
     if (outcome.IsOk()) outcome = ConvertBatches();
     return End(outcome);
@@ -78,6 +78,8 @@ class Conversion {
   const common::RunContext& context_;
   common::File& index_;
   std::size_t group_batches_;
+  // The run's one buffer, taken once.
+  std::unique_ptr<Batch> batch_ = std::make_unique<Batch>();
   std::optional<JournalWriter> journal_;
   std::size_t trailing_ = 0;
   bool index_closed_ = false;
@@ -85,7 +87,7 @@ class Conversion {
 
 Outcome Conversion::ReadBatchAt(std::uint64_t position, BatchRead* read) {
   if (!index_.Seek(position)) return ReadError();
-  *read = ReadBatch(index_, batch.records);
+  *read = ReadBatch(index_, batch_->records);
   if (!read->ok) return ReadError();
   if (read->at_end) trailing_ = read->trailing;
   return Outcome::Ok();
@@ -93,20 +95,20 @@ Outcome Conversion::ReadBatchAt(std::uint64_t position, BatchRead* read) {
 
 bool Conversion::AnyIn2a(std::size_t whole) const {
   for (std::size_t offset = 0; offset < whole; offset += common::kIndexRecordSize) {
-    if (Has2aLayout(batch.records + offset)) return true;
+    if (Has2aLayout(batch_->records + offset)) return true;
   }
   return false;
 }
 
 bool Conversion::ConvertAndList(std::size_t whole) {
-  char* line = batch.listing;
+  char* line = batch_->listing;
   bool changed = false;
   for (std::size_t offset = 0; offset < whole; offset += common::kIndexRecordSize) {
     // A record in the 2b layout stays as it is; the line is made inline.
-    if (Has2aLayout(batch.records + offset)) changed |= ConvertRecord(batch.records + offset);
-    line = ListingLine(line, batch.records + offset);
+    if (Has2aLayout(batch_->records + offset)) changed |= ConvertRecord(batch_->records + offset);
+    line = ListingLine(line, batch_->records + offset);
   }
-  context_.out.Write(batch.listing, static_cast<std::size_t>(line - batch.listing));
+  context_.out.Write(batch_->listing, static_cast<std::size_t>(line - batch_->listing));
   return changed;
 }
 
@@ -124,7 +126,7 @@ Outcome Conversion::JournalBatches(std::uint64_t start, std::size_t whole, std::
                                    bool* at_end) {
   Outcome begun = journal_->BeginGroup();
   if (begun.IsUnlisted()) return begun;
-  if (!begun.IsOk() || !journal_->Add(start, batch.records, whole / common::kIndexRecordSize)) {
+  if (!begun.IsOk() || !journal_->Add(start, batch_->records, whole / common::kIndexRecordSize)) {
     return WriteError();
   }
   *end = start + whole;
@@ -135,7 +137,7 @@ Outcome Conversion::JournalBatches(std::uint64_t start, std::size_t whole, std::
     *at_end = more.at_end;
     if (more.whole == 0) break;
     if (AnyIn2a(more.whole) &&
-        !journal_->Add(*end, batch.records, more.whole / common::kIndexRecordSize)) {
+        !journal_->Add(*end, batch_->records, more.whole / common::kIndexRecordSize)) {
       return WriteError();
     }
     *end += more.whole;
@@ -150,7 +152,7 @@ Outcome Conversion::WriteGroup(std::uint64_t start, std::uint64_t end) {
   // The group goes back to how it was; where that fails, the journal stays
   // for the next run.
   journal_->Close();
-  RollBackJournal(context_.fs, index_, batch.records, context_.status, JournalOf::kThisRun);
+  RollBackJournal(context_.fs, index_, batch_->records, context_.status, JournalOf::kThisRun);
   CloseIndex();
   return outcome;
 }
@@ -167,7 +169,7 @@ Outcome Conversion::WriteBatches(std::uint64_t start, std::uint64_t end) {
     if (whole == 0) return ReadError();
 
     // A batch that holds no 2a record is left as it is on the disk.
-    if (ConvertAndList(whole) && !journal_->WriteIndex(position, batch.records, whole)) {
+    if (ConvertAndList(whole) && !journal_->WriteIndex(position, batch_->records, whole)) {
       return WriteError();
     }
     position += whole;

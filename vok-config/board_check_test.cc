@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <csignal>
+#include <cstdio>
 #include <initializer_list>
 #include <map>
 #include <random>
@@ -53,6 +54,37 @@ void ExpectNothingWritten(const MemFileSystem& fs) {
   }
 }
 
+// A finding's text as a reader sees it: printable ASCII as it is, every
+// other byte as \x and two lower-case hex digits.
+std::string Shown(const std::string& text) {
+  std::string shown;
+  for (const char c : text) {
+    if (c >= ' ' && c <= '~') {
+      shown += c;
+    } else {
+      char hex[5];
+      std::snprintf(hex, sizeof hex, "\\x%02x",
+                    static_cast<unsigned>(static_cast<unsigned char>(c)));
+      shown += hex;
+    }
+  }
+  return shown;
+}
+
+// The bytes on either side of printable ASCII's edges, written out.
+TEST(EscapedTest, OnlyPrintableAsciiStandsAsItIs) {
+  const std::pair<std::string, std::string> cases[] = {
+      {" ~", " ~"},
+      {"\x1f", "\\x1f"},
+      {"\x7f", "\\x7f"},
+      {"\x80\xff", "\\x80\\xff"},
+      {std::string("a\0b", 3), "a\\x00b"},
+      {"\t\r\n", "\\x09\\x0d\\x0a"},
+      {"\x1b[2J", "\\x1b[2J"},
+  };
+  for (const auto& [text, escaped] : cases) EXPECT_EQ(Escaped(text), escaped) << escaped;
+}
+
 // setup's reports of the startup text, as check writes them.
 std::string SetupReportsAsFindings(const std::string& text) {
   MemFileSystem fs;
@@ -69,9 +101,9 @@ std::string SetupReportsAsFindings(const std::string& text) {
     const std::size_t message_start = start == std::string::npos ? 0 : start + 1;
     const std::size_t number_end = out.find("\r\n", at);
     const std::size_t shown_end = out.find("\"\r\n", number_end + 5);
-    findings += Escaped("VOK.SET:" + out.substr(at + head.size(), number_end - at - head.size()) +
-                        ": error: " + out.substr(message_start, at - message_start) + ": \"" +
-                        out.substr(number_end + 5, shown_end - number_end - 5) + "\"") +
+    findings += Shown("VOK.SET:" + out.substr(at + head.size(), number_end - at - head.size()) +
+                      ": error: " + out.substr(message_start, at - message_start) + ": \"" +
+                      out.substr(number_end + 5, shown_end - number_end - 5) + "\"") +
                 "\n";
     at = shown_end;
   }
