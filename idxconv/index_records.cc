@@ -10,15 +10,6 @@ namespace {
 using common::DecodeFixed16;
 using common::EncodeFixed16;
 
-// Writes a value below 1000 in decimal, with at least `min_digits` digits
-// (1 or 2); every printed field of a date or time is below 1000.
-char* PutDecimal(char* out, unsigned value, unsigned min_digits) {
-  if (value >= 100) *out++ = static_cast<char>('0' + value / 100);
-  if (value >= 10 || min_digits >= 2) *out++ = static_cast<char>('0' + value / 10 % 10);
-  *out++ = static_cast<char>('0' + value % 10);
-  return out;
-}
-
 }  // namespace
 
 bool ConvertRecord(unsigned char* record) {
@@ -37,20 +28,6 @@ bool ConvertRecord(unsigned char* record) {
   EncodeFixed16(record + common::kTimeOffset, time);
   EncodeFixed16(record + common::kMarkOffset, 0);
   return true;
-}
-
-char* PrintDate(char* out, std::uint16_t date) {
-  out = PutDecimal(out, (date >> 5) & 0x0Fu, 2);
-  *out++ = '-';
-  out = PutDecimal(out, date & 0x1Fu, 2);
-  *out++ = '-';
-  return PutDecimal(out, ((date >> 9) & 0x3Fu) + 80u, 2);
-}
-
-char* PrintTime(char* out, std::uint16_t time) {
-  out = PutDecimal(out, (time >> 11) & 0x1Fu, 1);
-  *out++ = ':';
-  return PutDecimal(out, (time >> 5) & 0x3Fu, 2);
 }
 
 char* ListRecord(char* out, const unsigned char* record) { return ListingLine(out, record); }

@@ -30,12 +30,6 @@ bool ConvertRecord(unsigned char* record);
 // The longest listing line: "15-31-143 31:63\r\n".
 inline constexpr std::size_t kMaxListingLine = 17;
 
-// Each writes its text at `out` and returns the end of what it wrote. These
-// two say plainly what ListRecord gives, through the tables of ListingLine.
-// "%02u-%02d-%02u": month, day and year of a packed date.
-char* PrintDate(char* out, std::uint16_t date);
-// "%d:%02d": hour and minute of a packed time.
-char* PrintTime(char* out, std::uint16_t time);
 // The listing line of a record: date, a space, time, CR LF; at most
 // kMaxListingLine characters.
 char* ListRecord(char* out, const unsigned char* record);

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <array>
+#include <cstdio>
 #include <string>
 
 #include "idxconv/index_records.h"
@@ -10,14 +11,14 @@
 namespace idxconv {
 namespace {
 
-// The line as PrintDate and PrintTime give it, which write each field as a
-// number.
+// The line as printf formats the fields of the packed words: month, day
+// and year since 1980 of the date, hour and minute of the time.
 std::string Formatted(std::uint16_t date, std::uint16_t time) {
-  std::array<char, kMaxListingLine> text{};
-  char* end = PrintDate(text.data(), date);
-  *end++ = ' ';
-  end = PrintTime(end, time);
-  return std::string(text.data(), end) + "\r\n";
+  std::array<char, kMaxListingLine + 1> text{};
+  const int length = std::snprintf(text.data(), text.size(), "%02u-%02u-%02u %u:%02u\r\n",
+                                   (date >> 5) & 0x0Fu, date & 0x1Fu, ((date >> 9) & 0x3Fu) + 80u,
+                                   (time >> 11) & 0x1Fu, (time >> 5) & 0x3Fu);
+  return std::string(text.data(), static_cast<std::size_t>(length));
 }
 
 // The line from the tables, written into a buffer of sentinels: none after

@@ -20,31 +20,60 @@ using common::Outcome;
 
 constexpr int kCannotRun = 2;
 
-constexpr const char* kCommands[] = {"check", "dump", "list"};
+std::string CheckHelp() {
+  return std::string("reports each line of ") + common::kStartupFile +
+         " that vok-setup would report, what\n" +
+         "vok-setup takes but was likely not meant, and data files whose\n" +
+         "size is not the one that " + common::kSystemFile + " asks for; exit 0 without\n" +
+         "errors, 1 with";
+}
+
+std::string DumpHelp() {
+  return std::string("prints a startup file that vok-setup compiles back into the same\n") +
+         common::kSystemFile + "; exit 1 when a field of it cannot be written";
+}
+
+std::string ListHelp() {
+  return std::string("prints the dates and times that vok-idxconv would list after\n") +
+         "converting " + common::kIndexFile + ", and on standard error how many records are in\n" +
+         "each layout; converts nothing";
+}
+
+constexpr Command kCommands[] = {
+    {"check", CheckHelp, CheckBoard},
+    {"dump", DumpHelp, DumpBoard},
+    {"list", ListHelp, ListIndex},
+};
+
+// The commands' part of --help: each name, then its lines, indented.
+std::string CommandsHelp() {
+  constexpr std::size_t kIndent = 11;
+  std::string help = "commands:\n";
+  for (const Command& command : kCommands) {
+    std::string name = std::string("  ") + command.name;
+    name.resize(kIndent, ' ');
+    help += name;
+    const std::string text = command.help();
+    for (std::size_t at = 0; at <= text.size();) {
+      std::size_t end = text.find('\n', at);
+      if (end == std::string::npos) end = text.size();
+      if (at != 0) help += std::string(kIndent, ' ');
+      help += text.substr(at, end - at) + "\n";
+      at = end + 1;
+    }
+  }
+  return help;
+}
 
 std::string AboutText() {
-  const std::string set = common::kStartupFile;
-  const std::string sys = common::kSystemFile;
-  const std::string index = common::kIndexFile;
   return std::string(
              "Checks a Vok board in the current directory without changing it, or turns\n") +
-         "its " + sys + " back into a startup file.\n\ncommands:\n" +
-         "  check    reports each line of " + set + " that vok-setup would report, what\n" +
-         "           vok-setup takes but was likely not meant, and data files whose\n" +
-         "           size is not the one that " + sys + " asks for; exit 0 without\n" +
-         "           errors, 1 with\n" +
-         "  dump     prints a startup file that vok-setup compiles back into the same\n" +
-         "           " + sys + "; exit 1 when a field of it cannot be written\n" +
-         "  list     prints the dates and times that vok-idxconv would list after\n" +
-         "           converting " + index + ", and on standard error how many records are in\n" +
-         "           each layout; converts nothing\n";
+         "its " + common::kSystemFile + " back into a startup file.\n\n" + CommandsHelp();
 }
 
 std::optional<std::string> TakeCommand(const std::string& arg, const common::Operands& taken) {
   if (!taken.empty()) return "one command only: " + arg;
-  if (std::find(std::begin(kCommands), std::end(kCommands), arg) == std::end(kCommands)) {
-    return "unknown command " + arg;
-  }
+  if (CommandNamed(arg) == nullptr) return "unknown command " + arg;
   return std::nullopt;
 }
 
@@ -57,13 +86,19 @@ Outcome RunCommand(const common::RunContext& context, const common::Operands& op
   // Readers share the lock: they wait only for a run that changes the board.
   const common::BoardLock lock = common::LockBoard(context, common::LockMode::kShared);
   if (lock.interrupted) return Outcome::Interrupted();
-  const std::string& command = operands.front();
-  if (command == "check") return CheckBoard(context);
-  if (command == "dump") return DumpBoard(context);
-  return ListIndex(context);
+  return CommandNamed(operands.front())->run(context);
 }
 
 }  // namespace
+
+std::span<const Command> Commands() { return kCommands; }
+
+const Command* CommandNamed(std::string_view name) {
+  for (const Command& command : kCommands) {
+    if (name == command.name) return &command;
+  }
+  return nullptr;
+}
 
 common::Program ConfigProgram() {
   return {{"vok-config", "usage: vok-config [-C DIR] check|dump|list\n", AboutText},

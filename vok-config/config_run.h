@@ -4,7 +4,9 @@
 // out the command.
 #pragma once
 
+#include <span>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "common/outcome.h"
@@ -12,6 +14,20 @@
 #include "common/run_context.h"
 
 namespace vok_config {
+
+// A command of vok-config: its name, its lines in --help (without their
+// indent), and its run under the directory's shared lock.
+struct Command {
+  const char* name;
+  std::string (*help)();
+  common::Outcome (*run)(const common::RunContext& context);
+};
+
+// The commands, in the order --help lists them; the page's module calls
+// them by name as well.
+std::span<const Command> Commands();
+// The command of that name; null when there is none.
+const Command* CommandNamed(std::string_view name);
 
 // vok-config as its front door runs it: its command, --help and the run,
 // whose outcome is said on standard error (see Run).

@@ -8,9 +8,7 @@
 
 #include "idxconv/index_conversion.h"
 #include "setup/setup_run.h"
-#include "vok-config/board_check.h"
 #include "vok-config/config_run.h"
-#include "vok-config/index_listing.h"
 #include "web/board_call.h"
 #include "web/board_tables.h"
 #include "web/sized_data_files.h"
@@ -21,6 +19,15 @@ namespace {
 
 std::size_t Size(int size) { return size > 0 ? static_cast<std::size_t>(size) : 0; }
 
+// A command of vok-config over the page's board, its outcome said as the
+// program says it.
+int ConfigCommand(const char* command, const char* names, int size) {
+  const vok_config::Command* named = vok_config::CommandNamed(command);
+  return web::CallOnBoard(names, Size(size), [named](const common::RunContext& context) {
+    return vok_config::Said(context.status, named->run(context));
+  });
+}
+
 }  // namespace
 
 // Memory for what the page hands in: the names of a board's files.
@@ -29,25 +36,19 @@ VOK_EXPORT(vok_free) void VokFree(void* data) { std::free(data); }
 
 // `vok-config check`: the findings on standard output.
 VOK_EXPORT(vok_check) int VokCheck(const char* names, int size) {
-  return web::CallOnBoard(names, Size(size), [](const common::RunContext& context) {
-    return vok_config::Said(context.status, vok_config::CheckBoard(context));
-  });
+  return ConfigCommand("check", names, size);
 }
 
 // `vok-config dump`: the startup file on standard output, what it cannot
 // give on standard error.
 VOK_EXPORT(vok_dump) int VokDump(const char* names, int size) {
-  return web::CallOnBoard(names, Size(size), [](const common::RunContext& context) {
-    return vok_config::Said(context.status, vok_config::DumpBoard(context));
-  });
+  return ConfigCommand("dump", names, size);
 }
 
 // `vok-config list`: the listing on standard output, the count of records
 // in each layout on standard error.
 VOK_EXPORT(vok_list) int VokList(const char* names, int size) {
-  return web::CallOnBoard(names, Size(size), [](const common::RunContext& context) {
-    return vok_config::Said(context.status, vok_config::ListIndex(context));
-  });
+  return ConfigCommand("list", names, size);
 }
 
 // `setup`, which makes no data file here: its messages on standard output,

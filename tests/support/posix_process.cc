@@ -23,6 +23,7 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <string_view>
 
 namespace testing_support {
 
@@ -112,6 +113,9 @@ Child::Child(const std::string& program, const std::string& directory, const Run
     static int started = 0;
     coverage_prefix =
         std::string(root) + "/" + std::to_string(::getpid()) + "-" + std::to_string(++started);
+    // Figures that the limit cuts short cannot be read; the coverage script
+    // leaves such runs out.
+    coverage_cut_ = options.file_size_limit.has_value();
   }
 
   process_ = std::make_unique<Process>();
@@ -247,6 +251,17 @@ RunResult Child::Wait() {
     if (count == 0 || ::poll(fds, count, 1) < 0) ::usleep(1000);
   }
   Drain();
+  if (coverage_cut_) {
+    std::string kept;
+    for (std::size_t at = 0; at < result_.error_output.size();) {
+      std::size_t end = result_.error_output.find('\n', at);
+      end = end == std::string::npos ? result_.error_output.size() : end + 1;
+      const std::string_view line(result_.error_output.data() + at, end - at);
+      if (!line.starts_with("libgcov profiling error:")) kept += line;
+      at = end;
+    }
+    result_.error_output = kept;
+  }
   if (WIFEXITED(p.status)) result_.exit_code = WEXITSTATUS(p.status);
   if (WIFSIGNALED(p.status)) result_.signal = WTERMSIG(p.status);
   return result_;

@@ -84,6 +84,9 @@ class Child {
   std::unique_ptr<Process> process_;
   std::chrono::steady_clock::time_point deadline_;
   RunResult result_;
+  // The run counts its coverage under a file-size limit that its figures
+  // outgrow: the profiling runtime's complaints are no output of the program.
+  bool coverage_cut_ = false;
 };
 
 RunResult RunProgram(const std::string& program, const std::string& directory,
