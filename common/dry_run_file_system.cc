@@ -379,7 +379,7 @@ Outcome DryRunFileSystem::Remove(std::string_view name) {
   const Lookup found = Find(name);
   if (found.Unknown()) return Outcome::Unlisted();
   if (!found.Found() || !Below().may_create) return Outcome::Failed();
-  const std::string entry = found.Entry();
+  const std::string& entry = found.Entry();
   if (std::shared_ptr<Node> node = NodeOf(entry)) {
     if (state_->free) *state_->free += node->charged;
     node->charged = 0;
@@ -399,7 +399,7 @@ Outcome DryRunFileSystem::Rename(std::string_view from, std::string_view to) {
   const Lookup target = Find(to);
   if (target.Unknown()) return Outcome::Unlisted();
   if (!source.Found() || target.Found() || !Below().may_create) return Outcome::Failed();
-  const std::string entry = source.Entry();
+  const std::string& entry = source.Entry();
   std::shared_ptr<Node> node = NodeOf(entry);
   if (node) {
     nodes_.erase(entry);

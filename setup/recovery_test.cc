@@ -1,0 +1,188 @@
+#include "setup/recovery.h"
+
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "setup/step_note.h"
+#include "tests/support/board_files.h"
+#include "tests/support/mem_file_system.h"
+
+namespace setup {
+namespace {
+
+using testing_support::DefaultSystemImage;
+using testing_support::MemFileSystem;
+
+// The notes as a run writes them, byte for byte.
+const char kMessageBaseNote[] = "setup is making ZIBBA.IDX and ZIBBA.DAT\r\n";
+const char kCallerNote[] = "setup is making ZIBBA.CLR\r\n";
+
+std::vector<unsigned char> Filled(std::size_t size, unsigned char byte) {
+  return std::vector<unsigned char>(size, byte);
+}
+
+TEST(StepNoteTest, TheNotesTextNamesTheStepsFiles) {
+  EXPECT_EQ(NoteText(StepOf(Step::kMessageBase)), kMessageBaseNote);
+  EXPECT_EQ(NoteText(StepOf(Step::kCallerFile)), kCallerNote);
+}
+
+// What a killed run left, and what the next run's clean-up removes, keeps
+// and says; the default record asks for 14000 bytes of caller file and 6000
+// of index.
+TEST(RecoveryTest, RemovesOnlyWhatItCanShowToBeTheStoppedRunsWork) {
+  struct Case {
+    const char* what;
+    std::function<void(MemFileSystem&)> board;
+    bool found;
+    std::string removed, kept, stuck;
+    std::vector<std::string> left;  // the entries after, in byte order
+  };
+  const auto with_record = [](std::function<void(MemFileSystem&)> more) {
+    return [more](MemFileSystem& fs) {
+      fs.Put("ZIBBA.SYS", DefaultSystemImage());
+      more(fs);
+    };
+  };
+  const Case cases[] = {
+      {"nothing left", with_record([](MemFileSystem&) {}), false, "", "", "", {"ZIBBA.SYS"}},
+      {"a new system file",
+       with_record([](MemFileSystem& fs) { fs.Put("ZIBBASYS.NEW", ""); }),
+       true,
+       "ZIBBASYS.NEW",
+       "",
+       "",
+       {"ZIBBA.SYS"}},
+      {"a directory of that name",
+       with_record([](MemFileSystem& fs) { fs.entries["zibbasys.new"].directory = true; }),
+       true,
+       "",
+       "zibbasys.new kept, since it is no regular file",
+       "",
+       {"ZIBBA.SYS", "zibbasys.new"}},
+      {"a caller file of fill, shorter than the step makes it",
+       with_record([](MemFileSystem& fs) {
+         fs.Put("SETUP.NEW", kCallerNote);
+         fs.Put("ZIBBA.CLR", Filled(1400, 0));
+       }),
+       true,
+       "ZIBBA.CLR",
+       "",
+       "",
+       {"ZIBBA.SYS"}},
+      {"an index of fill at its full size",
+       with_record([](MemFileSystem& fs) {
+         fs.Put("SETUP.NEW", kMessageBaseNote);
+         fs.Put("ZIBBA.IDX", Filled(6000, 0));
+         fs.Put("ZIBBA.DAT", Filled(10, 0x1A));
+       }),
+       true,
+       "ZIBBA.IDX",
+       "",
+       "",
+       {"ZIBBA.DAT", "ZIBBA.SYS"}},
+      {"a caller file that holds a caller",
+       with_record([](MemFileSystem& fs) {
+         fs.Put("SETUP.NEW", kCallerNote);
+         std::vector<unsigned char> callers = Filled(1400, 0);
+         callers[141] = 'A';
+         fs.Put("ZIBBA.CLR", callers);
+       }),
+       true,
+       "",
+       "ZIBBA.CLR kept, since it holds bytes other than the fill that run writes; SETUP.NEW "
+       "removed",
+       "",
+       {"ZIBBA.CLR", "ZIBBA.SYS"}},
+      {"a caller file longer than the step makes it",
+       with_record([](MemFileSystem& fs) {
+         fs.Put("SETUP.NEW", kCallerNote);
+         fs.Put("ZIBBA.CLR", Filled(14001, 0));
+       }),
+       true,
+       "",
+       "ZIBBA.CLR kept, since it is longer than that run makes it; SETUP.NEW removed",
+       "",
+       {"ZIBBA.CLR", "ZIBBA.SYS"}},
+      {"no system file to tell the size by",
+       [](MemFileSystem& fs) {
+         fs.Put("setup.new", kCallerNote);
+         fs.Put("ZIBBA.CLR", Filled(140, 0));
+       },
+       true,
+       "",
+       "ZIBBA.CLR kept, since ZIBBA.SYS cannot be read to tell the size that run makes it; "
+       "setup.new removed",
+       "",
+       {"ZIBBA.CLR"}},
+      {"a caller file that is a FIFO",
+       with_record([](MemFileSystem& fs) {
+         fs.Put("SETUP.NEW", kCallerNote);
+         fs.entries["ZIBBA.CLR"].special = true;
+       }),
+       true,
+       "",
+       "ZIBBA.CLR kept, since it is no regular file that vok-setup can read; SETUP.NEW removed",
+       "",
+       {"ZIBBA.CLR", "ZIBBA.SYS"}},
+      {"a note cut short, and its step's file",
+       with_record([](MemFileSystem& fs) {
+         fs.Put("SETUP.NEW", "setup is mak");
+         fs.Put("ZIBBA.CLR", Filled(140, 0));
+       }),
+       true,
+       "",
+       "",
+       "",
+       {"ZIBBA.CLR", "ZIBBA.SYS"}},
+      {"a note whose file is gone",
+       with_record([](MemFileSystem& fs) { fs.Put("SETUP.NEW", kCallerNote); }),
+       true,
+       "",
+       "",
+       "",
+       {"ZIBBA.SYS"}},
+      {"a file that cannot be removed",
+       with_record([](MemFileSystem& fs) {
+         fs.Put("SETUP.NEW", kCallerNote);
+         fs.Put("ZIBBA.CLR", Filled(140, 0));
+         fs.directory_read_only = true;
+       }),
+       true,
+       "",
+       "",
+       "ZIBBA.CLR",
+       {"SETUP.NEW", "ZIBBA.CLR", "ZIBBA.SYS"}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    MemFileSystem fs;
+    c.board(fs);
+    const Recovery done = RecoverFromKilledRun(fs);
+    EXPECT_TRUE(done.outcome.IsOk());
+    EXPECT_EQ(done.found, c.found);
+    EXPECT_EQ(done.removed, c.removed);
+    EXPECT_EQ(done.kept, c.kept);
+    EXPECT_EQ(done.stuck, c.stuck);
+    std::vector<std::string> left;
+    for (const auto& [name, entry] : fs.entries) left.push_back(name);
+    EXPECT_EQ(left, c.left);
+  }
+}
+
+// A directory that cannot be listed: nothing is touched, and the run is
+// told so.
+TEST(RecoveryTest, AnUnlistedDirectoryStopsIt) {
+  MemFileSystem fs;
+  fs.Put("SETUP.NEW", kCallerNote);
+  fs.Put("ZIBBA.CLR", Filled(140, 0));
+  fs.unlistable = true;
+  const Recovery done = RecoverFromKilledRun(fs);
+  EXPECT_TRUE(done.outcome.IsUnlisted());
+  EXPECT_EQ(fs.entries.size(), 2u);
+}
+
+}  // namespace
+}  // namespace setup
