@@ -33,8 +33,8 @@ TEST(NewSystemFileTest, WholeAndSyncedBeforeItsNameWhichIsSyncedToo) {
   EXPECT_EQ(Names(fs), std::vector<std::string>{"ZIBBA.SYS"});
   EXPECT_TRUE(fs.entries.at("ZIBBA.SYS").data == kRecord);
   const std::vector<std::string> wanted = {"create ZIBBASYS.NEW",
-                                           "seek ZIBBASYS.NEW AT 0",
-                                           "write ZIBBASYS.NEW AT 0 920",
+                                           "seek ZIBBASYS.NEW 0",
+                                           "write ZIBBASYS.NEW 0 920",
                                            "sync ZIBBASYS.NEW",
                                            "close ZIBBASYS.NEW",
                                            "rename ZIBBASYS.NEW ZIBBA.SYS",
