@@ -1,11 +1,17 @@
 // The board's data files as setup makes them, in one table: each one's name,
-// the byte it is filled with, the settings that give its size, and the part
-// of the board it belongs to. Setup makes the files of a part together; the
-// first file of a part is the one whose presence tells setup that the part
-// is there. vok-config checks the present files against the same table.
+// the byte it is filled with, its record size and the settings that give
+// its count, the step of setup that makes it, and what the board keeps in
+// it. A step makes its files together, in the table's order; the first file
+// of a step is the one whose presence tells setup that the step was done.
+// Setup, its clean-up after a killed run, its note, vok-config and the page
+// go by this table.
+//
+// A new data file is one row, with the setting that sizes it as a member of
+// SystemRecord; a new step is one more Step and its rows.
 #pragma once
 
 #include <array>
+#include <cstddef>
 #include <cstdint>
 
 #include "common/board_layout.h"
@@ -13,15 +19,20 @@
 
 namespace setup {
 
+// The steps in which setup makes the data files, in order.
+enum class Step { kMessageBase, kCallerFile };
+inline constexpr Step kSteps[] = {Step::kMessageBase, Step::kCallerFile};
+
 struct DataFile {
   const char* name;
   unsigned char fill;
-  // Its size: `unit` bytes times each setting of `sized_by` (null past the
-  // last), in 32-bit arithmetic as the board has it.
+  // Its size: `unit` bytes (its record) times each setting of `sized_by`
+  // (null past the last), in 32-bit arithmetic as the board has it.
   std::uint32_t unit;
   std::array<std::uint16_t SystemRecord::*, 2> sized_by;
-  const char* part;   // "message base" or "caller file"
-  const char* holds;  // what the board keeps in the part: "messages" or "callers"
+  Step step;          // the step that makes it
+  const char* part;   // what its step makes: "message base" or "caller file"
+  const char* holds;  // what the board loses when it is moved away: "messages" or "callers"
 
   constexpr std::uint32_t Size(const SystemRecord& record) const {
     std::uint32_t size = unit;
@@ -39,18 +50,21 @@ inline constexpr auto kDataFiles = std::to_array<DataFile>({
      0,
      common::kIndexRecordSize,
      {&SystemRecord::message_count, nullptr},
+     Step::kMessageBase,
      "message base",
      "messages"},
     {common::kMessageDataFile,
      common::kMessageDataFill,
      1,
      {&SystemRecord::message_count, &SystemRecord::message_size},
+     Step::kMessageBase,
      "message base",
      "messages"},
     {common::kCallerFile,
      0,
      common::kCallerRecordSize,
      {&SystemRecord::callers, nullptr},
+     Step::kCallerFile,
      "caller file",
      "callers"},
 });
@@ -58,5 +72,20 @@ inline constexpr auto kDataFiles = std::to_array<DataFile>({
 inline constexpr const DataFile& kIndexData = kDataFiles[0];
 inline constexpr const DataFile& kMessageData = kDataFiles[1];
 inline constexpr const DataFile& kCallerData = kDataFiles[2];
+
+// The file whose presence says that the step was done: its first.
+constexpr const DataFile& MarkOf(Step step) {
+  for (const DataFile& data : kDataFiles) {
+    if (data.step == step) return data;
+  }
+  return kDataFiles[0];
+}
+
+// How many files the step makes.
+constexpr std::size_t FileCountOf(Step step) {
+  std::size_t count = 0;
+  for (const DataFile& data : kDataFiles) count += data.step == step ? 1 : 0;
+  return count;
+}
 
 }  // namespace setup

@@ -15,9 +15,6 @@ namespace setup {
 
 namespace {
 
-// The file whose presence says that the step was done.
-const DataFile& MadeBy(Step step) { return step == Step::kMessageBase ? kIndexData : kCallerData; }
-
 // The record in ZIBBA.SYS, as setup reads it; none when it cannot be read.
 struct RecordRead {
   common::Presence presence = common::Presence::kAbsent;
@@ -55,7 +52,7 @@ void AppendKept(std::string& kept, const std::string& what) {
 }  // namespace
 
 NotedFileFound ExamineNotedFile(common::FileSystem& fs, Step step, const SystemRecord* record) {
-  const DataFile& data = MadeBy(step);
+  const DataFile& data = MarkOf(step);
   NotedFileFound found{data.name, NotedFile::kAbsent};
   const common::Lookup entry = fs.Find(data.name);
   if (entry.Unknown()) found.what = NotedFile::kUnlisted;
@@ -143,14 +140,14 @@ Recovery RecoverFromKilledRun(common::FileSystem& fs) {
     return done;
   }
   bool named_file_stays = false;
-  if (note.step != nullptr) {
+  if (note.step) {
     const RecordRead system = RecordOnDisk(fs);
     if (system.presence == common::Presence::kUnknown) {
       done.outcome = common::Outcome::Unlisted();
       return done;
     }
     const NotedFileFound made =
-        ExamineNotedFile(fs, note.step->step, system.record ? &*system.record : nullptr);
+        ExamineNotedFile(fs, *note.step, system.record ? &*system.record : nullptr);
     if (made.what == NotedFile::kUnlisted) {
       done.outcome = common::Outcome::Unlisted();
       return done;

@@ -25,8 +25,8 @@ std::vector<unsigned char> Filled(std::size_t size, unsigned char byte) {
 }
 
 TEST(StepNoteTest, TheNotesTextNamesTheStepsFiles) {
-  EXPECT_EQ(NoteText(StepOf(Step::kMessageBase)), kMessageBaseNote);
-  EXPECT_EQ(NoteText(StepOf(Step::kCallerFile)), kCallerNote);
+  EXPECT_EQ(NoteText(Step::kMessageBase), kMessageBaseNote);
+  EXPECT_EQ(NoteText(Step::kCallerFile), kCallerNote);
 }
 
 // What a killed run left, and what the next run's clean-up removes, keeps

@@ -6,20 +6,15 @@
 
 namespace setup {
 
-const SetupStep& StepOf(Step step) {
-  for (const SetupStep& row : kSteps) {
-    if (row.step == step) return row;
-  }
-  return kSteps[0];
-}
-
-std::string FilesOf(const SetupStep& step) {
+std::string FilesOf(Step step) {
   std::string names;
-  for (const char* name : step.files) common::AppendWithAnd(names, name);
+  for (const DataFile& data : kDataFiles) {
+    if (data.step == step) common::AppendWithAnd(names, data.name);
+  }
   return names;
 }
 
-std::string NoteText(const SetupStep& step) { return "setup is making " + FilesOf(step) + "\r\n"; }
+std::string NoteText(Step step) { return "setup is making " + FilesOf(step) + "\r\n"; }
 
 LeftNote ReadNote(common::FileSystem& fs) {
   LeftNote left;
@@ -35,8 +30,8 @@ LeftNote ReadNote(common::FileSystem& fs) {
   note.file->Close();
   if (!read.ok) return left;
   const std::string_view text(reinterpret_cast<const char*>(bytes.data()), read.count);
-  for (const SetupStep& row : kSteps) {
-    if (text == NoteText(row)) left.step = &row;
+  for (const Step step : kSteps) {
+    if (text == NoteText(step)) left.step = step;
   }
   return left;
 }
@@ -53,7 +48,7 @@ void StepNote::Begin(Step step) {
   if (kept_) return;
   common::Opened note = fs_.Create(kNoteFile, common::CreateMode::kReplace);
   if (!note.file) return;
-  const std::string text = NoteText(StepOf(step));
+  const std::string text = NoteText(step);
   const std::size_t size = text.size();
   const common::IoResult written =
       note.file->Write(reinterpret_cast<const unsigned char*>(text.data()), size);

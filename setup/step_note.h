@@ -9,48 +9,29 @@
 #pragma once
 
 #include <cstddef>
-#include <span>
+#include <optional>
 #include <string>
 #include <string_view>
 
 #include "common/board_layout.h"
 #include "common/file_system.h"
 #include "common/outcome.h"
+#include "setup/data_files.h"
 
 namespace setup {
 
 using common::kNoteFile;
 
-enum class Step { kMessageBase, kCallerFile };
-
-// A step as setup makes it, as the next run undoes it, and as vok-config
-// reports it.
-struct SetupStep {
-  Step step;
-  std::span<const char* const> files;  // the files that the step makes, in order
-  const char* done_by;                 // the file whose presence says the step was done
-};
-
-inline constexpr const char* kMessageBaseFiles[] = {common::kIndexFile, common::kMessageDataFile};
-inline constexpr const char* kCallerFiles[] = {common::kCallerFile};
-
-inline constexpr SetupStep kSteps[] = {
-    {Step::kMessageBase, kMessageBaseFiles, common::kIndexFile},
-    {Step::kCallerFile, kCallerFiles, common::kCallerFile},
-};
-
-const SetupStep& StepOf(Step step);
-
 // The step's files as messages give them: "ZIBBA.IDX and ZIBBA.DAT".
-std::string FilesOf(const SetupStep& step);
+std::string FilesOf(Step step);
 // The note's whole text: "setup is making " and the step's files, CR LF.
-std::string NoteText(const SetupStep& step);
+std::string NoteText(Step step);
 
 // A note as a run finds it.
 struct LeftNote {
   common::Presence presence = common::Presence::kAbsent;
-  std::string entry;                // found: the entry as it stands
-  const SetupStep* step = nullptr;  // the step that the note names, when it is whole
+  std::string entry;         // found: the entry as it stands
+  std::optional<Step> step;  // the step that the note names, when it is whole
 };
 LeftNote ReadNote(common::FileSystem& fs);
 

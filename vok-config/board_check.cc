@@ -276,8 +276,8 @@ class BoardCheck {
     // it, by the record in the system file.
     note_ = setup::ReadNote(fs_);
     if (note_.presence == common::Presence::kUnknown) return Outcome::Unlisted();
-    if (note_.step != nullptr) {
-      noted_ = setup::ExamineNotedFile(fs_, note_.step->step, sys_usable ? &old : nullptr);
+    if (note_.step) {
+      noted_ = setup::ExamineNotedFile(fs_, *note_.step, sys_usable ? &old : nullptr);
       if (noted_.what == setup::NotedFile::kUnlisted) return Outcome::Unlisted();
     }
 
@@ -310,12 +310,12 @@ class BoardCheck {
     // The file of a step that a stopped setup run left unfinished: the next
     // run removes it and makes the step anew. One that is not that run's
     // work stays, and counts as any present file.
-    const setup::SetupStep* unfinished =
-        noted_.what == setup::NotedFile::kUnfinished ? note_.step : nullptr;
+    const std::optional<setup::Step> unfinished =
+        noted_.what == setup::NotedFile::kUnfinished ? note_.step : std::nullopt;
     const Entry gone{};
     for (Entry* made : {&index, &callers}) {
-      if (unfinished != nullptr && made->IsFile() &&
-          common::SameNameIgnoringCase(made->file.name, unfinished->done_by)) {
+      if (unfinished && made->IsFile() &&
+          common::SameNameIgnoringCase(made->file.name, setup::MarkOf(*unfinished).name)) {
         *made = Entry{BoardFile{made->file.name, false, nullptr}, gone.facts};
       }
     }
@@ -494,8 +494,8 @@ class BoardCheck {
       }
     }
     if (note_.presence == common::Presence::kFound) {
-      const setup::SetupStep* step = note_.step;
-      const bool kept = step != nullptr && noted_.what != setup::NotedFile::kAbsent &&
+      const std::optional<setup::Step> step = note_.step;
+      const bool kept = step && noted_.what != setup::NotedFile::kAbsent &&
                         noted_.what != setup::NotedFile::kUnfinished;
       if (kept) {
         // Setup removes only what that run can be shown to have made.
@@ -506,24 +506,23 @@ class BoardCheck {
                           " and removes this note");
       } else {
         findings_.Add(note_.entry, 0, Severity::kNote,
-                      step == nullptr
-                          ? "left by a vok-setup run that was stopped; vok-setup will remove it"
-                          : "a vok-setup run left " + setup::FilesOf(*step) +
-                                " unfinished; the next run makes " +
-                                (step->files.size() > 1 ? "them" : "it") + " anew");
+                      !step ? "left by a vok-setup run that was stopped; vok-setup will remove it"
+                            : "a vok-setup run left " + setup::FilesOf(*step) +
+                                  " unfinished; the next run makes " +
+                                  (setup::FileCountOf(*step) > 1 ? "them" : "it") + " anew");
       }
       CannotRemove(note_.entry);
       // The noted file goes, and setup then finds its twin in its place.
-      if (step != nullptr && !kept) {
-        const common::Lookup twins = fs_.Find(step->done_by);
+      if (step && !kept) {
+        const common::Lookup twins = fs_.Find(setup::MarkOf(*step).name);
         if (twins.Unknown()) return Outcome::Unlisted();
         if (twins.entries.size() > 1) {
           findings_.Add(
               note_.entry, 0, Severity::kError,
               "vok-setup removes " + twins.entries[0] + ", then takes " + twins.entries[1] +
                   " for it and " +
-                  (step->step == setup::Step::kMessageBase ? "leaves the message base unfinished"
-                                                           : "leaves the caller file as it is") +
+                  (*step == setup::Step::kMessageBase ? "leaves the message base unfinished"
+                                                      : "leaves the caller file as it is") +
                   "; move " + twins.entries[1] + " away first");
         }
       }

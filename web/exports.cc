@@ -5,8 +5,11 @@
 // Returns are exit codes, as the programs' own.
 #include <cstddef>
 #include <cstdlib>
+#include <string>
 
+#include "common/board_layout.h"
 #include "idxconv/index_conversion.h"
+#include "setup/data_files.h"
 #include "setup/setup_run.h"
 #include "vok-config/config_run.h"
 #include "web/board_call.h"
@@ -64,6 +67,17 @@ VOK_EXPORT(vok_compile) int VokCompile(const char* names, int size) {
 VOK_EXPORT(vok_convert) int VokConvert(const char* names, int size) {
   return web::CallOnBoard(names, Size(size),
                           [](const common::RunContext& context) { return idxconv::Run(context); });
+}
+
+// The names of the board's files, one a line: the startup file, the system
+// file, and the data files of setup's table.
+VOK_EXPORT(vok_names) int VokNames(const char* names, int size) {
+  return web::CallOnBoard(names, Size(size), [](const common::RunContext& context) {
+    std::string lines = std::string(common::kStartupFile) + "\n" + common::kSystemFile + "\n";
+    for (const setup::DataFile& data : setup::kDataFiles) lines += std::string(data.name) + "\n";
+    context.out.Write(lines);
+    return common::Outcome::Ok();
+  });
 }
 
 // The tables of the record that setup would write (board_tables.h).

@@ -21,7 +21,10 @@ import { drawTimetable } from "./timetable.js";
 const STARTUP = "VOK.SET";
 const SYSTEM = "ZIBBA.SYS";
 const INDEX = "ZIBBA.IDX";
-const BOARD_NAMES = [STARTUP, SYSTEM, INDEX, "ZIBBA.DAT", "ZIBBA.CLR"];
+// The board's file names, from the programs' own table of them.
+const BOARD_NAMES = String.fromCharCode(...globalThis.vokBoot.programs.call("names", new Map()).out)
+  .split("\n")
+  .filter((name) => name !== "");
 // Data files larger than this are held by their size alone: check reads no
 // byte of them.
 const SIZE_ONLY_FROM = 16 << 20;
