@@ -30,7 +30,10 @@ struct DataFile {
   // (null past the last), in 32-bit arithmetic as the board has it.
   std::uint32_t unit;
   std::array<std::uint16_t SystemRecord::*, 2> sized_by;
-  Step step;          // the step that makes it
+  Step step;  // the step that makes it
+  // Made anew over a file of its name that is there, all fill: only the
+  // message data, when its step makes the message base for want of an index.
+  bool made_over;
   const char* part;   // what its step makes: "message base" or "caller file"
   const char* holds;  // what the board loses when it is moved away: "messages" or "callers"
 
@@ -51,6 +54,7 @@ inline constexpr auto kDataFiles = std::to_array<DataFile>({
      common::kIndexRecordSize,
      {&SystemRecord::message_count, nullptr},
      Step::kMessageBase,
+     false,
      "message base",
      "messages"},
     {common::kMessageDataFile,
@@ -58,6 +62,7 @@ inline constexpr auto kDataFiles = std::to_array<DataFile>({
      1,
      {&SystemRecord::message_count, &SystemRecord::message_size},
      Step::kMessageBase,
+     true,
      "message base",
      "messages"},
     {common::kCallerFile,
@@ -65,6 +70,7 @@ inline constexpr auto kDataFiles = std::to_array<DataFile>({
      common::kCallerRecordSize,
      {&SystemRecord::callers, nullptr},
      Step::kCallerFile,
+     false,
      "caller file",
      "callers"},
 });

@@ -51,9 +51,12 @@ void AppendKept(std::string& kept, const std::string& what) {
 
 }  // namespace
 
-NotedFileFound ExamineNotedFile(common::FileSystem& fs, Step step, const SystemRecord* record) {
-  const DataFile& data = MarkOf(step);
-  NotedFileFound found{data.name, NotedFile::kAbsent};
+namespace {
+
+// What one file of the step is.
+NotedFileFound ExamineFile(common::FileSystem& fs, const DataFile& data,
+                           const SystemRecord* record) {
+  NotedFileFound found{data.name, NotedFile::kAbsent, {}};
   const common::Lookup entry = fs.Find(data.name);
   if (entry.Unknown()) found.what = NotedFile::kUnlisted;
   if (!entry.Found()) return found;
@@ -73,7 +76,9 @@ NotedFileFound ExamineNotedFile(common::FileSystem& fs, Step step, const SystemR
     found.what = NotedFile::kLonger;
   } else {
     // At most the size of the largest data file a record can ask for: read
-    // whole, and at the first byte that is not the fill it is known.
+    // whole, and at the first byte that is not the fill it is known. A
+    // sector that a power cut kept from the disk reads as zeros: they are
+    // the run's too.
     found.what = NotedFile::kUnfinished;
     std::array<unsigned char, 1u << 16> bytes;
     for (std::uint64_t left = *size; left > 0 && found.what == NotedFile::kUnfinished;) {
@@ -82,7 +87,7 @@ NotedFileFound ExamineNotedFile(common::FileSystem& fs, Step step, const SystemR
       if (!read.ok || read.count != want) {
         found.what = NotedFile::kUnreadable;
       } else if (std::any_of(bytes.begin(), bytes.begin() + static_cast<std::ptrdiff_t>(want),
-                             [&data](unsigned char b) { return b != data.fill; })) {
+                             [&data](unsigned char b) { return b != data.fill && b != 0; })) {
         found.what = NotedFile::kOtherBytes;
       }
       left -= want;
@@ -92,16 +97,36 @@ NotedFileFound ExamineNotedFile(common::FileSystem& fs, Step step, const SystemR
   return found;
 }
 
-std::string WhyNotTheStepsOwn(NotedFile what) {
+}  // namespace
+
+NotedFileFound ExamineNotedFile(common::FileSystem& fs, const LeftNote& note,
+                                const SystemRecord* record) {
+  const DataFile& first = MarkOf(*note.step);
+  NotedFileFound found = ExamineFile(fs, first, record);
+  if (found.what != NotedFile::kUnfinished) return found;
+  for (const DataFile& data : kDataFiles) {
+    if (data.step != *note.step || &data == &first || (note.over_present && data.made_over)) {
+      continue;
+    }
+    const NotedFileFound other = ExamineFile(fs, data, record);
+    if (other.what == NotedFile::kAbsent || other.what == NotedFile::kUnfinished) continue;
+    found.what = other.what;
+    if (other.what != NotedFile::kUnlisted) found.other = other.name;
+    break;
+  }
+  return found;
+}
+
+std::string WhyNotTheStepsOwn(NotedFile what, const std::string& subject) {
   switch (what) {
     case NotedFile::kNotAFile:
-      return "it is no regular file that vok-setup can read";
+      return subject + " is no regular file that vok-setup can read";
     case NotedFile::kUnreadable:
-      return "it cannot be read";
+      return subject + " cannot be read";
     case NotedFile::kLonger:
-      return "it is longer than that run makes it";
+      return subject + " is longer than that run makes it";
     case NotedFile::kOtherBytes:
-      return "it holds bytes other than the fill that run writes";
+      return subject + " holds bytes other than the fill that run writes";
     case NotedFile::kNoRecord:
       return std::string(common::kSystemFile) +
              " cannot be read to tell the size that run makes it";
@@ -113,20 +138,71 @@ std::string WhyNotTheStepsOwn(NotedFile what) {
   return "";
 }
 
+std::string WhyNotSetupsOwn(LeftSystemFile what) {
+  switch (what) {
+    case LeftSystemFile::kNotAFile:
+      return "it is no regular file";
+    case LeftSystemFile::kLonger:
+      return "it is longer than the " + std::to_string(kRecordSize) +
+             " bytes that vok-setup writes into it";
+    case LeftSystemFile::kUnreadable:
+      return "it cannot be read to tell its length";
+    case LeftSystemFile::kAbsent:
+    case LeftSystemFile::kOwn:
+    case LeftSystemFile::kUnlisted:
+      break;
+  }
+  return "";
+}
+
+NewSystemFileFound ExamineNewSystemFile(common::FileSystem& fs) {
+  NewSystemFileFound found;
+  const common::Lookup entry = fs.Find(kNewSystemFile);
+  if (entry.Unknown()) found.what = LeftSystemFile::kUnlisted;
+  if (!entry.Found()) return found;
+  found.entry = entry.Entry();
+  found.kind = fs.Inspect(kNewSystemFile).kind;
+  if (found.kind == common::EntryKind::kUnknown) {
+    found.what = LeftSystemFile::kUnlisted;
+  } else if (found.kind != common::EntryKind::kFile) {
+    found.what = LeftSystemFile::kNotAFile;
+  } else {
+    // A run writes one record into it and nothing more.
+    common::Opened opened = fs.OpenRead(found.entry);
+    const std::optional<std::uint64_t> size =
+        opened.file ? opened.file->Size() : std::optional<std::uint64_t>{};
+    if (opened.file) opened.file->Close();
+    if (opened.Unknown()) {
+      found.what = LeftSystemFile::kUnlisted;
+    } else if (!size) {
+      found.what = LeftSystemFile::kUnreadable;
+    } else {
+      found.what = *size <= kRecordSize ? LeftSystemFile::kOwn : LeftSystemFile::kLonger;
+    }
+  }
+  return found;
+}
+
 Recovery RecoverFromKilledRun(common::FileSystem& fs) {
   Recovery done;
-  const common::Lookup new_system_file = fs.Find(kNewSystemFile);
-  if (new_system_file.Unknown()) done.outcome = common::Outcome::Unlisted();
-  if (new_system_file.Found()) {
-    done.found = true;
-    const common::EntryKind kind = fs.Inspect(kNewSystemFile).kind;
-    if (kind == common::EntryKind::kUnknown) {
+  const NewSystemFileFound new_system_file = ExamineNewSystemFile(fs);
+  done.found = new_system_file.what != LeftSystemFile::kAbsent &&
+               new_system_file.what != LeftSystemFile::kUnlisted;
+  switch (new_system_file.what) {
+    case LeftSystemFile::kAbsent:
+      break;
+    case LeftSystemFile::kUnlisted:
       done.outcome = common::Outcome::Unlisted();
-    } else if (kind == common::EntryKind::kFile) {
-      RemoveLeft(fs, new_system_file.Entry(), done);
-    } else {
-      AppendKept(done.kept, new_system_file.Entry() + " kept, since it is no regular file");
-    }
+      break;
+    case LeftSystemFile::kOwn:
+      RemoveLeft(fs, new_system_file.entry, done);
+      break;
+    case LeftSystemFile::kNotAFile:
+    case LeftSystemFile::kLonger:
+    case LeftSystemFile::kUnreadable:
+      AppendKept(done.kept,
+                 new_system_file.entry + " kept, since " + WhyNotSetupsOwn(new_system_file.what));
+      break;
   }
   if (!done.outcome.IsOk()) return done;
   const LeftNote note = ReadNote(fs);
@@ -147,7 +223,7 @@ Recovery RecoverFromKilledRun(common::FileSystem& fs) {
       return done;
     }
     const NotedFileFound made =
-        ExamineNotedFile(fs, *note.step, system.record ? &*system.record : nullptr);
+        ExamineNotedFile(fs, note, system.record ? &*system.record : nullptr);
     if (made.what == NotedFile::kUnlisted) {
       done.outcome = common::Outcome::Unlisted();
       return done;
@@ -157,8 +233,11 @@ Recovery RecoverFromKilledRun(common::FileSystem& fs) {
       if (!done.outcome.IsOk()) return done;
     } else if (made.what != NotedFile::kAbsent) {
       // Not what that run was making: it stays, and so the note goes.
-      AppendKept(done.kept, made.name + " kept, since " + WhyNotTheStepsOwn(made.what) + "; " +
-                                note.entry + " removed");
+      const std::string kept = made.other.empty()
+                                   ? made.name + " kept, since " + WhyNotTheStepsOwn(made.what)
+                                   : made.name + " and " + made.other + " kept, since " +
+                                         WhyNotTheStepsOwn(made.what, made.other);
+      AppendKept(done.kept, kept + "; " + note.entry + " removed");
     }
   }
   // The note goes only once the file it names is gone for good, or is known

@@ -19,13 +19,17 @@
 
 namespace setup {
 
-// What the file is that a whole note names: the step's own work, left
-// unfinished, only when every byte of it is the step's fill and it is no
-// longer than the step makes it by the record in ZIBBA.SYS (then nothing is
-// lost when it goes).
+// What the files are that a whole note names: the step's own work, left
+// unfinished, only when every byte of each of them is the step's fill (or
+// zero, as a sector reads that a power cut kept from the disk) and
+// none is longer than the step makes it by the record in ZIBBA.SYS (then
+// nothing is lost when they go). The files of a step are one unit: when one
+// of them is not the step's own, none is. A file that the step was making
+// over one that was there (the note says "anew") counts as its own whatever
+// it holds: the step was to empty it.
 enum class NotedFile {
-  kAbsent,      // there is none
-  kUnfinished,  // the step's own: it goes
+  kAbsent,      // the step's first file is not there: nothing tells the step was begun
+  kUnfinished,  // the step's own: its first file goes
   kNotAFile,    // no regular file that can be opened for reading
   kUnreadable,  // a read failed
   kLonger,      // longer than the step makes it
@@ -35,15 +39,42 @@ enum class NotedFile {
 };
 
 struct NotedFileFound {
-  std::string name;  // as it stands in the directory, or the board's name
+  // The step's first file, whose presence says the step was done: as it
+  // stands in the directory, or the board's name.
+  std::string name;
   NotedFile what = NotedFile::kAbsent;
+  // Where another file of the step tells that it is not the step's own: that
+  // file, as it stands; empty when the first file tells it itself.
+  std::string other;
 };
 
-// The file that the step's note names. `record` is the one in ZIBBA.SYS, by
-// which the step made the file; null when ZIBBA.SYS cannot be read.
-NotedFileFound ExamineNotedFile(common::FileSystem& fs, Step step, const SystemRecord* record);
-// Why a file that is not the step's own is not: "it holds bytes ...".
-std::string WhyNotTheStepsOwn(NotedFile what);
+// The files that the note names. `record` is the one in ZIBBA.SYS, by which
+// the step made the files; null when ZIBBA.SYS cannot be read.
+NotedFileFound ExamineNotedFile(common::FileSystem& fs, const LeftNote& note,
+                                const SystemRecord* record);
+// Why a file that is not the step's own is not, said of `subject`: "it holds
+// bytes ...".
+std::string WhyNotTheStepsOwn(NotedFile what, const std::string& subject = "it");
+
+// What a "ZIBBASYS.NEW" is: the program's own only when it is a regular file
+// no longer than the record that setup writes into it.
+enum class LeftSystemFile {
+  kAbsent,
+  kOwn,         // it goes
+  kNotAFile,    // a directory, a FIFO, a link to nothing: it stays
+  kLonger,      // longer than a record: it stays
+  kUnreadable,  // its size cannot be told: it stays
+  kUnlisted,    // the directory could not be listed
+};
+struct NewSystemFileFound {
+  std::string entry;  // as it stands in the directory
+  LeftSystemFile what = LeftSystemFile::kAbsent;
+  common::EntryKind kind = common::EntryKind::kAbsent;
+};
+NewSystemFileFound ExamineNewSystemFile(common::FileSystem& fs);
+// Why a "ZIBBASYS.NEW" that is not the program's own is not: "it is no
+// regular file".
+std::string WhyNotSetupsOwn(LeftSystemFile what);
 
 // What the next run found and did.
 struct Recovery {
@@ -56,9 +87,9 @@ struct Recovery {
   common::Outcome outcome = common::Outcome::Ok();
 };
 
-// Removes a "ZIBBASYS.NEW" that is a regular file, as the one a run makes is
-// (anything else is not the program's, and stays), and the file that a whole
-// note names when it is the step's own, then the note. A note that is not
+// Removes a "ZIBBASYS.NEW" that is the program's own (anything else stays),
+// and the first file of the step that a whole note names when the step's
+// files are its own, then the note. A note that is not
 // whole (the run was stopped while writing it) had no file made after it and
 // is just removed.
 Recovery RecoverFromKilledRun(common::FileSystem& fs);

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <functional>
 #include <string>
 #include <vector>
@@ -19,14 +20,17 @@ using testing_support::MemFileSystem;
 // The notes as a run writes them, byte for byte.
 const char kMessageBaseNote[] = "setup is making ZIBBA.IDX and ZIBBA.DAT\r\n";
 const char kCallerNote[] = "setup is making ZIBBA.CLR\r\n";
+// The note where the step makes ZIBBA.DAT anew over the one there.
+const char kMessageBaseOverNote[] = "setup is making ZIBBA.IDX and ZIBBA.DAT anew\r\n";
 
 std::vector<unsigned char> Filled(std::size_t size, unsigned char byte) {
   return std::vector<unsigned char>(size, byte);
 }
 
 TEST(StepNoteTest, TheNotesTextNamesTheStepsFiles) {
-  EXPECT_EQ(NoteText(Step::kMessageBase), kMessageBaseNote);
-  EXPECT_EQ(NoteText(Step::kCallerFile), kCallerNote);
+  EXPECT_EQ(NoteText(Step::kMessageBase, false), kMessageBaseNote);
+  EXPECT_EQ(NoteText(Step::kMessageBase, true), kMessageBaseOverNote);
+  EXPECT_EQ(NoteText(Step::kCallerFile, false), kCallerNote);
 }
 
 // What a killed run left, and what the next run's clean-up removes, keeps
@@ -83,6 +87,61 @@ TEST(RecoveryTest, RemovesOnlyWhatItCanShowToBeTheStoppedRunsWork) {
        "",
        "",
        {"ZIBBA.DAT", "ZIBBA.SYS"}},
+      {"a ZIBBASYS.NEW longer than a record",
+       with_record([](MemFileSystem& fs) { fs.Put("ZIBBASYS.NEW", Filled(921, 0)); }),
+       true,
+       "",
+       "ZIBBASYS.NEW kept, since it is longer than the 920 bytes that vok-setup writes into it",
+       "",
+       {"ZIBBA.SYS", "ZIBBASYS.NEW"}},
+      {"the message data of the step holds messages",
+       with_record([](MemFileSystem& fs) {
+         fs.Put("SETUP.NEW", kMessageBaseNote);
+         fs.Put("ZIBBA.IDX", Filled(6000, 0));
+         fs.Put("zibba.dat", "Hello");
+       }),
+       true,
+       "",
+       "ZIBBA.IDX and zibba.dat kept, since zibba.dat holds bytes other than the fill that run "
+       "writes; SETUP.NEW removed",
+       "",
+       {"ZIBBA.IDX", "ZIBBA.SYS", "zibba.dat"}},
+      {"the same, where the step was making ZIBBA.DAT anew over the one there",
+       with_record([](MemFileSystem& fs) {
+         fs.Put("SETUP.NEW", kMessageBaseOverNote);
+         fs.Put("ZIBBA.IDX", Filled(6000, 0));
+         fs.Put("ZIBBA.DAT", "Hello");
+       }),
+       true,
+       "ZIBBA.IDX",
+       "",
+       "",
+       {"ZIBBA.DAT", "ZIBBA.SYS"}},
+      {"message data of fill with sectors a power cut kept from the disk",
+       with_record([](MemFileSystem& fs) {
+         fs.Put("SETUP.NEW", kMessageBaseNote);
+         fs.Put("ZIBBA.IDX", Filled(6000, 0));
+         std::vector<unsigned char> data = Filled(2048, 0x1A);
+         std::fill(data.begin() + 512, data.begin() + 1024, 0);
+         fs.Put("ZIBBA.DAT", data);
+       }),
+       true,
+       "ZIBBA.IDX",
+       "",
+       "",
+       {"ZIBBA.DAT", "ZIBBA.SYS"}},
+      {"message data longer than the step makes it",
+       with_record([](MemFileSystem& fs) {
+         fs.Put("SETUP.NEW", kMessageBaseNote);
+         fs.Put("ZIBBA.IDX", Filled(120, 0));
+         fs.Put("ZIBBA.DAT", Filled(102401, 0x1A));
+       }),
+       true,
+       "",
+       "ZIBBA.IDX and ZIBBA.DAT kept, since ZIBBA.DAT is longer than that run makes it; "
+       "SETUP.NEW removed",
+       "",
+       {"ZIBBA.DAT", "ZIBBA.IDX", "ZIBBA.SYS"}},
       {"a caller file that holds a caller",
        with_record([](MemFileSystem& fs) {
          fs.Put("SETUP.NEW", kCallerNote);

@@ -205,7 +205,11 @@ Outcome SetupRun::MakeMessageBase() {
   }
   Outcome journal = RemoveJournalOfTheOldIndex();
   if (!journal.IsOk()) return journal;
-  note_.Begin(Step::kMessageBase);
+  // A message data file that is there is made anew: the note says so, so
+  // that the next run knows its bytes were to go.
+  const common::Lookup data_there = fs_.Find(kMessageData.name);
+  if (data_there.Unknown()) return Outcome::Unlisted();
+  note_.Begin(Step::kMessageBase, data_there.Found());
   bool index_made = false;
   Outcome index_whole = Preallocate(kIndexData, common::CreateMode::kNew, &index_made);
   if (Stops(index_whole)) return index_whole;

@@ -14,7 +14,9 @@ std::string FilesOf(Step step) {
   return names;
 }
 
-std::string NoteText(Step step) { return "setup is making " + FilesOf(step) + "\r\n"; }
+std::string NoteText(Step step, bool over_present) {
+  return "setup is making " + FilesOf(step) + (over_present ? " anew" : "") + "\r\n";
+}
 
 LeftNote ReadNote(common::FileSystem& fs) {
   LeftNote left;
@@ -31,7 +33,11 @@ LeftNote ReadNote(common::FileSystem& fs) {
   if (!read.ok) return left;
   const std::string_view text(reinterpret_cast<const char*>(bytes.data()), read.count);
   for (const Step step : kSteps) {
-    if (text == NoteText(step)) left.step = step;
+    for (const bool over_present : {false, true}) {
+      if (text != NoteText(step, over_present)) continue;
+      left.step = step;
+      left.over_present = over_present;
+    }
   }
   return left;
 }
@@ -43,12 +49,12 @@ common::Outcome RemoveNote(common::FileSystem& fs) {
   return fs.SyncDirectory() ? common::Outcome::Ok() : common::Outcome::Failed();
 }
 
-void StepNote::Begin(Step step) {
+void StepNote::Begin(Step step, bool over_present) {
   noted_ = false;
   if (kept_) return;
   common::Opened note = fs_.Create(kNoteFile, common::CreateMode::kReplace);
   if (!note.file) return;
-  const std::string text = NoteText(step);
+  const std::string text = NoteText(step, over_present);
   const std::size_t size = text.size();
   const common::IoResult written =
       note.file->Write(reinterpret_cast<const unsigned char*>(text.data()), size);

@@ -24,14 +24,17 @@ using common::kNoteFile;
 
 // The step's files as messages give them: "ZIBBA.IDX and ZIBBA.DAT".
 std::string FilesOf(Step step);
-// The note's whole text: "setup is making " and the step's files, CR LF.
-std::string NoteText(Step step);
+// The note's whole text: "setup is making " and the step's files, and
+// " anew" where the step makes a file over one that is there (its bytes are
+// to go, whatever they are), CR LF.
+std::string NoteText(Step step, bool over_present);
 
 // A note as a run finds it.
 struct LeftNote {
   common::Presence presence = common::Presence::kAbsent;
-  std::string entry;         // found: the entry as it stands
-  std::optional<Step> step;  // the step that the note names, when it is whole
+  std::string entry;          // found: the entry as it stands
+  std::optional<Step> step;   // the step that the note names, when it is whole
+  bool over_present = false;  // the step was making a file over one that was there
 };
 LeftNote ReadNote(common::FileSystem& fs);
 
@@ -48,7 +51,7 @@ class StepNote {
   // file, a full disk) the step is made as it always was, and nothing of the
   // note is left; its own files then say what went wrong. A note kept for
   // the next run is not written over.
-  void Begin(Step step);
+  void Begin(Step step, bool over_present = false);
   // The step's files are synced and whole: the note goes.
   void Commit();
   // The step could be neither finished nor undone: the note stays for the

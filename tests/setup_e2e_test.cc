@@ -896,7 +896,7 @@ TEST(SetupEndToEnd, DryRunForetellsTheRunAndChangesNothing) {
        false, 0, 0,
        "would write bytes 0 to 919 of ZIBBA.SYS\n"
        "would remove IDXCONV.JNL\n"
-       "would make SETUP.NEW, 41 bytes\n"
+       "would make SETUP.NEW, 46 bytes\n"
        "would make ZIBBA.IDX, 6000 bytes of 0x00\n"
        "would make ZIBBA.DAT anew, 102400 bytes of 0x1A\n"
        "would remove SETUP.NEW\n"},

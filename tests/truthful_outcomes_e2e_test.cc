@@ -370,6 +370,71 @@ std::vector<Case> Cases() {
                      f.erase("ZIBBA.IDX");
                      f["ZIBBA.DAT"] = with_messages;
                    }});
+
+  // What a stopped run left, where only part of it can be shown to be that
+  // run's work: a stale note of the message base beside a board in use
+  // ("Hello" in ZIBBA.DAT, no message in the index yet), and a ZIBBASYS.NEW
+  // far longer than a record.
+  std::vector<unsigned char> hello = Filled(kDataSize, 26);
+  std::copy_n("Hello", 5, hello.begin());
+  const std::string message_base_note = "setup is making ZIBBA.IDX and ZIBBA.DAT\r\n";
+  const auto stale_note = [hello, message_base_note](const TempDir& d) {
+    d.Write("SETUP.NEW", message_base_note);
+    return Put(d, "ZIBBA.DAT", hello);
+  };
+  const auto long_new_file = [](const TempDir& d) {
+    return Put(d, "ZIBBASYS.NEW", Filled(108894, 'x'));
+  };
+  cases.push_back({"setup: a stale note of the message base, messages in ZIBBA.DAT",
+                   SETUP_PROGRAM,
+                   {},
+                   stale_note,
+                   false,
+                   std::nullopt,
+                   0,
+                   kBanner + kBothExist,
+                   kFinishing +
+                       "ZIBBA.IDX and ZIBBA.DAT kept, since ZIBBA.DAT holds bytes other than the "
+                       "fill that run writes; SETUP.NEW removed\n",
+                   [hello](Files& f) { f["ZIBBA.DAT"] = hello; }});
+  cases.push_back({"check: a stale note of the message base, messages in ZIBBA.DAT",
+                   VOK_CONFIG_PROGRAM,
+                   {"check"},
+                   stale_note,
+                   false,
+                   std::nullopt,
+                   0,
+                   "SETUP.NEW: warning: names ZIBBA.IDX and ZIBBA.DAT as unfinished, but "
+                   "ZIBBA.DAT holds bytes other than the fill that run writes, so they are not "
+                   "that run's work; vok-setup keeps both and removes this note\n",
+                   "",
+                   [hello, message_base_note](Files& f) {
+                     f["ZIBBA.DAT"] = hello;
+                     f["SETUP.NEW"] = Bytes(message_base_note);
+                   }});
+  cases.push_back({"setup: a ZIBBASYS.NEW longer than a record",
+                   SETUP_PROGRAM,
+                   {},
+                   long_new_file,
+                   false,
+                   std::nullopt,
+                   0,
+                   kBanner + kBothExist,
+                   kFinishing +
+                       "ZIBBASYS.NEW kept, since it is longer than the 920 bytes that vok-setup "
+                       "writes into it\n",
+                   [](Files& f) { f["ZIBBASYS.NEW"] = Filled(108894, 'x'); }});
+  cases.push_back({"check: a ZIBBASYS.NEW longer than a record",
+                   VOK_CONFIG_PROGRAM,
+                   {"check"},
+                   long_new_file,
+                   false,
+                   std::nullopt,
+                   0,
+                   "ZIBBASYS.NEW: warning: vok-setup did not make it, since it is longer than "
+                   "the 920 bytes that vok-setup writes into it; it leaves it alone\n",
+                   "",
+                   [](Files& f) { f["ZIBBASYS.NEW"] = Filled(108894, 'x'); }});
   return cases;
 }
 

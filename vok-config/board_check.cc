@@ -277,7 +277,7 @@ class BoardCheck {
     note_ = setup::ReadNote(fs_);
     if (note_.presence == common::Presence::kUnknown) return Outcome::Unlisted();
     if (note_.step) {
-      noted_ = setup::ExamineNotedFile(fs_, *note_.step, sys_usable ? &old : nullptr);
+      noted_ = setup::ExamineNotedFile(fs_, note_, sys_usable ? &old : nullptr);
       if (noted_.what == setup::NotedFile::kUnlisted) return Outcome::Unlisted();
     }
 
@@ -500,10 +500,16 @@ class BoardCheck {
       if (kept) {
         // Setup removes only what that run can be shown to have made.
         findings_.Add(note_.entry, 0, Severity::kWarning,
-                      "names " + noted_.name + " as unfinished, but " +
-                          setup::WhyNotTheStepsOwn(noted_.what) +
-                          ", so it is not that run's work; vok-setup keeps " + noted_.name +
-                          " and removes this note");
+                      noted_.other.empty()
+                          ? "names " + noted_.name + " as unfinished, but " +
+                                setup::WhyNotTheStepsOwn(noted_.what) +
+                                ", so it is not that run's work; vok-setup keeps " + noted_.name +
+                                " and removes this note"
+                          : "names " + noted_.name + " and " + noted_.other +
+                                " as unfinished, but " +
+                                setup::WhyNotTheStepsOwn(noted_.what, noted_.other) +
+                                ", so they are not that run's work; vok-setup keeps both and "
+                                "removes this note");
       } else {
         findings_.Add(note_.entry, 0, Severity::kNote,
                       !step ? "left by a vok-setup run that was stopped; vok-setup will remove it"
@@ -527,27 +533,44 @@ class BoardCheck {
         }
       }
     }
-    const common::Lookup sys = fs_.Find(setup::kNewSystemFile);
-    if (sys.Unknown()) return Outcome::Unlisted();
-    if (sys.Found()) {
-      const common::EntryFacts facts = fs_.Inspect(setup::kNewSystemFile);
-      if (facts.kind == common::EntryKind::kUnknown) return Outcome::Unlisted();
-      if (facts.kind == common::EntryKind::kFile) {
-        findings_.Add(sys.Entry(), 0, Severity::kNote,
+    const setup::NewSystemFileFound sys = setup::ExamineNewSystemFile(fs_);
+    switch (sys.what) {
+      case setup::LeftSystemFile::kAbsent:
+        break;
+      case setup::LeftSystemFile::kUnlisted:
+        return Outcome::Unlisted();
+      case setup::LeftSystemFile::kOwn:
+        findings_.Add(sys.entry, 0, Severity::kNote,
                       std::string("left by a vok-setup run that was stopped before ") +
                           common::kSystemFile + " was whole; vok-setup will remove it");
-        CannotRemove(sys.Entry());
-      } else if (!system_file_present) {
-        findings_.Add(sys.Entry(), 0, Severity::kError,
-                      NotAFile(facts.kind) + ": vok-setup makes a new " + common::kSystemFile +
-                          " under this name and cannot while "
-                          "it is there (\" * Can't create it!\"); move it away");
-      } else {
-        findings_.Add(sys.Entry(), 0, Severity::kWarning,
-                      NotAFile(facts.kind) + ", which vok-setup did not make; it leaves it alone");
-      }
+        CannotRemove(sys.entry);
+        break;
+      case setup::LeftSystemFile::kNotAFile:
+        AddNotSetupsOwn(sys.entry, NotAFile(sys.kind), ", which vok-setup did not make",
+                        system_file_present);
+        break;
+      case setup::LeftSystemFile::kLonger:
+      case setup::LeftSystemFile::kUnreadable:
+        AddNotSetupsOwn(sys.entry,
+                        "vok-setup did not make it, since " + setup::WhyNotSetupsOwn(sys.what), "",
+                        system_file_present);
+        break;
     }
     return Outcome::Ok();
+  }
+
+  // A ZIBBASYS.NEW that setup did not make, as `what` says, and keeps: in
+  // the way of a new ZIBBA.SYS, else only there.
+  void AddNotSetupsOwn(const std::string& entry, const std::string& what, const std::string& alone,
+                       bool system_file_present) {
+    if (!system_file_present) {
+      findings_.Add(entry, 0, Severity::kError,
+                    what + ": vok-setup makes a new " + common::kSystemFile +
+                        " under this name and cannot while it is there (\" * Can't create "
+                        "it!\"); move it away");
+    } else {
+      findings_.Add(entry, 0, Severity::kWarning, what + alone + "; it leaves it alone");
+    }
   }
 
   // What setup must remove where the user may not change the directory.
