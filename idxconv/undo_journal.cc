@@ -239,6 +239,27 @@ RollBackResult JournalReader::RollBackInto(common::File& index, std::span<unsign
   return RollBackResult::kDone;
 }
 
+// The position of the first entry that counts but that no conversion
+// writes: one that does not start at a record, whose saved bytes would go
+// elsewhere than a record's date and time. None when every entry is a
+// conversion's; `failed` when the journal could not be read.
+std::optional<std::uint64_t> FirstForeignEntry(common::File& journal, std::uint64_t index_size,
+                                               bool* failed) {
+  if (!journal.Seek(0)) {
+    *failed = true;
+    return std::nullopt;
+  }
+  std::vector<unsigned char> entry(kLargestEntry);
+  std::uint32_t group = 0;
+  while (ReadEntry(journal, entry, group, failed)) {
+    if (common::DecodeFixed64(entry.data() + kIndexSizeOffset) != index_size) break;
+    group = common::DecodeFixed32(entry.data() + kGroupOffset);
+    const std::uint64_t position = common::DecodeFixed64(entry.data() + kPositionOffset);
+    if (position % common::kIndexRecordSize != 0) return position;
+  }
+  return std::nullopt;
+}
+
 // Says how many records a roll-back left as they were.
 void SayKept(common::Console& status, std::uint64_t kept) {
   if (kept == 0) return;
@@ -249,6 +270,17 @@ void SayKept(common::Console& status, std::uint64_t kept) {
 }
 
 }  // namespace
+
+std::string WhyNotAConversionsJournal(std::uint64_t position) {
+  return "an entry for byte " + std::to_string(position) + " of " + common::kIndexFile +
+         " does not start at a record, so no conversion wrote it";
+}
+
+ForeignJournal FindForeignEntry(common::File& journal, std::uint64_t index_size) {
+  ForeignJournal found;
+  found.position = FirstForeignEntry(journal, index_size, &found.read_failed);
+  return found;
+}
 
 std::optional<std::uint64_t> JournalIndexSize(common::File& journal) {
   std::vector<unsigned char> entry(kLargestEntry);
@@ -263,13 +295,30 @@ common::Outcome RollBackJournal(common::FileSystem& fs, common::File& index,
   const common::Lookup found = fs.Find(kJournalFile);
   if (found.Unknown()) return common::Outcome::Unlisted();
   if (!found.Found()) return common::Outcome::Ok();
-  if (whose == JournalOf::kEarlierRun) {
+  const auto say_undoing = [&] {
+    if (whose != JournalOf::kEarlierRun) return;
     status.Write(std::string(kJournalFile) +
                  ": undoing the part of an interrupted conversion it holds\n");
-  }
+  };
   common::Opened journal = fs.OpenRead(kJournalFile);
-  if (journal.Unknown()) return common::Outcome::Unlisted();
-  if (!journal.file) return ReadError();
+  if (!journal.file) {
+    say_undoing();
+    return journal.Unknown() ? common::Outcome::Unlisted() : ReadError();
+  }
+  // A journal with an entry that no conversion writes is someone else's: it
+  // is not applied in part either.
+  const std::optional<std::uint64_t> index_size = index.Size();
+  bool read_failed = false;
+  const std::optional<std::uint64_t> foreign =
+      index_size ? FirstForeignEntry(*journal.file, *index_size, &read_failed) : std::nullopt;
+  if (foreign) {
+    journal.file->Close();
+    status.Write(std::string(kJournalFile) + ": " + WhyNotAConversionsJournal(*foreign) +
+                 ": it is not idxconv's own, and is not applied; move it away after checking " +
+                 common::kIndexFile + "\n");
+    return common::Outcome::Failed();
+  }
+  say_undoing();
   JournalReader reader(*journal.file);
   const RollBackResult undone = reader.RollBackInto(index, buffer);
   journal.file->Close();

@@ -28,7 +28,9 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <optional>
 #include <span>
+#include <string>
 #include <vector>
 
 #include "common/board_layout.h"
@@ -95,7 +97,10 @@ enum class JournalOf { kEarlierRun, kThisRun };
 
 // Finds the journal, rolls its whole entries back into the index through
 // `buffer`, which holds at least one batch, syncs the index, removes the
-// journal and syncs the directory. Bytes that are as the journal has them
+// journal and syncs the directory. A journal with an entry that no
+// conversion writes (see FindForeignEntry) is not applied at all: `status`
+// says so, and the outcome is failed with the index and the journal as they
+// were. Bytes that are as the journal has them
 // are not written, so that a roll-back after a write cut short by a
 // file-size limit stays within what that write reached. A record is put back
 // only where each of its six bytes is the saved one or the one that the
@@ -105,6 +110,19 @@ enum class JournalOf { kEarlierRun, kThisRun };
 common::Outcome RollBackJournal(common::FileSystem& fs, common::File& index,
                                 std::span<unsigned char> buffer, common::Console& status,
                                 JournalOf whose);
+
+// The first entry that counts in the journal of an index of `index_size`
+// bytes but that no conversion writes: one that does not start at a
+// record, so that its saved bytes would land elsewhere than in a record's
+// date and time.
+struct ForeignJournal {
+  std::optional<std::uint64_t> position;  // none: every entry is a conversion's
+  bool read_failed = false;
+};
+ForeignJournal FindForeignEntry(common::File& journal, std::uint64_t index_size);
+// Why such a journal is no conversion's: "an entry for byte 60 of ZIBBA.IDX
+// does not start at a record, so no conversion wrote it".
+std::string WhyNotAConversionsJournal(std::uint64_t position);
 
 // The length of the index that the journal's first whole entry belongs to;
 // none when it holds no whole entry or cannot be read.

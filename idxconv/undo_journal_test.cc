@@ -204,5 +204,34 @@ TEST(UndoJournalTest, EntriesCountOnlyAsTheLayoutSays) {
   }
 }
 
+// An entry whose check value is right but which no conversion writes (it
+// starts off a record) makes the whole journal someone else's: nothing of
+// it is applied, the journal stays, and the run is told why.
+TEST(UndoJournalTest, AnEntryOffARecordIsNoConversionsAndNothingIsApplied) {
+  EntryFields off;
+  off.position = 60;
+  off.count = 1;
+  off.saved_records = 1;
+  const Bytes journal = Concat({Entry({}), Entry(off)});
+  MemFileSystem fs;
+  fs.Put("ZIBBA.IDX", Index(2, kConverted));
+  fs.Put("IDXCONV.JNL", journal);
+  common::Opened index = fs.OpenReadWrite("ZIBBA.IDX");
+  ASSERT_TRUE(index.file);
+  std::vector<unsigned char> buffer(kBatchBytes);
+  StringConsole status;
+  const common::Outcome outcome =
+      RollBackJournal(fs, *index.file, buffer, status, JournalOf::kEarlierRun);
+  index.file->Close();
+  EXPECT_TRUE(outcome.IsFailed());
+  EXPECT_EQ(outcome.ExitCode(), 1);
+  EXPECT_TRUE(fs.entries.at("ZIBBA.IDX").data == Index(2, kConverted));
+  EXPECT_TRUE(fs.entries.at("IDXCONV.JNL").data == journal);
+  EXPECT_EQ(status.text,
+            "IDXCONV.JNL: an entry for byte 60 of ZIBBA.IDX does not start at a record, so no "
+            "conversion wrote it: it is not idxconv's own, and is not applied; move it away after "
+            "checking ZIBBA.IDX\n");
+}
+
 }  // namespace
 }  // namespace idxconv

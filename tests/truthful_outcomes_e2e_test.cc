@@ -371,6 +371,41 @@ std::vector<Case> Cases() {
                      f["ZIBBA.DAT"] = with_messages;
                    }});
 
+  // A journal whose entry, its check value right, saves bytes 60 to 65 of the
+  // index: no conversion writes such an entry, and none of it is applied.
+  std::vector<unsigned char> off_record = Journal();
+  off_record.resize(32 + 6 + 4);
+  common::EncodeFixed64(off_record.data() + 20, 60);
+  common::EncodeFixed32(off_record.data() + 28, 1);
+  common::EncodeFixed32(off_record.data() + 38, common::Crc32({off_record.data(), 38}));
+  const auto foreign_journal = [off_record](const TempDir& d) {
+    return Put(d, "IDXCONV.JNL", off_record);
+  };
+  cases.push_back({"idxconv: a journal with an entry off a record's start",
+                   IDXCONV_PROGRAM,
+                   {},
+                   foreign_journal,
+                   false,
+                   std::nullopt,
+                   1,
+                   kIdxconvBanner,
+                   "IDXCONV.JNL: an entry for byte 60 of ZIBBA.IDX does not start at a record, "
+                   "so no conversion wrote it: it is not idxconv's own, and is not applied; move "
+                   "it away after checking ZIBBA.IDX\n",
+                   [off_record](Files& f) { f["IDXCONV.JNL"] = off_record; }});
+  cases.push_back({"check: a journal with an entry off a record's start",
+                   VOK_CONFIG_PROGRAM,
+                   {"check"},
+                   foreign_journal,
+                   false,
+                   std::nullopt,
+                   1,
+                   "IDXCONV.JNL: error: an entry for byte 60 of ZIBBA.IDX does not start at a "
+                   "record, so no conversion wrote it: vok-idxconv does not apply it, and stops; "
+                   "move it away after checking ZIBBA.IDX\n",
+                   "",
+                   [off_record](Files& f) { f["IDXCONV.JNL"] = off_record; }});
+
   // What a stopped run left, where only part of it can be shown to be that
   // run's work: a stale note of the message base beside a board in use
   // ("Hello" in ZIBBA.DAT, no message in the index yet), and a ZIBBASYS.NEW

@@ -480,8 +480,17 @@ class BoardCheck {
       const common::Lookup index = fs_.Find(common::kIndexFile);
       if (index.Unknown()) return Outcome::Unlisted();
       if (index.Found()) {
-        findings_.Add(journal.Entry(), 0, Severity::kWarning,
-                      "an interrupted conversion; run vok-idxconv to finish it");
+        const std::optional<std::uint64_t> foreign = ForeignEntry(journal.Entry());
+        if (foreign) {
+          findings_.Add(journal.Entry(), 0, Severity::kError,
+                        idxconv::WhyNotAConversionsJournal(*foreign) +
+                            ": vok-idxconv does not apply it, and stops; move it away after "
+                            "checking " +
+                            index.Entry());
+        } else {
+          findings_.Add(journal.Entry(), 0, Severity::kWarning,
+                        "an interrupted conversion; run vok-idxconv to finish it");
+        }
       } else {
         const std::optional<std::string> of = JournalIndexSize(journal.Entry());
         if (!of) return Outcome::Unlisted();
@@ -579,6 +588,21 @@ class BoardCheck {
     findings_.Add(name, 0, Severity::kError,
                   "vok-setup must remove it, and this user may not change the directory; give "
                   "the user write permission to the directory");
+  }
+
+  // Where the journal holds an entry that no conversion writes, as idxconv
+  // judges it against the index there; none when it holds none or either
+  // cannot be read (idxconv then says so).
+  std::optional<std::uint64_t> ForeignEntry(const std::string& journal) {
+    common::Opened index = fs_.OpenRead(common::kIndexFile);
+    const std::optional<std::uint64_t> size =
+        index.file ? index.file->Size() : std::optional<std::uint64_t>{};
+    if (index.file) index.file->Close();
+    common::Opened opened = fs_.OpenRead(journal);
+    if (!size || !opened.file) return std::nullopt;
+    const idxconv::ForeignJournal found = idxconv::FindForeignEntry(*opened.file, *size);
+    opened.file->Close();
+    return found.position;
   }
 
   // " of 6000 bytes": the length of the index the journal belongs to, when it
