@@ -237,7 +237,7 @@ Outcome Conversion::End(Outcome outcome) {
   if (!closed) return WriteError();
   if (trailing_ > 0) {
     context_.out.Write("Ignoring " + std::to_string(trailing_) +
-                       " bytes after the last whole record\r\n");
+                       (trailing_ == 1 ? " byte" : " bytes") + " after the last whole record\r\n");
   }
   return outcome;
 }

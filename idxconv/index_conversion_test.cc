@@ -132,7 +132,12 @@ TEST(IndexRunTest, ConvertsAndListsTwoBatchesInOneGroup) {
 }
 
 TEST(IndexRunTest, TrailingPieces) {
-  for (const std::size_t piece : {0u, 1u, 119u}) {
+  const std::pair<std::size_t, std::string> pieces[] = {
+      {0, ""},
+      {1, "Ignoring 1 byte after the last whole record\r\n"},
+      {119, "Ignoring 119 bytes after the last whole record\r\n"},
+  };
+  for (const auto& [piece, said] : pieces) {
     SCOPED_TRACE(piece);
     MemFileSystem fs;
     std::vector<unsigned char> index = MixedIndex(2);
@@ -140,11 +145,7 @@ TEST(IndexRunTest, TrailingPieces) {
     fs.Put("zibba.idx", index);
     StringConsole console;
     EXPECT_EQ(idxconv::Run(fs, console), 0);
-    std::string expected = kBanner + "01-25-88 14:05\r\n01-25-88 14:05\r\n";
-    if (piece > 0) {
-      expected += "Ignoring " + std::to_string(piece) + " bytes after the last whole record\r\n";
-    }
-    EXPECT_EQ(console.text, expected);
+    EXPECT_EQ(console.text, kBanner + "01-25-88 14:05\r\n01-25-88 14:05\r\n" + said);
     const std::vector<unsigned char>& after = fs.entries["zibba.idx"].data;
     ASSERT_EQ(after.size(), index.size());
     EXPECT_TRUE(

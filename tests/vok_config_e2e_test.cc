@@ -252,6 +252,16 @@ TEST(VokConfigEndToEnd, ListIsIdxconvsListingWithoutConverting) {
   EXPECT_EQ(banner + list.output + ignoring, conversion.output);
   // Over the converted index the listing is the same.
   EXPECT_EQ(RunConfig(dir, {"list"}).output, list.output);
+
+  // One of each is said in the singular.
+  std::vector<unsigned char> one(index.begin(), index.begin() + 120);
+  one.push_back(9);
+  dir.Write("zibba.idx", one);
+  EXPECT_EQ(RunConfig(dir, {"list"}).error_output,
+            "zibba.idx: 1 record, 1 in the 2a layout and 0 in the 2b layout\n"
+            "zibba.idx: 1 byte after the last whole record, which vok-idxconv leaves alone\n");
+  EXPECT_EQ(RunProgram(IDXCONV_PROGRAM, dir.Path()).output,
+            banner + "01-25-88 14:00\r\nIgnoring 1 byte after the last whole record\r\n");
 }
 
 }  // namespace

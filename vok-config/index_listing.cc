@@ -10,6 +10,7 @@
 #include "idxconv/index_records.h"
 #include "vok-config/board_files.h"
 #include "vok-config/config_run.h"
+#include "vok-config/findings.h"
 
 namespace vok_config {
 
@@ -42,12 +43,14 @@ common::Outcome ListIndex(const common::RunContext& context) {
     context.out.Write(listing);
     if (!read.at_end) continue;
     index.file->Close();
-    context.status.Write(index.name + ": " + std::to_string(old_layout + new_layout) +
-                         " records, " + std::to_string(old_layout) + " in the 2a layout and " +
-                         std::to_string(new_layout) + " in the 2b layout\n");
+    const std::uint64_t records = old_layout + new_layout;
+    context.status.Write(index.name + ": " + std::to_string(records) +
+                         (records == 1 ? " record, " : " records, ") + std::to_string(old_layout) +
+                         " in the 2a layout and " + std::to_string(new_layout) +
+                         " in the 2b layout\n");
     if (read.trailing > 0) {
-      context.status.Write(index.name + ": " + std::to_string(read.trailing) +
-                           " bytes after the last whole record, which vok-idxconv leaves alone\n");
+      context.status.Write(index.name + ": " + Bytes(read.trailing) +
+                           " after the last whole record, which vok-idxconv leaves alone\n");
     }
     return common::Outcome::Ok();
   }
