@@ -23,4 +23,10 @@ void AppendSeparated(std::string& list, std::string_view item, std::string_view 
   list += item;
 }
 
+std::string NotAFile(EntryKind kind) {
+  return kind == EntryKind::kDirectory ? "a directory, not a file"
+                                       : "not a regular file (a FIFO, a device, a socket "
+                                         "or a link to nothing)";
+}
+
 }  // namespace common

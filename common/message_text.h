@@ -5,6 +5,8 @@
 #include <string>
 #include <string_view>
 
+#include "common/file_system.h"
+
 namespace common {
 
 // "\"text\"": the text as it is, between double quotes.
@@ -17,5 +19,9 @@ std::string Hex(unsigned char c);
 void AppendWithAnd(std::string& list, std::string_view item);
 // The same with another word between the items: "A; B".
 void AppendSeparated(std::string& list, std::string_view item, std::string_view between);
+
+// What an entry that is no regular file is: "a directory, not a file", or
+// "not a regular file (a FIFO, a device, a socket or a link to nothing)".
+std::string NotAFile(EntryKind kind);
 
 }  // namespace common

@@ -51,6 +51,7 @@ class SetupRun {
     if (outcome.IsOk()) outcome = Compile();
     if (outcome.IsOk()) outcome = WriteSystemFile();
     if (outcome.IsOk()) outcome = MakeDataFiles();
+    if (outcome.IsOk() && stuck_) outcome = Outcome::Failed();
     return End(outcome);
   }
 
@@ -76,9 +77,15 @@ class SetupRun {
   // The caller file "ZIBBA.CLR" when it is missing.
   Outcome MakeCallerFile();
   // Where a data file's step ends before it makes anything: interrupted, the
-  // directory unlisted, or the file `name` there (then `already` is said and
-  // the step is done). None when the step is to make its files.
-  std::optional<Outcome> NothingToMake(std::string_view name, const char* already);
+  // directory unlisted, or the step's first file there (then `already` is
+  // said, and the step is done, or failed where a file of the step is no
+  // regular file: the board has none to use). None when the step is to make
+  // its files.
+  std::optional<Outcome> NothingToMake(Step step, const char* already);
+  // The note of the step cannot be written where an entry that is no
+  // writable file holds its name: no file is made unprotected by it. Failed
+  // then, that said on standard error.
+  Outcome NoteCanBeWritten();
   // Creates the data file at the size the record asks for, filled with its
   // byte, and syncs it. kNew: only where no file of the name is. `made` is
   // false when it could not be made ("Creation error!"); failed when it is
@@ -105,6 +112,8 @@ class SetupRun {
   StepNote note_;
   // The files that the step in hand has made so far.
   std::vector<std::string> made_;
+  // The clean-up could not remove what a killed run left.
+  bool stuck_ = false;
 };
 
 Outcome SetupRun::Recover() {
@@ -120,6 +129,9 @@ Outcome SetupRun::Recover() {
     if (!done.stuck.empty()) line += "; " + done.stuck + " could not be removed";
     status_.Write(line + "\n");
   }
+  // The run goes on, and ends failed: what it left is in the way of the
+  // board's file until someone removes it.
+  stuck_ = !done.stuck.empty();
   return done.outcome;
 }
 
@@ -189,22 +201,54 @@ Outcome SetupRun::MakeDataFiles() {
   return callers.IsOk() ? message_base : callers;
 }
 
-std::optional<Outcome> SetupRun::NothingToMake(std::string_view name, const char* already) {
+std::optional<Outcome> SetupRun::NothingToMake(Step step, const char* already) {
   if (Interrupted()) return Outcome::Interrupted();
-  const common::Lookup file = fs_.Find(name);
+  const common::Lookup file = fs_.Find(MarkOf(step).name);
   if (file.Unknown()) return Outcome::Unlisted();
   if (!file.Found()) return std::nullopt;
   console_.Write(already);
-  return Outcome::Ok();
+  Outcome outcome = Outcome::Ok();
+  for (const DataFile& data : kDataFiles) {
+    if (data.step != step) continue;
+    const common::Lookup entry = fs_.Find(data.name);
+    if (entry.Unknown()) return Outcome::Unlisted();
+    if (!entry.Found()) continue;
+    const common::EntryKind kind = fs_.Inspect(data.name).kind;
+    if (kind == common::EntryKind::kUnknown) return Outcome::Unlisted();
+    if (kind == common::EntryKind::kFile) continue;
+    status_.Write(entry.Entry() + " is " + common::NotAFile(kind) +
+                  ": the board cannot use it, and vok-setup makes no " + data.part +
+                  " while it is there; move it away\n");
+    outcome = Outcome::Failed();
+  }
+  return outcome;
+}
+
+Outcome SetupRun::NoteCanBeWritten() {
+  const common::Lookup note = fs_.Find(kNoteFile);
+  if (note.Unknown()) return Outcome::Unlisted();
+  if (!note.Found()) return Outcome::Ok();
+  const common::EntryFacts facts = fs_.Inspect(kNoteFile);
+  if (facts.kind == common::EntryKind::kUnknown) return Outcome::Unlisted();
+  if (facts.kind == common::EntryKind::kFile && facts.writable) return Outcome::Ok();
+  status_.Write(note.Entry() + " is " +
+                (facts.kind == common::EntryKind::kFile
+                     ? std::string("a file this user may not write")
+                     : common::NotAFile(facts.kind)) +
+                ": vok-setup writes its note of a step there before it makes the step's files, "
+                "and makes none without it; move " +
+                note.Entry() + " away\n");
+  return Outcome::Failed();
 }
 
 Outcome SetupRun::MakeMessageBase() {
   if (std::optional<Outcome> done =
-          NothingToMake(common::kIndexFile, "A message base already exists\r\n")) {
+          NothingToMake(Step::kMessageBase, "A message base already exists\r\n")) {
     return *done;
   }
   Outcome journal = RemoveJournalOfTheOldIndex();
   if (!journal.IsOk()) return journal;
+  if (Outcome noted = NoteCanBeWritten(); !noted.IsOk()) return noted;
   // A message data file that is there is made anew: the note says so, so
   // that the next run knows its bytes were to go.
   const common::Lookup data_there = fs_.Find(kMessageData.name);
@@ -265,9 +309,10 @@ Outcome SetupRun::RemoveJournalOfTheOldIndex() {
 
 Outcome SetupRun::MakeCallerFile() {
   if (std::optional<Outcome> done =
-          NothingToMake(common::kCallerFile, "A caller file already exists\r\n")) {
+          NothingToMake(Step::kCallerFile, "A caller file already exists\r\n")) {
     return *done;
   }
+  if (Outcome noted = NoteCanBeWritten(); !noted.IsOk()) return noted;
   note_.Begin(Step::kCallerFile);
   bool made = false;
   Outcome outcome = Preallocate(kCallerData, common::CreateMode::kNew, &made);

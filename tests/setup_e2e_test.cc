@@ -439,8 +439,16 @@ TEST(SetupEndToEnd, UnopenableIndexCountsAsPresent) {
   testing_support::MakeDirectory(dir.Join("ZIBBA.IDX"));
   ASSERT_TRUE(testing_support::MakeSymlink("missing-target", dir.Join("zibba.clr")));
   const RunResult result = RunSetup(dir);
-  EXPECT_EQ(result.exit_code, 0);
+  // Nothing is made over them, and the run fails: the board has no index or
+  // caller file that it can use.
+  EXPECT_EQ(result.exit_code, 1);
   EXPECT_EQ(result.output, kBanner + kMaking + kNoStartup + kExisting);
+  EXPECT_EQ(result.error_output,
+            "ZIBBA.IDX is a directory, not a file: the board cannot use it, and vok-setup makes "
+            "no message base while it is there; move it away\n"
+            "zibba.clr is not a regular file (a FIFO, a device, a socket or a link to nothing): "
+            "the board cannot use it, and vok-setup makes no caller file while it is there; move "
+            "it away\n");
   EXPECT_EQ(dir.Names(), (std::vector<std::string>{"ZIBBA.IDX", "ZIBBA.SYS", "zibba.clr"}));
 }
 

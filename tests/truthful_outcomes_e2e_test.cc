@@ -406,6 +406,39 @@ std::vector<Case> Cases() {
                    "",
                    [off_record](Files& f) { f["IDXCONV.JNL"] = off_record; }});
 
+  // A SETUP.NEW that the note of a step cannot be written over: no data
+  // file is made unprotected by it.
+  const auto note_in_the_way = [](const TempDir& d) {
+    fs::remove(d.Join("ZIBBA.CLR"));
+    return Directory(d, "SETUP.NEW");
+  };
+  cases.push_back({"setup: a directory named SETUP.NEW, the caller file missing",
+                   SETUP_PROGRAM,
+                   {},
+                   note_in_the_way,
+                   false,
+                   std::nullopt,
+                   1,
+                   kBanner + "A message base already exists\r\n",
+                   "finishing what an earlier run left unfinished\n"
+                   "SETUP.NEW is a directory, not a file: vok-setup writes its note of a step "
+                   "there before it makes the step's files, and makes none without it; move "
+                   "SETUP.NEW away\n",
+                   [](Files& f) { f.erase("ZIBBA.CLR"); }});
+  cases.push_back({"check: a directory named SETUP.NEW, the caller file missing",
+                   VOK_CONFIG_PROGRAM,
+                   {"check"},
+                   note_in_the_way,
+                   false,
+                   std::nullopt,
+                   1,
+                   "ZIBBA.CLR: note: missing; vok-setup will make it (2800 bytes)\n"
+                   "SETUP.NEW: error: a directory, not a file: vok-setup writes its note of a "
+                   "step under this name before it makes the step's files, and makes none while "
+                   "it is there; move it away\n",
+                   "",
+                   [](Files& f) { f.erase("ZIBBA.CLR"); }});
+
   // What a stopped run left, where only part of it can be shown to be that
   // run's work: a stale note of the message base beside a board in use
   // ("Hello" in ZIBBA.DAT, no message in the index yet), and a ZIBBASYS.NEW

@@ -503,6 +503,9 @@ class BoardCheck {
       }
     }
     if (note_.presence == common::Presence::kFound) {
+      const common::EntryKind kind = fs_.Inspect(setup::kNoteFile).kind;
+      if (kind == common::EntryKind::kUnknown) return Outcome::Unlisted();
+      if (kind != common::EntryKind::kFile) return CheckNoteInTheWay(kind);
       const std::optional<setup::Step> step = note_.step;
       const bool kept = step && noted_.what != setup::NotedFile::kAbsent &&
                         noted_.what != setup::NotedFile::kUnfinished;
@@ -564,6 +567,27 @@ class BoardCheck {
                         "vok-setup did not make it, since " + setup::WhyNotSetupsOwn(sys.what), "",
                         system_file_present);
         break;
+    }
+    return Outcome::Ok();
+  }
+
+  // A SETUP.NEW that is no file, which setup cannot remove nor write its note
+  // over: in the way of every step that setup is to make.
+  Outcome CheckNoteInTheWay(common::EntryKind kind) {
+    bool makes = false;
+    for (const setup::Step step : setup::kSteps) {
+      const common::Lookup first = fs_.Find(setup::MarkOf(step).name);
+      if (first.Unknown()) return Outcome::Unlisted();
+      makes = makes || !first.Found();
+    }
+    if (makes) {
+      findings_.Add(note_.entry, 0, Severity::kError,
+                    NotAFile(kind) +
+                        ": vok-setup writes its note of a step under this name before it makes "
+                        "the step's files, and makes none while it is there; move it away");
+    } else {
+      findings_.Add(note_.entry, 0, Severity::kWarning,
+                    NotAFile(kind) + ", which vok-setup did not make; it leaves it alone");
     }
     return Outcome::Ok();
   }

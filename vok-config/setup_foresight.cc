@@ -50,10 +50,4 @@ void SetupForesight::Judge(Findings& findings) const {
   }
 }
 
-std::string NotAFile(common::EntryKind kind) {
-  return kind == common::EntryKind::kDirectory ? "a directory, not a file"
-                                               : "not a regular file (a FIFO, a device, a socket "
-                                                 "or a link to nothing)";
-}
-
 }  // namespace vok_config

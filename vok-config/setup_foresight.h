@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "common/file_system.h"
+#include "common/message_text.h"
 #include "vok-config/findings.h"
 
 namespace vok_config {
@@ -44,7 +45,7 @@ class SetupForesight {
   std::vector<Write> writes_;
 };
 
-// How a finding names an entry that is not a regular file.
-std::string NotAFile(common::EntryKind kind);
+// How a finding names an entry that is not a regular file, as setup does.
+using common::NotAFile;
 
 }  // namespace vok_config
