@@ -181,7 +181,8 @@ class FileSystem {
 
 // Makes `path` the current directory of the process. Returns "" when it did,
 // or why it cannot: "no such directory", "not a directory", "permission
-// denied", or the system's error number.
+// denied", "too many levels of symbolic links", "name too long",
+// "input/output error", or the system's error number.
 std::string ChangeDirectory(const std::string& path);
 
 // True when the two names are equal with ASCII letters compared without

@@ -272,6 +272,12 @@ std::string ChangeDirectory(const std::string& path) {
     case EACCES:
     case EPERM:
       return "permission denied";
+    case ELOOP:
+      return "too many levels of symbolic links";
+    case ENAMETOOLONG:
+      return "name too long";
+    case EIO:
+      return "input/output error";
     default:
       return "error " + std::to_string(errno);
   }

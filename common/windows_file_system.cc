@@ -214,6 +214,8 @@ std::string ChangeDirectory(const std::string& path) {
       return "not a directory";
     case ERROR_ACCESS_DENIED:
       return "permission denied";
+    case ERROR_FILENAME_EXCED_RANGE:
+      return "name too long";
     default:
       return "error " + std::to_string(error);
   }

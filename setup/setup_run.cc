@@ -60,6 +60,9 @@ class SetupRun {
   Outcome Recover();
   // Opens or makes the system file and takes over the carried words.
   Outcome OpenSystemFile();
+  // Says on standard error why the system file `entry` that is there could
+  // not be opened for reading and writing.
+  void SayWhyNotOpened(const std::string& entry);
   // The record from the carried words, the defaults and the startup file.
   Outcome Compile();
   // Writes the record at the start of the system file and closes it.
@@ -143,7 +146,10 @@ Outcome SetupRun::OpenSystemFile() {
                    "\" doesn't exist, making a new one\r\n");
     const common::Lookup there = fs_.Find(common::kSystemFile);
     if (there.Unknown()) return Outcome::Unlisted();
-    // A file that exists but cannot be opened is never emptied or replaced.
+    // A file that exists but cannot be opened is never emptied or replaced;
+    // standard output says what the board's own program says, standard
+    // error what is there.
+    if (there.Found()) SayWhyNotOpened(there.Entry());
     Outcome made = there.Found() ? Outcome::Failed() : new_system_file_.Create();
     if (made.IsUnlisted()) return made;
     if (!made.IsOk()) return Outcome::Failed(" * Can't create it!\r\n");
@@ -158,6 +164,19 @@ Outcome SetupRun::OpenSystemFile() {
   }
   settings_.record = RecordFromFile(image.data(), read.count);
   return Outcome::Ok();
+}
+
+void SetupRun::SayWhyNotOpened(const std::string& entry) {
+  const common::EntryFacts facts = fs_.Inspect(entry);
+  std::string why;
+  if (facts.kind != common::EntryKind::kFile) {
+    why = "is " + common::NotAFile(facts.kind);
+  } else if (!facts.writable) {
+    why = "is there, and this user may not write it";
+  } else {
+    why = "is there, and cannot be opened for reading and writing";
+  }
+  status_.Write(entry + " " + why + ": vok-setup leaves it as it is\n");
 }
 
 Outcome SetupRun::Compile() {

@@ -205,7 +205,8 @@ std::vector<OddCase> Cases() {
        0,
        1,
        kBanner + " * File \"ZIBBA.SYS\" doesn't exist, making a new one\r\n * Can't create it!\r\n",
-       "",
+       "ZIBBA.SYS is not a regular file (a FIFO, a device, a socket or a link to nothing): "
+       "vok-setup leaves it as it is\n",
        {}},
       {"setup: ZIBBA.SYS is a link to /dev/null",
        SETUP_PROGRAM,
@@ -216,7 +217,8 @@ std::vector<OddCase> Cases() {
        0,
        1,
        kBanner + " * File \"ZIBBA.SYS\" doesn't exist, making a new one\r\n * Can't create it!\r\n",
-       "",
+       "ZIBBA.SYS is not a regular file (a FIFO, a device, a socket or a link to nothing): "
+       "vok-setup leaves it as it is\n",
        {}},
       {"check: ZIBBA.SYS is a FIFO",
        VOK_CONFIG_PROGRAM,

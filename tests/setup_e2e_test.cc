@@ -250,6 +250,35 @@ TEST(CommandLineEndToEnd, HelpAndVersion) {
   }
 }
 
+// A directory that cannot be entered is refused with the reason in words.
+TEST(CommandLineEndToEnd, DirectoriesThatCannotBeEnteredSayWhy) {
+  SKIP_WHERE_UNSUPPORTED(testing_support::PosixOnly("symbolic links and long names"));
+  TempDir dir;
+  ASSERT_TRUE(testing_support::MakeSymlink("loop", dir.Join("loop")));
+  const std::string long_name(300, 'd');
+  const std::pair<std::string, std::string> cases[] = {
+      {"loop", "too many levels of symbolic links"},
+      {long_name, "name too long"},
+  };
+  for (const auto& [program, name] :
+       {std::pair<const char*, std::string>{SETUP_PROGRAM, "vok-setup"},
+        {IDXCONV_PROGRAM, "vok-idxconv"},
+        {VOK_CONFIG_PROGRAM, "vok-config"}}) {
+    for (const auto& [directory, why] : cases) {
+      SCOPED_TRACE(name + " " + why);
+      RunOptions options;
+      options.args = {"-C", directory};
+      if (name == "vok-config") options.args.push_back("check");
+      const RunResult result = RunProgram(program, dir.Path(), options);
+      EXPECT_EQ(result.exit_code, 2);
+      EXPECT_EQ(result.output, "");
+      EXPECT_EQ(result.error_output,
+                name + ": cannot enter the directory " + directory + ": " + why + "\n");
+    }
+  }
+  EXPECT_EQ(dir.Names(), std::vector<std::string>{"loop"});
+}
+
 // A directory that the user may not enter is refused with that reason.
 TEST(CommandLineEndToEnd, DirectoryWithoutPermission) {
   SKIP_WHERE_UNSUPPORTED(testing_support::PosixOnly("directories without permission"));

@@ -406,6 +406,24 @@ std::vector<Case> Cases() {
                    "",
                    [off_record](Files& f) { f["IDXCONV.JNL"] = off_record; }});
 
+  // A ZIBBA.SYS that is there but cannot be opened: standard output says what
+  // the board's own program says, standard error what is there.
+  cases.push_back({"setup: a ZIBBA.SYS that the user may not write",
+                   SETUP_PROGRAM,
+                   {},
+                   [](const TempDir& d) {
+                     testing_support::MakeReadOnly(d.Join("ZIBBA.SYS"));
+                     return std::string();
+                   },
+                   true,
+                   std::nullopt,
+                   1,
+                   kBanner + " * File \"ZIBBA.SYS\" doesn't exist, making a new one\r\n"
+                             " * Can't create it!\r\n",
+                   "ZIBBA.SYS is there, and this user may not write it: vok-setup leaves it as it "
+                   "is\n",
+                   [](Files&) {}});
+
   // A SETUP.NEW that the note of a step cannot be written over: no data
   // file is made unprotected by it.
   const auto note_in_the_way = [](const TempDir& d) {
