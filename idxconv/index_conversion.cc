@@ -126,6 +126,11 @@ Outcome Conversion::JournalBatches(std::uint64_t start, std::size_t whole, std::
                                    bool* at_end) {
   Outcome begun = journal_->BeginGroup();
   if (begun.IsUnlisted()) return begun;
+  if (!begun.IsOk() && !journal_->Made()) {
+    // No record was written before the journal that protects it.
+    context_.status.Write(std::string(kJournalFile) + " cannot be made, so nothing is converted: " +
+                          common::kIndexFile + " is as it was\n");
+  }
   if (!begun.IsOk() || !journal_->Add(start, batch_->records, whole / common::kIndexRecordSize)) {
     return WriteError();
   }

@@ -8,6 +8,7 @@
 #include "common/board_layout.h"
 #include "common/coding.h"
 #include "common/crc32.h"
+#include "common/message_text.h"
 #include "idxconv/index_records.h"
 
 namespace idxconv {
@@ -295,6 +296,15 @@ common::Outcome RollBackJournal(common::FileSystem& fs, common::File& index,
   const common::Lookup found = fs.Find(kJournalFile);
   if (found.Unknown()) return common::Outcome::Unlisted();
   if (!found.Found()) return common::Outcome::Ok();
+  // Anything else than a file of that name is no journal, and is left alone.
+  const common::EntryKind kind = fs.Inspect(kJournalFile).kind;
+  if (kind == common::EntryKind::kUnknown) return common::Outcome::Unlisted();
+  if (kind != common::EntryKind::kFile) {
+    status.Write(found.Entry() + " is " + common::NotAFile(kind) +
+                 ": no journal of idxconv's, and nothing is converted while it is there; move "
+                 "it away\n");
+    return common::Outcome::Failed();
+  }
   const auto say_undoing = [&] {
     if (whose != JournalOf::kEarlierRun) return;
     status.Write(std::string(kJournalFile) +

@@ -62,6 +62,8 @@ class JournalWriter {
   // when the journal cannot be made (unlisted when the directory cannot be
   // listed) or positioned, or the index holds writes not yet synced.
   common::Outcome BeginGroup();
+  // True once the journal file is made.
+  bool Made() const { return file_ != nullptr; }
   // Adds the entry of the `count` records at `records`, which lie at
   // `position` of the index, as they are before their conversion.
   bool Add(std::uint64_t position, const unsigned char* records, std::size_t count);

@@ -406,6 +406,69 @@ std::vector<Case> Cases() {
                    "",
                    [off_record](Files& f) { f["IDXCONV.JNL"] = off_record; }});
 
+  // A journal's name held by a directory: no journal, and nothing is done
+  // around it.
+  const auto journal_directory = [](const TempDir& d) {
+    d.Write("ZIBBA.IDX", Index(k2a, k2a));
+    return Directory(d, "IDXCONV.JNL");
+  };
+  cases.push_back({"idxconv: a directory named IDXCONV.JNL",
+                   IDXCONV_PROGRAM,
+                   {},
+                   journal_directory,
+                   false,
+                   std::nullopt,
+                   1,
+                   kIdxconvBanner,
+                   "IDXCONV.JNL is a directory, not a file: no journal of idxconv's, and nothing "
+                   "is converted while it is there; move it away\n",
+                   [](Files& f) { f["ZIBBA.IDX"] = Index(k2a, k2a); }});
+  cases.push_back({"check: a directory named IDXCONV.JNL",
+                   VOK_CONFIG_PROGRAM,
+                   {"check"},
+                   journal_directory,
+                   false,
+                   std::nullopt,
+                   1,
+                   "ZIBBA.IDX: warning: 2 records are still in the 2a layout; run vok-idxconv\n"
+                   "IDXCONV.JNL: error: a directory, not a file: no journal of vok-idxconv's, "
+                   "which converts nothing while it is there; move it away\n",
+                   "",
+                   [](Files& f) { f["ZIBBA.IDX"] = Index(k2a, k2a); }});
+  cases.push_back({"check: a directory named IDXCONV.JNL, and no index",
+                   VOK_CONFIG_PROGRAM,
+                   {"check"},
+                   [](const TempDir& d) {
+                     fs::remove(d.Join("ZIBBA.IDX"));
+                     return Directory(d, "IDXCONV.JNL");
+                   },
+                   false,
+                   std::nullopt,
+                   1,
+                   "ZIBBA.IDX: note: missing; vok-setup will make it (240 bytes)\n"
+                   "ZIBBA.DAT: warning: vok-setup will make it anew, all Ctrl-Z, since ZIBBA.IDX "
+                   "is missing\n"
+                   "IDXCONV.JNL: error: a directory, not a file: vok-setup cannot remove it, and "
+                   "makes no message base while it is there; move it away\n",
+                   "",
+                   [](Files& f) { f.erase("ZIBBA.IDX"); }});
+
+  // A conversion that cannot make its journal converts nothing, and says so.
+  cases.push_back({"idxconv: a directory where the journal cannot be made",
+                   IDXCONV_PROGRAM,
+                   {},
+                   [](const TempDir& d) {
+                     d.Write("ZIBBA.IDX", Index(k2a, k2a));
+                     fs::permissions(d.Path(), fs::perms::owner_write, fs::perm_options::remove);
+                     return std::string();
+                   },
+                   true,
+                   std::nullopt,
+                   1,
+                   kIdxconvBanner + "Write error!\r\n",
+                   "IDXCONV.JNL cannot be made, so nothing is converted: ZIBBA.IDX is as it was\n",
+                   [](Files& f) { f["ZIBBA.IDX"] = Index(k2a, k2a); }});
+
   // A ZIBBA.SYS that is there but cannot be opened: standard output says what
   // the board's own program says, standard error what is there.
   cases.push_back({"setup: a ZIBBA.SYS that the user may not write",

@@ -476,10 +476,23 @@ class BoardCheck {
   Outcome CheckWhatStoppedRunsLeft(bool system_file_present) {
     const common::Lookup journal = fs_.Find(idxconv::kJournalFile);
     if (journal.Unknown()) return Outcome::Unlisted();
+    const common::EntryKind journal_kind =
+        journal.Found() ? fs_.Inspect(idxconv::kJournalFile).kind : common::EntryKind::kAbsent;
+    if (journal_kind == common::EntryKind::kUnknown) return Outcome::Unlisted();
     if (journal.Found()) {
       const common::Lookup index = fs_.Find(common::kIndexFile);
       if (index.Unknown()) return Outcome::Unlisted();
-      if (index.Found()) {
+      if (journal_kind != common::EntryKind::kFile && index.Found()) {
+        findings_.Add(journal.Entry(), 0, Severity::kError,
+                      NotAFile(journal_kind) +
+                          ": no journal of vok-idxconv's, which converts nothing while it is "
+                          "there; move it away");
+      } else if (journal_kind == common::EntryKind::kDirectory) {
+        findings_.Add(journal.Entry(), 0, Severity::kError,
+                      NotAFile(journal_kind) +
+                          ": vok-setup cannot remove it, and makes no message base while it is "
+                          "there; move it away");
+      } else if (index.Found()) {
         const std::optional<std::uint64_t> foreign = ForeignEntry(journal.Entry());
         if (foreign) {
           findings_.Add(journal.Entry(), 0, Severity::kError,
@@ -505,46 +518,60 @@ class BoardCheck {
     if (note_.presence == common::Presence::kFound) {
       const common::EntryKind kind = fs_.Inspect(setup::kNoteFile).kind;
       if (kind == common::EntryKind::kUnknown) return Outcome::Unlisted();
-      if (kind != common::EntryKind::kFile) return CheckNoteInTheWay(kind);
-      const std::optional<setup::Step> step = note_.step;
-      const bool kept = step && noted_.what != setup::NotedFile::kAbsent &&
-                        noted_.what != setup::NotedFile::kUnfinished;
-      if (kept) {
-        // Setup removes only what that run can be shown to have made.
-        findings_.Add(note_.entry, 0, Severity::kWarning,
-                      noted_.other.empty()
-                          ? "names " + noted_.name + " as unfinished, but " +
-                                setup::WhyNotTheStepsOwn(noted_.what) +
-                                ", so it is not that run's work; vok-setup keeps " + noted_.name +
-                                " and removes this note"
-                          : "names " + noted_.name + " and " + noted_.other +
-                                " as unfinished, but " +
-                                setup::WhyNotTheStepsOwn(noted_.what, noted_.other) +
-                                ", so they are not that run's work; vok-setup keeps both and "
-                                "removes this note");
-      } else {
-        findings_.Add(note_.entry, 0, Severity::kNote,
-                      !step ? "left by a vok-setup run that was stopped; vok-setup will remove it"
-                            : "a vok-setup run left " + setup::FilesOf(*step) +
-                                  " unfinished; the next run makes " +
-                                  (setup::FileCountOf(*step) > 1 ? "them" : "it") + " anew");
-      }
-      CannotRemove(note_.entry);
-      // The noted file goes, and setup then finds its twin in its place.
-      if (step && !kept) {
-        const common::Lookup twins = fs_.Find(setup::MarkOf(*step).name);
-        if (twins.Unknown()) return Outcome::Unlisted();
-        if (twins.entries.size() > 1) {
-          findings_.Add(
-              note_.entry, 0, Severity::kError,
-              "vok-setup removes " + twins.entries[0] + ", then takes " + twins.entries[1] +
-                  " for it and " +
-                  (*step == setup::Step::kMessageBase ? "leaves the message base unfinished"
-                                                      : "leaves the caller file as it is") +
-                  "; move " + twins.entries[1] + " away first");
+      if (kind != common::EntryKind::kFile) {
+        if (const Outcome in_the_way = CheckNoteInTheWay(kind); !in_the_way.IsOk()) {
+          return in_the_way;
         }
+      } else if (const Outcome noted = CheckNote(); !noted.IsOk()) {
+        return noted;
       }
     }
+    return CheckNewSystemFile(system_file_present);
+  }
+
+  // A whole or partial note of a stopped setup run, and its step's files.
+  Outcome CheckNote() {
+    const std::optional<setup::Step> step = note_.step;
+    const bool kept = step && noted_.what != setup::NotedFile::kAbsent &&
+                      noted_.what != setup::NotedFile::kUnfinished;
+    if (kept) {
+      // Setup removes only what that run can be shown to have made.
+      findings_.Add(note_.entry, 0, Severity::kWarning,
+                    noted_.other.empty()
+                        ? "names " + noted_.name + " as unfinished, but " +
+                              setup::WhyNotTheStepsOwn(noted_.what) +
+                              ", so it is not that run's work; vok-setup keeps " + noted_.name +
+                              " and removes this note"
+                        : "names " + noted_.name + " and " + noted_.other + " as unfinished, but " +
+                              setup::WhyNotTheStepsOwn(noted_.what, noted_.other) +
+                              ", so they are not that run's work; vok-setup keeps both and "
+                              "removes this note");
+    } else {
+      findings_.Add(note_.entry, 0, Severity::kNote,
+                    !step ? "left by a vok-setup run that was stopped; vok-setup will remove it"
+                          : "a vok-setup run left " + setup::FilesOf(*step) +
+                                " unfinished; the next run makes " +
+                                (setup::FileCountOf(*step) > 1 ? "them" : "it") + " anew");
+    }
+    CannotRemove(note_.entry);
+    // The noted file goes, and setup then finds its twin in its place.
+    if (step && !kept) {
+      const common::Lookup twins = fs_.Find(setup::MarkOf(*step).name);
+      if (twins.Unknown()) return Outcome::Unlisted();
+      if (twins.entries.size() > 1) {
+        findings_.Add(note_.entry, 0, Severity::kError,
+                      "vok-setup removes " + twins.entries[0] + ", then takes " + twins.entries[1] +
+                          " for it and " +
+                          (*step == setup::Step::kMessageBase ? "leaves the message base unfinished"
+                                                              : "leaves the caller file as it is") +
+                          "; move " + twins.entries[1] + " away first");
+      }
+    }
+    return Outcome::Ok();
+  }
+
+  // A ZIBBASYS.NEW that a stopped setup run left, or another.
+  Outcome CheckNewSystemFile(bool system_file_present) {
     const setup::NewSystemFileFound sys = setup::ExamineNewSystemFile(fs_);
     switch (sys.what) {
       case setup::LeftSystemFile::kAbsent:
