@@ -520,6 +520,30 @@ std::vector<Case> Cases() {
                    "",
                    [](Files& f) { f.erase("ZIBBA.CLR"); }});
 
+  // A data file that this user may write but not read, its index missing:
+  // it may hold messages, and check never takes it for fill.
+  cases.push_back({"check: a data file that cannot be read, its index missing",
+                   VOK_CONFIG_PROGRAM,
+                   {"check"},
+                   [with_messages](const TempDir& d) {
+                     fs::remove(d.Join("ZIBBA.IDX"));
+                     d.Write("ZIBBA.DAT", with_messages);
+                     fs::permissions(d.Join("ZIBBA.DAT"), fs::perms::owner_write);
+                     return std::string();
+                   },
+                   true,
+                   std::nullopt,
+                   1,
+                   "ZIBBA.IDX: note: missing; vok-setup will make it (240 bytes)\n"
+                   "ZIBBA.DAT: error: cannot be read, so it may hold messages, which would be "
+                   "lost: vok-setup makes it anew, all Ctrl-Z, since ZIBBA.IDX is missing; put "
+                   "ZIBBA.IDX back from a backup; or move ZIBBA.DAT away to keep a copy\n",
+                   "",
+                   [with_messages](Files& f) {
+                     f.erase("ZIBBA.IDX");
+                     f["ZIBBA.DAT"] = with_messages;
+                   }});
+
   // What a stopped run left, where only part of it can be shown to be that
   // run's work: a stale note of the message base beside a board in use
   // ("Hello" in ZIBBA.DAT, no message in the index yet), and a ZIBBASYS.NEW

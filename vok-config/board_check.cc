@@ -410,11 +410,16 @@ class BoardCheck {
   // Setup makes a present data file anew, all Ctrl-Z, when the index is
   // missing: one that holds anything else holds messages that it loses.
   void CheckDataFileWithoutIndex(BoardFile& data, const std::string& index) {
-    const std::optional<bool> only_fill =
-        data.file ? OnlyCtrlZ(*data.file) : std::optional<bool>(true);
+    // A file that cannot be read may hold messages: it is never taken for
+    // fill.
+    const std::optional<bool> only_fill = data.file ? OnlyCtrlZ(*data.file) : std::nullopt;
     if (interrupted_) return;
     if (!only_fill) {
-      findings_.Add(data.name, 0, Severity::kError, "cannot be read");
+      findings_.Add(data.name, 0, Severity::kError,
+                    "cannot be read, so it may hold messages, which would be lost: vok-setup "
+                    "makes it anew, all Ctrl-Z, since " +
+                        index + " is missing; put " + index + " back from a backup; or move " +
+                        data.name + " away to keep a copy");
     } else if (*only_fill) {
       findings_.Add(data.name, 0, Severity::kWarning,
                     "vok-setup will make it anew, all Ctrl-Z, since " + index + " is missing");
