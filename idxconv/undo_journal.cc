@@ -296,6 +296,16 @@ common::Outcome RollBackJournal(common::FileSystem& fs, common::File& index,
   const common::Lookup found = fs.Find(kJournalFile);
   if (found.Unknown()) return common::Outcome::Unlisted();
   if (!found.Found()) return common::Outcome::Ok();
+  // Of names that differ only in case, none can be told to be the
+  // conversion's: nothing is done.
+  if (found.entries.size() > 1) {
+    for (std::size_t i = 1; i < found.entries.size(); ++i) {
+      status.Write(found.entries[i] + " differs from " + found.Entry() +
+                   " only in case: idxconv cannot tell which is its journal, and converts "
+                   "nothing while both are there; move the one that is not away\n");
+    }
+    return common::Outcome::Failed();
+  }
   // Anything else than a file of that name is no journal, and is left alone.
   const common::EntryKind kind = fs.Inspect(kJournalFile).kind;
   if (kind == common::EntryKind::kUnknown) return common::Outcome::Unlisted();

@@ -161,6 +161,7 @@ NewSystemFileFound ExamineNewSystemFile(common::FileSystem& fs) {
   if (entry.Unknown()) found.what = LeftSystemFile::kUnlisted;
   if (!entry.Found()) return found;
   found.entry = entry.Entry();
+  found.twins.assign(entry.entries.begin() + 1, entry.entries.end());
   found.kind = fs.Inspect(kNewSystemFile).kind;
   if (found.kind == common::EntryKind::kUnknown) {
     found.what = LeftSystemFile::kUnlisted;
@@ -204,8 +205,12 @@ Recovery RecoverFromKilledRun(common::FileSystem& fs) {
                  new_system_file.entry + " kept, since " + WhyNotSetupsOwn(new_system_file.what));
       break;
   }
+  for (const std::string& twin : new_system_file.twins) {
+    done.twins.emplace_back(twin, new_system_file.entry);
+  }
   if (!done.outcome.IsOk()) return done;
   const LeftNote note = ReadNote(fs);
+  for (const std::string& twin : note.twins) done.twins.emplace_back(twin, note.entry);
   if (note.presence == common::Presence::kAbsent) {
     if (done.found) fs.SyncDirectory();
     return done;

@@ -11,6 +11,8 @@
 #pragma once
 
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "common/file_system.h"
 #include "common/outcome.h"
@@ -67,7 +69,8 @@ enum class LeftSystemFile {
   kUnlisted,    // the directory could not be listed
 };
 struct NewSystemFileFound {
-  std::string entry;  // as it stands in the directory
+  std::string entry;               // as it stands in the directory
+  std::vector<std::string> twins;  // names that differ from it only in case: left alone
   LeftSystemFile what = LeftSystemFile::kAbsent;
   common::EntryKind kind = common::EntryKind::kAbsent;
 };
@@ -82,6 +85,9 @@ struct Recovery {
   std::string removed;  // the files removed, "A and B", or empty
   std::string stuck;    // a file that could not be removed, or empty
   std::string kept;     // the files kept and why: "ZIBBA.CLR kept, since ...", or empty
+  // Entries whose names differ only in case from the note's or the new
+  // system file's, each with the one it differs from: left alone.
+  std::vector<std::pair<std::string, std::string>> twins;
   // Unlisted when the directory could not be listed; then nothing more was
   // done.
   common::Outcome outcome = common::Outcome::Ok();

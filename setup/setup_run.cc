@@ -58,6 +58,11 @@ class SetupRun {
  private:
   // Reports and removes what a killed run left.
   Outcome Recover();
+  // Says on standard error that `twin`, whose name differs from `first`'s
+  // only in case, stays as it is.
+  void SayTwin(const std::string& twin, const std::string& first) {
+    status_.Write(twin + " differs from " + first + " only in case; vok-setup leaves it alone\n");
+  }
   // Opens or makes the system file and takes over the carried words.
   Outcome OpenSystemFile();
   // Says on standard error why the system file `entry` that is there could
@@ -132,6 +137,7 @@ Outcome SetupRun::Recover() {
     if (!done.stuck.empty()) line += "; " + done.stuck + " could not be removed";
     status_.Write(line + "\n");
   }
+  for (const auto& [twin, first] : done.twins) SayTwin(twin, first);
   // The run goes on, and ends failed: what it left is in the way of the
   // board's file until someone removes it.
   stuck_ = !done.stuck.empty();
@@ -312,6 +318,8 @@ Outcome SetupRun::RemoveJournalOfTheOldIndex() {
   const common::Lookup journal = fs_.Find(common::kJournalFile);
   if (journal.Unknown()) return Outcome::Unlisted();
   if (!journal.Found()) return Outcome::Ok();
+  for (std::size_t i = 1; i < journal.entries.size(); ++i)
+    SayTwin(journal.entries[i], journal.Entry());
   // Gone, and its removal on the disk, before the new index is made: the
   // journal of the old one is never taken for the new one's.
   Outcome removed = fs_.Remove(journal.Entry());

@@ -24,6 +24,7 @@ LeftNote ReadNote(common::FileSystem& fs) {
   left.presence = found.presence;
   if (!found.Found()) return left;
   left.entry = found.Entry();
+  left.twins.assign(found.entries.begin() + 1, found.entries.end());
   common::Opened note = fs.OpenRead(kNoteFile);
   if (note.Unknown()) left.presence = common::Presence::kUnknown;
   if (!note.file) return left;

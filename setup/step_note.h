@@ -12,6 +12,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "common/board_layout.h"
 #include "common/file_system.h"
@@ -35,6 +36,8 @@ struct LeftNote {
   std::string entry;          // found: the entry as it stands
   std::optional<Step> step;   // the step that the note names, when it is whole
   bool over_present = false;  // the step was making a file over one that was there
+  // Entries whose names differ from the note's only in case: left alone.
+  std::vector<std::string> twins;
 };
 LeftNote ReadNote(common::FileSystem& fs);
 

@@ -544,6 +544,63 @@ std::vector<Case> Cases() {
                      f["ZIBBA.DAT"] = with_messages;
                    }});
 
+  // Twins of what a stopped run leaves: the programs work on the first in
+  // byte order, and say that the other stays.
+  const auto new_file_twins = [](const TempDir& d) {
+    d.Write("ZIBBASYS.NEW", Filled(920, 0));
+    return Put(d, "zibbasys.new", Filled(920, 1));
+  };
+  cases.push_back({"setup: ZIBBASYS.NEW and zibbasys.new",
+                   SETUP_PROGRAM,
+                   {},
+                   new_file_twins,
+                   false,
+                   std::nullopt,
+                   0,
+                   kBanner + kBothExist,
+                   kFinishing +
+                       "ZIBBASYS.NEW removed\n"
+                       "zibbasys.new differs from ZIBBASYS.NEW only in case; vok-setup leaves it "
+                       "alone\n",
+                   [](Files& f) { f["zibbasys.new"] = Filled(920, 1); }});
+  cases.push_back({"check: ZIBBASYS.NEW and zibbasys.new",
+                   VOK_CONFIG_PROGRAM,
+                   {"check"},
+                   new_file_twins,
+                   false,
+                   std::nullopt,
+                   1,
+                   "ZIBBASYS.NEW: note: left by a vok-setup run that was stopped before ZIBBA.SYS "
+                   "was whole; vok-setup will remove it\n"
+                   "zibbasys.new: error: differs from ZIBBASYS.NEW only in case; the programs "
+                   "work on ZIBBASYS.NEW alone and cannot tell this one from their own; move the "
+                   "one that is not theirs away\n",
+                   "",
+                   [](Files& f) {
+                     f["ZIBBASYS.NEW"] = Filled(920, 0);
+                     f["zibbasys.new"] = Filled(920, 1);
+                   }});
+  cases.push_back({"idxconv: IDXCONV.JNL and idxconv.jnl",
+                   IDXCONV_PROGRAM,
+                   {},
+                   [](const TempDir& d) {
+                     d.Write("ZIBBA.IDX", Index(k2aConverted, k2aConverted));
+                     d.Write("IDXCONV.JNL", Journal());
+                     return Put(d, "idxconv.jnl", Journal());
+                   },
+                   false,
+                   std::nullopt,
+                   1,
+                   kIdxconvBanner,
+                   "idxconv.jnl differs from IDXCONV.JNL only in case: idxconv cannot tell which "
+                   "is its journal, and converts nothing while both are there; move the one that "
+                   "is not away\n",
+                   [](Files& f) {
+                     f["ZIBBA.IDX"] = Index(k2aConverted, k2aConverted);
+                     f["IDXCONV.JNL"] = Journal();
+                     f["idxconv.jnl"] = Journal();
+                   }});
+
   // What a stopped run left, where only part of it can be shown to be that
   // run's work: a stale note of the message base beside a board in use
   // ("Hello" in ZIBBA.DAT, no message in the index yet), and a ZIBBASYS.NEW

@@ -720,6 +720,19 @@ class BoardCheck {
                           twins.Entry() + " and leaves this one alone");
       }
     }
+    // What a stopped run leaves: a twin of it stays after the one that the
+    // programs use is gone, and is then taken for one of their own.
+    for (const char* name : {setup::kNoteFile, setup::kNewSystemFile, idxconv::kJournalFile}) {
+      const common::Lookup twins = fs_.Find(name);
+      if (twins.Unknown()) return Outcome::Unlisted();
+      for (std::size_t i = 1; i < twins.entries.size(); ++i) {
+        findings_.Add(twins.entries[i], 0, Severity::kError,
+                      "differs from " + twins.Entry() + " only in case; the programs work on " +
+                          twins.Entry() +
+                          " alone and cannot tell this one from their own; move the one that is "
+                          "not theirs away");
+      }
+    }
     return Outcome::Ok();
   }
 

@@ -603,7 +603,8 @@ void ExpectDryRunForetellsTheRun(MemFileSystem& fs) {
 // boards that setup made: the sizes up and down, texts changed, files
 // removed or cut, the system file gone; entries of another kind in the way,
 // files and a directory that the user may not write, a disk that fills,
-// twins beside a note of an unfinished step.
+// twins beside a note of an unfinished step; twins of the note, the journal
+// and the new system file, and a journal or a note that is a directory.
 TEST(BoardCheckTest, WhenCheckPassesSetupLeavesABoardThatPasses) {
   std::mt19937 random(2027);
   const auto pick = [&random](std::initializer_list<unsigned> values) {
@@ -658,6 +659,28 @@ TEST(BoardCheckTest, WhenCheckPassesSetupLeavesABoardThatPasses) {
         break;
       case 5:
         fs.Put("ZIBBASYS.NEW", "");
+        break;
+      default:
+        break;
+    }
+    switch (random() % 30) {
+      case 0:
+        fs.Put("SETUP.NEW", "setup is making ZIBBA.CLR\r\n");
+        fs.Put("setup.new", "x");
+        break;
+      case 1:
+        fs.Put("IDXCONV.JNL", std::vector<unsigned char>(48, 1));
+        fs.Put("idxconv.jnl", std::vector<unsigned char>(48, 2));
+        break;
+      case 2:
+        fs.entries["IDXCONV.JNL"].directory = true;
+        break;
+      case 3:
+        fs.Put("ZIBBASYS.NEW", std::vector<unsigned char>(pick({920, 921}), 0));
+        fs.Put("zibbasys.new", "");
+        break;
+      case 4:
+        fs.entries["SETUP.NEW"].directory = true;
         break;
       default:
         break;
