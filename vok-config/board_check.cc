@@ -524,10 +524,10 @@ class BoardCheck {
       const common::EntryKind kind = fs_.Inspect(setup::kNoteFile).kind;
       if (kind == common::EntryKind::kUnknown) return Outcome::Unlisted();
       if (kind != common::EntryKind::kFile) {
-        if (const Outcome in_the_way = CheckNoteInTheWay(kind); !in_the_way.IsOk()) {
+        if (Outcome in_the_way = CheckNoteInTheWay(kind); !in_the_way.IsOk()) {
           return in_the_way;
         }
-      } else if (const Outcome noted = CheckNote(); !noted.IsOk()) {
+      } else if (Outcome noted = CheckNote(); !noted.IsOk()) {
         return noted;
       }
     }
