@@ -53,6 +53,8 @@ struct DryRunFileSystem::State {
   // The bytes the disk can still take, when known, and its unit.
   std::optional<std::uint64_t> free;
   std::uint64_t block = 1;
+  // The largest file the run may write, when it is limited.
+  std::optional<std::uint64_t> size_limit;
 
   void Tell(const std::string& line) const { actions.Write("would " + line + "\n"); }
 };
@@ -179,7 +181,14 @@ class DryRunFile final : public File {
 
   IoResult Write(const unsigned char* buffer, std::size_t size) override {
     if (closed_ || made_ == Made::kNot) return {false, 0};
-    const std::size_t fits = Charge(size);
+    // Past a file-size limit nothing is written, as with SIGXFSZ ignored.
+    const std::optional<std::uint64_t>& limit = state_->size_limit;
+    const std::size_t allowed =
+        !limit ? size
+        : position_ >= *limit
+            ? 0
+            : static_cast<std::size_t>(std::min<std::uint64_t>(size, *limit - position_));
+    const std::size_t fits = Charge(allowed);
     node_->WriteAt(position_, buffer, fits);
     if (fits > 0) {
       written_from_ = std::min(written_from_, position_);
@@ -271,13 +280,15 @@ class DryRunFile final : public File {
 }  // namespace
 
 DryRunFileSystem::DryRunFileSystem(FileSystem& base, Console& actions)
-    : FileSystemWrapper(base), state_(std::make_shared<State>(State{actions, std::nullopt, 1})) {}
+    : FileSystemWrapper(base),
+      state_(std::make_shared<State>(State{actions, std::nullopt, 1, std::nullopt})) {}
 
 const DirectoryFacts& DryRunFileSystem::Below() {
   if (!below_) {
     below_ = Base().InspectDirectory();
     state_->free = below_->free_bytes;
     state_->block = std::max<std::uint64_t>(below_->block_size, 1);
+    state_->size_limit = below_->file_size_limit;
   }
   return *below_;
 }

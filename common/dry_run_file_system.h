@@ -13,7 +13,8 @@
 // A file's line comes when it is closed. The checks that the disk would make
 // are made from what the directory below offers: a name that is taken, an
 // entry that is no regular file or that this user may not write, a directory
-// that takes no new entries, and its free space. What the disk would do
+// that takes no new entries, its free space, and the run's file-size
+// limit. What the disk would do
 // later (fill up by others' files, fail a write or a sync) is not foreseen:
 // every sync here succeeds.
 //

@@ -112,6 +112,9 @@ struct DirectoryFacts {
   std::optional<std::uint64_t> free_bytes;
   // The unit in which a file takes up space there.
   std::uint64_t block_size = 1;
+  // The largest file this process may write (a file-size limit, ulimit -f);
+  // none when there is no limit.
+  std::optional<std::uint64_t> file_size_limit;
 };
 
 // What a look-up of a name answers: the entries found, that there is none,

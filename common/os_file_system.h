@@ -26,8 +26,8 @@ class OsFileSystem final : public FileSystem {
   // POSIX: stat(2) and faccessat(2) with the effective ids. Windows: the
   // entry's attributes.
   EntryFacts Inspect(std::string_view name) override;
-  // POSIX: faccessat(2) of the directory and statvfs(2). Windows:
-  // GetDiskFreeSpaceExA.
+  // POSIX: faccessat(2) of the directory, statvfs(2) and getrlimit(2)'s
+  // RLIMIT_FSIZE. Windows: GetDiskFreeSpaceExA, and no file-size limit.
   DirectoryFacts InspectDirectory() override;
   // POSIX: flock(2) on a descriptor of the directory. Windows: a named mutex
   // of the directory's full path. Either way the board gets no lock file.

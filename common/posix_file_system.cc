@@ -1,6 +1,7 @@
 #include <dirent.h>
 #include <fcntl.h>
 #include <sys/file.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/statvfs.h>
 #include <time.h>
@@ -258,6 +259,10 @@ DirectoryFacts OsFileSystem::InspectDirectory() {
   if (::statvfs(".", &disk) == 0 && disk.f_frsize > 0) {
     facts.free_bytes = std::uint64_t{disk.f_bavail} * disk.f_frsize;
     facts.block_size = disk.f_frsize;
+  }
+  struct rlimit limit;
+  if (::getrlimit(RLIMIT_FSIZE, &limit) == 0 && limit.rlim_cur != RLIM_INFINITY) {
+    facts.file_size_limit = static_cast<std::uint64_t>(limit.rlim_cur);
   }
   return facts;
 }

@@ -338,7 +338,9 @@ TEST(StartupFileTest, ReadFailurePartWayIsReported) {
     common::EntryFacts Inspect(std::string_view) override {
       return {common::EntryKind::kFile, true};
     }
-    common::DirectoryFacts InspectDirectory() override { return {true, std::nullopt, 1}; }
+    common::DirectoryFacts InspectDirectory() override {
+      return {true, std::nullopt, 1, std::nullopt};
+    }
     common::LockTry TryLockDirectory(common::LockMode) override {
       return {common::LockTry::kTaken, std::make_unique<common::HeldLock>()};
     }

@@ -38,6 +38,8 @@ struct PromiseCase {
   // Where check fails: what setup says of the failure it foresaw. Where it
   // passes: empty, and setup exits 0, and check passes after.
   std::string setup_failure;
+  // A file-size limit (ulimit -f) that check and setup run under.
+  std::optional<unsigned long> file_size_limit = std::nullopt;
 };
 
 std::string Fifo(const TempDir& dir, const char* name) {
@@ -152,6 +154,16 @@ std::vector<PromiseCase> Cases() {
        "ZIBBA.DAT: error: the disk has 61440 bytes free, and the files that vok-setup writes "
        "take 126976 up to this one (\"Disk full!\"); free 65536 bytes more on the disk first\n",
        "Disk full!"},
+      {"a new board under a file-size limit below the size of its message data",
+       [](const TempDir&) { return std::string(); }, false, 0, false, 1,
+       "ZIBBA.SYS: note: missing; vok-setup will make it\n"
+       "ZIBBA.IDX: note: missing; vok-setup will make it (6000 bytes)\n"
+       "ZIBBA.DAT: note: missing; vok-setup will make it (102400 bytes)\n"
+       "ZIBBA.CLR: note: missing; vok-setup will make it (14000 bytes)\n"
+       "ZIBBA.DAT: error: vok-setup writes 102400 bytes into it, and this run may write 51200 "
+       "bytes of a file at most (a file-size limit, ulimit -f) (\"Disk full!\"); raise the limit "
+       "first\n",
+       "Disk full!", 51200},
       {"escape sequences in the startup file",
        [](const TempDir& d) {
          d.Write("VOK.SET", "node 5\n\x1b[2J\x1b[31m\x07 1\n");
@@ -172,6 +184,8 @@ TEST(CheckPromiseEndToEnd, CheckForeseesWhatSetupDoes) {
       if (!disk->Mounted()) continue;  // no disk of its own to be had here
     }
     RunOptions options;
+    options.file_size_limit = c.file_size_limit;
+    if (!testing_support::Unsupported(options).empty()) continue;
     if (c.other_user) {
       options.user = testing_support::UnprivilegedUser();
       if (testing_support::RunningAsRoot() && !options.user) continue;  // no user to run as

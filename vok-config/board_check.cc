@@ -36,6 +36,10 @@ using setup::SystemRecord;
 using common::kStartupFile;
 
 constexpr std::size_t kIndexRecordSize = common::kIndexRecordSize;
+// What setup says where the record cannot be written whole.
+std::string CantWriteSystemFile() {
+  return std::string(" * Can't write \"") + common::kSystemFile + "\"!";
+}
 
 std::string Quoted(const setup::TextField& text) {
   return common::Quoted(common::ShownText(text.data()));
@@ -232,7 +236,8 @@ class BoardCheck {
       if (setup_goes_on) {
         findings_.Add(sys.entry.name, 0, Severity::kNote, "missing; vok-setup will make it");
       }
-      foresight_.Makes(sys.entry.name, setup::kRecordSize, " * Can't create it!");
+      foresight_.Makes(sys.entry.name, setup::kRecordSize, " * Can't create it!",
+                       CantWriteSystemFile());
     } else if (!sys_usable) {
       findings_.Add(sys.entry.name, 0, Severity::kError,
                     std::string(sys.entry.file ? "cannot be read" : "cannot be opened") +
@@ -269,6 +274,15 @@ class BoardCheck {
       if (lines.empty()) {
         findings_.Add(sys.entry.name, 0, Severity::kWarning,
                       "holds bytes that no setting names and vok-setup writes anew; run vok-setup");
+      }
+    }
+
+    if (sys.entry.present && sys_usable) {
+      const common::EntryFacts facts = fs_.Inspect(common::kSystemFile);
+      if (facts.kind == common::EntryKind::kUnknown) return Outcome::Unlisted();
+      // The record is written in place, whatever the file's length.
+      if (facts.writable) {
+        foresight_.Reaches(sys.entry.name, setup::kRecordSize, CantWriteSystemFile());
       }
     }
 

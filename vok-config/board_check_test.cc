@@ -604,7 +604,8 @@ void ExpectDryRunForetellsTheRun(MemFileSystem& fs) {
 // removed or cut, the system file gone; entries of another kind in the way,
 // files and a directory that the user may not write, a disk that fills,
 // twins beside a note of an unfinished step; twins of the note, the journal
-// and the new system file, and a journal or a note that is a directory.
+// and the new system file, a journal or a note that is a directory, and a
+// file-size limit.
 TEST(BoardCheckTest, WhenCheckPassesSetupLeavesABoardThatPasses) {
   std::mt19937 random(2027);
   const auto pick = [&random](std::initializer_list<unsigned> values) {
@@ -681,6 +682,9 @@ TEST(BoardCheckTest, WhenCheckPassesSetupLeavesABoardThatPasses) {
         break;
       case 4:
         fs.entries["SETUP.NEW"].directory = true;
+        break;
+      case 5:
+        fs.file_size_limit = pick({500, 920, 6000, 14000, 50000});
         break;
       default:
         break;

@@ -2,17 +2,41 @@
 
 namespace vok_config {
 
-void SetupForesight::Makes(const std::string& name, std::uint64_t bytes, const char* failure) {
-  writes_.push_back({name, bytes, 0, failure});
+void SetupForesight::Makes(const std::string& name, std::uint64_t bytes, const char* failure,
+                           const std::string& cut_short) {
+  writes_.push_back({name, bytes, 0, failure, true, cut_short});
+}
+
+void SetupForesight::Reaches(const std::string& name, std::uint64_t end,
+                             const std::string& cut_short) {
+  reaches_.push_back({name, end, cut_short});
 }
 
 void SetupForesight::Replaces(const std::string& name, std::uint64_t bytes,
                               std::uint64_t old_bytes) {
-  writes_.push_back({name, bytes, old_bytes, nullptr});
+  writes_.push_back({name, bytes, old_bytes, nullptr, true, "Disk full!"});
 }
 
 void SetupForesight::Grows(const std::string& name, std::uint64_t bytes) {
-  writes_.push_back({name, bytes, 0, nullptr});
+  writes_.push_back({name, bytes, 0, nullptr, false, "Disk full!"});
+}
+
+bool SetupForesight::JudgeSizeLimit(Findings& findings) const {
+  if (!directory_.file_size_limit) return false;
+  const std::uint64_t limit = *directory_.file_size_limit;
+  std::vector<Reach> ends = reaches_;
+  for (const Write& write : writes_) {
+    if (write.whole) ends.push_back({write.name, write.bytes, write.cut_short});
+  }
+  for (const Reach& end : ends) {
+    if (end.end <= limit) continue;
+    findings.Add(end.name, 0, Severity::kError,
+                 "vok-setup writes " + Bytes(end.end) + " into it, and this run may write " +
+                     Bytes(limit) + " of a file at most (a file-size limit, ulimit -f) (\"" +
+                     end.cut_short + "\"); raise the limit first");
+    return true;
+  }
+  return false;
 }
 
 // The space a file of `bytes` takes: whole blocks, and one more for what the
@@ -32,6 +56,9 @@ void SetupForesight::Judge(Findings& findings) const {
                        "\"); give the user write permission to the directory");
     }
   }
+  // A write that the limit cuts short ends setup's run of writes as a full
+  // disk does: the first such file is the one to name.
+  if (JudgeSizeLimit(findings)) return;
   if (!directory_.free_bytes) return;
   // Each file in the order setup writes them, as long as the disk holds them.
   std::uint64_t needed = 0;

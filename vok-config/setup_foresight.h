@@ -18,8 +18,13 @@ class SetupForesight {
   explicit SetupForesight(common::FileSystem& fs) : directory_(fs.InspectDirectory()) {}
 
   // Setup makes the file where no entry is; `failure` is what it says when
-  // it cannot (" * Can't create it!", "Creation error!").
-  void Makes(const std::string& name, std::uint64_t bytes, const char* failure);
+  // it cannot (" * Can't create it!", "Creation error!"), `cut_short` when
+  // the file cannot be written whole.
+  void Makes(const std::string& name, std::uint64_t bytes, const char* failure,
+             const std::string& cut_short = "Disk full!");
+  // Setup writes the present file in place up to `end`, taking no more of
+  // the disk; `cut_short` is what it says when the write is cut short.
+  void Reaches(const std::string& name, std::uint64_t end, const std::string& cut_short);
   // Setup writes the present file anew at `bytes`: the `old_bytes` it held
   // are given back first.
   void Replaces(const std::string& name, std::uint64_t bytes, std::uint64_t old_bytes);
@@ -27,7 +32,8 @@ class SetupForesight {
   void Grows(const std::string& name, std::uint64_t bytes);
 
   // Errors for what setup will not manage: a file that it cannot make in
-  // this directory, and the file at which the disk is full, with the fix.
+  // this directory, a file larger than the run's file-size limit, and the
+  // file at which the disk is full, with the fix.
   void Judge(Findings& findings) const;
 
   bool MayCreate() const { return directory_.may_create; }
@@ -38,11 +44,23 @@ class SetupForesight {
     std::uint64_t bytes;
     std::uint64_t freed;
     const char* failure;  // null: the file is there
+    bool whole;           // `bytes` is the file's whole size, not what it grows by
+    std::string cut_short;
   };
+  // A file written up to `end`, and what setup says where it cannot be.
+  struct Reach {
+    std::string name;
+    std::uint64_t end;
+    std::string cut_short;
+  };
+  // The first file that the run's file-size limit cuts short, with the fix;
+  // false when there is none.
+  bool JudgeSizeLimit(Findings& findings) const;
   std::uint64_t Blocks(std::uint64_t bytes) const;
 
   common::DirectoryFacts directory_;
   std::vector<Write> writes_;
+  std::vector<Reach> reaches_;
 };
 
 // How a finding names an entry that is not a regular file, as setup does.

@@ -59,7 +59,9 @@ class CrashFileSystem final : public common::FileSystem {
   // Every entry is a regular file that may be written, and the directory
   // takes new ones without limit.
   common::EntryFacts Inspect(std::string_view name) override;
-  common::DirectoryFacts InspectDirectory() override { return {true, std::nullopt, 1}; }
+  common::DirectoryFacts InspectDirectory() override {
+    return {true, std::nullopt, 1, std::nullopt};
+  }
   // The lock is always free here: nothing waits.
   void WaitBeforeRetry(std::chrono::milliseconds) override {}
 

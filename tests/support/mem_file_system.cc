@@ -10,12 +10,14 @@ namespace {
 class MemFile final : public common::File {
  public:
   MemFile(std::string name, std::vector<unsigned char>& data, bool writable,
-          std::vector<std::string>& log, std::optional<std::uint64_t>& free_space)
+          std::vector<std::string>& log, std::optional<std::uint64_t>& free_space,
+          std::optional<std::uint64_t> size_limit)
       : name_(std::move(name)),
         data_(data),
         writable_(writable),
         log_(log),
-        free_space_(free_space) {}
+        free_space_(free_space),
+        size_limit_(size_limit) {}
 
   common::IoResult Read(unsigned char* buffer, std::size_t size) override {
     if (closed_) return {false, 0};
@@ -30,12 +32,18 @@ class MemFile final : public common::File {
   common::IoResult Write(const unsigned char* buffer, std::size_t size) override {
     if (closed_ || !writable_) return {false, 0};
     log_.push_back("write " + name_ + " " + std::to_string(position_) + " " + std::to_string(size));
-    std::size_t fits = size;
-    if (free_space_ && position_ + size > data_.size()) {
-      const std::uint64_t growth = position_ + size - data_.size();
+    // Past a file-size limit nothing is written, as with SIGXFSZ ignored.
+    const std::size_t allowed =
+        !size_limit_ ? size
+        : position_ >= *size_limit_
+            ? 0
+            : static_cast<std::size_t>(std::min<std::uint64_t>(size, *size_limit_ - position_));
+    std::size_t fits = allowed;
+    if (free_space_ && position_ + allowed > data_.size()) {
+      const std::uint64_t growth = position_ + allowed - data_.size();
       if (growth > *free_space_) {
         const std::uint64_t excess = growth - *free_space_;
-        fits = excess >= size ? 0 : static_cast<std::size_t>(size - excess);
+        fits = excess >= allowed ? 0 : static_cast<std::size_t>(allowed - excess);
       }
       *free_space_ -= std::min<std::uint64_t>(growth, *free_space_);
     }
@@ -78,6 +86,7 @@ class MemFile final : public common::File {
   bool writable_;
   std::vector<std::string>& log_;
   std::optional<std::uint64_t>& free_space_;
+  std::optional<std::uint64_t> size_limit_;
   std::size_t position_ = 0;
   bool closed_ = false;
 };
@@ -93,7 +102,7 @@ common::Lookup MemFileSystem::Resolve(std::string_view name) {
 
 common::FileHandle MemFileSystem::OpenEntry(const std::string& name, bool writable) {
   MemEntry& entry = entries[name];
-  return std::make_unique<MemFile>(name, entry.data, writable, log, free_space);
+  return std::make_unique<MemFile>(name, entry.data, writable, log, free_space, file_size_limit);
 }
 
 common::Opened MemFileSystem::OpenRead(std::string_view name) {
@@ -190,7 +199,7 @@ common::EntryFacts MemFileSystem::Inspect(std::string_view name) {
 }
 
 common::DirectoryFacts MemFileSystem::InspectDirectory() {
-  return {!directory_read_only, free_space, 1};
+  return {!directory_read_only, free_space, 1, file_size_limit};
 }
 
 common::Lookup MemFileSystem::Find(std::string_view name) { return Resolve(name); }

@@ -61,6 +61,9 @@ class MemFileSystem final : public common::FileSystem {
   // The bytes the disk can still take, when it is to fill: a write past
   // them stores what fits and fails. Files removed or emptied give theirs back.
   std::optional<std::uint64_t> free_space;
+  // The largest file a run may write: a write past it stores what fits and
+  // fails, as under `ulimit -f` with SIGXFSZ ignored.
+  std::optional<std::uint64_t> file_size_limit;
   // "open NAME", "create NAME", "read NAME N", "write NAME AT N", "seek NAME AT",
   // "sync NAME", "close NAME", "remove NAME", "rename FROM TO", "sync .", in
   // the order done.
