@@ -396,7 +396,10 @@ Outcome DryRunFileSystem::Remove(std::string_view name) {
     node->charged = 0;
     nodes_.erase(entry);
   } else {
-    if (Base().Inspect(entry).kind == EntryKind::kDirectory) return Outcome::Failed();
+    const EntryFacts facts = Base().Inspect(entry);
+    if (facts.kind == EntryKind::kDirectory || facts.removal != Removal::kAllowed) {
+      return Outcome::Failed();
+    }
     GiveBackBelow(entry);
     hidden_.insert(entry);
   }
@@ -416,6 +419,7 @@ Outcome DryRunFileSystem::Rename(std::string_view from, std::string_view to) {
     nodes_.erase(entry);
     node->name = std::string(to);
   } else {
+    if (Base().Inspect(entry).removal != Removal::kAllowed) return Outcome::Failed();
     node = NodeOver(std::string(to), Base().OpenRead(entry).file);
     hidden_.insert(entry);
   }

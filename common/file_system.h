@@ -96,11 +96,21 @@ enum class EntryKind {
   kUnknown,    // it cannot be told (the directory could not be listed)
 };
 
+// Whether this user may remove or rename an entry, and why not.
+enum class Removal {
+  kAllowed,
+  kDirectory,   // the directory takes no changes from this user
+  kSticky,      // a sticky directory (mode 1777): only the entry's owner may
+  kAttributes,  // the entry is immutable or append-only (chattr +i, +a)
+};
+
 struct EntryFacts {
   EntryKind kind = EntryKind::kUnknown;
   // This user may open it for writing, by its permissions and those of the
-  // file system (mounted read-only, say).
+  // file system (mounted read-only, say), and by its attributes (an
+  // immutable or append-only file is not written in place).
   bool writable = false;
+  Removal removal = Removal::kAllowed;
 };
 
 // What the directory offers the user who runs the program.

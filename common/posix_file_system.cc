@@ -1,11 +1,16 @@
 #include <dirent.h>
 #include <fcntl.h>
 #include <sys/file.h>
+#include <sys/ioctl.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/statvfs.h>
 #include <time.h>
 #include <unistd.h>
+
+#if defined(__linux__)
+#include <linux/fs.h>
+#endif
 
 #include <algorithm>
 #include <cerrno>
@@ -234,6 +239,31 @@ bool OsFileSystem::SyncDirectory() {
   return synced;
 }
 
+namespace {
+
+constexpr unsigned kImmutable = 1;
+constexpr unsigned kAppendOnly = 2;
+
+// Whether the file that `path` names is immutable or append-only (Linux's
+// inode flags); none where they cannot be read.
+unsigned LockingAttributes(const std::string& path) {
+#if defined(FS_IOC_GETFLAGS)
+  const int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+  if (fd < 0) return 0;
+  int flags = 0;
+  const bool read = ::ioctl(fd, FS_IOC_GETFLAGS, &flags) == 0;
+  ::close(fd);
+  if (!read) return 0;
+  return ((flags & FS_IMMUTABLE_FL) != 0 ? kImmutable : 0) |
+         ((flags & FS_APPEND_FL) != 0 ? kAppendOnly : 0);
+#else
+  (void)path;
+  return 0;
+#endif
+}
+
+}  // namespace
+
 EntryFacts OsFileSystem::Inspect(std::string_view name) {
   const Lookup found = Find(name);
   if (found.Unknown()) return {};
@@ -249,6 +279,23 @@ EntryFacts OsFileSystem::Inspect(std::string_view name) {
   }
   // The effective ids, as an open by this process is judged.
   facts.writable = ::faccessat(AT_FDCWD, path.c_str(), W_OK, AT_EACCESS) == 0;
+  const unsigned attributes = LockingAttributes(path);
+  if ((attributes & kAppendOnly) != 0) facts.writable = false;
+  // Removing is the directory's business, and in a sticky one the owner's;
+  // an immutable or append-only entry stays whoever asks.
+  // (A link is removed as itself: its target's attributes do not count.)
+  struct stat directory;
+  struct stat entry;
+  const bool own = ::lstat(path.c_str(), &entry) == 0;
+  const uid_t user = ::geteuid();
+  if (::faccessat(AT_FDCWD, ".", W_OK | X_OK, AT_EACCESS) != 0) {
+    facts.removal = Removal::kDirectory;
+  } else if (own && ::stat(".", &directory) == 0 && (directory.st_mode & S_ISVTX) != 0 &&
+             user != 0 && directory.st_uid != user && entry.st_uid != user) {
+    facts.removal = Removal::kSticky;
+  } else if (attributes != 0 && own && !S_ISLNK(entry.st_mode)) {
+    facts.removal = Removal::kAttributes;
+  }
   return facts;
 }
 

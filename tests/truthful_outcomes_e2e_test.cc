@@ -601,6 +601,75 @@ std::vector<Case> Cases() {
                      f["idxconv.jnl"] = Journal();
                    }});
 
+  // What a killed run left that cannot be removed: made immutable, or
+  // root's in a sticky directory where another user runs.
+  const auto immutable_leftover = [](const TempDir& d) {
+    d.Write("SETUP.NEW", kCallerNote);
+    d.Write("ZIBBA.CLR", Filled(140, 0));
+    return testing_support::MakeImmutable(d.Join("ZIBBA.CLR")) ? "" : "no chattr +i here";
+  };
+  cases.push_back({"setup: the unfinished caller file that a note names is immutable",
+                   SETUP_PROGRAM,
+                   {},
+                   immutable_leftover,
+                   false,
+                   std::nullopt,
+                   1,
+                   kBanner + kBothExist,
+                   "finishing what an earlier run left unfinished; ZIBBA.CLR could not be "
+                   "removed\n",
+                   [](Files& f) {
+                     f["SETUP.NEW"] = Bytes(kCallerNote);
+                     f["ZIBBA.CLR"] = Filled(140, 0);
+                   }});
+  cases.push_back({"check: the unfinished caller file that a note names is immutable",
+                   VOK_CONFIG_PROGRAM,
+                   {"check"},
+                   immutable_leftover,
+                   false,
+                   std::nullopt,
+                   1,
+                   "ZIBBA.CLR: note: missing; vok-setup will make it (2800 bytes)\n"
+                   "SETUP.NEW: note: a vok-setup run left ZIBBA.CLR unfinished; the next run "
+                   "makes it anew\n"
+                   "ZIBBA.CLR: error: vok-setup must remove it, and it is immutable or "
+                   "append-only; clear that first (chattr -i -a)\n",
+                   "",
+                   [](Files& f) {
+                     f["SETUP.NEW"] = Bytes(kCallerNote);
+                     f["ZIBBA.CLR"] = Filled(140, 0);
+                   }});
+  const auto sticky_leftover = [](const TempDir& d) {
+    d.Write("ZIBBASYS.NEW", Filled(920, 0));
+    testing_support::GiveDirectoryToRoot(d);
+    fs::permissions(d.Path(), fs::perms::all | fs::perms::sticky_bit);
+    return std::string();
+  };
+  cases.push_back({"setup: root's ZIBBASYS.NEW in a sticky directory",
+                   SETUP_PROGRAM,
+                   {},
+                   sticky_leftover,
+                   true,
+                   std::nullopt,
+                   1,
+                   kBanner + kBothExist,
+                   "finishing what an earlier run left unfinished; ZIBBASYS.NEW could not be "
+                   "removed\n",
+                   [](Files& f) { f["ZIBBASYS.NEW"] = Filled(920, 0); }});
+  cases.push_back({"check: root's ZIBBASYS.NEW in a sticky directory",
+                   VOK_CONFIG_PROGRAM,
+                   {"check"},
+                   sticky_leftover,
+                   true,
+                   std::nullopt,
+                   1,
+                   "ZIBBASYS.NEW: note: left by a vok-setup run that was stopped before "
+                   "ZIBBA.SYS was whole; vok-setup will remove it\n"
+                   "ZIBBASYS.NEW: error: vok-setup must remove it, and in this sticky directory "
+                   "only its owner may; remove it as its owner, or run vok-setup as that user\n",
+                   "",
+                   [](Files& f) { f["ZIBBASYS.NEW"] = Filled(920, 0); }});
+
   // What a stopped run left, where only part of it can be shown to be that
   // run's work: a stale note of the message base beside a board in use
   // ("Hello" in ZIBBA.DAT, no message in the index yet), and a ZIBBASYS.NEW
@@ -731,6 +800,7 @@ TEST(TruthfulOutcomesEndToEnd, EachEndsAsItsRowSays) {
       EXPECT_TRUE(it->second == bytes)
           << name << ": " << testing_support::DescribeDifference(bytes, it->second);
     }
+    testing_support::ClearAttributes(dir.Path());
   }
   if (!skipped.empty()) std::cerr << "rows skipped: " << skipped << "\n";
 }

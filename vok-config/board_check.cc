@@ -573,6 +573,7 @@ class BoardCheck {
                                 (setup::FileCountOf(*step) > 1 ? "them" : "it") + " anew");
     }
     CannotRemove(note_.entry);
+    if (step && noted_.what == setup::NotedFile::kUnfinished) CannotRemove(noted_.name);
     // The noted file goes, and setup then finds its twin in its place.
     if (step && !kept) {
       const common::Lookup twins = fs_.Find(setup::MarkOf(*step).name);
@@ -654,10 +655,25 @@ class BoardCheck {
 
   // What setup must remove where the user may not change the directory.
   void CannotRemove(const std::string& name) {
-    if (foresight_.MayCreate()) return;
-    findings_.Add(name, 0, Severity::kError,
-                  "vok-setup must remove it, and this user may not change the directory; give "
-                  "the user write permission to the directory");
+    switch (fs_.Inspect(name).removal) {
+      case common::Removal::kAllowed:
+        return;
+      case common::Removal::kDirectory:
+        findings_.Add(name, 0, Severity::kError,
+                      "vok-setup must remove it, and this user may not change the directory; "
+                      "give the user write permission to the directory");
+        return;
+      case common::Removal::kSticky:
+        findings_.Add(name, 0, Severity::kError,
+                      "vok-setup must remove it, and in this sticky directory only its owner "
+                      "may; remove it as its owner, or run vok-setup as that user");
+        return;
+      case common::Removal::kAttributes:
+        findings_.Add(name, 0, Severity::kError,
+                      "vok-setup must remove it, and it is immutable or append-only; clear that "
+                      "first (chattr -i -a)");
+        return;
+    }
   }
 
   // Where the journal holds an entry that no conversion writes, as idxconv

@@ -604,8 +604,8 @@ void ExpectDryRunForetellsTheRun(MemFileSystem& fs) {
 // removed or cut, the system file gone; entries of another kind in the way,
 // files and a directory that the user may not write, a disk that fills,
 // twins beside a note of an unfinished step; twins of the note, the journal
-// and the new system file, a journal or a note that is a directory, and a
-// file-size limit.
+// and the new system file, a journal or a note that is a directory, a
+// file-size limit, and what a killed run left made immutable.
 TEST(BoardCheckTest, WhenCheckPassesSetupLeavesABoardThatPasses) {
   std::mt19937 random(2027);
   const auto pick = [&random](std::initializer_list<unsigned> values) {
@@ -664,7 +664,7 @@ TEST(BoardCheckTest, WhenCheckPassesSetupLeavesABoardThatPasses) {
       default:
         break;
     }
-    switch (random() % 30) {
+    switch (random() % 40) {
       case 0:
         fs.Put("SETUP.NEW", "setup is making ZIBBA.CLR\r\n");
         fs.Put("setup.new", "x");
@@ -685,6 +685,15 @@ TEST(BoardCheckTest, WhenCheckPassesSetupLeavesABoardThatPasses) {
         break;
       case 5:
         fs.file_size_limit = pick({500, 920, 6000, 14000, 50000});
+        break;
+      case 6:
+        fs.Put("SETUP.NEW", "setup is making ZIBBA.CLR\r\n");
+        fs.Put("ZIBBA.CLR", std::vector<unsigned char>(140, 0));
+        fs.entries["ZIBBA.CLR"].locked = true;
+        break;
+      case 7:
+        fs.Put("ZIBBASYS.NEW", "");
+        fs.entries["ZIBBASYS.NEW"].locked = true;
         break;
       default:
         break;

@@ -118,7 +118,9 @@ common::Opened MemFileSystem::OpenReadWrite(std::string_view name) {
   const common::Lookup found = Resolve(name);
   if (!found.Found()) return {nullptr, found.presence};
   const MemEntry& entry = entries.at(found.Entry());
-  if (entry.directory || entry.special || entry.read_only) return {nullptr, found.presence};
+  if (entry.directory || entry.special || entry.read_only || entry.locked) {
+    return {nullptr, found.presence};
+  }
   log.push_back("open " + found.Entry());
   return {OpenEntry(found.Entry(), true), found.presence};
 }
@@ -130,7 +132,8 @@ common::Opened MemFileSystem::Create(std::string_view name, common::CreateMode m
   if (found.Found()) {
     target = found.Entry();
     const MemEntry& entry = entries.at(target);
-    if (mode == common::CreateMode::kNew || entry.directory || entry.special || entry.read_only) {
+    if (mode == common::CreateMode::kNew || entry.directory || entry.special || entry.read_only ||
+        entry.locked) {
       return {nullptr, found.presence};
     }
   } else if (directory_read_only) {
@@ -144,7 +147,8 @@ common::Opened MemFileSystem::Create(std::string_view name, common::CreateMode m
 common::Outcome MemFileSystem::Remove(std::string_view name) {
   const common::Lookup found = Resolve(name);
   if (found.Unknown()) return common::Outcome::Unlisted();
-  if (!found.Found() || entries.at(found.Entry()).directory || directory_read_only) {
+  if (!found.Found() || entries.at(found.Entry()).directory || entries.at(found.Entry()).locked ||
+      directory_read_only) {
     return common::Outcome::Failed();
   }
   log.push_back("remove " + found.Entry());
@@ -156,7 +160,10 @@ common::Outcome MemFileSystem::Remove(std::string_view name) {
 common::Outcome MemFileSystem::Rename(std::string_view from, std::string_view to) {
   const common::Lookup source = Resolve(from);
   if (source.Unknown()) return common::Outcome::Unlisted();
-  if (!source.Found() || entries.at(source.Entry()).directory) return common::Outcome::Failed();
+  if (!source.Found() || entries.at(source.Entry()).directory ||
+      entries.at(source.Entry()).locked) {
+    return common::Outcome::Failed();
+  }
   const common::Lookup taken = Resolve(to);
   if (taken.Unknown()) return common::Outcome::Unlisted();
   if (taken.Found() || directory_read_only) return common::Outcome::Failed();
@@ -193,9 +200,12 @@ common::EntryFacts MemFileSystem::Inspect(std::string_view name) {
   if (found.Unknown()) return {};
   if (!found.Found()) return {common::EntryKind::kAbsent, false};
   const MemEntry& entry = entries.at(found.Entry());
-  if (entry.directory) return {common::EntryKind::kDirectory, !directory_read_only};
-  if (entry.special) return {common::EntryKind::kOther, true};
-  return {common::EntryKind::kFile, !entry.read_only};
+  const common::Removal removal = directory_read_only ? common::Removal::kDirectory
+                                  : entry.locked      ? common::Removal::kAttributes
+                                                      : common::Removal::kAllowed;
+  if (entry.directory) return {common::EntryKind::kDirectory, !directory_read_only, removal};
+  if (entry.special) return {common::EntryKind::kOther, true, removal};
+  return {common::EntryKind::kFile, !entry.read_only && !entry.locked, removal};
 }
 
 common::DirectoryFacts MemFileSystem::InspectDirectory() {

@@ -17,6 +17,7 @@ struct MemEntry {
   bool directory = false;  // matches names but cannot be opened or replaced
   bool read_only = false;  // opens for reading only; cannot be replaced
   bool special = false;    // a FIFO or a device: matches names, opens for nothing
+  bool locked = false;     // immutable: opens for reading only, and is neither removed nor renamed
 };
 
 class MemFileSystem final : public common::FileSystem {

@@ -5,7 +5,9 @@
 
 #include <fcntl.h>
 #include <grp.h>
+#include <linux/fs.h>
 #include <poll.h>
+#include <sys/ioctl.h>
 #include <sys/mount.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
@@ -323,8 +325,38 @@ SmallDisk::~SmallDisk() {
 
 bool MakeFifo(const std::string& path) { return ::mkfifo(path.c_str(), 0644) == 0; }
 
+namespace {
+
+// Sets or clears the immutable and append-only attributes of the file.
+bool SetAttributes(const std::string& path, int set, int clear) {
+  const int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_NOFOLLOW | O_CLOEXEC);
+  if (fd < 0) return false;
+  int flags = 0;
+  bool done = ::ioctl(fd, FS_IOC_GETFLAGS, &flags) == 0;
+  flags = (flags | set) & ~clear;
+  done = done && ::ioctl(fd, FS_IOC_SETFLAGS, &flags) == 0;
+  ::close(fd);
+  return done;
+}
+
+}  // namespace
+
+bool MakeImmutable(const std::string& path) { return SetAttributes(path, FS_IMMUTABLE_FL, 0); }
+
+void ClearAttributes(const std::string& directory) {
+  std::error_code ignored;
+  for (const auto& entry : std::filesystem::directory_iterator(directory, ignored)) {
+    if (entry.is_symlink(ignored)) continue;
+    SetAttributes(entry.path().string(), 0, FS_IMMUTABLE_FL | FS_APPEND_FL);
+  }
+}
+
 bool MakeSymlink(const std::string& target, const std::string& link) {
   return ::symlink(target.c_str(), link.c_str()) == 0;
+}
+
+void GiveDirectoryToRoot(const TempDir& dir) {
+  if (::chown(dir.Path().c_str(), 0, 0) != 0) std::abort();
 }
 
 void GiveTo(const TempDir& dir, UserId user) {

@@ -107,6 +107,9 @@ bool RunningAsRoot();
 
 // Hands the directory and everything in it to the user.
 void GiveTo(const TempDir& dir, UserId user);
+// Hands the directory itself back to root: in a sticky directory, its owner
+// may remove every entry.
+void GiveDirectoryToRoot(const TempDir& dir);
 
 // What this platform cannot make real for a test, or empty when it can: a
 // test of such a fault is skipped with the reason. Windows has no file-size
@@ -159,6 +162,12 @@ std::vector<int> InterruptSignals();
 bool MakeSymlink(const std::string& target, const std::string& link);
 // Makes a FIFO at `path`; false where that cannot be done.
 bool MakeFifo(const std::string& path);
+// Makes the file immutable (chattr +i); false where that cannot be done (no
+// root, a file system without the attribute, another platform).
+bool MakeImmutable(const std::string& path);
+// Clears the immutable and append-only attributes of every entry of the
+// directory, so that it can be removed.
+void ClearAttributes(const std::string& directory);
 
 // A small disk of its own under the directory, for a test of free space: a
 // tmpfs of `bytes` mounted over it while this lives (POSIX, as root, where

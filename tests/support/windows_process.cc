@@ -184,6 +184,7 @@ bool RunningAsRoot() { return false; }
 std::optional<UserId> UnprivilegedUser() { return std::nullopt; }
 
 void GiveTo(const TempDir&, UserId) {}
+void GiveDirectoryToRoot(const TempDir&) {}
 
 std::string Unsupported(const RunOptions& options) {
   if (options.file_size_limit) return "Windows has no file-size limit";
@@ -211,6 +212,8 @@ int HangupSignal() { return 0; }
 bool MakeSymlink(const std::string&, const std::string&) { return false; }
 
 bool MakeFifo(const std::string&) { return false; }
+bool MakeImmutable(const std::string&) { return false; }
+void ClearAttributes(const std::string&) {}
 
 // Windows mounts no disk of a given size for a test.
 SmallDisk::SmallDisk(const TempDir& dir, std::uint64_t) : path_(dir.Path()) {}
