@@ -55,6 +55,8 @@ struct DryRunFileSystem::State {
   std::uint64_t block = 1;
   // The largest file the run may write, when it is limited.
   std::optional<std::uint64_t> size_limit;
+  // The entries the disk can still take, when known.
+  std::optional<std::uint64_t> entries;
 
   void Tell(const std::string& line) const { actions.Write("would " + line + "\n"); }
 };
@@ -281,7 +283,8 @@ class DryRunFile final : public File {
 
 DryRunFileSystem::DryRunFileSystem(FileSystem& base, Console& actions)
     : FileSystemWrapper(base),
-      state_(std::make_shared<State>(State{actions, std::nullopt, 1, std::nullopt})) {}
+      state_(std::make_shared<State>(State{actions, std::nullopt, 1, std::nullopt, std::nullopt})) {
+}
 
 const DirectoryFacts& DryRunFileSystem::Below() {
   if (!below_) {
@@ -289,6 +292,7 @@ const DirectoryFacts& DryRunFileSystem::Below() {
     state_->free = below_->free_bytes;
     state_->block = std::max<std::uint64_t>(below_->block_size, 1);
     state_->size_limit = below_->file_size_limit;
+    state_->entries = below_->free_entries;
   }
   return *below_;
 }
@@ -363,7 +367,10 @@ Opened DryRunFileSystem::Create(std::string_view name, CreateMode mode) {
   if (found.Unknown()) return {nullptr, found.presence};
   Below();
   if (!found.Found()) {
-    if (!Below().may_create) return {nullptr, Presence::kAbsent};
+    if (!Below().may_create || state_->entries == std::uint64_t{0}) {
+      return {nullptr, Presence::kAbsent};
+    }
+    if (state_->entries) --*state_->entries;
     auto node = NodeOver(std::string(name), nullptr);
     nodes_[node->name] = node;
     return {std::make_unique<DryRunFile>(state_, std::move(node), Made::kNew), Presence::kAbsent};
@@ -403,6 +410,7 @@ Outcome DryRunFileSystem::Remove(std::string_view name) {
     GiveBackBelow(entry);
     hidden_.insert(entry);
   }
+  if (state_->entries) ++*state_->entries;
   state_->Tell("remove " + entry);
   return Outcome::Ok();
 }
@@ -439,6 +447,7 @@ EntryFacts DryRunFileSystem::Inspect(std::string_view name) {
 DirectoryFacts DryRunFileSystem::InspectDirectory() {
   DirectoryFacts facts = Below();
   facts.free_bytes = state_->free;
+  facts.free_entries = state_->entries;
   return facts;
 }
 

@@ -125,6 +125,9 @@ struct DirectoryFacts {
   // The largest file this process may write (a file-size limit, ulimit -f);
   // none when there is no limit.
   std::optional<std::uint64_t> file_size_limit;
+  // How many more entries the file system takes (its free inodes); none
+  // when that cannot be told or has no limit.
+  std::optional<std::uint64_t> free_entries;
 };
 
 // What a look-up of a name answers: the entries found, that there is none,

@@ -26,8 +26,9 @@ class OsFileSystem final : public FileSystem {
   // POSIX: stat(2) and faccessat(2) with the effective ids. Windows: the
   // entry's attributes.
   EntryFacts Inspect(std::string_view name) override;
-  // POSIX: faccessat(2) of the directory, statvfs(2) and getrlimit(2)'s
-  // RLIMIT_FSIZE. Windows: GetDiskFreeSpaceExA, and no file-size limit.
+  // POSIX: faccessat(2) of the directory, statvfs(2) (free space and free
+  // inodes) and getrlimit(2)'s RLIMIT_FSIZE. Windows: GetDiskFreeSpaceExA,
+  // and neither a file-size limit nor a count of entries.
   DirectoryFacts InspectDirectory() override;
   // POSIX: flock(2) on a descriptor of the directory. Windows: a named mutex
   // of the directory's full path. Either way the board gets no lock file.

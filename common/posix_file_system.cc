@@ -306,6 +306,8 @@ DirectoryFacts OsFileSystem::InspectDirectory() {
   if (::statvfs(".", &disk) == 0 && disk.f_frsize > 0) {
     facts.free_bytes = std::uint64_t{disk.f_bavail} * disk.f_frsize;
     facts.block_size = disk.f_frsize;
+    // A file system that makes inodes as it needs them counts none.
+    if (disk.f_files > 0) facts.free_entries = std::uint64_t{disk.f_favail};
   }
   struct rlimit limit;
   if (::getrlimit(RLIMIT_FSIZE, &limit) == 0 && limit.rlim_cur != RLIM_INFINITY) {

@@ -40,6 +40,8 @@ struct PromiseCase {
   std::string setup_failure;
   // A file-size limit (ulimit -f) that check and setup run under.
   std::optional<unsigned long> file_size_limit = std::nullopt;
+  // The inodes of the disk of its own, when limited.
+  std::uint64_t disk_entries = 0;
 };
 
 std::string Fifo(const TempDir& dir, const char* name) {
@@ -164,6 +166,16 @@ std::vector<PromiseCase> Cases() {
        "bytes of a file at most (a file-size limit, ulimit -f) (\"Disk full!\"); raise the limit "
        "first\n",
        "Disk full!", 51200},
+      {"a new board on a disk with inodes for four files",
+       [](const TempDir&) { return std::string(); }, false, 512 * 1024, false, 1,
+       "ZIBBA.SYS: note: missing; vok-setup will make it\n"
+       "ZIBBA.IDX: note: missing; vok-setup will make it (6000 bytes)\n"
+       "ZIBBA.DAT: note: missing; vok-setup will make it (102400 bytes)\n"
+       "ZIBBA.CLR: note: missing; vok-setup will make it (14000 bytes)\n"
+       "ZIBBA.CLR: error: the disk takes 4 more entries (free inodes), and vok-setup makes 5 up "
+       "to this one, its note of the step among them (\"Creation error!\"); free some on the "
+       "disk first\n",
+       "Creation error!", std::nullopt, 6},
       {"escape sequences in the startup file",
        [](const TempDir& d) {
          d.Write("VOK.SET", "node 5\n\x1b[2J\x1b[31m\x07 1\n");
@@ -180,7 +192,7 @@ TEST(CheckPromiseEndToEnd, CheckForeseesWhatSetupDoes) {
     TempDir dir;
     std::optional<testing_support::SmallDisk> disk;
     if (c.disk != 0) {
-      disk.emplace(dir, c.disk);
+      disk.emplace(dir, c.disk, c.disk_entries);
       if (!disk->Mounted()) continue;  // no disk of its own to be had here
     }
     RunOptions options;

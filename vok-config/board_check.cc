@@ -340,12 +340,12 @@ class BoardCheck {
       findings_.Add(
           index_name, 0, Severity::kNote,
           "missing; vok-setup will make it (" + Bytes(setup::kIndexData.Size(compiled)) + ")");
-      foresight_.Makes(index_name, setup::kIndexData.Size(compiled), "Creation error!");
+      foresight_.MakesDataFile(index_name, setup::kIndexData.Size(compiled));
       if (!data.file.present) {
         findings_.Add(
             data_name, 0, Severity::kNote,
             "missing; vok-setup will make it (" + Bytes(setup::kMessageData.Size(compiled)) + ")");
-        foresight_.Makes(data_name, setup::kMessageData.Size(compiled), "Creation error!");
+        foresight_.MakesDataFile(data_name, setup::kMessageData.Size(compiled));
       } else if (!data.IsFile() || !data.facts.writable) {
         findings_.Add(data_name, 0, Severity::kError,
                       (data.IsFile() ? std::string("this user may not write it")
@@ -393,7 +393,7 @@ class BoardCheck {
       findings_.Add(
           callers.file.name, 0, Severity::kNote,
           "missing; vok-setup will make it (" + Bytes(setup::kCallerData.Size(compiled)) + ")");
-      foresight_.Makes(callers.file.name, setup::kCallerData.Size(compiled), "Creation error!");
+      foresight_.MakesDataFile(callers.file.name, setup::kCallerData.Size(compiled));
     } else if (!callers.IsFile()) {
       findings_.Add(callers.file.name, 0, Severity::kError,
                     NotAFile(callers.facts.kind) +

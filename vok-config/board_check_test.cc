@@ -605,7 +605,8 @@ void ExpectDryRunForetellsTheRun(MemFileSystem& fs) {
 // files and a directory that the user may not write, a disk that fills,
 // twins beside a note of an unfinished step; twins of the note, the journal
 // and the new system file, a journal or a note that is a directory, a
-// file-size limit, and what a killed run left made immutable.
+// file-size limit, a disk with few entries (inodes) left, and what a killed
+// run left made immutable.
 TEST(BoardCheckTest, WhenCheckPassesSetupLeavesABoardThatPasses) {
   std::mt19937 random(2027);
   const auto pick = [&random](std::initializer_list<unsigned> values) {
@@ -694,6 +695,9 @@ TEST(BoardCheckTest, WhenCheckPassesSetupLeavesABoardThatPasses) {
       case 7:
         fs.Put("ZIBBASYS.NEW", "");
         fs.entries["ZIBBASYS.NEW"].locked = true;
+        break;
+      case 8:
+        fs.free_entries = pick({0, 1, 2, 3, 4});
         break;
       default:
         break;

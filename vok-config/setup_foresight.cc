@@ -7,6 +7,10 @@ void SetupForesight::Makes(const std::string& name, std::uint64_t bytes, const c
   writes_.push_back({name, bytes, 0, failure, true, cut_short});
 }
 
+void SetupForesight::MakesDataFile(const std::string& name, std::uint64_t bytes) {
+  writes_.push_back({name, bytes, 0, "Creation error!", true, "Disk full!", true});
+}
+
 void SetupForesight::Reaches(const std::string& name, std::uint64_t end,
                              const std::string& cut_short) {
   reaches_.push_back({name, end, cut_short});
@@ -19,6 +23,26 @@ void SetupForesight::Replaces(const std::string& name, std::uint64_t bytes,
 
 void SetupForesight::Grows(const std::string& name, std::uint64_t bytes) {
   writes_.push_back({name, bytes, 0, nullptr, false, "Disk full!"});
+}
+
+bool SetupForesight::JudgeEntries(Findings& findings) const {
+  if (!directory_.free_entries || !directory_.may_create) return false;
+  const std::uint64_t free = *directory_.free_entries;
+  std::uint64_t made = 0;
+  for (const Write& write : writes_) {
+    if (write.failure == nullptr) continue;
+    ++made;
+    const std::uint64_t needed = made + (write.noted ? 1 : 0);
+    if (needed <= free) continue;
+    findings.Add(write.name, 0, Severity::kError,
+                 "the disk takes " + std::to_string(free) +
+                     (free == 1 ? " more entry" : " more entries") +
+                     " (free inodes), and vok-setup makes " + std::to_string(needed) +
+                     " up to this one, its note of the step among them (\"" + write.failure +
+                     "\"); free some on the disk first");
+    return true;
+  }
+  return false;
 }
 
 bool SetupForesight::JudgeSizeLimit(Findings& findings) const {
@@ -56,8 +80,9 @@ void SetupForesight::Judge(Findings& findings) const {
                        "\"); give the user write permission to the directory");
     }
   }
-  // A write that the limit cuts short ends setup's run of writes as a full
-  // disk does: the first such file is the one to name.
+  // A file that cannot be made or is cut short ends the foresight there, as
+  // setup's run of writes goes no further: the first such file is named.
+  if (JudgeEntries(findings)) return;
   if (JudgeSizeLimit(findings)) return;
   if (!directory_.free_bytes) return;
   // Each file in the order setup writes them, as long as the disk holds them.

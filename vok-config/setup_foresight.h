@@ -22,6 +22,9 @@ class SetupForesight {
   // the file cannot be written whole.
   void Makes(const std::string& name, std::uint64_t bytes, const char* failure,
              const std::string& cut_short = "Disk full!");
+  // Setup makes the data file where no entry is, its step's note beside it
+  // meanwhile.
+  void MakesDataFile(const std::string& name, std::uint64_t bytes);
   // Setup writes the present file in place up to `end`, taking no more of
   // the disk; `cut_short` is what it says when the write is cut short.
   void Reaches(const std::string& name, std::uint64_t end, const std::string& cut_short);
@@ -46,6 +49,7 @@ class SetupForesight {
     const char* failure;  // null: the file is there
     bool whole;           // `bytes` is the file's whole size, not what it grows by
     std::string cut_short;
+    bool noted = false;  // made while its step's note takes an entry too
   };
   // A file written up to `end`, and what setup says where it cannot be.
   struct Reach {
@@ -56,6 +60,9 @@ class SetupForesight {
   // The first file that the run's file-size limit cuts short, with the fix;
   // false when there is none.
   bool JudgeSizeLimit(Findings& findings) const;
+  // The first file that the disk has no entry (inode) left for; false when
+  // there is none.
+  bool JudgeEntries(Findings& findings) const;
   std::uint64_t Blocks(std::uint64_t bytes) const;
 
   common::DirectoryFacts directory_;

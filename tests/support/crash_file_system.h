@@ -60,7 +60,7 @@ class CrashFileSystem final : public common::FileSystem {
   // takes new ones without limit.
   common::EntryFacts Inspect(std::string_view name) override;
   common::DirectoryFacts InspectDirectory() override {
-    return {true, std::nullopt, 1, std::nullopt};
+    return {true, std::nullopt, 1, std::nullopt, std::nullopt};
   }
   // The lock is always free here: nothing waits.
   void WaitBeforeRetry(std::chrono::milliseconds) override {}

@@ -136,8 +136,10 @@ common::Opened MemFileSystem::Create(std::string_view name, common::CreateMode m
         entry.locked) {
       return {nullptr, found.presence};
     }
-  } else if (directory_read_only) {
+  } else if (directory_read_only || free_entries == std::uint64_t{0}) {
     return {nullptr, found.presence};
+  } else if (free_entries) {
+    --*free_entries;
   }
   log.push_back("create " + target);
   GiveBack(entries[target]);
@@ -152,6 +154,7 @@ common::Outcome MemFileSystem::Remove(std::string_view name) {
     return common::Outcome::Failed();
   }
   log.push_back("remove " + found.Entry());
+  if (free_entries) ++*free_entries;
   GiveBack(entries[found.Entry()]);
   entries.erase(found.Entry());
   return common::Outcome::Ok();
@@ -209,7 +212,7 @@ common::EntryFacts MemFileSystem::Inspect(std::string_view name) {
 }
 
 common::DirectoryFacts MemFileSystem::InspectDirectory() {
-  return {!directory_read_only, free_space, 1, file_size_limit};
+  return {!directory_read_only, free_space, 1, file_size_limit, free_entries};
 }
 
 common::Lookup MemFileSystem::Find(std::string_view name) { return Resolve(name); }

@@ -65,6 +65,9 @@ class MemFileSystem final : public common::FileSystem {
   // The largest file a run may write: a write past it stores what fits and
   // fails, as under `ulimit -f` with SIGXFSZ ignored.
   std::optional<std::uint64_t> file_size_limit;
+  // The entries the disk can still take (free inodes), when it is to run
+  // out: a new entry past them is not made. A removed one gives its back.
+  std::optional<std::uint64_t> free_entries;
   // "open NAME", "create NAME", "read NAME N", "write NAME AT N", "seek NAME AT",
   // "sync NAME", "close NAME", "remove NAME", "rename FROM TO", "sync .", in
   // the order done.

@@ -313,9 +313,11 @@ int KillSignal() { return SIGKILL; }
 
 int HangupSignal() { return SIGHUP; }
 
-SmallDisk::SmallDisk(const TempDir& dir, std::uint64_t bytes) : path_(dir.Path()) {
+SmallDisk::SmallDisk(const TempDir& dir, std::uint64_t bytes, std::uint64_t entries)
+    : path_(dir.Path()) {
   if (!RunningAsRoot()) return;
-  const std::string options = "size=" + std::to_string(bytes) + ",mode=0777";
+  std::string options = "size=" + std::to_string(bytes) + ",mode=0777";
+  if (entries != 0) options += ",nr_inodes=" + std::to_string(entries);
   mounted_ = ::mount("tmpfs", path_.c_str(), "tmpfs", 0, options.c_str()) == 0;
 }
 

@@ -174,7 +174,8 @@ void ClearAttributes(const std::string& directory);
 // mounting is allowed). Mounted() is false where it cannot be had.
 class SmallDisk {
  public:
-  SmallDisk(const TempDir& dir, std::uint64_t bytes);
+  // Of `bytes`, and of `entries` inodes when not 0.
+  SmallDisk(const TempDir& dir, std::uint64_t bytes, std::uint64_t entries = 0);
   ~SmallDisk();
   SmallDisk(const SmallDisk&) = delete;
   SmallDisk& operator=(const SmallDisk&) = delete;

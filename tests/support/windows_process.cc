@@ -216,7 +216,7 @@ bool MakeImmutable(const std::string&) { return false; }
 void ClearAttributes(const std::string&) {}
 
 // Windows mounts no disk of a given size for a test.
-SmallDisk::SmallDisk(const TempDir& dir, std::uint64_t) : path_(dir.Path()) {}
+SmallDisk::SmallDisk(const TempDir& dir, std::uint64_t, std::uint64_t) : path_(dir.Path()) {}
 SmallDisk::~SmallDisk() = default;
 
 }  // namespace testing_support
