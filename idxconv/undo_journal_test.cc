@@ -79,6 +79,18 @@ Bytes Concat(std::initializer_list<Bytes> parts) {
   return all;
 }
 
+// A run's roll-back of the journal that an earlier run left, over the index
+// of the file system.
+common::Outcome RollBack(MemFileSystem& fs, StringConsole& status) {
+  common::Opened index = fs.OpenReadWrite("ZIBBA.IDX");
+  if (!index.file) return common::Outcome::Failed("no index");
+  std::vector<unsigned char> buffer(kBatchBytes);
+  const common::Outcome outcome =
+      RollBackJournal(fs, *index.file, buffer, status, JournalOf::kEarlierRun);
+  index.file->Close();
+  return outcome;
+}
+
 // The CRC that the layout names, by its check value.
 TEST(UndoJournalTest, ChecksumIsCrc32) {
   const std::string check = "123456789";
@@ -190,13 +202,8 @@ TEST(UndoJournalTest, EntriesCountOnlyAsTheLayoutSays) {
     MemFileSystem fs;
     fs.Put("ZIBBA.IDX", c.index_before);
     fs.Put("IDXCONV.JNL", c.journal);
-    common::Opened index = fs.OpenReadWrite("ZIBBA.IDX");
-    ASSERT_TRUE(index.file);
-    std::vector<unsigned char> buffer(kBatchBytes);
     StringConsole status;
-    const common::Outcome outcome =
-        RollBackJournal(fs, *index.file, buffer, status, JournalOf::kEarlierRun);
-    index.file->Close();
+    const common::Outcome outcome = RollBack(fs, status);
     EXPECT_TRUE(outcome.IsOk()) << outcome.Message();
     EXPECT_TRUE(fs.entries.at("ZIBBA.IDX").data == c.index_after);
     EXPECT_EQ(fs.entries.count("IDXCONV.JNL"), 0u);
@@ -216,13 +223,8 @@ TEST(UndoJournalTest, AnEntryOffARecordIsNoConversionsAndNothingIsApplied) {
   MemFileSystem fs;
   fs.Put("ZIBBA.IDX", Index(2, kConverted));
   fs.Put("IDXCONV.JNL", journal);
-  common::Opened index = fs.OpenReadWrite("ZIBBA.IDX");
-  ASSERT_TRUE(index.file);
-  std::vector<unsigned char> buffer(kBatchBytes);
   StringConsole status;
-  const common::Outcome outcome =
-      RollBackJournal(fs, *index.file, buffer, status, JournalOf::kEarlierRun);
-  index.file->Close();
+  const common::Outcome outcome = RollBack(fs, status);
   EXPECT_TRUE(outcome.IsFailed());
   EXPECT_EQ(outcome.ExitCode(), 1);
   EXPECT_TRUE(fs.entries.at("ZIBBA.IDX").data == Index(2, kConverted));
