@@ -30,10 +30,6 @@ struct Extent {
   }
 };
 
-std::string Bytes(std::uint64_t count) {
-  return std::to_string(count) + (count == 1 ? " byte" : " bytes");
-}
-
 std::uint64_t RoundUp(std::uint64_t bytes, std::uint64_t block) {
   return (bytes + block - 1) / block * block;
 }
@@ -50,15 +46,12 @@ enum class Made {
 
 struct DryRunFileSystem::State {
   Console& actions;
-  // The bytes the disk can still take, when known, and its unit.
-  std::optional<std::uint64_t> free;
-  std::uint64_t block = 1;
-  // The largest file the run may write, when it is limited.
-  std::optional<std::uint64_t> size_limit;
-  // The entries the disk can still take, when known.
-  std::optional<std::uint64_t> entries;
+  // What the directory below offers, asked once, with the bytes and the
+  // entries that the run's own files have taken counted off or given back.
+  std::optional<DirectoryFacts> disk;
 
   void Tell(const std::string& line) const { actions.Write("would " + line + "\n"); }
+  std::uint64_t Block() const { return std::max<std::uint64_t>(disk->block_size, 1); }
 };
 
 struct DryRunFileSystem::Node {
@@ -183,14 +176,8 @@ class DryRunFile final : public File {
 
   IoResult Write(const unsigned char* buffer, std::size_t size) override {
     if (closed_ || made_ == Made::kNot) return {false, 0};
-    // Past a file-size limit nothing is written, as with SIGXFSZ ignored.
-    const std::optional<std::uint64_t>& limit = state_->size_limit;
-    const std::size_t allowed =
-        !limit ? size
-        : position_ >= *limit
-            ? 0
-            : static_cast<std::size_t>(std::min<std::uint64_t>(size, *limit - position_));
-    const std::size_t fits = Charge(allowed);
+    const std::size_t fits =
+        Charge(WithinSizeLimit(state_->disk->file_size_limit, position_, size));
     node_->WriteAt(position_, buffer, fits);
     if (fits > 0) {
       written_from_ = std::min(written_from_, position_);
@@ -225,10 +212,10 @@ class DryRunFile final : public File {
   // The bytes of a write of `size` from here that the disk takes: all, or
   // those that its free space holds.
   std::size_t Charge(std::size_t size) {
-    std::optional<std::uint64_t>& free = state_->free;
+    std::optional<std::uint64_t>& free = state_->disk->free_bytes;
     const std::uint64_t end = position_ + size;
     if (!free || end <= node_->charged) return size;
-    const std::uint64_t block = state_->block;
+    const std::uint64_t block = state_->Block();
     std::uint64_t want = RoundUp(end, block) - node_->charged;
     std::size_t fits = size;
     if (want > *free) {
@@ -282,19 +269,16 @@ class DryRunFile final : public File {
 }  // namespace
 
 DryRunFileSystem::DryRunFileSystem(FileSystem& base, Console& actions)
-    : FileSystemWrapper(base),
-      state_(std::make_shared<State>(State{actions, std::nullopt, 1, std::nullopt, std::nullopt})) {
+    : FileSystemWrapper(base), state_(std::make_shared<State>(State{actions, std::nullopt})) {}
+
+DirectoryFacts& DryRunFileSystem::Disk() {
+  if (!state_->disk) state_->disk = Base().InspectDirectory();
+  return *state_->disk;
 }
 
-const DirectoryFacts& DryRunFileSystem::Below() {
-  if (!below_) {
-    below_ = Base().InspectDirectory();
-    state_->free = below_->free_bytes;
-    state_->block = std::max<std::uint64_t>(below_->block_size, 1);
-    state_->size_limit = below_->file_size_limit;
-    state_->entries = below_->free_entries;
-  }
-  return *below_;
+void DryRunFileSystem::Release(Node& node) {
+  if (Disk().free_bytes) *Disk().free_bytes += node.charged;
+  node.charged = 0;
 }
 
 std::shared_ptr<DryRunFileSystem::Node> DryRunFileSystem::NodeOf(const std::string& entry) const {
@@ -309,16 +293,17 @@ std::shared_ptr<DryRunFileSystem::Node> DryRunFileSystem::NodeOver(const std::st
   if (below) node->below_size = below->Size().value_or(0);
   node->below = std::move(below);
   node->size = node->below_size;
-  node->charged = RoundUp(node->size, state_->block);
+  node->charged = RoundUp(node->size, state_->Block());
   return node;
 }
 
 void DryRunFileSystem::GiveBackBelow(const std::string& entry) {
-  if (!state_->free) return;
+  std::optional<std::uint64_t>& free = Disk().free_bytes;
+  if (!free) return;
   const Opened opened = Base().OpenRead(entry);
   if (!opened.file) return;
   if (const std::optional<std::uint64_t> size = opened.file->Size()) {
-    *state_->free += RoundUp(*size, state_->block);
+    *free += RoundUp(*size, state_->Block());
   }
   opened.file->Close();
 }
@@ -348,7 +333,7 @@ Opened DryRunFileSystem::OpenRead(std::string_view name) {
 Opened DryRunFileSystem::OpenReadWrite(std::string_view name) {
   const Lookup found = Find(name);
   if (!found.Found()) return {nullptr, found.presence};
-  Below();
+  Disk();
   const std::string& entry = found.Entry();
   std::shared_ptr<Node> node = NodeOf(entry);
   if (!node) {
@@ -365,12 +350,12 @@ Opened DryRunFileSystem::OpenReadWrite(std::string_view name) {
 Opened DryRunFileSystem::Create(std::string_view name, CreateMode mode) {
   const Lookup found = Find(name);
   if (found.Unknown()) return {nullptr, found.presence};
-  Below();
+  DirectoryFacts& disk = Disk();
   if (!found.Found()) {
-    if (!Below().may_create || state_->entries == std::uint64_t{0}) {
+    if (!disk.may_create || disk.free_entries == std::uint64_t{0}) {
       return {nullptr, Presence::kAbsent};
     }
-    if (state_->entries) --*state_->entries;
+    if (disk.free_entries) --*disk.free_entries;
     auto node = NodeOver(std::string(name), nullptr);
     nodes_[node->name] = node;
     return {std::make_unique<DryRunFile>(state_, std::move(node), Made::kNew), Presence::kAbsent};
@@ -379,8 +364,7 @@ Opened DryRunFileSystem::Create(std::string_view name, CreateMode mode) {
   const std::string& entry = found.Entry();
   std::shared_ptr<Node> node = NodeOf(entry);
   if (node) {
-    if (state_->free) *state_->free += node->charged;
-    node->charged = 0;
+    Release(*node);
     node->Empty();
   } else {
     const EntryFacts facts = Base().Inspect(entry);
@@ -396,11 +380,10 @@ Opened DryRunFileSystem::Create(std::string_view name, CreateMode mode) {
 Outcome DryRunFileSystem::Remove(std::string_view name) {
   const Lookup found = Find(name);
   if (found.Unknown()) return Outcome::Unlisted();
-  if (!found.Found() || !Below().may_create) return Outcome::Failed();
+  if (!found.Found() || !Disk().may_create) return Outcome::Failed();
   const std::string& entry = found.Entry();
   if (std::shared_ptr<Node> node = NodeOf(entry)) {
-    if (state_->free) *state_->free += node->charged;
-    node->charged = 0;
+    Release(*node);
     nodes_.erase(entry);
   } else {
     const EntryFacts facts = Base().Inspect(entry);
@@ -410,7 +393,7 @@ Outcome DryRunFileSystem::Remove(std::string_view name) {
     GiveBackBelow(entry);
     hidden_.insert(entry);
   }
-  if (state_->entries) ++*state_->entries;
+  if (Disk().free_entries) ++*Disk().free_entries;
   state_->Tell("remove " + entry);
   return Outcome::Ok();
 }
@@ -420,7 +403,7 @@ Outcome DryRunFileSystem::Rename(std::string_view from, std::string_view to) {
   if (source.Unknown()) return Outcome::Unlisted();
   const Lookup target = Find(to);
   if (target.Unknown()) return Outcome::Unlisted();
-  if (!source.Found() || target.Found() || !Below().may_create) return Outcome::Failed();
+  if (!source.Found() || target.Found() || !Disk().may_create) return Outcome::Failed();
   const std::string& entry = source.Entry();
   std::shared_ptr<Node> node = NodeOf(entry);
   if (node) {
@@ -444,11 +427,6 @@ EntryFacts DryRunFileSystem::Inspect(std::string_view name) {
   return Base().Inspect(found.Entry());
 }
 
-DirectoryFacts DryRunFileSystem::InspectDirectory() {
-  DirectoryFacts facts = Below();
-  facts.free_bytes = state_->free;
-  facts.free_entries = state_->entries;
-  return facts;
-}
+DirectoryFacts DryRunFileSystem::InspectDirectory() { return Disk(); }
 
 }  // namespace common

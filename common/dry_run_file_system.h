@@ -12,11 +12,11 @@
 //
 // A file's line comes when it is closed. The checks that the disk would make
 // are made from what the directory below offers: a name that is taken, an
-// entry that is no regular file or that this user may not write, a directory
-// that takes no new entries, its free space, and the run's file-size
-// limit. What the disk would do
-// later (fill up by others' files, fail a write or a sync) is not foreseen:
-// every sync here succeeds.
+// entry that is no regular file or that this user may not write or remove
+// (permissions, a sticky directory, attributes), a directory that takes no
+// new entries, its free space and free inodes, and the run's file-size
+// limit. What the disk would do later (fill up by others' files, fail a
+// write or a sync) is not foreseen: every sync here succeeds.
 //
 // The bytes a run writes are kept as runs of one byte where they are (a data
 // file of 4 GiB of fill takes a few bytes), else as they are.
@@ -55,16 +55,19 @@ class DryRunFileSystem final : public FileSystemWrapper {
   // A file as the run has it: what it made or wrote of it, over the bytes
   // of the file below that it reads through.
   struct Node;
-  // What the files share with the file system: the line of actions, and the
-  // directory's free space.
+  // What the files share with the file system: the line of actions, and
+  // what the directory offers, counted as the run goes.
   struct State;
 
  private:
   // The node that the entry `entry` (as found) stands for, or null when it
   // is an entry of the directory below.
   std::shared_ptr<Node> NodeOf(const std::string& entry) const;
-  // The directory's facts below, asked once.
-  const DirectoryFacts& Below();
+  // What the directory below offers, asked once, as the run's changes have
+  // left it.
+  DirectoryFacts& Disk();
+  // Gives back the free space that a node of the run's own took.
+  void Release(Node& node);
   // A node over the entry of the directory below, opened by `below`.
   std::shared_ptr<Node> NodeOver(const std::string& name, FileHandle below);
   // Gives the free space back that an entry of the directory below held.
@@ -76,7 +79,6 @@ class DryRunFileSystem final : public FileSystemWrapper {
   // The entries of the directory below that the run removed, renamed, or
   // replaced by a node of its own.
   std::set<std::string> hidden_;
-  std::optional<DirectoryFacts> below_;
 };
 
 }  // namespace common

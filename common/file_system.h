@@ -128,7 +128,23 @@ struct DirectoryFacts {
   // How many more entries the file system takes (its free inodes); none
   // when that cannot be told or has no limit.
   std::optional<std::uint64_t> free_entries;
+
+  // A directory that takes new entries, of no limit that can be told.
+  static DirectoryFacts Unbounded() {
+    DirectoryFacts facts;
+    facts.may_create = true;
+    return facts;
+  }
 };
+
+// The bytes of a write of `size` at `position` that a file-size limit lets
+// through: past the limit nothing is written, as with SIGXFSZ ignored.
+inline std::size_t WithinSizeLimit(const std::optional<std::uint64_t>& limit,
+                                   std::uint64_t position, std::size_t size) {
+  if (!limit) return size;
+  if (position >= *limit) return 0;
+  return *limit - position < size ? static_cast<std::size_t>(*limit - position) : size;
+}
 
 // What a look-up of a name answers: the entries found, that there is none,
 // or nothing for sure, when the directory could not be listed (at its start

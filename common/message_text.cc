@@ -14,6 +14,10 @@ std::string Hex(unsigned char c) {
   return {'0', 'x', kDigits[c >> 4], kDigits[c & 15]};
 }
 
+std::string Bytes(std::uint64_t count) {
+  return std::to_string(count) + (count == 1 ? " byte" : " bytes");
+}
+
 void AppendWithAnd(std::string& list, std::string_view item) {
   AppendSeparated(list, item, " and ");
 }

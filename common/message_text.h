@@ -2,6 +2,7 @@
 // quotes, a byte in hexadecimal, a list of names "A and B".
 #pragma once
 
+#include <cstdint>
 #include <string>
 #include <string_view>
 
@@ -14,6 +15,9 @@ std::string Quoted(std::string_view text);
 
 // "0x8D": two upper-case hexadecimal digits.
 std::string Hex(unsigned char c);
+
+// "1 byte", "2 bytes".
+std::string Bytes(std::uint64_t count);
 
 // Adds `item` to the list: "A", then "A and B".
 void AppendWithAnd(std::string& list, std::string_view item);

@@ -155,9 +155,7 @@ EntryFacts OsFileSystem::Inspect(std::string_view name) {
 
 // The page takes every file a run makes; the free space of the operator's
 // disk is not the page's to see.
-DirectoryFacts OsFileSystem::InspectDirectory() {
-  return {true, std::nullopt, 1, std::nullopt, std::nullopt};
-}
+DirectoryFacts OsFileSystem::InspectDirectory() { return DirectoryFacts::Unbounded(); }
 
 LockTry OsFileSystem::TryLockDirectory(LockMode) { return {LockTry::kUnsupported, nullptr}; }
 

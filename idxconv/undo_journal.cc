@@ -240,19 +240,14 @@ RollBackResult JournalReader::RollBackInto(common::File& index, std::span<unsign
   return RollBackResult::kDone;
 }
 
-// The position of the first entry that counts but that no conversion
-// writes: one that does not start at a record, whose saved bytes would go
-// elsewhere than a record's date and time. None when every entry is a
-// conversion's; `failed` when the journal could not be read.
-std::optional<std::uint64_t> FirstForeignEntry(common::File& journal, std::uint64_t index_size,
-                                               bool* failed) {
-  if (!journal.Seek(0)) {
-    *failed = true;
-    return std::nullopt;
-  }
+}  // namespace
+
+std::optional<std::uint64_t> FindForeignEntry(common::File& journal, std::uint64_t index_size) {
+  if (!journal.Seek(0)) return std::nullopt;
   std::vector<unsigned char> entry(kLargestEntry);
   std::uint32_t group = 0;
-  while (ReadEntry(journal, entry, group, failed)) {
+  bool failed = false;
+  while (ReadEntry(journal, entry, group, &failed)) {
     if (common::DecodeFixed64(entry.data() + kIndexSizeOffset) != index_size) break;
     group = common::DecodeFixed32(entry.data() + kGroupOffset);
     const std::uint64_t position = common::DecodeFixed64(entry.data() + kPositionOffset);
@@ -260,6 +255,8 @@ std::optional<std::uint64_t> FirstForeignEntry(common::File& journal, std::uint6
   }
   return std::nullopt;
 }
+
+namespace {
 
 // Says how many records a roll-back left as they were.
 void SayKept(common::Console& status, std::uint64_t kept) {
@@ -275,12 +272,6 @@ void SayKept(common::Console& status, std::uint64_t kept) {
 std::string WhyNotAConversionsJournal(std::uint64_t position) {
   return "an entry for byte " + std::to_string(position) + " of " + common::kIndexFile +
          " does not start at a record, so no conversion wrote it";
-}
-
-ForeignJournal FindForeignEntry(common::File& journal, std::uint64_t index_size) {
-  ForeignJournal found;
-  found.position = FirstForeignEntry(journal, index_size, &found.read_failed);
-  return found;
 }
 
 std::optional<std::uint64_t> JournalIndexSize(common::File& journal) {
@@ -328,9 +319,8 @@ common::Outcome RollBackJournal(common::FileSystem& fs, common::File& index,
   // A journal with an entry that no conversion writes is someone else's: it
   // is not applied in part either.
   const std::optional<std::uint64_t> index_size = index.Size();
-  bool read_failed = false;
   const std::optional<std::uint64_t> foreign =
-      index_size ? FirstForeignEntry(*journal.file, *index_size, &read_failed) : std::nullopt;
+      index_size ? FindForeignEntry(*journal.file, *index_size) : std::nullopt;
   if (foreign) {
     journal.file->Close();
     status.Write(std::string(kJournalFile) + ": " + WhyNotAConversionsJournal(*foreign) +

@@ -113,15 +113,12 @@ common::Outcome RollBackJournal(common::FileSystem& fs, common::File& index,
                                 std::span<unsigned char> buffer, common::Console& status,
                                 JournalOf whose);
 
-// The first entry that counts in the journal of an index of `index_size`
-// bytes but that no conversion writes: one that does not start at a
-// record, so that its saved bytes would land elsewhere than in a record's
-// date and time.
-struct ForeignJournal {
-  std::optional<std::uint64_t> position;  // none: every entry is a conversion's
-  bool read_failed = false;
-};
-ForeignJournal FindForeignEntry(common::File& journal, std::uint64_t index_size);
+// Where the first entry that counts in the journal of an index of
+// `index_size` bytes lies, when no conversion writes it: one that does not
+// start at a record, so that its saved bytes would land elsewhere than in a
+// record's date and time. None when every entry is a conversion's, or the
+// journal cannot be read (the roll-back then says so).
+std::optional<std::uint64_t> FindForeignEntry(common::File& journal, std::uint64_t index_size);
 // Why such a journal is no conversion's: "an entry for byte 60 of ZIBBA.IDX
 // does not start at a record, so no conversion wrote it".
 std::string WhyNotAConversionsJournal(std::uint64_t position);

@@ -49,10 +49,6 @@ void AppendKept(std::string& kept, const std::string& what) {
   common::AppendSeparated(kept, what, "; ");
 }
 
-}  // namespace
-
-namespace {
-
 // What one file of the step is.
 NotedFileFound ExamineFile(common::FileSystem& fs, const DataFile& data,
                            const SystemRecord* record) {

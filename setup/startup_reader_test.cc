@@ -339,7 +339,7 @@ TEST(StartupFileTest, ReadFailurePartWayIsReported) {
       return {common::EntryKind::kFile, true};
     }
     common::DirectoryFacts InspectDirectory() override {
-      return {true, std::nullopt, 1, std::nullopt, std::nullopt};
+      return common::DirectoryFacts::Unbounded();
     }
     common::LockTry TryLockDirectory(common::LockMode) override {
       return {common::LockTry::kTaken, std::make_unique<common::HeldLock>()};

@@ -686,9 +686,9 @@ class BoardCheck {
     if (index.file) index.file->Close();
     common::Opened opened = fs_.OpenRead(journal);
     if (!size || !opened.file) return std::nullopt;
-    const idxconv::ForeignJournal found = idxconv::FindForeignEntry(*opened.file, *size);
+    const std::optional<std::uint64_t> found = idxconv::FindForeignEntry(*opened.file, *size);
     opened.file->Close();
-    return found.position;
+    return found;
   }
 
   // " of 6000 bytes": the length of the index the journal belongs to, when it

@@ -16,10 +16,6 @@ std::string Escaped(const std::string& text) {
   return escaped;
 }
 
-std::string Bytes(std::uint64_t count) {
-  return std::to_string(count) + (count == 1 ? " byte" : " bytes");
-}
-
 void Findings::Add(const std::string& file, std::uint32_t line, Severity severity,
                    const std::string& message) {
   std::string text = file + ":";

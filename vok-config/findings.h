@@ -8,6 +8,7 @@
 #include <string>
 
 #include "common/console.h"
+#include "common/message_text.h"
 
 namespace vok_config {
 
@@ -15,8 +16,7 @@ namespace vok_config {
 // lower-case hex digits.
 std::string Escaped(const std::string& text);
 
-// "1 byte", "2 bytes".
-std::string Bytes(std::uint64_t count);
+using common::Bytes;
 
 enum class Severity { kNote, kWarning, kError };
 

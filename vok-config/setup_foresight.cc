@@ -13,7 +13,7 @@ void SetupForesight::MakesDataFile(const std::string& name, std::uint64_t bytes)
 
 void SetupForesight::Reaches(const std::string& name, std::uint64_t end,
                              const std::string& cut_short) {
-  reaches_.push_back({name, end, cut_short});
+  writes_.push_back({name, end, 0, nullptr, true, cut_short, false, false});
 }
 
 void SetupForesight::Replaces(const std::string& name, std::uint64_t bytes,
@@ -48,16 +48,12 @@ bool SetupForesight::JudgeEntries(Findings& findings) const {
 bool SetupForesight::JudgeSizeLimit(Findings& findings) const {
   if (!directory_.file_size_limit) return false;
   const std::uint64_t limit = *directory_.file_size_limit;
-  std::vector<Reach> ends = reaches_;
   for (const Write& write : writes_) {
-    if (write.whole) ends.push_back({write.name, write.bytes, write.cut_short});
-  }
-  for (const Reach& end : ends) {
-    if (end.end <= limit) continue;
-    findings.Add(end.name, 0, Severity::kError,
-                 "vok-setup writes " + Bytes(end.end) + " into it, and this run may write " +
+    if (!write.whole || write.bytes <= limit) continue;
+    findings.Add(write.name, 0, Severity::kError,
+                 "vok-setup writes " + Bytes(write.bytes) + " into it, and this run may write " +
                      Bytes(limit) + " of a file at most (a file-size limit, ulimit -f) (\"" +
-                     end.cut_short + "\"); raise the limit first");
+                     write.cut_short + "\"); raise the limit first");
     return true;
   }
   return false;
@@ -89,6 +85,7 @@ void SetupForesight::Judge(Findings& findings) const {
   std::uint64_t needed = 0;
   std::uint64_t freed = 0;
   for (const Write& write : writes_) {
+    if (!write.takes_space) continue;
     needed += Blocks(write.bytes);
     freed += write.freed == 0 ? 0 : Blocks(write.freed) - directory_.block_size;
     if (needed <= *directory_.free_bytes + freed) continue;

@@ -39,8 +39,6 @@ class SetupForesight {
   // file at which the disk is full, with the fix.
   void Judge(Findings& findings) const;
 
-  bool MayCreate() const { return directory_.may_create; }
-
  private:
   struct Write {
     std::string name;
@@ -49,13 +47,8 @@ class SetupForesight {
     const char* failure;  // null: the file is there
     bool whole;           // `bytes` is the file's whole size, not what it grows by
     std::string cut_short;
-    bool noted = false;  // made while its step's note takes an entry too
-  };
-  // A file written up to `end`, and what setup says where it cannot be.
-  struct Reach {
-    std::string name;
-    std::uint64_t end;
-    std::string cut_short;
+    bool noted = false;       // made while its step's note takes an entry too
+    bool takes_space = true;  // false: written in place, within its length
   };
   // The first file that the run's file-size limit cuts short, with the fix;
   // false when there is none.
@@ -67,7 +60,6 @@ class SetupForesight {
 
   common::DirectoryFacts directory_;
   std::vector<Write> writes_;
-  std::vector<Reach> reaches_;
 };
 
 // How a finding names an entry that is not a regular file, as setup does.

@@ -59,9 +59,7 @@ class CrashFileSystem final : public common::FileSystem {
   // Every entry is a regular file that may be written, and the directory
   // takes new ones without limit.
   common::EntryFacts Inspect(std::string_view name) override;
-  common::DirectoryFacts InspectDirectory() override {
-    return {true, std::nullopt, 1, std::nullopt, std::nullopt};
-  }
+  common::DirectoryFacts InspectDirectory() override { return common::DirectoryFacts::Unbounded(); }
   // The lock is always free here: nothing waits.
   void WaitBeforeRetry(std::chrono::milliseconds) override {}
 

@@ -32,12 +32,7 @@ class MemFile final : public common::File {
   common::IoResult Write(const unsigned char* buffer, std::size_t size) override {
     if (closed_ || !writable_) return {false, 0};
     log_.push_back("write " + name_ + " " + std::to_string(position_) + " " + std::to_string(size));
-    // Past a file-size limit nothing is written, as with SIGXFSZ ignored.
-    const std::size_t allowed =
-        !size_limit_ ? size
-        : position_ >= *size_limit_
-            ? 0
-            : static_cast<std::size_t>(std::min<std::uint64_t>(size, *size_limit_ - position_));
+    const std::size_t allowed = common::WithinSizeLimit(size_limit_, position_, size);
     std::size_t fits = allowed;
     if (free_space_ && position_ + allowed > data_.size()) {
       const std::uint64_t growth = position_ + allowed - data_.size();
