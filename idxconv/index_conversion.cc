@@ -8,6 +8,7 @@
 
 #include "common/board_layout.h"
 #include "common/board_lock.h"
+#include "common/coding.h"
 #include "idxconv/index_records.h"
 #include "idxconv/listing_line.h"
 #include "idxconv/undo_journal.h"
@@ -52,6 +53,9 @@ class Conversion {
   Outcome ReadBatchAt(std::uint64_t position, BatchRead* read);
   // True when a record of the batch in hand is in the 2a layout.
   bool AnyIn2a(std::size_t whole) const;
+  // Lists the batch in hand when no record of it is in the 2a layout, in
+  // one pass over it; false, with nothing written, when one is.
+  bool ListUnlessAnyIn2a(std::size_t whole);
   // Converts the batch in hand and writes its listing; true when a record
   // changed.
   bool ConvertAndList(std::size_t whole);
@@ -82,13 +86,20 @@ class Conversion {
   std::unique_ptr<Batch> batch_ = std::make_unique<Batch>();
   std::optional<JournalWriter> journal_;
   std::size_t trailing_ = 0;
+  // Where the last read of the index left it, when nothing has moved it
+  // since: the journal writes the index at positions of its own.
+  static constexpr std::uint64_t kUnknownPosition = UINT64_MAX;
+  std::uint64_t read_to_ = kUnknownPosition;
   bool index_closed_ = false;
 };
 
 Outcome Conversion::ReadBatchAt(std::uint64_t position, BatchRead* read) {
-  if (!index_.Seek(position)) return ReadError();
+  // Batches read one after the other need no seek between them.
+  if (position != read_to_ && !index_.Seek(position)) return ReadError();
+  read_to_ = kUnknownPosition;
   *read = ReadBatch(index_, batch_->records);
   if (!read->ok) return ReadError();
+  read_to_ = position + read->whole + read->trailing;
   if (read->at_end) trailing_ = read->trailing;
   return Outcome::Ok();
 }
@@ -98,6 +109,18 @@ bool Conversion::AnyIn2a(std::size_t whole) const {
     if (Has2aLayout(batch_->records + offset)) return true;
   }
   return false;
+}
+
+bool Conversion::ListUnlessAnyIn2a(std::size_t whole) {
+  char* line = batch_->listing;
+  unsigned marks = 0;
+  for (std::size_t offset = 0; offset < whole; offset += common::kIndexRecordSize) {
+    marks |= common::DecodeFixed16(batch_->records + offset + common::kMarkOffset);
+    line = ListingLine(line, batch_->records + offset);
+  }
+  if (marks != 0) return false;
+  context_.out.Write(batch_->listing, static_cast<std::size_t>(line - batch_->listing));
+  return true;
 }
 
 bool Conversion::ConvertAndList(std::size_t whole) {
@@ -174,8 +197,9 @@ Outcome Conversion::WriteBatches(std::uint64_t start, std::uint64_t end) {
     if (whole == 0) return ReadError();
 
     // A batch that holds no 2a record is left as it is on the disk.
-    if (ConvertAndList(whole) && !journal_->WriteIndex(position, batch_->records, whole)) {
-      return WriteError();
+    if (ConvertAndList(whole)) {
+      read_to_ = kUnknownPosition;
+      if (!journal_->WriteIndex(position, batch_->records, whole)) return WriteError();
     }
     position += whole;
   }
@@ -198,8 +222,7 @@ Outcome Conversion::ConvertBatches() {
     at_end = read.at_end;
     if (read.whole == 0) break;
     // A batch without a 2a record needs no journal: it is only listed.
-    if (!AnyIn2a(read.whole)) {
-      ConvertAndList(read.whole);
+    if (ListUnlessAnyIn2a(read.whole)) {
       position += read.whole;
       continue;
     }

@@ -19,9 +19,9 @@ std::string AboutText();
 inline constexpr common::ProgramText kProgramText{"vok-idxconv", "usage: vok-idxconv [-C DIR]\n",
                                                   AboutText};
 
-// How many batches one journal group holds at most: 512 batches are 240 MiB
-// of index and a journal of 12 MiB.
-inline constexpr std::size_t kGroupBatches = 512;
+// How many batches one journal group holds at most: 2048 batches are
+// 240 MiB of index and a journal of 12 MiB.
+inline constexpr std::size_t kGroupBatches = 2048;
 
 // Runs the converter in the context's directory. Its outcome, said on
 // standard output: ok, also when there is no index; failed ("Read error!",

@@ -113,7 +113,7 @@ std::vector<unsigned char> MixedIndex(std::size_t records) {
 // is on the disk before the index is written, and the index before the
 // journal goes, the crash sweeps below show by their outcomes.
 TEST(IndexRunTest, ConvertsAndListsTwoBatchesInOneGroup) {
-  const std::vector<unsigned char> index = MixedIndex(5000);
+  const std::vector<unsigned char> index = MixedIndex(kBatchRecords + 904);
   std::vector<unsigned char> converted = index;
   std::string listing = kBanner;
   for (std::size_t at = 0; at < converted.size(); at += common::kIndexRecordSize) {
@@ -462,7 +462,8 @@ TEST(IndexRunTest, CrashWhileUndoingAJournal) {
 // another group, one of another format version and one of an index of
 // another length are left alone.
 TEST(IndexRunTest, JournalLeftByAKilledRun) {
-  const std::vector<unsigned char> original = MixedIndex(5000);
+  const std::size_t records = kBatchRecords + 904;
+  const std::vector<unsigned char> original = MixedIndex(records);
   MemFileSystem clean;
   clean.Put("ZIBBA.IDX", original);
   StringConsole clean_console;
@@ -481,7 +482,7 @@ TEST(IndexRunTest, JournalLeftByAKilledRun) {
   ASSERT_EQ(idxconv::Run(killed, ignored), 0);
   ASSERT_TRUE(killed.Crashed());
   const std::vector<unsigned char> journal = killed.AfterCrash().entries.at(kJournalFile).data;
-  ASSERT_EQ(journal.size(), 2u * 32 + 6 * 5000 + 2 * 4);
+  ASSERT_EQ(journal.size(), 2u * 32 + 6 * records + 2 * 4);
 
   // The first batch converted, the second not yet.
   std::vector<unsigned char> half = original;
@@ -489,7 +490,7 @@ TEST(IndexRunTest, JournalLeftByAKilledRun) {
   std::vector<unsigned char> torn = journal;
   torn[44] ^= 1;  // in the first entry
   std::vector<unsigned char> other_group = journal;
-  other_group[32 + 6 * 4096 + 4 + 8] = 9;  // the second entry's group
+  other_group[32 + 6 * kBatchRecords + 4 + 8] = 9;  // the second entry's group
   std::vector<unsigned char> other_version = journal;
   // The first entry of another format version, its checksum made right.
   other_version[4] = 2;
@@ -581,9 +582,10 @@ TEST(IndexRunTest, WaitsForAnotherRunAndStopsWhileWaitingOnlyForAnInterrupt) {
 // inside one: only its batch is journaled and written back, converted, and a
 // second run writes nothing at all.
 TEST(IndexRunTest, OnlyTheBatchThatHoldsA2aRecordIsWrittenBack) {
-  const std::size_t records = 9000;
-  for (const std::size_t old : {std::size_t{0}, kBatchRecords - 1, kBatchRecords, std::size_t{5000},
-                                2 * kBatchRecords - 1, records - 1}) {
+  const std::size_t records = 2 * kBatchRecords + 808;
+  for (const std::size_t old :
+       {std::size_t{0}, kBatchRecords - 1, kBatchRecords, kBatchRecords + kBatchRecords / 2,
+        2 * kBatchRecords - 1, records - 1}) {
     SCOPED_TRACE(old);
     std::vector<unsigned char> index, converted;
     for (std::size_t i = 0; i < records; ++i) {

@@ -36,8 +36,10 @@ char* ListRecord(char* out, const unsigned char* record);
 
 // The records of the index move through memory this many at a time: a batch
 // is read, converted, listed and written back whole, and a journal entry
-// holds what one batch needs to be put back.
-inline constexpr std::size_t kBatchRecords = 4096;
+// holds what one batch needs to be put back. A batch (120 KiB) and its
+// listing stay in the processor's own cache between the read that fills it
+// and the listing that reads it.
+inline constexpr std::size_t kBatchRecords = 1024;
 inline constexpr std::size_t kBatchBytes = kBatchRecords * common::kIndexRecordSize;
 
 // One batch as it was read.

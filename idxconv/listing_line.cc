@@ -17,26 +17,26 @@ constexpr std::array<std::array<char, 8>, 512> MonthDays() {
   return table;
 }
 
-constexpr std::array<Piece, 64> Years() {
-  std::array<Piece, 64> table{};
+constexpr std::array<std::array<char, 4>, 64> Years() {
+  std::array<std::array<char, 4>, 64> table{};
   for (unsigned bits = 0; bits < table.size(); ++bits) {
     const unsigned year = bits + 80;
-    if (year >= 100) {
-      table[bits] = {{Digit(year / 100), Digit(year / 10), Digit(year), ' '}, 4};
+    if (bits >= kFirstLongYear) {
+      table[bits] = {Digit(year / 100), Digit(year / 10), Digit(year), ' '};
     } else {
-      table[bits] = {{Digit(year / 10), Digit(year), ' ', ' '}, 3};
+      table[bits] = {Digit(year / 10), Digit(year), ' ', ' '};
     }
   }
   return table;
 }
 
-constexpr std::array<Piece, 32> Hours() {
-  std::array<Piece, 32> table{};
+constexpr std::array<std::array<char, 4>, 32> Hours() {
+  std::array<std::array<char, 4>, 32> table{};
   for (unsigned hour = 0; hour < table.size(); ++hour) {
-    if (hour >= 10) {
-      table[hour] = {{Digit(hour / 10), Digit(hour), ':', ' '}, 3};
+    if (hour >= kFirstLongHour) {
+      table[hour] = {Digit(hour / 10), Digit(hour), ':', ' '};
     } else {
-      table[hour] = {{Digit(hour), ':', ' ', ' '}, 2};
+      table[hour] = {Digit(hour), ':', ' ', ' '};
     }
   }
   return table;
@@ -54,8 +54,8 @@ constexpr std::array<std::array<char, 4>, 64> Minutes() {
 
 // Made when the program is compiled.
 constinit const std::array<std::array<char, 8>, 512> kMonthDays = MonthDays();
-constinit const std::array<Piece, 64> kYears = Years();
-constinit const std::array<Piece, 32> kHours = Hours();
+constinit const std::array<std::array<char, 4>, 64> kYears = Years();
+constinit const std::array<std::array<char, 4>, 32> kHours = Hours();
 constinit const std::array<std::array<char, 4>, 64> kMinutes = Minutes();
 
 }  // namespace idxconv::listing_tables

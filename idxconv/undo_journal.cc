@@ -23,8 +23,9 @@ constexpr std::size_t kPositionOffset = 20;
 constexpr std::size_t kCountOffset = 28;
 constexpr std::size_t kHeaderSize = 32;
 constexpr std::size_t kChecksumSize = 4;
+static_assert(kBatchRecords <= kMaxEntryRecords);
 constexpr std::size_t kLargestEntry =
-    kHeaderSize + kBatchRecords * common::kChangedBytes + kChecksumSize;
+    kHeaderSize + kMaxEntryRecords * common::kChangedBytes + kChecksumSize;
 
 }  // namespace
 
@@ -208,7 +209,7 @@ bool ReadEntry(common::File& journal, std::vector<unsigned char>& entry, std::ui
   // An entry of another format is not read as this one.
   if (std::memcmp(entry.data(), kMagic, sizeof kMagic) != 0 ||
       common::DecodeFixed32(entry.data() + kVersionOffset) != kJournalVersion || count == 0 ||
-      count > kBatchRecords || (group != 0 && entry_group != group)) {
+      count > kMaxEntryRecords || (group != 0 && entry_group != group)) {
     return false;
   }
   const std::size_t body = kHeaderSize + count * common::kChangedBytes;
@@ -230,10 +231,15 @@ RollBackResult JournalReader::RollBackInto(common::File& index, std::span<unsign
     // A journal of another index (one put back from a copy) is not applied.
     if (common::DecodeFixed64(entry.data() + kIndexSizeOffset) != *index_size) break;
     group = common::DecodeFixed32(entry.data() + kGroupOffset);
-    const RollBackResult restored =
-        Restore(index, *index_size, common::DecodeFixed64(entry.data() + kPositionOffset),
-                entry.data() + kHeaderSize, count, buffer.data(), &kept_);
-    if (restored != RollBackResult::kDone) return restored;
+    const std::uint64_t position = common::DecodeFixed64(entry.data() + kPositionOffset);
+    for (std::size_t done = 0; done < count; done += kBatchRecords) {
+      const std::size_t records = std::min<std::size_t>(kBatchRecords, count - done);
+      const RollBackResult restored =
+          Restore(index, *index_size, position + done * common::kIndexRecordSize,
+                  entry.data() + kHeaderSize + done * common::kChangedBytes, records, buffer.data(),
+                  &kept_);
+      if (restored != RollBackResult::kDone) return restored;
+    }
   }
   if (failed) return RollBackResult::kReadFailed;
   if (group != 0 && !index.Sync()) return RollBackResult::kWriteFailed;

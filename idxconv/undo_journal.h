@@ -42,6 +42,10 @@ namespace idxconv {
 
 using common::kJournalFile;
 inline constexpr std::uint32_t kJournalVersion = 1;
+// The most records an entry holds: a batch of this program is fewer, but a
+// journal that a run of an earlier release left, whose batches held 4096
+// records, is rolled back all the same.
+inline constexpr std::size_t kMaxEntryRecords = 4096;
 
 // The two failures of a conversion, as idxconv says them.
 inline common::Outcome ReadError() { return common::Outcome::Failed("Read error!\r\n"); }
@@ -98,7 +102,8 @@ class JournalWriter {
 enum class JournalOf { kEarlierRun, kThisRun };
 
 // Finds the journal, rolls its whole entries back into the index through
-// `buffer`, which holds at least one batch, syncs the index, removes the
+// `buffer`, which holds at least one batch (an entry of more records goes
+// back a batch at a time), syncs the index, removes the
 // journal and syncs the directory. A journal with an entry that no
 // conversion writes (see FindForeignEntry) is not applied at all: `status`
 // says so, and the outcome is failed with the index and the journal as they

@@ -159,7 +159,7 @@ TEST(UndoJournalTest, EntriesCountOnlyAsTheLayoutSays) {
          f.saved_records = 0;
        }),
        converted, converted, undoing},
-      {"more records than a batch", with([](EntryFields& f) { f.count = 4097; }), converted,
+      {"more records than an entry holds", with([](EntryFields& f) { f.count = 4097; }), converted,
        converted, undoing},
       {"a position past the index", with([](EntryFields& f) { f.position = 2 * kRecord; }),
        converted, converted, undoing},
@@ -209,6 +209,24 @@ TEST(UndoJournalTest, EntriesCountOnlyAsTheLayoutSays) {
     EXPECT_EQ(fs.entries.count("IDXCONV.JNL"), 0u);
     EXPECT_EQ(status.text, c.said);
   }
+}
+
+// An entry of as many records as an entry holds, four batches of this
+// program, as a run of an earlier release with larger batches left it, goes
+// back whole through a buffer of one batch.
+TEST(UndoJournalTest, AnEntryOfSeveralBatchesGoesBackWhole) {
+  constexpr std::size_t kRecords = kMaxEntryRecords;
+  static_assert(kRecords > kBatchRecords);
+  MemFileSystem fs;
+  fs.Put("ZIBBA.IDX", Index(kRecords, kConverted));
+  fs.Put("IDXCONV.JNL", Entry({.index_size = kRecords * kRecord,
+                               .count = static_cast<std::uint32_t>(kRecords),
+                               .saved_records = kRecords}));
+  StringConsole status;
+  EXPECT_TRUE(RollBack(fs, status).IsOk());
+  EXPECT_EQ(status.text, "IDXCONV.JNL: undoing the part of an interrupted conversion it holds\n");
+  EXPECT_TRUE(fs.entries["ZIBBA.IDX"].data == Index(kRecords, kSaved));
+  EXPECT_EQ(fs.entries.count("IDXCONV.JNL"), 0u);
 }
 
 // An entry whose check value is right but which no conversion writes (it
