@@ -7,10 +7,13 @@
 #     listing sent to /dev/null, against dd copying the index with 1 MiB
 #     blocks and syncing the copy (conv=fsync), as idxconv syncs;
 #   - setup pre-allocating a message base of 0.5 GiB (message-total 16384 x
-#     message-size 32768), against dd writing as many bytes, synced;
+#     message-size 32768), and one of 4 GiB, the largest a record asks for
+#     (65535 x 65535), each against dd writing as many bytes, synced;
 #   - idxconv run again over the index it has just converted (nothing left to
-#     write), against dd reading the same index to /dev/null;
-#   - the peak memory of idxconv over 50 records against 4,000,000.
+#     write) three times a round, against dd reading the same index as often:
+#     each run is short, and the machine's noise is large beside it;
+#   - the peak memory of idxconv over 50 records against 4,000,000, and of
+#     setup making the 0.5 GiB message base against the 4 GiB one.
 # A sync comes before every timed run, so that neither side pays for the
 # writeback of the one before; the runs that write are timed up to and
 # including a sync after them, so both sides are timed until their bytes are
@@ -39,7 +42,10 @@ cd "$work"
 records=4000000
 message_total=16384
 message_size=32768
-data_mib=$((message_total * message_size >> 20))
+data_bytes=$((message_total * message_size))
+large_total=65535
+large_size=65535
+large_bytes=$((large_total * large_size))
 
 now_ns() { echo $((${EPOCHREALTIME/./} * 1000)); }
 median() { sort -n | awk '{ v[NR] = $1 } END { print v[int((NR + 1) / 2)] }'; }
@@ -68,39 +74,53 @@ timed() {
 # The sides of each row, each one whole step that leaves the files as the
 # next step wants them.
 convert_ours() { cp index.template ZIBBA.IDX && sync && timed convert_ours synced run_idxconv; }
-rerun_ours() { timed rerun_ours plain run_idxconv; }
+rerun_ours() { for _ in 1 2 3; do timed rerun_ours plain run_idxconv; done; }
 convert_dd() {
   timed convert_dd synced dd if=index.template of=dd.out bs=1M conv=fsync status=none
   rm -f dd.out
 }
-rerun_dd() { timed rerun_dd plain dd if=ZIBBA.IDX of=/dev/null bs=1M status=none; }
-prealloc_ours() {
-  rm -f board/ZIBBA.IDX board/ZIBBA.DAT board/ZIBBA.SYS
-  timed prealloc_ours synced run_setup
-  rm -f board/ZIBBA.IDX board/ZIBBA.DAT
+rerun_dd() {
+  for _ in 1 2 3; do timed rerun_dd plain dd if=ZIBBA.IDX of=/dev/null bs=1M status=none; done
 }
+# Setup making the message base of the board named, into the array named.
+prealloc_ours() {
+  local board=$1
+  rm -f "$board/ZIBBA.IDX" "$board/ZIBBA.DAT" "$board/ZIBBA.SYS"
+  timed "$2" synced run_setup "$board"
+  rm -f "$board/ZIBBA.IDX" "$board/ZIBBA.DAT"
+}
+# dd writing as many bytes, in blocks of 1 MiB, into the array named.
 prealloc_dd() {
-  timed prealloc_dd synced dd if=/dev/zero of=dd.out bs=1M count="$data_mib" conv=fsync status=none
+  timed "$2" synced dd if=/dev/zero of=dd.out bs=1M count="$1" iflag=count_bytes conv=fsync \
+    status=none
   rm -f dd.out
 }
 run_idxconv() { "$idxconv" >/dev/null; }
-run_setup() { (cd board && "$setup" >/dev/null); }
+run_setup() { (cd "$1" && "$setup" >/dev/null); }
 
-# A board whose message base is 16384 messages of 32768 bytes: a data file of
-# 0.5 GiB. The caller file is kept, so only the message base is made.
-mkdir board
-printf 'message-total %d\nmessage-size %d\n' "$message_total" "$message_size" >board/VOK.SET
-: >board/ZIBBA.CLR
+# Boards whose message base is 16384 messages of 32768 bytes (a data file of
+# 0.5 GiB) and 65535 of 65535 (4 GiB). The caller file is kept, so only the
+# message base is made.
+make_board() {
+  mkdir "$1"
+  printf 'message-total %d\nmessage-size %d\n' "$2" "$3" >"$1/VOK.SET"
+  : >"$1/ZIBBA.CLR"
+}
+make_board board "$message_total" "$message_size"
+make_board large "$large_total" "$large_size"
 python3 "$make_index" index.template "$records"
 
 convert_ours=() convert_dd=() prealloc_ours=() prealloc_dd=() rerun_ours=() rerun_dd=()
+large_ours=() large_dd=()
 for ((i = 0; i < rounds; i++)); do
   if ((i % 2 == 0)); then
-    convert_ours && rerun_ours && rm -f ZIBBA.IDX && convert_dd
-    prealloc_ours && prealloc_dd
+    convert_ours && rerun_ours && rerun_dd && rm -f ZIBBA.IDX && convert_dd
+    prealloc_ours board prealloc_ours && prealloc_dd "$data_bytes" prealloc_dd
+    prealloc_ours large large_ours && prealloc_dd "$large_bytes" large_dd
   else
     convert_dd && convert_ours && rerun_dd && rerun_ours && rm -f ZIBBA.IDX
-    prealloc_dd && prealloc_ours
+    prealloc_dd "$data_bytes" prealloc_dd && prealloc_ours board prealloc_ours
+    prealloc_dd "$large_bytes" large_dd && prealloc_ours large large_ours
   fi
   # The converted index from the rounds that read it first with dd.
   rm -f ZIBBA.IDX
@@ -113,6 +133,14 @@ idx_small=$(cd small && peak_kib "$idxconv")
 cp index.template ZIBBA.IDX
 idx_large=$(peak_kib "$idxconv")
 rm -f ZIBBA.IDX
+# And setup making the 0.5 GiB message base against the 4 GiB one.
+setup_peak() {
+  rm -f "$1/ZIBBA.IDX" "$1/ZIBBA.DAT" "$1/ZIBBA.SYS"
+  (cd "$1" && peak_kib "$setup")
+  rm -f "$1/ZIBBA.IDX" "$1/ZIBBA.DAT"
+}
+setup_small=$(setup_peak board)
+setup_large=$(setup_peak large)
 
 # One row: its title, the two sides' arrays, its goal.
 row() {
@@ -132,9 +160,14 @@ row() {
 echo
 echo "median of $rounds rounds (fastest-slowest), in $work"
 printf '%-52s %-23s %-23s %6s %8s %s\n' "measure" "ours" "dd" "ratio" "goal" "within"
-row "convert 4,000,000 records (480 MB), synced" convert_ours convert_dd 1.2
+row "convert 4,000,000 records (480 MB), synced" convert_ours convert_dd 1.0
 row "pre-allocate 0.5 GiB (16384 x 32768), synced" prealloc_ours prealloc_dd 1.0
-row "rerun over the converted index (no writes)" rerun_ours rerun_dd 2.0
-printf '%-52s %8sKiB %13s %8sKiB %11s %4sKiB %8s %s\n' "peak memory, 50 / 4,000,000 records" \
-  "$idx_small" "" "$idx_large" "" "$((idx_large - idx_small))" "<= 1024" \
-  "$([ $((idx_large - idx_small)) -le 1024 ] && echo yes || echo NO)"
+row "pre-allocate 4 GiB (65535 x 65535), synced" large_ours large_dd 1.0
+row "rerun over the converted index (no writes)" rerun_ours rerun_dd 1.2
+# One row of peak memory: its title, the smaller and the larger run's.
+memory_row() {
+  printf '%-52s %8sKiB %13s %8sKiB %11s %4sKiB %8s %s\n' "$1" "$2" "" "$3" "" "$(($3 - $2))" \
+    "<= 1024" "$([ $(($3 - $2)) -le 1024 ] && echo yes || echo NO)"
+}
+memory_row "idxconv's peak memory, 50 / 4,000,000 records" "$idx_small" "$idx_large"
+memory_row "setup's peak memory, 0.5 GiB / 4 GiB" "$setup_small" "$setup_large"

@@ -69,7 +69,7 @@ bool JournalWriter::Add(std::uint64_t position, const unsigned char* records, st
   }
   const std::size_t body = kHeaderSize + count * common::kChangedBytes;
   common::EncodeFixed32(entry + body, common::Crc32({entry, body}));
-  // An entry is one write of at most 24 KiB, straight to the file.
+  // An entry is one write of at most 6 KiB, straight to the file.
   const common::IoResult written = file_->Write(entry, body + kChecksumSize);
   return written.ok && written.count == body + kChecksumSize;
 }
