@@ -23,7 +23,12 @@ constexpr std::size_t kHelpColumn = 28;
 std::string OptionsHelp(std::span<const ProgramFlag> flags) {
   std::string help = kOptionsHelpStart;
   for (const ProgramFlag& flag : flags) {
-    std::string names = std::string("  ") + flag.short_name + ", " + flag.long_name;
+    std::string names = "  ";
+    if (flag.short_name != nullptr) names += std::string(flag.short_name) + ", ";
+    names += flag.long_name;
+    for (std::size_t i = 0; i < flag.choices.size(); ++i) {
+      names += (i == 0 ? "=" : "|") + std::string(flag.choices[i]);
+    }
     names.resize(std::max(kHelpColumn, names.size() + 1), ' ');
     help += names + flag.help + "\n";
   }
@@ -31,6 +36,8 @@ std::string OptionsHelp(std::span<const ProgramFlag> flags) {
 }
 
 }  // namespace
+
+const char* ToolsVersion() { return VOK_VERSION; }
 
 Outcome RunCommandLine(const RunContext& context, const Operands& args, const Program& program,
                        std::string (*enter)(const std::string& path),

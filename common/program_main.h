@@ -50,6 +50,9 @@ struct Program {
   std::span<const ProgramFlag> flags = {};
 };
 
+// The tool set's version, as --version gives it: "1.0.0".
+const char* ToolsVersion();
+
 // Prints --help or --version (exit 0), refuses a wrong command line (what is
 // wrong and the usage on standard error, exit 2), enters the directory -C
 // names (exit 2 when `enter` says why it cannot), and otherwise returns what

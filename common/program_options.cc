@@ -30,15 +30,33 @@ std::vector<std::string> LongOptions(const std::string& arg, std::span<const Pro
 const ProgramFlag* FlagNamed(const std::string& arg, const std::string& name,
                              std::span<const ProgramFlag> flags) {
   for (const ProgramFlag& flag : flags) {
-    if (arg == flag.short_name || name == flag.long_name) return &flag;
+    if ((flag.short_name != nullptr && arg == flag.short_name) || name == flag.long_name) {
+      return &flag;
+    }
   }
   return nullptr;
+}
+
+// The flag's choices as its errors name them: "text or json".
+std::string Choices(const ProgramFlag& flag) {
+  std::string text;
+  for (std::size_t i = 0; i < flag.choices.size(); ++i) {
+    if (i > 0) text += i + 1 == flag.choices.size() ? " or " : ", ";
+    text += flag.choices[i];
+  }
+  return text;
 }
 
 }  // namespace
 
 bool ProgramOptions::Has(const ProgramFlag& flag) const {
   return std::find(flags.begin(), flags.end(), flag.long_name) != flags.end();
+}
+
+std::string ProgramOptions::Value(const ProgramFlag& flag) const {
+  const auto given = std::find(flags.begin(), flags.end(), flag.long_name);
+  if (given != flags.end()) return values[static_cast<std::size_t>(given - flags.begin())];
+  return flag.choices.empty() ? "" : flag.choices.front();
 }
 
 ReadOptions ParseProgramOptions(const std::vector<std::string>& args,
@@ -83,8 +101,35 @@ ReadOptions ParseProgramOptions(const std::vector<std::string>& args,
       } else {
         options.directory = arg.substr(equals + 1);
       }
+    } else if (flag != nullptr && !flag->choices.empty()) {
+      // The value after "=", or the next argument.
+      std::optional<std::string> value;
+      if (equals != arg.npos) {
+        value = arg.substr(equals + 1);
+      } else if (i + 1 < args.size()) {
+        value = args[++i];
+      }
+      const auto chosen = std::find_if(flag->choices.begin(), flag->choices.end(),
+                                       [&value](const char* choice) { return value == choice; });
+      if (!value) {
+        read.error = std::string("option ") + flag->long_name + " needs a value: " + Choices(*flag);
+      } else if (chosen == flag->choices.end()) {
+        read.error = std::string("option ") + flag->long_name + " takes " + Choices(*flag) +
+                     ", not " + *value;
+      } else {
+        const auto given = std::find(options.flags.begin(), options.flags.end(), flag->long_name);
+        if (given == options.flags.end()) {
+          options.flags.emplace_back(flag->long_name);
+          options.values.push_back(*value);
+        } else {
+          options.values[static_cast<std::size_t>(given - options.flags.begin())] = *value;
+        }
+      }
     } else if (flag != nullptr && equals == arg.npos) {
-      if (!options.Has(*flag)) options.flags.emplace_back(flag->long_name);
+      if (!options.Has(*flag)) {
+        options.flags.emplace_back(flag->long_name);
+        options.values.emplace_back();
+      }
     } else if (flag != nullptr) {
       read.error = std::string("option ") + flag->long_name + " takes no value";
     } else if (!options_done && arg.starts_with("-C")) {

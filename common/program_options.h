@@ -13,20 +13,27 @@
 namespace common {
 
 // A flag of one program: a short and a long name, and its line in --help.
+// A flag with choices takes one of them as its value ("--format=json" or
+// "--format json"); such a flag may have no short name.
 struct ProgramFlag {
-  const char* short_name;  // "-n"
-  const char* long_name;   // "--dry-run"
-  const char* help;        // "show what a run would do, and do nothing"
+  const char* short_name;                     // "-n", or null
+  const char* long_name;                      // "--dry-run"
+  const char* help;                           // "show what a run would do, and do nothing"
+  std::span<const char* const> choices = {};  // empty: the flag takes no value
 };
 
 struct ProgramOptions {
   bool help = false;
   bool version = false;
   std::string directory;  // empty: the current directory
-  // The program's own flags given, by their long names, each once.
+  // The program's own flags given, by their long names, each once, with the
+  // value of each that takes one (the last given).
   std::vector<std::string> flags;
+  std::vector<std::string> values;
 
   bool Has(const ProgramFlag& flag) const;
+  // The value given to the flag; its first choice when none was.
+  std::string Value(const ProgramFlag& flag) const;
 };
 
 // What a command line gave: its options, or what is wrong with it.

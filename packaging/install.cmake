@@ -25,7 +25,7 @@ foreach(page IN LISTS VOK_MANUAL_PAGES)
     file(WRITE \"\${target}/${name}\" \"\${text}\")
   ")
 endforeach()
-install(FILES README.md LICENSE DESTINATION ${CMAKE_INSTALL_DOCDIR})
+install(FILES README.md LICENSE man/vok-config-check.schema.json DESTINATION ${CMAKE_INSTALL_DOCDIR})
 install(FILES examples/VOK.SET DESTINATION ${CMAKE_INSTALL_DOCDIR}/examples)
 
 # One version: the project's, which the changelog's newest entry must name.

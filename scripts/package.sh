@@ -27,7 +27,8 @@ version=$(sed -n 's/^project(vok-tools VERSION \([0-9.]*\) .*/\1/p' CMakeLists.t
 programs=(bin/vok-config bin/vok-idxconv bin/vok-setup)
 pages=()
 for page in man/*.[15]; do pages+=("share/man/man${page##*.}/${page#man/}"); done
-docs=(share/doc/vok-tools/README.md share/doc/vok-tools/examples/VOK.SET)
+docs=(share/doc/vok-tools/README.md share/doc/vok-tools/examples/VOK.SET
+  share/doc/vok-tools/vok-config-check.schema.json)
 
 echo "=== cmake --install"
 cmake --install "$build" --prefix "$scratch/prefix" >/dev/null

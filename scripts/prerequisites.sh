@@ -13,6 +13,7 @@ PREREQUISITES=(
   "build command cmake cmake"
   "build command ninja ninja-build"
   "build command c++ g++"
+  "build file /usr/include/nlohmann/json.hpp nlohmann-json3-dev"
   "test file /usr/include/gtest/gtest.h libgtest-dev"
   "test command clang++ clang"
   "test fuzzer - libclang-rt-14-dev"

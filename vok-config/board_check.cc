@@ -206,8 +206,8 @@ std::optional<std::uint16_t> RecordsOf(std::uint64_t size, std::uint64_t record)
 
 class BoardCheck {
  public:
-  BoardCheck(const common::RunContext& context, common::Console& out)
-      : fs_(context.fs), interrupts_(context.interrupts), findings_(out), foresight_(fs_) {}
+  BoardCheck(const common::RunContext& context, FindingSink& sink)
+      : fs_(context.fs), interrupts_(context.interrupts), findings_(sink), foresight_(fs_) {}
 
   Outcome Run() {
     const SystemFile sys = ReadSystemFile(fs_);
@@ -234,30 +234,31 @@ class BoardCheck {
 
     if (!sys.entry.present) {
       if (setup_goes_on) {
-        findings_.Add(sys.entry.name, 0, Severity::kNote, "missing; vok-setup will make it");
+        findings_.Add(sys.entry.name, 0, Severity::kNote, FindingCode::kSystemFileMissing,
+                      "missing; vok-setup will make it");
       }
       foresight_.Makes(sys.entry.name, setup::kRecordSize, " * Can't create it!",
                        CantWriteSystemFile());
     } else if (!sys_usable) {
-      findings_.Add(sys.entry.name, 0, Severity::kError,
+      findings_.Add(sys.entry.name, 0, Severity::kError, FindingCode::kSystemFileUnreadable,
                     std::string(sys.entry.file ? "cannot be read" : "cannot be opened") +
                         "; vok-setup cannot use it");
     } else if (const common::EntryFacts facts = fs_.Inspect(common::kSystemFile);
                facts.kind == common::EntryKind::kUnknown) {
       return Outcome::Unlisted();
     } else if (!facts.writable) {
-      findings_.Add(sys.entry.name, 0, Severity::kError,
+      findings_.Add(sys.entry.name, 0, Severity::kError, FindingCode::kNotWritable,
                     "this user may not write it: vok-setup stops at it (\" * Can't create "
                     "it!\"); give the user write permission to " +
                         sys.entry.name);
     } else if (setup_goes_on && sys.size < setup::kRecordSize) {
-      findings_.Add(sys.entry.name, 0, Severity::kWarning,
+      findings_.Add(sys.entry.name, 0, Severity::kWarning, FindingCode::kSystemFileShort,
                     std::to_string(sys.size) + " bytes, not a whole record of 920; run vok-setup");
       foresight_.Grows(sys.entry.name, setup::kRecordSize - sys.size);
       // A new system file gets 1 in the carried word at offset 20; the one
       // that setup reads from a short file is what the file holds.
       if (sys.size < 22 && old.carried20 != 1) {
-        findings_.Add(sys.entry.name, 0, Severity::kWarning,
+        findings_.Add(sys.entry.name, 0, Severity::kWarning, FindingCode::kCarriedWord,
                       "vok-setup keeps the carried word at offset 20 as " +
                           std::to_string(old.carried20) + " from it, where a new " +
                           common::kSystemFile +
@@ -269,10 +270,11 @@ class BoardCheck {
       // A line a setting: the value stored now, and the one setup will store.
       const std::vector<std::string> lines = Differences(setup::DecodeRecord(sys.image), compiled);
       for (const std::string& line : lines) {
-        findings_.Add(sys.entry.name, 0, Severity::kWarning, line + "; run vok-setup");
+        findings_.Add(sys.entry.name, 0, Severity::kWarning, FindingCode::kSystemFileDiffers,
+                      line + "; run vok-setup");
       }
       if (lines.empty()) {
-        findings_.Add(sys.entry.name, 0, Severity::kWarning,
+        findings_.Add(sys.entry.name, 0, Severity::kWarning, FindingCode::kSystemFileDiffers,
                       "holds bytes that no setting names and vok-setup writes anew; run vok-setup");
       }
     }
@@ -338,16 +340,17 @@ class BoardCheck {
 
     if (!index.file.present) {
       findings_.Add(
-          index_name, 0, Severity::kNote,
+          index_name, 0, Severity::kNote, FindingCode::kDataFileMissing,
           "missing; vok-setup will make it (" + Bytes(setup::kIndexData.Size(compiled)) + ")");
       foresight_.MakesDataFile(index_name, setup::kIndexData.Size(compiled));
       if (!data.file.present) {
         findings_.Add(
-            data_name, 0, Severity::kNote,
+            data_name, 0, Severity::kNote, FindingCode::kDataFileMissing,
             "missing; vok-setup will make it (" + Bytes(setup::kMessageData.Size(compiled)) + ")");
         foresight_.MakesDataFile(data_name, setup::kMessageData.Size(compiled));
       } else if (!data.IsFile() || !data.facts.writable) {
         findings_.Add(data_name, 0, Severity::kError,
+                      data.IsFile() ? FindingCode::kNotWritable : FindingCode::kNotAFile,
                       (data.IsFile() ? std::string("this user may not write it")
                                      : NotAFile(data.facts.kind)) +
                           ": vok-setup cannot make it anew (\"Creation error!\") and removes " +
@@ -362,7 +365,7 @@ class BoardCheck {
     } else if (!index.IsFile()) {
       // Setup takes any entry of the name for the index, and makes no
       // message base while it is there.
-      findings_.Add(index_name, 0, Severity::kError,
+      findings_.Add(index_name, 0, Severity::kError, FindingCode::kNotAFile,
                     NotAFile(index.facts.kind) +
                         ": the board cannot use it as its message index, and vok-setup makes no "
                         "message base while it is there; move it away");
@@ -385,17 +388,17 @@ class BoardCheck {
         CheckSize(data, setup::kMessageData.Size(record), setup::kMessageData.Size(compiled),
                   have_record, keep.Advice(compiled), lose);
       } else {
-        findings_.Add(data_name, 0, Severity::kError,
+        findings_.Add(data_name, 0, Severity::kError, FindingCode::kDataFileNeedsIndex,
                       "missing; vok-setup makes it only together with " + index_name + "; " + lose);
       }
     }
     if (!callers.file.present) {
       findings_.Add(
-          callers.file.name, 0, Severity::kNote,
+          callers.file.name, 0, Severity::kNote, FindingCode::kDataFileMissing,
           "missing; vok-setup will make it (" + Bytes(setup::kCallerData.Size(compiled)) + ")");
       foresight_.MakesDataFile(callers.file.name, setup::kCallerData.Size(compiled));
     } else if (!callers.IsFile()) {
-      findings_.Add(callers.file.name, 0, Severity::kError,
+      findings_.Add(callers.file.name, 0, Severity::kError, FindingCode::kNotAFile,
                     NotAFile(callers.facts.kind) +
                         ": the board cannot use it as its caller file, and vok-setup makes none "
                         "while it is there; move it away");
@@ -429,16 +432,16 @@ class BoardCheck {
     const std::optional<bool> only_fill = data.file ? OnlyCtrlZ(*data.file) : std::nullopt;
     if (interrupted_) return;
     if (!only_fill) {
-      findings_.Add(data.name, 0, Severity::kError,
+      findings_.Add(data.name, 0, Severity::kError, FindingCode::kMessagesWouldBeLost,
                     "cannot be read, so it may hold messages, which would be lost: vok-setup "
                     "makes it anew, all Ctrl-Z, since " +
                         index + " is missing; put " + index + " back from a backup; or move " +
                         data.name + " away to keep a copy");
     } else if (*only_fill) {
-      findings_.Add(data.name, 0, Severity::kWarning,
+      findings_.Add(data.name, 0, Severity::kWarning, FindingCode::kDataFileMadeAnew,
                     "vok-setup will make it anew, all Ctrl-Z, since " + index + " is missing");
     } else {
-      findings_.Add(data.name, 0, Severity::kError,
+      findings_.Add(data.name, 0, Severity::kError, FindingCode::kMessagesWouldBeLost,
                     "the messages in it will be lost: vok-setup makes it anew, all Ctrl-Z, since " +
                         index + " is missing; put " + index + " back from a backup; or move " +
                         data.name + " away to keep a copy");
@@ -502,32 +505,32 @@ class BoardCheck {
       const common::Lookup index = fs_.Find(common::kIndexFile);
       if (index.Unknown()) return Outcome::Unlisted();
       if (journal_kind != common::EntryKind::kFile && index.Found()) {
-        findings_.Add(journal.Entry(), 0, Severity::kError,
+        findings_.Add(journal.Entry(), 0, Severity::kError, FindingCode::kNotAFile,
                       NotAFile(journal_kind) +
                           ": no journal of vok-idxconv's, which converts nothing while it is "
                           "there; move it away");
       } else if (journal_kind == common::EntryKind::kDirectory) {
-        findings_.Add(journal.Entry(), 0, Severity::kError,
+        findings_.Add(journal.Entry(), 0, Severity::kError, FindingCode::kNotAFile,
                       NotAFile(journal_kind) +
                           ": vok-setup cannot remove it, and makes no message base while it is "
                           "there; move it away");
       } else if (index.Found()) {
         const std::optional<std::uint64_t> foreign = ForeignEntry(journal.Entry());
         if (foreign) {
-          findings_.Add(journal.Entry(), 0, Severity::kError,
+          findings_.Add(journal.Entry(), 0, Severity::kError, FindingCode::kForeignJournal,
                         idxconv::WhyNotAConversionsJournal(*foreign) +
                             ": vok-idxconv does not apply it, and stops; move it away after "
                             "checking " +
                             index.Entry());
         } else {
-          findings_.Add(journal.Entry(), 0, Severity::kWarning,
+          findings_.Add(journal.Entry(), 0, Severity::kWarning, FindingCode::kInterruptedConversion,
                         "an interrupted conversion; run vok-idxconv to finish it");
         }
       } else {
         const std::optional<std::string> of = JournalIndexSize(journal.Entry());
         if (!of) return Outcome::Unlisted();
         findings_.Add(
-            journal.Entry(), 0, Severity::kWarning,
+            journal.Entry(), 0, Severity::kWarning, FindingCode::kJournalWithoutIndex,
             "left by an interrupted conversion of a " + std::string(common::kIndexFile) + *of +
                 " that is missing; put that index back and run vok-idxconv, or "
                 "remove " +
@@ -555,7 +558,7 @@ class BoardCheck {
                       noted_.what != setup::NotedFile::kUnfinished;
     if (kept) {
       // Setup removes only what that run can be shown to have made.
-      findings_.Add(note_.entry, 0, Severity::kWarning,
+      findings_.Add(note_.entry, 0, Severity::kWarning, FindingCode::kLeftoverNotSetups,
                     noted_.other.empty()
                         ? "names " + noted_.name + " as unfinished, but " +
                               setup::WhyNotTheStepsOwn(noted_.what) +
@@ -566,7 +569,7 @@ class BoardCheck {
                               ", so they are not that run's work; vok-setup keeps both and "
                               "removes this note");
     } else {
-      findings_.Add(note_.entry, 0, Severity::kNote,
+      findings_.Add(note_.entry, 0, Severity::kNote, FindingCode::kLeftoverOfStoppedRun,
                     !step ? "left by a vok-setup run that was stopped; vok-setup will remove it"
                           : "a vok-setup run left " + setup::FilesOf(*step) +
                                 " unfinished; the next run makes " +
@@ -579,7 +582,7 @@ class BoardCheck {
       const common::Lookup twins = fs_.Find(setup::MarkOf(*step).name);
       if (twins.Unknown()) return Outcome::Unlisted();
       if (twins.entries.size() > 1) {
-        findings_.Add(note_.entry, 0, Severity::kError,
+        findings_.Add(note_.entry, 0, Severity::kError, FindingCode::kTwinLeftovers,
                       "vok-setup removes " + twins.entries[0] + ", then takes " + twins.entries[1] +
                           " for it and " +
                           (*step == setup::Step::kMessageBase ? "leaves the message base unfinished"
@@ -599,7 +602,7 @@ class BoardCheck {
       case setup::LeftSystemFile::kUnlisted:
         return Outcome::Unlisted();
       case setup::LeftSystemFile::kOwn:
-        findings_.Add(sys.entry, 0, Severity::kNote,
+        findings_.Add(sys.entry, 0, Severity::kNote, FindingCode::kLeftoverOfStoppedRun,
                       std::string("left by a vok-setup run that was stopped before ") +
                           common::kSystemFile + " was whole; vok-setup will remove it");
         CannotRemove(sys.entry);
@@ -628,12 +631,12 @@ class BoardCheck {
       makes = makes || !first.Found();
     }
     if (makes) {
-      findings_.Add(note_.entry, 0, Severity::kError,
+      findings_.Add(note_.entry, 0, Severity::kError, FindingCode::kNotAFile,
                     NotAFile(kind) +
                         ": vok-setup writes its note of a step under this name before it makes "
                         "the step's files, and makes none while it is there; move it away");
     } else {
-      findings_.Add(note_.entry, 0, Severity::kWarning,
+      findings_.Add(note_.entry, 0, Severity::kWarning, FindingCode::kLeftAlone,
                     NotAFile(kind) + ", which vok-setup did not make; it leaves it alone");
     }
     return Outcome::Ok();
@@ -644,12 +647,13 @@ class BoardCheck {
   void AddNotSetupsOwn(const std::string& entry, const std::string& what, const std::string& alone,
                        bool system_file_present) {
     if (!system_file_present) {
-      findings_.Add(entry, 0, Severity::kError,
+      findings_.Add(entry, 0, Severity::kError, FindingCode::kInTheWay,
                     what + ": vok-setup makes a new " + common::kSystemFile +
                         " under this name and cannot while it is there (\" * Can't create "
                         "it!\"); move it away");
     } else {
-      findings_.Add(entry, 0, Severity::kWarning, what + alone + "; it leaves it alone");
+      findings_.Add(entry, 0, Severity::kWarning, FindingCode::kLeftAlone,
+                    what + alone + "; it leaves it alone");
     }
   }
 
@@ -659,17 +663,17 @@ class BoardCheck {
       case common::Removal::kAllowed:
         return;
       case common::Removal::kDirectory:
-        findings_.Add(name, 0, Severity::kError,
+        findings_.Add(name, 0, Severity::kError, FindingCode::kCannotRemove,
                       "vok-setup must remove it, and this user may not change the directory; "
                       "give the user write permission to the directory");
         return;
       case common::Removal::kSticky:
-        findings_.Add(name, 0, Severity::kError,
+        findings_.Add(name, 0, Severity::kError, FindingCode::kCannotRemove,
                       "vok-setup must remove it, and in this sticky directory only its owner "
                       "may; remove it as its owner, or run vok-setup as that user");
         return;
       case common::Removal::kAttributes:
-        findings_.Add(name, 0, Severity::kError,
+        findings_.Add(name, 0, Severity::kError, FindingCode::kCannotRemove,
                       "vok-setup must remove it, and it is immutable or append-only; clear that "
                       "first (chattr -i -a)");
         return;
@@ -711,25 +715,25 @@ class BoardCheck {
                  const std::string& keep, const std::string& lose) {
     BoardFile& file = entry.file;
     if (!entry.IsFile()) {
-      findings_.Add(file.name, 0, Severity::kError,
+      findings_.Add(file.name, 0, Severity::kError, FindingCode::kNotAFile,
                     NotAFile(entry.facts.kind) + "; the board cannot use it: move it away");
       return;
     }
     const std::optional<std::uint64_t> size = file.file ? file.file->Size() : std::nullopt;
     if (!size) {
-      findings_.Add(file.name, 0, Severity::kError, "cannot be read");
+      findings_.Add(file.name, 0, Severity::kError, FindingCode::kUnreadable, "cannot be read");
       return;
     }
     const bool fits_record = have_record && stored == *size;
     if (*size != compiled) {
-      findings_.Add(file.name, 0, Severity::kError,
+      findings_.Add(file.name, 0, Severity::kError, FindingCode::kDataFileSize,
                     Bytes(*size) +
                         (fits_record ? std::string("; it fits ") + common::kSystemFile +
                                            ", but the record vok-setup will store asks for "
                                      : "; the record vok-setup will store asks for ") +
                         std::to_string(compiled) + "; " + keep + lose);
     } else if (have_record && stored != compiled) {
-      findings_.Add(file.name, 0, Severity::kWarning,
+      findings_.Add(file.name, 0, Severity::kWarning, FindingCode::kDataFileSize,
                     Bytes(*size) + "; " + common::kSystemFile + " asks for " +
                         std::to_string(stored) +
                         ", the record vok-setup will store fits it: run vok-setup");
@@ -745,7 +749,7 @@ class BoardCheck {
       const common::Lookup twins = fs_.Find(name);
       if (twins.Unknown()) return Outcome::Unlisted();
       for (std::size_t i = 1; i < twins.entries.size(); ++i) {
-        findings_.Add(twins.entries[i], 0, Severity::kWarning,
+        findings_.Add(twins.entries[i], 0, Severity::kWarning, FindingCode::kCaseTwin,
                       "differs from " + twins.Entry() + " only in case; every program uses " +
                           twins.Entry() + " and leaves this one alone");
       }
@@ -756,7 +760,7 @@ class BoardCheck {
       const common::Lookup twins = fs_.Find(name);
       if (twins.Unknown()) return Outcome::Unlisted();
       for (std::size_t i = 1; i < twins.entries.size(); ++i) {
-        findings_.Add(twins.entries[i], 0, Severity::kError,
+        findings_.Add(twins.entries[i], 0, Severity::kError, FindingCode::kCaseTwin,
                       "differs from " + twins.Entry() + " only in case; the programs work on " +
                           twins.Entry() +
                           " alone and cannot tell this one from their own; move the one that is "
@@ -771,9 +775,9 @@ class BoardCheck {
     interrupted_ = interrupts_.Pending() != 0;
     if (interrupted_) return;
     if (!count) {
-      findings_.Add(index.name, 0, Severity::kError, "cannot be read");
+      findings_.Add(index.name, 0, Severity::kError, FindingCode::kUnreadable, "cannot be read");
     } else if (*count > 0) {
-      findings_.Add(index.name, 0, Severity::kWarning,
+      findings_.Add(index.name, 0, Severity::kWarning, FindingCode::kIndexNotConverted,
                     std::to_string(*count) + (*count == 1 ? " record is" : " records are") +
                         " still in the 2a layout; run vok-idxconv");
     }
@@ -803,8 +807,16 @@ class HeldOutput final : public common::Console {
 
 Outcome CheckBoard(const common::RunContext& context) {
   HeldOutput held;
-  Outcome outcome = BoardCheck(context, held).Run();
+  ConsoleFindings sink(held);
+  Outcome outcome = BoardCheck(context, sink).Run();
   if (outcome.IsOk() || outcome.IsFailed()) context.out.Write(held.text);
+  return outcome;
+}
+
+Outcome CheckBoardFindings(const common::RunContext& context, std::vector<Finding>* found) {
+  KeptFindings kept;
+  Outcome outcome = BoardCheck(context, kept).Run();
+  *found = std::move(kept.all);
   return outcome;
 }
 

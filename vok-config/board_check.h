@@ -3,8 +3,11 @@
 // sizes that the record asks for. Reads every file and changes none.
 #pragma once
 
+#include <vector>
+
 #include "common/outcome.h"
 #include "common/run_context.h"
+#include "vok-config/findings.h"
 
 namespace vok_config {
 
@@ -12,5 +15,9 @@ namespace vok_config {
 // without errors, failed (exit code 1) with; unlisted or interrupted, with
 // nothing printed, since a check that stopped part-way has no answer.
 common::Outcome CheckBoard(const common::RunContext& context);
+
+// The same check, with the findings as records in `found`: whole when the
+// outcome is ok or failed.
+common::Outcome CheckBoardFindings(const common::RunContext& context, std::vector<Finding>* found);
 
 }  // namespace vok_config

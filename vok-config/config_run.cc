@@ -9,6 +9,7 @@
 #include "common/interrupts.h"
 #include "vok-config/board_check.h"
 #include "vok-config/board_files.h"
+#include "vok-config/findings_json.h"
 #include "vok-config/index_listing.h"
 #include "vok-config/record_dump.h"
 
@@ -82,11 +83,36 @@ std::optional<std::string> MissingCommand(const common::Operands& operands) {
   return std::nullopt;
 }
 
-Outcome RunCommand(const common::RunContext& context, const common::Operands& operands) {
+constexpr const char* kFormats[] = {"text", "json"};
+constexpr common::ProgramFlag kFlags[] = {
+    {nullptr, "--format", "how check prints its findings (text, the default)", kFormats},
+};
+const common::ProgramFlag& kFormat = kFlags[0];
+
+// `check --format=json`: the findings as one JSON document, and the exit
+// code it names.
+Outcome CheckBoardJson(const common::RunContext& context, const std::string& directory) {
+  CheckReport report;
+  report.directory = directory.empty() ? "." : directory;
+  const Outcome outcome = CheckBoardFindings(context, &report.findings);
+  if (!outcome.IsOk() && !outcome.IsFailed()) return outcome;
+  report.exit_code = outcome.ExitCode();
+  context.out.Write(ReportJson(report));
+  return outcome;
+}
+
+Outcome RunCommand(const common::RunContext& context, const common::Operands& operands,
+                   const common::ProgramOptions& options) {
+  const Command& command = *CommandNamed(operands.front());
+  const bool json = options.Value(kFormat) == "json";
+  if (json && std::string_view(command.name) != "check") {
+    return CannotRun("--format=json is for check alone");
+  }
   // Readers share the lock: they wait only for a run that changes the board.
   const common::BoardLock lock = common::LockBoard(context, common::LockMode::kShared);
   if (lock.interrupted) return Outcome::Interrupted();
-  return CommandNamed(operands.front())->run(context);
+  if (json) return CheckBoardJson(context, options.directory);
+  return command.run(context);
 }
 
 }  // namespace
@@ -105,10 +131,11 @@ common::Program ConfigProgram() {
           TakeCommand,
           MissingCommand,
           [](const common::RunContext& context, const common::Operands& operands,
-             const common::ProgramOptions&) {
-            return Said(context.status, RunCommand(context, operands));
+             const common::ProgramOptions& options) {
+            return Said(context.status, RunCommand(context, operands, options));
           },
-          true};
+          true,
+          kFlags};
 }
 
 Outcome Run(const common::RunContext& context, const std::vector<std::string>& args,

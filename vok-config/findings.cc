@@ -1,5 +1,7 @@
 #include "vok-config/findings.h"
 
+#include <utility>
+
 namespace vok_config {
 
 std::string Escaped(const std::string& text) {
@@ -16,26 +18,41 @@ std::string Escaped(const std::string& text) {
   return escaped;
 }
 
-void Findings::Add(const std::string& file, std::uint32_t line, Severity severity,
-                   const std::string& message) {
-  std::string text = file + ":";
-  if (line != 0) text += std::to_string(line) + ":";
+const char* SeverityName(Severity severity) {
   switch (severity) {
     case Severity::kNote:
-      text += " note: ";
-      break;
+      return "note";
     case Severity::kWarning:
-      text += " warning: ";
-      break;
+      return "warning";
     case Severity::kError:
-      text += " error: ";
-      ++errors_;
-      break;
+      return "error";
   }
-  text += message;
-  text = Escaped(text);
-  text += '\n';
-  out_.Write(text.data(), text.size());
+  return "error";
+}
+
+std::string FindingLine(const Finding& finding) {
+  std::string text = finding.file + ":";
+  if (finding.line != 0) text += std::to_string(finding.line) + ":";
+  text += std::string(" ") + SeverityName(finding.severity) + ": " + finding.message;
+  return Escaped(text) + '\n';
+}
+
+void ConsoleFindings::Take(const Finding& finding) { out_.Write(FindingLine(finding)); }
+
+void Findings::Add(Finding finding) {
+  ++counts_[static_cast<std::size_t>(finding.severity)];
+  sink_.Take(finding);
+}
+
+void Findings::Add(const std::string& file, std::uint32_t line, Severity severity, FindingCode code,
+                   const std::string& message) {
+  Finding finding;
+  finding.file = file;
+  finding.line = line;
+  finding.severity = severity;
+  finding.code = code;
+  finding.message = message;
+  Add(std::move(finding));
 }
 
 }  // namespace vok_config

@@ -34,7 +34,7 @@ bool SetupForesight::JudgeEntries(Findings& findings) const {
     ++made;
     const std::uint64_t needed = made + (write.noted ? 1 : 0);
     if (needed <= free) continue;
-    findings.Add(write.name, 0, Severity::kError,
+    findings.Add(write.name, 0, Severity::kError, FindingCode::kNoFreeEntries,
                  "the disk takes " + std::to_string(free) +
                      (free == 1 ? " more entry" : " more entries") +
                      " (free inodes), and vok-setup makes " + std::to_string(needed) +
@@ -50,7 +50,7 @@ bool SetupForesight::JudgeSizeLimit(Findings& findings) const {
   const std::uint64_t limit = *directory_.file_size_limit;
   for (const Write& write : writes_) {
     if (!write.whole || write.bytes <= limit) continue;
-    findings.Add(write.name, 0, Severity::kError,
+    findings.Add(write.name, 0, Severity::kError, FindingCode::kFileSizeLimit,
                  "vok-setup writes " + Bytes(write.bytes) + " into it, and this run may write " +
                      Bytes(limit) + " of a file at most (a file-size limit, ulimit -f) (\"" +
                      write.cut_short + "\"); raise the limit first");
@@ -69,7 +69,7 @@ std::uint64_t SetupForesight::Blocks(std::uint64_t bytes) const {
 void SetupForesight::Judge(Findings& findings) const {
   for (const Write& write : writes_) {
     if (write.failure != nullptr && !directory_.may_create) {
-      findings.Add(write.name, 0, Severity::kError,
+      findings.Add(write.name, 0, Severity::kError, FindingCode::kDirectoryNotWritable,
                    "missing, and this user may not make files in the directory: vok-setup "
                    "cannot make it (\"" +
                        std::string(write.failure) +
@@ -90,7 +90,7 @@ void SetupForesight::Judge(Findings& findings) const {
     freed += write.freed == 0 ? 0 : Blocks(write.freed) - directory_.block_size;
     if (needed <= *directory_.free_bytes + freed) continue;
     const std::uint64_t lacking = needed - *directory_.free_bytes - freed;
-    findings.Add(write.name, 0, Severity::kError,
+    findings.Add(write.name, 0, Severity::kError, FindingCode::kDiskFull,
                  "the disk has " + Bytes(*directory_.free_bytes) +
                      " free, and the files that vok-setup writes take " +
                      std::to_string(needed - freed) + " up to this one (\"Disk full!\"); free " +

@@ -35,7 +35,7 @@ common::Outcome CheckStartupBytes(common::FileSystem& fs, Findings& findings,
   // the line that setup reads ends at the first NUL.
   if ((first == 0xFF && second == 0xFE) || (first == 0xFE && second == 0xFF) ||
       (first > 0 && second == kNul) || (first == kNul && second > 0)) {
-    findings.Add(file, 0, Severity::kWarning,
+    findings.Add(file, 0, Severity::kWarning, FindingCode::kUtf16Text,
                  "UTF-16 text, with a NUL byte beside every character: vok-setup reads the first "
                  "line only to its first NUL and every other line as empty; save " +
                      std::string(common::kStartupFile) + " as plain ASCII text");
@@ -51,7 +51,7 @@ common::Outcome CheckStartupBytes(common::FileSystem& fs, Findings& findings,
   bool after_cr = false;
   for (int c = first, next = second; c >= 0; c = next, next = next < 0 ? -1 : reader.Next()) {
     if (after_cr && c != kLf && !Dropped(c) && !cr_reported) {
-      findings.Add(file, line, Severity::kWarning,
+      findings.Add(file, line, Severity::kWarning, FindingCode::kLoneCarriageReturn,
                    "a CR without LF ends a line here, and vok-setup, which drops CR, reads on "
                    "into the next line (a file with CR line ends reads as one line); save " +
                        std::string(common::kStartupFile) + " with LF or CR LF line ends");
@@ -74,7 +74,7 @@ common::Outcome CheckStartupBytes(common::FileSystem& fs, Findings& findings,
     if (c == kNul) {
       nul_in_piece = true;
     } else if (nul_in_piece && !nul_reported) {
-      findings.Add(file, line, Severity::kWarning,
+      findings.Add(file, line, Severity::kWarning, FindingCode::kNulByte,
                    "a NUL byte ends the line for vok-setup, which ignores what follows it on the "
                    "line; remove the NUL bytes");
       nul_reported = true;

@@ -106,25 +106,83 @@ std::optional<unsigned char> NonAscii(std::string_view text) {
 
 constexpr unsigned char kByteOrderMark[] = {0xEF, 0xBB, 0xBF};
 
+// The code of each message of setup's.
+FindingCode CodeOf(setup::LineMessage message) {
+  switch (message) {
+    case setup::LineMessage::kIncompleteCommand:
+      return FindingCode::kIncompleteCommand;
+    case setup::LineMessage::kTextTooLong:
+      return FindingCode::kTextTooLong;
+    case setup::LineMessage::kTooManyTopics:
+      return FindingCode::kTooManyTopics;
+    case setup::LineMessage::kTooManyEvents:
+      return FindingCode::kTooManyEvents;
+    case setup::LineMessage::kHourOutOfRange:
+      return FindingCode::kHourOutOfRange;
+    case setup::LineMessage::kMinuteOutOfRange:
+      return FindingCode::kMinuteOutOfRange;
+    case setup::LineMessage::kEventTypeOutOfRange:
+      return FindingCode::kEventTypeOutOfRange;
+    case setup::LineMessage::kApplied:
+    case setup::LineMessage::kNotACommand:
+      break;
+  }
+  return FindingCode::kNotACommand;
+}
+
+// The column of the byte at `at` of the line: the pieces of an over-long
+// line before this one hold 255 bytes each. 0 when `at` is not in the line.
+std::uint32_t ColumnOf(const setup::StartupLine& line, const unsigned char* at) {
+  const std::size_t length = std::strlen(reinterpret_cast<const char*>(line.text));
+  if (at < line.text || at > line.text + length) return 0;
+  return static_cast<std::uint32_t>(line.piece * 255 + static_cast<std::size_t>(at - line.text) +
+                                    1);
+}
+
 }  // namespace
 
+Finding StartupFindings::At(const setup::StartupLine& line, Severity severity, FindingCode code,
+                            const unsigned char* at, std::size_t length,
+                            const std::string& message) const {
+  Finding finding;
+  finding.file = file_;
+  finding.line = line.editor_line;
+  finding.severity = severity;
+  finding.code = code;
+  finding.message = message;
+  if (const std::uint32_t first = ColumnOf(line, at); first != 0 && length > 0) {
+    finding.first_column = first;
+    finding.last_column = first + static_cast<std::uint32_t>(length) - 1;
+  }
+  return finding;
+}
+
+void StartupFindings::AddFix(Finding& finding, const std::string& title,
+                             const std::string& text) const {
+  if (finding.first_column == 0) return;
+  finding.fixes.push_back(
+      {title, {{finding.line, finding.first_column, finding.last_column + 1, text}}});
+}
+
 void StartupFindings::MissingFile(const char*) {
-  findings_.Add(file_, 0, Severity::kWarning, "missing; vok-setup goes on with the defaults");
+  findings_.Add(file_, 0, Severity::kWarning, FindingCode::kStartupMissing,
+                "missing; vok-setup goes on with the defaults");
 }
 
 void StartupFindings::UnreadableFile(const char*) {
-  findings_.Add(file_, 0, Severity::kError,
+  findings_.Add(file_, 0, Severity::kError, FindingCode::kStartupUnreadable,
                 "cannot be read to its end; vok-setup stops without writing anything");
 }
 
 void StartupFindings::BadLine(const setup::StartupLine& line, setup::LineMessage message) {
   // The line as setup shows it: as cut at its comment, at most 200 characters.
   const std::string shown = common::ShownText(line.text);
-  findings_.Add(file_, line.editor_line, Severity::kError,
+  const unsigned char* keyword_at = setup::SkipDelimiters(const_cast<unsigned char*>(line.text));
+  findings_.Add(file_, line.editor_line, Severity::kError, CodeOf(message),
                 std::string(setup::MessageText(message)) + ": " + Quoted(shown));
   CheckLine(line);
-  const unsigned char* keyword_at = setup::SkipDelimiters(const_cast<unsigned char*>(line.text));
-  const std::string word = common::ToLower(WordAt(keyword_at));
+  const std::string as_written = WordAt(keyword_at);
+  const std::string word = common::ToLower(as_written);
   // "node=5": the '=' holds keyword and value together.
   const std::size_t equals = word.find('=');
   if (equals != std::string::npos && equals > 0) {
@@ -134,7 +192,11 @@ void StartupFindings::BadLine(const setup::StartupLine& line, setup::LineMessage
       if (value.empty()) {
         value = WordAt(setup::NextWord(const_cast<unsigned char*>(keyword_at)));
       }
-      Warn(line, "write " + std::string(row->name) + " " + value + ": '=' is no separator");
+      Finding finding =
+          At(line, Severity::kWarning, FindingCode::kEqualsSeparator, keyword_at + equals, 1,
+             "write " + std::string(row->name) + " " + value + ": '=' is no separator");
+      AddFix(finding, "Put a space for the '='", " ");
+      findings_.Add(std::move(finding));
       return;
     }
   }
@@ -162,7 +224,11 @@ void StartupFindings::BadLine(const setup::StartupLine& line, setup::LineMessage
     if (i > 0) names += i + 1 == closest.size() ? " or " : ", ";
     names += closest[i]->name;
   }
-  Warn(line, "did you mean " + names + "?");
+  Finding finding = At(line, Severity::kWarning, FindingCode::kUnknownKeyword, keyword_at,
+                       as_written.size(), "did you mean " + names + "?");
+  for (const setup::KeywordRow* row : closest)
+    AddFix(finding, "Write " + std::string(row->name), row->name);
+  findings_.Add(std::move(finding));
 }
 
 void StartupFindings::CheckEventNumberSeparator(const setup::StartupLine& line,
@@ -176,22 +242,28 @@ void StartupFindings::CheckEventNumberSeparator(const setup::StartupLine& line,
   if (!AllDigits(number) || *after != ',') return;
   const std::string group = WordAt(after + 1);
   if (group.size() != 3 || !AllDigits(group)) return;
-  Warn(line, number + "," + group + " is read as " + number + " and a type " + group.substr(0, 1) +
-                 ": a comma separates words; write " + number + group);
+  Finding finding =
+      At(line, Severity::kWarning, FindingCode::kThousandsSeparator, number_at,
+         number.size() + 1 + group.size(),
+         number + "," + group + " is read as " + number + " and a type " + group.substr(0, 1) +
+             ": a comma separates words; write " + number + group);
+  AddFix(finding, "Write " + number + group, number + group);
+  findings_.Add(std::move(finding));
 }
 
 void StartupFindings::CheckLine(const setup::StartupLine& line) {
   if (line.number == 1 && std::memcmp(line.text, kByteOrderMark, 3) == 0) {
     Warn(
-        line,
+        line, FindingCode::kByteOrderMark,
         "the file starts with a UTF-8 byte-order mark (EF BB BF), which vok-setup reads as part of "
         "the first word; save " +
             std::string(common::kStartupFile) + " without it");
   }
   if (line.piece > 0) {
-    Warn(line, "the line is over 255 characters: vok-setup reads column " +
-                   std::to_string(line.piece * 255 + 1) +
-                   " on as a line of its own: " + Quoted(common::ShownText(line.text)));
+    Warn(line, FindingCode::kLineOver255,
+         "the line is over 255 characters: vok-setup reads column " +
+             std::to_string(line.piece * 255 + 1) +
+             " on as a line of its own: " + Quoted(common::ShownText(line.text)));
   }
 }
 
@@ -199,15 +271,16 @@ void StartupFindings::SkippedLine(const setup::StartupLine& line) {
   // What follows the 255th character may be nothing but the line end: the
   // line numbers of vok-setup's reports run ahead all the same.
   if (line.piece == 0) return;
-  Warn(line, "the line has " + std::to_string(line.piece * 255) +
-                 " characters or more: vok-setup counts column " +
-                 std::to_string(line.piece * 255 + 1) +
-                 " on, which it skips, as a line of its own, so its line numbers after it run "
-                 "ahead of an editor's");
+  Warn(line, FindingCode::kLineOver255,
+       "the line has " + std::to_string(line.piece * 255) +
+           " characters or more: vok-setup counts column " + std::to_string(line.piece * 255 + 1) +
+           " on, which it skips, as a line of its own, so its line numbers after it run "
+           "ahead of an editor's");
 }
 
-void StartupFindings::Warn(const setup::StartupLine& line, const std::string& message) {
-  findings_.Add(file_, line.editor_line, Severity::kWarning, message);
+void StartupFindings::Warn(const setup::StartupLine& line, FindingCode code,
+                           const std::string& message) {
+  findings_.Add(file_, line.editor_line, Severity::kWarning, code, message);
 }
 
 void StartupFindings::AppliedLine(const setup::StartupLine& line, const setup::KeywordRow& row,
@@ -217,13 +290,16 @@ void StartupFindings::AppliedLine(const setup::StartupLine& line, const setup::K
   CheckLine(line);
   const std::string keyword = common::ToLower(std::string(words.keyword));
   if (keyword.size() > setup::kKeywordLength && !name.starts_with(keyword)) {
-    Warn(line, Quoted(std::string(words.keyword)) +
-                   " is read by its first nine characters: " + "vok-setup sets " + name);
+    findings_.Add(At(line, Severity::kWarning, FindingCode::kKeywordCut,
+                     reinterpret_cast<const unsigned char*>(words.keyword.data()),
+                     words.keyword.size(),
+                     Quoted(std::string(words.keyword)) +
+                         " is read by its first nine characters: " + "vok-setup sets " + name));
   }
   CheckText(line, row, words);
   if (row.kind != setup::ValueKind::kEvent && row.kind != setup::ValueKind::kTopic) {
     if (given_at_[index] != 0) {
-      Warn(line,
+      Warn(line, FindingCode::kGivenAgain,
            name + " is given again; this line overrides line " + std::to_string(given_at_[index]));
     }
     given_at_[index] = line.editor_line;
@@ -235,14 +311,23 @@ void StartupFindings::AppliedLine(const setup::StartupLine& line, const setup::K
                          words.rest[words.word.size()] == ',' && after.size() == 3 &&
                          AllDigits(after);
   if (thousands) {
-    Warn(line, std::string(words.word) + "," + after + " is read as " +
-                   std::to_string(setup::DecimalValue(words.value)) +
-                   ": a comma separates words; write " + std::string(words.word) + after);
+    Finding finding = At(line, Severity::kWarning, FindingCode::kThousandsSeparator,
+                         reinterpret_cast<const unsigned char*>(words.word.data()),
+                         words.word.size() + 1 + after.size(),
+                         std::string(words.word) + "," + after + " is read as " +
+                             std::to_string(setup::DecimalValue(words.value)) +
+                             ": a comma separates words; write " + std::string(words.word) + after);
+    AddFix(finding, "Write " + std::string(words.word) + after, std::string(words.word) + after);
+    findings_.Add(std::move(finding));
   }
   if (row.TakesNumber() || row.kind == setup::ValueKind::kWordText) {
     const unsigned char* ignored = words.after;
     if (thousands) ignored = setup::NextWord(const_cast<unsigned char*>(words.after));
-    if (*ignored != 0) Warn(line, "words after the value are ignored: " + Quoted(ignored));
+    if (*ignored != 0) {
+      findings_.Add(At(line, Severity::kWarning, FindingCode::kWordsIgnored, ignored,
+                       std::strlen(reinterpret_cast<const char*>(ignored)),
+                       "words after the value are ignored: " + Quoted(ignored)));
+    }
   }
   const Digits value = LeadingDigits(words.word);
   if (row.kind == setup::ValueKind::kNumber && value.stored == 0 && value.count > 0) {
@@ -253,7 +338,7 @@ void StartupFindings::AppliedLine(const setup::StartupLine& line, const setup::K
     };
     const auto data = std::find_if(setup::kDataFiles.begin(), setup::kDataFiles.end(), sizes);
     if (data != setup::kDataFiles.end()) {
-      Warn(line, name + " 0: vok-setup makes an empty " + data->part);
+      Warn(line, FindingCode::kEmptyDataFile, name + " 0: vok-setup makes an empty " + data->part);
     }
   }
   if (row.kind == setup::ValueKind::kEvent) CheckEvent(line, words);
@@ -261,19 +346,22 @@ void StartupFindings::AppliedLine(const setup::StartupLine& line, const setup::K
   if (row.kind == setup::ValueKind::kLineText) {
     const std::string text = reinterpret_cast<const char*>(words.rest);
     if (!text.empty() && (text.back() == ' ' || text.back() == '\t')) {
-      Warn(line, name + " ends in blanks, which vok-setup keeps: " + Quoted(text));
+      Warn(line, FindingCode::kTrailingBlanks,
+           name + " ends in blanks, which vok-setup keeps: " + Quoted(text));
     }
   }
   if (row.kind == setup::ValueKind::kTopic) {
     const std::size_t name_length = std::strlen(reinterpret_cast<const char*>(words.value));
     if (name_length > 8) {
-      Warn(line, "topic name " + Quoted(words.value) + " is cut to " +
-                     Quoted(std::string(reinterpret_cast<const char*>(words.value), 8)));
+      Warn(line, FindingCode::kTopicNameCut,
+           "topic name " + Quoted(words.value) + " is cut to " +
+               Quoted(std::string(reinterpret_cast<const char*>(words.value), 8)));
     }
     const unsigned char* description = words.after;
     if (std::strlen(reinterpret_cast<const char*>(description)) > 24) {
-      Warn(line, "topic description is cut to its first 24 characters: " +
-                     Quoted(std::string(reinterpret_cast<const char*>(description), 24)));
+      Warn(line, FindingCode::kTopicDescriptionCut,
+           "topic description is cut to its first 24 characters: " +
+               Quoted(std::string(reinterpret_cast<const char*>(description), 24)));
     }
   }
 }
@@ -290,31 +378,36 @@ void StartupFindings::CheckEvent(const setup::StartupLine& line, const setup::Se
     const std::size_t minute_at =
         hour.count < time.size() && time[hour.count] == ':' ? hour.count + 1 : time.size();
     const Digits minute = LeadingDigits(time.substr(minute_at));
-    Warn(line, Quoted(time) + " is no H:MM time; vok-setup stores " + std::to_string(hour.stored) +
-                   ":" + (minute.stored < 10 ? "0" : "") + std::to_string(minute.stored));
+    Warn(line, FindingCode::kNotATime,
+         Quoted(time) + " is no H:MM time; vok-setup stores " + std::to_string(hour.stored) + ":" +
+             (minute.stored < 10 ? "0" : "") + std::to_string(minute.stored));
   }
   // The event's number is the line's third word, after the time.
   const std::string number = WordAt(words.after);
   const Digits digits = LeadingDigits(number);
   if (!AllDigits(number)) {
-    Warn(line, Quoted(number) + " is no number; vok-setup stores " + std::to_string(digits.stored));
+    Warn(line, FindingCode::kNotANumber,
+         Quoted(number) + " is no number; vok-setup stores " + std::to_string(digits.stored));
   }
   if (digits.value > 65535) {
-    Warn(line, "event number " + number.substr(0, digits.count) +
-                   " is over 65535; vok-setup stores " + std::to_string(digits.stored));
+    Warn(line, FindingCode::kNumberWraps,
+         "event number " + number.substr(0, digits.count) + " is over 65535; vok-setup stores " +
+             std::to_string(digits.stored));
   }
   // An hour or a minute past every 16-bit value wraps before it is tested.
   const std::size_t colon_at = time.find(':');
   const Digits hour = LeadingDigits(time);
   if (hour.value > 65535) {
-    Warn(line, "hour " + time.substr(0, hour.count) + " is over 65535; vok-setup reads it as " +
-                   std::to_string(hour.stored));
+    Warn(line, FindingCode::kNumberWraps,
+         "hour " + time.substr(0, hour.count) + " is over 65535; vok-setup reads it as " +
+             std::to_string(hour.stored));
   }
   if (colon_at == hour.count && colon_at != std::string::npos) {
     const Digits minute = LeadingDigits(time.substr(colon_at + 1));
     if (minute.value > 65535) {
-      Warn(line, "minute " + time.substr(colon_at + 1, minute.count) +
-                     " is over 65535; vok-setup reads it as " + std::to_string(minute.stored));
+      Warn(line, FindingCode::kNumberWraps,
+           "minute " + time.substr(colon_at + 1, minute.count) +
+               " is over 65535; vok-setup reads it as " + std::to_string(minute.stored));
     }
   }
   // Any 'o' after the type sets the o option, one inside a word too.
@@ -323,9 +416,10 @@ void StartupFindings::CheckEvent(const setup::StartupLine& line, const setup::Se
        p = setup::NextWord(const_cast<unsigned char*>(p))) {
     const std::string option = WordAt(p);
     if (common::ToLower(option) != "o" && common::ToLower(option).find('o') != std::string::npos) {
-      Warn(line, "the 'o' in " + Quoted(option) +
-                     " sets the event's o option: vok-setup takes an 'o' anywhere after the "
-                     "type; write o alone for it");
+      Warn(line, FindingCode::kOptionInWord,
+           "the 'o' in " + Quoted(option) +
+               " sets the event's o option: vok-setup takes an 'o' anywhere after the "
+               "type; write o alone for it");
       break;
     }
   }
@@ -340,8 +434,9 @@ void StartupFindings::CheckText(const setup::StartupLine& line, const setup::Key
                                                                               : words.value);
   }
   if (const std::optional<unsigned char> byte = NonAscii(text)) {
-    Warn(line, std::string(row.name) + " holds bytes outside ASCII (" + common::Hex(*byte) +
-                   "); the board shows them in its own code page, and vok-setup drops 0x8D");
+    Warn(line, FindingCode::kOutsideAscii,
+         std::string(row.name) + " holds bytes outside ASCII (" + common::Hex(*byte) +
+             "); the board shows them in its own code page, and vok-setup drops 0x8D");
   }
 }
 
@@ -353,25 +448,38 @@ void StartupFindings::CheckNumber(const setup::StartupLine& line, const setup::K
   if (word.starts_with("=")) {
     std::string value = word.substr(1);
     if (value.empty()) value = WordAt(words.after);
-    Warn(line, "write " + std::string(row.name) + " " + value + ": '=' is no separator");
+    Finding finding = At(line, Severity::kWarning, FindingCode::kEqualsSeparator,
+                         reinterpret_cast<const unsigned char*>(words.word.data()), 1,
+                         "write " + std::string(row.name) + " " + value + ": '=' is no separator");
+    AddFix(finding, "Put a space for the '='", " ");
+    findings_.Add(std::move(finding));
     return;
   }
   const bool yes = lower == "on" || lower == "yes";
   const Digits digits = LeadingDigits(word);
+  const auto* word_at = reinterpret_cast<const unsigned char*>(words.word.data());
   if (digits.count == 0) {
     if (row.kind == setup::ValueKind::kZone && yes) {
-      Warn(line, Quoted(word) + " gives 0 for zone, not 1");
+      findings_.Add(At(line, Severity::kWarning, FindingCode::kYesForZone, word_at, word.size(),
+                       Quoted(word) + " gives 0 for zone, not 1"));
     } else if (!yes && lower != "off" && lower != "no") {
-      Warn(line, Quoted(word) + " is no number; vok-setup stores 0");
+      findings_.Add(At(line, Severity::kWarning, FindingCode::kNotANumber, word_at, word.size(),
+                       Quoted(word) + " is no number; vok-setup stores 0"));
     }
     return;
   }
   if (digits.value > 65535) {
-    Warn(line, word.substr(0, digits.count) + " is over 65535; vok-setup stores " +
-                   std::to_string(digits.stored));
+    const std::string stored = std::to_string(digits.stored);
+    Finding finding =
+        At(line, Severity::kWarning, FindingCode::kNumberWraps, word_at, digits.count,
+           word.substr(0, digits.count) + " is over 65535; vok-setup stores " + stored);
+    AddFix(finding, "Write " + stored + ", which vok-setup stores", stored);
+    AddFix(finding, "Write 65535, the largest value", "65535");
+    findings_.Add(std::move(finding));
   }
   if (digits.count < word.size()) {
-    Warn(line, Quoted(word) + " is read as " + std::to_string(digits.stored));
+    findings_.Add(At(line, Severity::kWarning, FindingCode::kNumberReadAs, word_at, word.size(),
+                     Quoted(word) + " is read as " + std::to_string(digits.stored)));
   }
 }
 

@@ -27,7 +27,12 @@ class StartupFindings final : public setup::StartupObserver {
                    const setup::SettingWords& words) override;
 
  private:
-  void Warn(const setup::StartupLine& line, const std::string& message);
+  void Warn(const setup::StartupLine& line, FindingCode code, const std::string& message);
+  // A warning or an error about the `length` bytes at `at` of the line.
+  Finding At(const setup::StartupLine& line, Severity severity, FindingCode code,
+             const unsigned char* at, std::size_t length, const std::string& message) const;
+  // A fix that writes `text` for the bytes that the finding is about.
+  void AddFix(Finding& finding, const std::string& title, const std::string& text) const;
   // What any line may show: a byte-order mark, a piece of an over-long line.
   void CheckLine(const setup::StartupLine& line);
   // Bytes outside ASCII in a text.

@@ -1,0 +1,23 @@
+// `vok-config check --format=json`: the findings as one JSON document, which
+// the schema vok-config-check.schema.json describes.
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "vok-config/findings.h"
+
+namespace vok_config {
+
+// What a check found, and how it ends.
+struct CheckReport {
+  std::string directory;  // the board's directory as the command line gave it
+  std::vector<Finding> findings;
+  int exit_code = 0;
+};
+
+// The document, with a line end after it. Text that is no printable ASCII
+// stands escaped as on the console ("\x8d"), so the document is plain ASCII.
+std::string ReportJson(const CheckReport& report);
+
+}  // namespace vok_config
