@@ -14,6 +14,7 @@ std::vector<unsigned char> Bytes(std::string_view text) { return {text.begin(), 
 // 0, 1, ... 255, four times over.
 std::vector<unsigned char> Counting() {
   std::vector<unsigned char> bytes;
+  bytes.reserve(1024);
   for (int i = 0; i < 1024; ++i) bytes.push_back(static_cast<unsigned char>(i & 0xFF));
   return bytes;
 }

@@ -94,7 +94,7 @@ const common::ProgramFlag& kFormat = kFlags[0];
 Outcome CheckBoardJson(const common::RunContext& context, const std::string& directory) {
   CheckReport report;
   report.directory = directory.empty() ? "." : directory;
-  const Outcome outcome = CheckBoardFindings(context, &report.findings);
+  Outcome outcome = CheckBoardFindings(context, &report.findings);
   if (!outcome.IsOk() && !outcome.IsFailed()) return outcome;
   report.exit_code = outcome.ExitCode();
   context.out.Write(ReportJson(report));

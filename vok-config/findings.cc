@@ -39,7 +39,7 @@ std::string FindingLine(const Finding& finding) {
 
 void ConsoleFindings::Take(const Finding& finding) { out_.Write(FindingLine(finding)); }
 
-void Findings::Add(Finding finding) {
+void Findings::Add(const Finding& finding) {
   ++counts_[static_cast<std::size_t>(finding.severity)];
   sink_.Take(finding);
 }
@@ -52,7 +52,7 @@ void Findings::Add(const std::string& file, std::uint32_t line, Severity severit
   finding.severity = severity;
   finding.code = code;
   finding.message = message;
-  Add(std::move(finding));
+  Add(finding);
 }
 
 }  // namespace vok_config

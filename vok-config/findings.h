@@ -88,7 +88,7 @@ class KeptFindings final : public FindingSink {
 class Findings {
  public:
   explicit Findings(FindingSink& sink) : sink_(sink) {}
-  void Add(Finding finding);
+  void Add(const Finding& finding);
   // A finding without columns or fixes; `line` 0: about the whole file.
   void Add(const std::string& file, std::uint32_t line, Severity severity, FindingCode code,
            const std::string& message);

@@ -135,8 +135,8 @@ FindingCode CodeOf(setup::LineMessage message) {
 std::uint32_t ColumnOf(const setup::StartupLine& line, const unsigned char* at) {
   const std::size_t length = std::strlen(reinterpret_cast<const char*>(line.text));
   if (at < line.text || at > line.text + length) return 0;
-  return static_cast<std::uint32_t>(line.piece * 255 + static_cast<std::size_t>(at - line.text) +
-                                    1);
+  const std::size_t before = std::size_t{line.piece} * 255;
+  return static_cast<std::uint32_t>(before + static_cast<std::size_t>(at - line.text) + 1);
 }
 
 }  // namespace
@@ -196,7 +196,7 @@ void StartupFindings::BadLine(const setup::StartupLine& line, setup::LineMessage
           At(line, Severity::kWarning, FindingCode::kEqualsSeparator, keyword_at + equals, 1,
              "write " + std::string(row->name) + " " + value + ": '=' is no separator");
       AddFix(finding, "Put a space for the '='", " ");
-      findings_.Add(std::move(finding));
+      findings_.Add(finding);
       return;
     }
   }
@@ -228,7 +228,7 @@ void StartupFindings::BadLine(const setup::StartupLine& line, setup::LineMessage
                        as_written.size(), "did you mean " + names + "?");
   for (const setup::KeywordRow* row : closest)
     AddFix(finding, "Write " + std::string(row->name), row->name);
-  findings_.Add(std::move(finding));
+  findings_.Add(finding);
 }
 
 void StartupFindings::CheckEventNumberSeparator(const setup::StartupLine& line,
@@ -248,7 +248,7 @@ void StartupFindings::CheckEventNumberSeparator(const setup::StartupLine& line,
          number + "," + group + " is read as " + number + " and a type " + group.substr(0, 1) +
              ": a comma separates words; write " + number + group);
   AddFix(finding, "Write " + number + group, number + group);
-  findings_.Add(std::move(finding));
+  findings_.Add(finding);
 }
 
 void StartupFindings::CheckLine(const setup::StartupLine& line) {
@@ -318,7 +318,7 @@ void StartupFindings::AppliedLine(const setup::StartupLine& line, const setup::K
                              std::to_string(setup::DecimalValue(words.value)) +
                              ": a comma separates words; write " + std::string(words.word) + after);
     AddFix(finding, "Write " + std::string(words.word) + after, std::string(words.word) + after);
-    findings_.Add(std::move(finding));
+    findings_.Add(finding);
   }
   if (row.TakesNumber() || row.kind == setup::ValueKind::kWordText) {
     const unsigned char* ignored = words.after;
@@ -452,7 +452,7 @@ void StartupFindings::CheckNumber(const setup::StartupLine& line, const setup::K
                          reinterpret_cast<const unsigned char*>(words.word.data()), 1,
                          "write " + std::string(row.name) + " " + value + ": '=' is no separator");
     AddFix(finding, "Put a space for the '='", " ");
-    findings_.Add(std::move(finding));
+    findings_.Add(finding);
     return;
   }
   const bool yes = lower == "on" || lower == "yes";
@@ -475,7 +475,7 @@ void StartupFindings::CheckNumber(const setup::StartupLine& line, const setup::K
            word.substr(0, digits.count) + " is over 65535; vok-setup stores " + stored);
     AddFix(finding, "Write " + stored + ", which vok-setup stores", stored);
     AddFix(finding, "Write 65535, the largest value", "65535");
-    findings_.Add(std::move(finding));
+    findings_.Add(finding);
   }
   if (digits.count < word.size()) {
     findings_.Add(At(line, Severity::kWarning, FindingCode::kNumberReadAs, word_at, word.size(),
