@@ -71,6 +71,17 @@ class StderrConsole final : public Console {
   const InterruptFlag& interrupts_;
 };
 
+// Reads what standard input holds next, raw bytes, at most `size`: the
+// count read, 0 at its end; false when it cannot be read, or an interrupt
+// came while the read waited. A read that another signal cuts short is
+// tried again.
+struct InputRead {
+  bool ok = false;
+  std::size_t count = 0;
+};
+InputRead ReadStandardInput(unsigned char* buffer, std::size_t size,
+                            const InterruptFlag& interrupts);
+
 // Readies the process's standard streams before any file is opened: a write
 // to a closed pipe fails with EPIPE instead of ending the process, and a
 // standard stream that was closed is opened on /dev/null, so that no file the

@@ -47,6 +47,15 @@ void StderrConsole::Write(const char* data, std::size_t size) {
 
 bool StderrConsole::IsTerminal() const { return ::isatty(STDERR_FILENO) == 1; }
 
+InputRead ReadStandardInput(unsigned char* buffer, std::size_t size,
+                            const InterruptFlag& interrupts) {
+  for (;;) {
+    const ssize_t got = ::read(STDIN_FILENO, buffer, size);
+    if (got >= 0) return {true, static_cast<std::size_t>(got)};
+    if (errno != EINTR || interrupts.Pending() != 0) return {};
+  }
+}
+
 bool PrepareStandardStreams() {
   // Ignoring SIGPIPE cannot fail; were it to, a closed pipe would end the
   // program as it does any other.

@@ -37,6 +37,9 @@ void StderrConsole::Write(const char* data, std::size_t size) {
 
 bool StderrConsole::IsTerminal() const { return false; }
 
+// The page gives no standard input: it ends at once.
+InputRead ReadStandardInput(unsigned char*, std::size_t, const InterruptFlag&) { return {true, 0}; }
+
 bool PrepareStandardStreams() { return true; }
 
 }  // namespace common

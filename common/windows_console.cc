@@ -50,6 +50,17 @@ bool StderrConsole::IsTerminal() const {
 
 // Windows has no SIGPIPE, and a missing standard handle is simply not
 // written to; no file the program opens can take its place.
+// A console's Ctrl+C ends the process's wait on its own.
+InputRead ReadStandardInput(unsigned char* buffer, std::size_t size, const InterruptFlag&) {
+  const HANDLE handle = ::GetStdHandle(STD_INPUT_HANDLE);
+  const DWORD chunk = size > 0x40000000 ? 0x40000000 : static_cast<DWORD>(size);
+  DWORD got = 0;
+  if (::ReadFile(handle, buffer, chunk, &got, nullptr)) return {true, got};
+  // A pipe whose writer has gone has ended.
+  if (::GetLastError() == ERROR_BROKEN_PIPE) return {true, 0};
+  return {};
+}
+
 bool PrepareStandardStreams() {
   const HANDLE handle = ::GetStdHandle(STD_OUTPUT_HANDLE);
   return handle != nullptr && handle != INVALID_HANDLE_VALUE;

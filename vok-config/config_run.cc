@@ -11,6 +11,7 @@
 #include "vok-config/board_files.h"
 #include "vok-config/findings_json.h"
 #include "vok-config/index_listing.h"
+#include "vok-config/language_server.h"
 #include "vok-config/record_dump.h"
 
 namespace vok_config {
@@ -40,10 +41,18 @@ std::string ListHelp() {
          "each layout; converts nothing";
 }
 
+std::string LspHelp() {
+  return std::string("a language server for editors (the Language Server Protocol on\n") +
+         "standard input and output): check's findings for the board in the\n" +
+         "directory of each " + common::kStartupFile +
+         " opened, as it is typed; hover, completion,\n" + "quick fixes and an outline";
+}
+
 constexpr Command kCommands[] = {
-    {"check", CheckHelp, CheckBoard},
-    {"dump", DumpHelp, DumpBoard},
-    {"list", ListHelp, ListIndex},
+    {"check", CheckHelp, CheckBoard, true},
+    {"dump", DumpHelp, DumpBoard, true},
+    {"list", ListHelp, ListIndex, true},
+    {"lsp", LspHelp, RunLanguageServer, false},
 };
 
 // The commands' part of --help: each name, then its lines, indented.
@@ -108,6 +117,9 @@ Outcome RunCommand(const common::RunContext& context, const common::Operands& op
   if (json && std::string_view(command.name) != "check") {
     return CannotRun("--format=json is for check alone");
   }
+  // The language server checks each board as the editor asks, and each
+  // check then reads it as it is.
+  if (!command.shares_lock) return command.run(context);
   // Readers share the lock: they wait only for a run that changes the board.
   const common::BoardLock lock = common::LockBoard(context, common::LockMode::kShared);
   if (lock.interrupted) return Outcome::Interrupted();
@@ -127,7 +139,7 @@ const Command* CommandNamed(std::string_view name) {
 }
 
 common::Program ConfigProgram() {
-  return {{"vok-config", "usage: vok-config [-C DIR] check|dump|list\n", AboutText},
+  return {{"vok-config", "usage: vok-config [-C DIR] check|dump|list|lsp\n", AboutText},
           TakeCommand,
           MissingCommand,
           [](const common::RunContext& context, const common::Operands& operands,

@@ -1,4 +1,4 @@
-// One run of vok-config: `vok-config [-C DIR] check|dump|list`. The front
+// One run of vok-config: `vok-config [-C DIR] check|dump|list|lsp`. The front
 // door (common/program_main.h) reads the command line and enters the
 // directory; the run shares the board's lock with other readers and carries
 // out the command.
@@ -21,6 +21,8 @@ struct Command {
   const char* name;
   std::string (*help)();
   common::Outcome (*run)(const common::RunContext& context);
+  // The run takes the directory's lock as a reader, for as long as it runs.
+  bool shares_lock;
 };
 
 // The commands, in the order --help lists them; the page's module calls

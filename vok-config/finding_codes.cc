@@ -82,9 +82,12 @@ constexpr FindingCodeRow kCodes[] = {
     {kNoFreeEntries, "no-free-entries", "the disk has too few free inodes for vok-setup's files"},
     {kFileSizeLimit, "file-size-limit", "a file-size limit below a file that vok-setup writes"},
     {kDiskFull, "disk-full", "the disk has too little free space for vok-setup's files"},
+    {kNotInCodePage, "not-in-code-page",
+     "a character of the editor's text that the board's code page (437) lacks"},
+    {kBoardUnreadable, "board-unreadable", "the board's directory cannot be entered or listed"},
 };
 
-static_assert(std::size(kCodes) == static_cast<std::size_t>(kDiskFull) + 1);
+static_assert(std::size(kCodes) == static_cast<std::size_t>(kBoardUnreadable) + 1);
 
 constexpr bool InOrder() {
   for (std::size_t i = 0; i < std::size(kCodes); ++i) {

@@ -75,6 +75,9 @@ enum class FindingCode {
   kNoFreeEntries,
   kFileSizeLimit,
   kDiskFull,
+  // What the editor's text holds that the board's file cannot.
+  kNotInCodePage,
+  kBoardUnreadable,
 };
 
 struct FindingCodeRow {

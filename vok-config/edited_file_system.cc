@@ -1,0 +1,70 @@
+#include "vok-config/edited_file_system.h"
+
+#include <algorithm>
+#include <cstring>
+#include <memory>
+
+#include "common/ascii.h"
+#include "common/board_layout.h"
+
+namespace vok_config {
+
+namespace {
+
+bool IsStartupFile(std::string_view name) {
+  return common::ToLower(std::string(name)) == common::ToLower(common::kStartupFile);
+}
+
+// The editor's text, read as a file.
+class TextFile final : public common::File {
+ public:
+  explicit TextFile(const std::string& text) : text_(text) {}
+  common::IoResult Read(unsigned char* buffer, std::size_t size) override {
+    const std::size_t count = std::min(size, text_.size() - std::min(at_, text_.size()));
+    if (count > 0) std::memcpy(buffer, text_.data() + at_, count);
+    at_ += count;
+    return {true, count};
+  }
+  common::IoResult Write(const unsigned char*, std::size_t) override { return {}; }
+  bool Seek(std::uint64_t position) override {
+    at_ = static_cast<std::size_t>(std::min<std::uint64_t>(position, text_.size()));
+    return true;
+  }
+  std::optional<std::uint64_t> Size() override { return text_.size(); }
+  bool Sync() override { return true; }
+  void StartWriteback() override {}
+  bool Close() override { return true; }
+
+ private:
+  const std::string& text_;
+  std::size_t at_ = 0;
+};
+
+}  // namespace
+
+common::Opened EditedFileSystem::OpenRead(std::string_view name) {
+  if (!IsStartupFile(name)) return Base().OpenRead(name);
+  const common::Lookup found = Find(name);
+  if (found.Unknown()) return {nullptr, common::Presence::kUnknown};
+  return {std::make_unique<TextFile>(startup_), common::Presence::kFound};
+}
+
+common::Lookup EditedFileSystem::Find(std::string_view name) {
+  common::Lookup found = Base().Find(name);
+  // Where the disk has none yet, the editor's text is the startup file.
+  if (IsStartupFile(name) && !found.Unknown() && !found.Found()) {
+    found.presence = common::Presence::kFound;
+    found.entries = {common::kStartupFile};
+  }
+  return found;
+}
+
+common::EntryFacts EditedFileSystem::Inspect(std::string_view name) {
+  if (!IsStartupFile(name)) return Base().Inspect(name);
+  common::EntryFacts facts;
+  facts.kind = common::EntryKind::kFile;
+  facts.writable = true;
+  return facts;
+}
+
+}  // namespace vok_config

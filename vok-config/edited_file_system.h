@@ -1,0 +1,29 @@
+// The board's directory as an editor sees it: the startup file holds the
+// editor's text, saved or not, and every other file is the disk's. Reading
+// only: whatever would write passes to the directory below, which a check
+// never asks for.
+#pragma once
+
+#include <string>
+#include <string_view>
+
+#include "common/file_system.h"
+#include "common/file_system_wrapper.h"
+
+namespace vok_config {
+
+class EditedFileSystem final : public common::FileSystemWrapper {
+ public:
+  // `startup` is the startup file's bytes as the editor has them.
+  EditedFileSystem(common::FileSystem& base, std::string startup)
+      : FileSystemWrapper(base), startup_(std::move(startup)) {}
+
+  common::Opened OpenRead(std::string_view name) override;
+  common::Lookup Find(std::string_view name) override;
+  common::EntryFacts Inspect(std::string_view name) override;
+
+ private:
+  std::string startup_;
+};
+
+}  // namespace vok_config

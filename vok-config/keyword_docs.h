@@ -1,0 +1,20 @@
+// What each keyword of the startup file sets, as vok.set(5) says it, for the
+// language server's hover: with the keyword table's range, default and place
+// in the record, one text a keyword.
+#pragma once
+
+#include <string>
+
+#include "setup/keywords.h"
+
+namespace vok_config {
+
+// The first sentence of the keyword's entry in vok.set(5).
+const char* WhatItSets(const setup::KeywordRow& row);
+
+// The hover text of a keyword, in Markdown: what it sets, its value and
+// range, its default, the nine characters that count, and where the record
+// stores it.
+std::string KeywordHover(const setup::KeywordRow& row);
+
+}  // namespace vok_config

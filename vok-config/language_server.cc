@@ -1,0 +1,743 @@
+#include "vok-config/language_server.h"
+
+#include <algorithm>
+#include <cstdint>
+#include <nlohmann/json.hpp>
+#include <optional>
+#include <string_view>
+#include <utility>
+
+#include "common/ascii.h"
+#include "common/board_layout.h"
+#include "common/console.h"
+#include "common/interrupts.h"
+#include "common/os_file_system.h"
+#include "common/program_main.h"
+#include "setup/keywords.h"
+#include "setup/startup_reader.h"
+#include "setup/startup_words.h"
+#include "vok-config/board_check.h"
+#include "vok-config/code_page.h"
+#include "vok-config/edited_file_system.h"
+#include "vok-config/keyword_docs.h"
+#include "vok-config/lsp_framing.h"
+
+namespace vok_config {
+
+namespace {
+
+// Every value is read through the accessors below, which never throw: a
+// message of any shape is answered, never a reason to stop.
+using Json = nlohmann::json;
+
+// The JSON-RPC errors the server answers with.
+constexpr int kParseError = -32700;
+constexpr int kInvalidRequest = -32600;
+constexpr int kMethodNotFound = -32601;
+constexpr int kInvalidParams = -32602;
+constexpr int kServerNotInitialized = -32002;
+
+const Json* Member(const Json* value, const char* key) {
+  if (value == nullptr || !value->is_object()) return nullptr;
+  const auto found = value->find(key);
+  return found == value->end() ? nullptr : &*found;
+}
+
+std::optional<std::string> StringOf(const Json* value) {
+  if (value == nullptr || !value->is_string()) return std::nullopt;
+  return value->get<std::string>();
+}
+
+std::optional<std::uint64_t> IndexOf(const Json* value) {
+  if (value == nullptr || !value->is_number_unsigned()) {
+    if (value != nullptr && value->is_number_integer() && value->get<std::int64_t>() >= 0) {
+      return static_cast<std::uint64_t>(value->get<std::int64_t>());
+    }
+    return std::nullopt;
+  }
+  return value->get<std::uint64_t>();
+}
+
+std::string Dumped(const Json& value) {
+  return value.dump(-1, ' ', false, Json::error_handler_t::replace);
+}
+
+bool IsStartupFile(const std::string& name) {
+  return common::ToLower(name) == common::ToLower(common::kStartupFile);
+}
+
+// One character of UTF-8 text: its code point and its length in bytes. A
+// byte that starts no character is one of its own (U+FFFD).
+struct Char {
+  char32_t code;
+  std::size_t bytes;
+};
+
+Char CharAt(const std::string& text, std::size_t at) {
+  const auto byte = static_cast<unsigned char>(text[at]);
+  std::size_t length = 0;
+  char32_t code = 0;
+  if (byte < 0x80) return {byte, 1};
+  if ((byte & 0xE0) == 0xC0) {
+    length = 2;
+    code = byte & 0x1F;
+  } else if ((byte & 0xF0) == 0xE0) {
+    length = 3;
+    code = byte & 0x0F;
+  } else if ((byte & 0xF8) == 0xF0) {
+    length = 4;
+    code = byte & 0x07;
+  } else {
+    return {0xFFFD, 1};
+  }
+  if (at + length > text.size()) return {0xFFFD, 1};
+  for (std::size_t i = 1; i < length; ++i) {
+    const auto next = static_cast<unsigned char>(text[at + i]);
+    if ((next & 0xC0) != 0x80) return {0xFFFD, 1};
+    code = (code << 6) | (next & 0x3F);
+  }
+  return {code, length};
+}
+
+void AppendUtf8(std::string& out, char32_t code) {
+  if (code < 0x80) {
+    out += static_cast<char>(code);
+  } else if (code < 0x800) {
+    out += static_cast<char>(0xC0 | (code >> 6));
+    out += static_cast<char>(0x80 | (code & 0x3F));
+  } else if (code < 0x10000) {
+    out += static_cast<char>(0xE0 | (code >> 12));
+    out += static_cast<char>(0x80 | ((code >> 6) & 0x3F));
+    out += static_cast<char>(0x80 | (code & 0x3F));
+  } else {
+    out += static_cast<char>(0xF0 | (code >> 18));
+    out += static_cast<char>(0x80 | ((code >> 12) & 0x3F));
+    out += static_cast<char>(0x80 | ((code >> 6) & 0x3F));
+    out += static_cast<char>(0x80 | (code & 0x3F));
+  }
+}
+
+// Board bytes as the editor's text.
+std::string TextOf(const std::string& bytes) {
+  std::string text;
+  for (const char c : bytes) AppendUtf8(text, CharOf(static_cast<unsigned char>(c)));
+  return text;
+}
+
+// A document's text by lines: where each line starts, in bytes.
+class Lines {
+ public:
+  explicit Lines(const std::string& text) : text_(text) {
+    starts_.push_back(0);
+    for (std::size_t at = 0; at < text.size(); ++at) {
+      if (text[at] == '\n') starts_.push_back(at + 1);
+    }
+  }
+  std::size_t Count() const { return starts_.size(); }
+  std::size_t Start(std::size_t line) const { return starts_[std::min(line, Count() - 1)]; }
+  // Where the line's text ends, before its line end.
+  std::size_t End(std::size_t line) const {
+    line = std::min(line, Count() - 1);
+    std::size_t end = line + 1 < Count() ? starts_[line + 1] - 1 : text_.size();
+    if (end > Start(line) && text_[end - 1] == '\r') --end;
+    return end;
+  }
+  // The byte at which a position of the protocol stands, counted in UTF-8
+  // bytes or UTF-16 units; past the line's end, its end.
+  std::size_t OffsetOf(std::size_t line, std::uint64_t character, bool utf8) const {
+    if (line >= Count()) return text_.size();
+    std::size_t at = Start(line);
+    const std::size_t end = End(line);
+    for (std::uint64_t units = 0; at < end && units < character;) {
+      const Char c = CharAt(text_, at);
+      units += utf8 ? c.bytes : (c.code > 0xFFFF ? 2 : 1);
+      at += c.bytes;
+    }
+    return std::min(at, end);
+  }
+  // The position of the line's `index`th character (from 0); past its last,
+  // the line's end.
+  Json PositionOf(std::size_t line, std::size_t index, bool utf8) const {
+    line = std::min(line, Count() - 1);
+    std::size_t at = Start(line);
+    const std::size_t end = End(line);
+    std::uint64_t units = 0;
+    for (std::size_t n = 0; n < index && at < end; ++n) {
+      const Char c = CharAt(text_, at);
+      units += utf8 ? c.bytes : (c.code > 0xFFFF ? 2 : 1);
+      at += c.bytes;
+    }
+    return {{"line", line}, {"character", units}};
+  }
+  // The line's characters as the board's bytes: each one the byte that the
+  // code page shows it by, '?' for one it lacks.
+  std::string BoardLine(std::size_t line) const {
+    std::string bytes;
+    for (std::size_t at = Start(line), end = End(line); at < end;) {
+      const Char c = CharAt(text_, at);
+      bytes += static_cast<char>(ByteOf(c.code).value_or('?'));
+      at += c.bytes;
+    }
+    return bytes;
+  }
+
+ private:
+  const std::string& text_;
+  std::vector<std::size_t> starts_;
+};
+
+// The index of the character at a position's byte, within its line.
+std::size_t CharIndexAt(const std::string& text, const Lines& lines, std::size_t line,
+                        std::size_t offset) {
+  std::size_t index = 0;
+  for (std::size_t at = lines.Start(line); at < offset; at += CharAt(text, at).bytes) ++index;
+  return index;
+}
+
+// The document's text as the board's file: a byte a character, and a
+// finding for each character that the code page lacks.
+std::string BoardBytes(const std::string& text, std::vector<Finding>* lacking) {
+  std::string bytes;
+  std::uint32_t line = 1;
+  std::uint32_t column = 1;
+  for (std::size_t at = 0; at < text.size();) {
+    const Char c = CharAt(text, at);
+    at += c.bytes;
+    const std::optional<unsigned char> byte = ByteOf(c.code);
+    bytes += static_cast<char>(byte.value_or('?'));
+    if (!byte) {
+      char hex[16];
+      std::snprintf(hex, sizeof hex, "U+%04X", static_cast<unsigned>(c.code));
+      Finding finding;
+      finding.file = common::kStartupFile;
+      finding.line = line;
+      finding.first_column = column;
+      finding.last_column = column;
+      finding.severity = Severity::kError;
+      finding.code = FindingCode::kNotInCodePage;
+      finding.message = std::string("the character ") + hex +
+                        " is not in the board's code page (437): the board cannot show it";
+      lacking->push_back(std::move(finding));
+    }
+    if (c.code == '\n') {
+      ++line;
+      column = 1;
+    } else {
+      ++column;
+    }
+  }
+  return bytes;
+}
+
+// The path of a file: URI; none for another scheme.
+std::optional<std::string> PathOf(const std::string& uri) {
+  constexpr std::string_view kScheme = "file://";
+  if (!uri.starts_with(kScheme)) return std::nullopt;
+  std::string rest = uri.substr(kScheme.size());
+  if (rest.starts_with("localhost/")) rest = rest.substr(9);
+  std::string path;
+  for (std::size_t i = 0; i < rest.size(); ++i) {
+    const auto hex = [](char c) -> int {
+      if (c >= '0' && c <= '9') return c - '0';
+      if (c >= 'a' && c <= 'f') return c - 'a' + 10;
+      if (c >= 'A' && c <= 'F') return c - 'A' + 10;
+      return -1;
+    };
+    if (rest[i] == '%' && i + 2 < rest.size() && hex(rest[i + 1]) >= 0 && hex(rest[i + 2]) >= 0) {
+      path += static_cast<char>(hex(rest[i + 1]) * 16 + hex(rest[i + 2]));
+      i += 2;
+    } else {
+      path += rest[i];
+    }
+  }
+  // "/C:/board/VOK.SET" on Windows.
+  if (path.size() > 2 && path[0] == '/' && path[2] == ':') path.erase(0, 1);
+  return path;
+}
+
+std::string DirectoryOf(const std::string& path) {
+  const std::size_t slash = path.find_last_of("/\\");
+  if (slash == std::string::npos) return ".";
+  return slash == 0 ? "/" : path.substr(0, slash);
+}
+
+int SeverityOf(Severity severity) {
+  switch (severity) {
+    case Severity::kError:
+      return 1;
+    case Severity::kWarning:
+      return 2;
+    case Severity::kNote:
+      return 3;
+  }
+  return 1;
+}
+
+// The words of a line of board bytes, as setup splits them.
+struct Word {
+  std::size_t first;
+  std::size_t end;
+};
+
+std::vector<Word> WordsOf(const std::string& line) {
+  std::vector<Word> words;
+  for (std::size_t at = 0; at < line.size();) {
+    if (setup::IsDelimiter(static_cast<unsigned char>(line[at]))) {
+      ++at;
+      continue;
+    }
+    const std::size_t first = at;
+    while (at < line.size() && !setup::IsDelimiter(static_cast<unsigned char>(line[at]))) ++at;
+    words.push_back({first, at});
+  }
+  return words;
+}
+
+// The keyword row that a line's first word names, as setup finds it.
+const setup::KeywordRow* KeywordOf(const std::string& line, const std::vector<Word>& words) {
+  if (words.empty() || line[words[0].first] == '*' || line[words[0].first] == ';') return nullptr;
+  const std::string word = line.substr(words[0].first, words[0].end - words[0].first);
+  return setup::FindKeyword(common::ToLower(word.substr(0, setup::kKeywordLength)));
+}
+
+// The line of board bytes as setup reads it: up to its comment.
+std::string WithoutComment(const std::string& line) {
+  std::vector<unsigned char> bytes(line.begin(), line.end());
+  bytes.push_back(0);
+  setup::CutComment(bytes.data());
+  return std::string(reinterpret_cast<const char*>(bytes.data()));
+}
+
+}  // namespace
+
+struct LanguageServer::State {
+  struct Document {
+    std::string text;  // as the editor has it: UTF-8
+    std::vector<Finding> findings;
+  };
+
+  explicit State(DocumentCheck check) : check(std::move(check)) {}
+
+  DocumentCheck check;
+  std::map<std::string, Document> documents;
+  bool initialized = false;
+  bool shutdown = false;
+  bool exited = false;
+  bool utf8 = false;  // positions count UTF-8 bytes, else UTF-16 units
+  std::vector<std::string> out;
+
+  void Respond(const Json& id, Json result) {
+    out.push_back(Dumped({{"jsonrpc", "2.0"}, {"id", id}, {"result", std::move(result)}}));
+  }
+  void Fail(const Json& id, int code, const std::string& message) {
+    out.push_back(Dumped(
+        {{"jsonrpc", "2.0"}, {"id", id}, {"error", {{"code", code}, {"message", message}}}}));
+  }
+  void Notify(const std::string& method, Json params) {
+    out.push_back(Dumped({{"jsonrpc", "2.0"}, {"method", method}, {"params", std::move(params)}}));
+  }
+
+  Json Initialize(const Json* params) {
+    const Json* encodings =
+        Member(Member(Member(params, "capabilities"), "general"), "positionEncodings");
+    utf8 = false;
+    if (encodings != nullptr && encodings->is_array()) {
+      for (const Json& encoding : *encodings) {
+        if (encoding.is_string() && encoding.get<std::string>() == "utf-8") utf8 = true;
+      }
+    }
+    initialized = true;
+    return {{"capabilities",
+             {{"positionEncoding", utf8 ? "utf-8" : "utf-16"},
+              {"textDocumentSync",
+               {{"openClose", true}, {"change", 2}, {"save", {{"includeText", false}}}}},
+              {"hoverProvider", true},
+              {"completionProvider", {{"triggerCharacters", Json::array()}}},
+              {"codeActionProvider", {{"codeActionKinds", {"quickfix"}}}},
+              {"documentSymbolProvider", true}}},
+            {"serverInfo", {{"name", "vok-config"}, {"version", common::ToolsVersion()}}}};
+  }
+
+  // The diagnostic of a finding in the document: findings of other files,
+  // and of the whole startup file, stand on its first line.
+  Json Diagnostic(const Finding& finding, const Lines& lines) const {
+    const bool own = IsStartupFile(finding.file);
+    const std::size_t line = own && finding.line > 0 ? finding.line - 1 : 0;
+    Json start = lines.PositionOf(line, 0, utf8);
+    Json end = lines.PositionOf(line, SIZE_MAX, utf8);
+    if (own && finding.first_column > 0) {
+      start = lines.PositionOf(line, finding.first_column - 1, utf8);
+      end = lines.PositionOf(line, finding.last_column, utf8);
+    }
+    return {{"range", {{"start", start}, {"end", end}}},
+            {"severity", SeverityOf(finding.severity)},
+            {"code", std::string(CodeName(finding.code))},
+            {"source", "vok-config"},
+            {"message", Escaped(own ? finding.message : finding.file + ": " + finding.message)}};
+  }
+
+  void Publish(const std::string& uri) {
+    Document& document = documents[uri];
+    document.findings.clear();
+    const std::string bytes = BoardBytes(document.text, &document.findings);
+    if (const std::optional<std::string> path = PathOf(uri)) {
+      std::vector<Finding> found = check(DirectoryOf(*path), bytes);
+      document.findings.insert(document.findings.begin(), found.begin(), found.end());
+    }
+    const Lines lines(document.text);
+    Json diagnostics = Json::array();
+    for (const Finding& finding : document.findings) {
+      diagnostics.push_back(Diagnostic(finding, lines));
+    }
+    Notify("textDocument/publishDiagnostics",
+           {{"uri", uri}, {"diagnostics", std::move(diagnostics)}});
+  }
+
+  // Applies one change of didChange: the whole text, or a range of it.
+  static bool Change(Document& document, const Json& change, bool utf8) {
+    const std::optional<std::string> text = StringOf(Member(&change, "text"));
+    if (!text) return false;
+    const Json* range = Member(&change, "range");
+    if (range == nullptr) {
+      document.text = *text;
+      return true;
+    }
+    const Json* start = Member(range, "start");
+    const Json* end = Member(range, "end");
+    const auto offset = [&](const Json* at) -> std::optional<std::size_t> {
+      const std::optional<std::uint64_t> line = IndexOf(Member(at, "line"));
+      const std::optional<std::uint64_t> character = IndexOf(Member(at, "character"));
+      if (!line || !character) return std::nullopt;
+      const Lines lines(document.text);
+      // A position past the last line stands at the end of the text.
+      if (*line >= lines.Count()) return document.text.size();
+      return lines.OffsetOf(static_cast<std::size_t>(*line), *character, utf8);
+    };
+    const std::optional<std::size_t> from = offset(start);
+    const std::optional<std::size_t> to = offset(end);
+    if (!from || !to || *to < *from) return false;
+    document.text.replace(*from, *to - *from, *text);
+    return true;
+  }
+
+  Json Hover(const Document& document, std::size_t line, std::uint64_t character) const {
+    const Lines lines(document.text);
+    const std::string board = WithoutComment(lines.BoardLine(line));
+    const std::vector<Word> words = WordsOf(board);
+    const setup::KeywordRow* row = KeywordOf(board, words);
+    const std::size_t index =
+        CharIndexAt(document.text, lines, line, lines.OffsetOf(line, character, utf8));
+    if (row == nullptr || index < words[0].first || index > words[0].end) return nullptr;
+    return {{"contents", {{"kind", "markdown"}, {"value", KeywordHover(*row)}}},
+            {"range",
+             {{"start", lines.PositionOf(line, words[0].first, utf8)},
+              {"end", lines.PositionOf(line, words[0].end, utf8)}}}};
+  }
+
+  Json Completion(const Document& document, std::size_t line, std::uint64_t character) const {
+    const Lines lines(document.text);
+    const std::size_t index =
+        CharIndexAt(document.text, lines, line, lines.OffsetOf(line, character, utf8));
+    const std::string before = lines.BoardLine(line).substr(0, index);
+    const std::vector<Word> words = WordsOf(before);
+    // The word the cursor is in, counted from 0: a new one after a delimiter.
+    const bool in_word =
+        !before.empty() && !setup::IsDelimiter(static_cast<unsigned char>(before.back()));
+    const std::size_t at = in_word ? words.size() - 1 : words.size();
+    Json items = Json::array();
+    if (at == 0) {
+      for (const setup::KeywordRow& row : setup::kKeywords) {
+        items.push_back({{"label", row.name},
+                         {"kind", 14},
+                         {"detail", WhatItSets(row)},
+                         {"documentation", {{"kind", "markdown"}, {"value", KeywordHover(row)}}}});
+      }
+    } else if (const setup::KeywordRow* row = KeywordOf(before, words);
+               row != nullptr && row->kind == setup::ValueKind::kEvent && at >= 3) {
+      if (at == 3) {
+        for (char type = 'A'; type <= 'X'; ++type) {
+          items.push_back(
+              {{"label", std::string(1, type)}, {"kind", 20}, {"detail", "event type"}});
+        }
+      } else {
+        items.push_back({{"label", "o"}, {"kind", 20}, {"detail", "the event's o option"}});
+      }
+    }
+    return {{"isIncomplete", false}, {"items", std::move(items)}};
+  }
+
+  Json CodeActions(const std::string& uri, const Document& document, std::size_t first,
+                   std::size_t last) const {
+    const Lines lines(document.text);
+    Json actions = Json::array();
+    for (const Finding& finding : document.findings) {
+      if (!IsStartupFile(finding.file) || finding.line == 0) continue;
+      if (finding.line - 1 < first || finding.line - 1 > last) continue;
+      for (const Fix& fix : finding.fixes) {
+        Json edits = Json::array();
+        for (const TextEdit& edit : fix.edits) {
+          const std::size_t line = edit.line - 1;
+          edits.push_back({{"range",
+                            {{"start", lines.PositionOf(line, edit.first_column - 1, utf8)},
+                             {"end", lines.PositionOf(line, edit.end_column - 1, utf8)}}},
+                           {"newText", TextOf(edit.text)}});
+        }
+        actions.push_back({{"title", fix.title},
+                           {"kind", "quickfix"},
+                           {"diagnostics", {Diagnostic(finding, lines)}},
+                           {"edit", {{"changes", {{uri, std::move(edits)}}}}}});
+      }
+    }
+    return actions;
+  }
+
+  Json Symbols(const Document& document) const {
+    const Lines lines(document.text);
+    Json settings = Json::array();
+    Json topics = Json::array();
+    Json events = Json::array();
+    for (std::size_t line = 0; line < lines.Count(); ++line) {
+      const std::string board = WithoutComment(lines.BoardLine(line));
+      const std::vector<Word> words = WordsOf(board);
+      const setup::KeywordRow* row = KeywordOf(board, words);
+      if (row == nullptr || words.size() < 2) continue;
+      const std::string rest = board.substr(words[1].first);
+      const Json range = {{"start", lines.PositionOf(line, 0, utf8)},
+                          {"end", lines.PositionOf(line, SIZE_MAX, utf8)}};
+      const Json selection = {{"start", lines.PositionOf(line, words[0].first, utf8)},
+                              {"end", lines.PositionOf(line, words[0].end, utf8)}};
+      Json symbol = {{"name", std::string(row->name)},
+                     {"detail", TextOf(rest)},
+                     {"kind", 7},
+                     {"range", range},
+                     {"selectionRange", selection}};
+      if (row->kind == setup::ValueKind::kTopic) {
+        symbol["name"] = TextOf(board.substr(words[1].first, words[1].end - words[1].first));
+        symbol["kind"] = 3;
+        topics.push_back(std::move(symbol));
+      } else if (row->kind == setup::ValueKind::kEvent) {
+        symbol["name"] = "event " + TextOf(rest);
+        symbol["kind"] = 24;
+        events.push_back(std::move(symbol));
+      } else {
+        settings.push_back(std::move(symbol));
+      }
+    }
+    Json outline = Json::array();
+    const Json whole = {{"start", lines.PositionOf(0, 0, utf8)},
+                        {"end", lines.PositionOf(lines.Count() - 1, SIZE_MAX, utf8)}};
+    const auto group = [&](const char* name, int kind, Json& children) {
+      if (children.empty()) return;
+      outline.push_back({{"name", name},
+                         {"kind", kind},
+                         {"range", whole},
+                         {"selectionRange", children.front()["selectionRange"]},
+                         {"children", std::move(children)}});
+    };
+    group("settings", 2, settings);
+    group("topics", 3, topics);
+    group("events", 24, events);
+    return outline;
+  }
+
+  // The document a request names, if it is open.
+  Document* DocumentOf(const Json* params, std::string* uri) {
+    const std::optional<std::string> named =
+        StringOf(Member(Member(params, "textDocument"), "uri"));
+    if (!named) return nullptr;
+    *uri = *named;
+    const auto found = documents.find(*named);
+    return found == documents.end() ? nullptr : &found->second;
+  }
+
+  void Request(const Json& id, const std::string& method, const Json* params) {
+    if (method == "initialize") {
+      Respond(id, Initialize(params));
+      return;
+    }
+    if (!initialized) {
+      Fail(id, kServerNotInitialized, "the server is not initialized");
+      return;
+    }
+    if (shutdown) {
+      Fail(id, kInvalidRequest, "the server is shut down");
+      return;
+    }
+    if (method == "shutdown") {
+      shutdown = true;
+      Respond(id, nullptr);
+      return;
+    }
+    const bool known = method == "textDocument/hover" || method == "textDocument/completion" ||
+                       method == "textDocument/codeAction" ||
+                       method == "textDocument/documentSymbol";
+    if (!known) {
+      Fail(id, kMethodNotFound, "no method " + method);
+      return;
+    }
+    std::string uri;
+    const Document* document = DocumentOf(params, &uri);
+    if (document == nullptr) {
+      Fail(id, kInvalidParams, "no open document of that uri");
+      return;
+    }
+    if (method == "textDocument/documentSymbol") {
+      Respond(id, Symbols(*document));
+      return;
+    }
+    if (method == "textDocument/codeAction") {
+      const Json* range = Member(params, "range");
+      const std::optional<std::uint64_t> first = IndexOf(Member(Member(range, "start"), "line"));
+      const std::optional<std::uint64_t> last = IndexOf(Member(Member(range, "end"), "line"));
+      if (!first || !last) {
+        Fail(id, kInvalidParams, "no range");
+        return;
+      }
+      Respond(id, CodeActions(uri, *document, static_cast<std::size_t>(*first),
+                              static_cast<std::size_t>(*last)));
+      return;
+    }
+    const Json* position = Member(params, "position");
+    const std::optional<std::uint64_t> line = IndexOf(Member(position, "line"));
+    const std::optional<std::uint64_t> character = IndexOf(Member(position, "character"));
+    if (!line || !character) {
+      Fail(id, kInvalidParams, "no position");
+      return;
+    }
+    const Lines lines(document->text);
+    if (*line >= lines.Count()) {
+      Respond(id, method == "textDocument/hover" ? Json(nullptr) : Completion(*document, 0, 0));
+      return;
+    }
+    const auto at = static_cast<std::size_t>(*line);
+    Respond(id, method == "textDocument/hover" ? Hover(*document, at, *character)
+                                               : Completion(*document, at, *character));
+  }
+
+  void Notification(const std::string& method, const Json* params) {
+    if (method == "exit") {
+      exited = true;
+      return;
+    }
+    if (!initialized || shutdown) return;
+    std::string uri;
+    if (method == "textDocument/didOpen") {
+      const Json* item = Member(params, "textDocument");
+      const std::optional<std::string> named = StringOf(Member(item, "uri"));
+      const std::optional<std::string> text = StringOf(Member(item, "text"));
+      if (!named || !text) return;
+      documents[*named].text = *text;
+      Publish(*named);
+    } else if (method == "textDocument/didChange") {
+      Document* document = DocumentOf(params, &uri);
+      const Json* changes = Member(params, "contentChanges");
+      if (document == nullptr || changes == nullptr || !changes->is_array()) return;
+      for (const Json& change : *changes) {
+        if (!Change(*document, change, utf8)) break;
+      }
+      Publish(uri);
+    } else if (method == "textDocument/didSave") {
+      // The other files of the board may have changed too.
+      if (DocumentOf(params, &uri) != nullptr) Publish(uri);
+    } else if (method == "textDocument/didClose") {
+      if (DocumentOf(params, &uri) == nullptr) return;
+      documents.erase(uri);
+      Notify("textDocument/publishDiagnostics", {{"uri", uri}, {"diagnostics", Json::array()}});
+    }
+  }
+
+  void Take(const std::string& body) {
+    const Json message = Json::parse(body, nullptr, false);
+    if (message.is_discarded()) {
+      Fail(nullptr, kParseError, "the message is no JSON");
+      return;
+    }
+    const Json* id = Member(&message, "id");
+    const bool id_usable = id != nullptr && (id->is_string() || id->is_number_integer());
+    const std::optional<std::string> method = StringOf(Member(&message, "method"));
+    if (!message.is_object() || !method || (id != nullptr && !id_usable)) {
+      // A response to the server (it asks nothing) is ignored; anything else
+      // is no request.
+      if (message.is_object() && method == std::nullopt &&
+          (Member(&message, "result") != nullptr || Member(&message, "error") != nullptr)) {
+        return;
+      }
+      Fail(id_usable ? *id : Json(nullptr), kInvalidRequest, "the message is no request");
+      return;
+    }
+    const Json* params = Member(&message, "params");
+    if (id != nullptr) {
+      Request(*id, *method, params);
+    } else {
+      Notification(*method, params);
+    }
+  }
+};
+
+LanguageServer::LanguageServer(DocumentCheck check)
+    : state_(std::make_unique<State>(std::move(check))) {}
+
+LanguageServer::~LanguageServer() = default;
+
+std::vector<std::string> LanguageServer::Handle(const std::string& body) {
+  state_->out.clear();
+  state_->Take(body);
+  return std::move(state_->out);
+}
+
+bool LanguageServer::Exited() const { return state_->exited; }
+
+int LanguageServer::ExitCode() const { return state_->shutdown ? 0 : 1; }
+
+namespace {
+
+// A finding that stands for the whole board.
+Finding BoardFinding(const std::string& message) {
+  Finding finding;
+  finding.file = common::kStartupFile;
+  finding.severity = Severity::kError;
+  finding.code = FindingCode::kBoardUnreadable;
+  finding.message = message;
+  return finding;
+}
+
+// Check of the board on the disk, with the editor's text as VOK.SET.
+std::vector<Finding> CheckOnDisk(const std::string& directory, const std::string& startup) {
+  const std::string why = common::ChangeDirectory(directory);
+  if (!why.empty()) {
+    return {BoardFinding("the board's directory " + directory + " cannot be entered: " + why)};
+  }
+  common::OsFileSystem disk;
+  EditedFileSystem fs(disk, startup);
+  common::NullConsole quiet;
+  std::vector<Finding> found;
+  const common::Outcome outcome =
+      CheckBoardFindings({fs, quiet, quiet, common::kNeverInterrupted}, &found);
+  if (outcome.IsUnlisted()) return {BoardFinding("the board's directory cannot be read")};
+  return found;
+}
+
+}  // namespace
+
+common::Outcome RunLanguageServer(const common::RunContext& context) {
+  MessageReader reader([&context](unsigned char* buffer, std::size_t size) {
+    return common::ReadStandardInput(buffer, size, context.interrupts);
+  });
+  LanguageServer server(CheckOnDisk);
+  std::string body;
+  std::string why;
+  while (!server.Exited()) {
+    const MessageReader::Status status = reader.Next(&body, &why);
+    if (context.interrupts.Pending() != 0) return common::Outcome::Interrupted();
+    if (status == MessageReader::Status::kEnd) break;
+    if (status == MessageReader::Status::kRefused) {
+      context.status.Write("vok-config lsp: refused " + why + "\n");
+      continue;
+    }
+    for (const std::string& out : server.Handle(body)) context.out.Write(Framed(out));
+  }
+  return server.Exited() && server.ExitCode() == 0 ? common::Outcome::Ok()
+                                                   : common::Outcome::Failed();
+}
+
+}  // namespace vok_config
