@@ -43,6 +43,7 @@ PREREQUISITES=(
   "web command node nodejs"
   "web command npm npm"
   "web command chromium chromium"
+  "web command nvim neovim"
 )
 
 # True when clang can build and link a libFuzzer target.

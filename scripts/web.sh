@@ -2,7 +2,9 @@
 # The page: installs the pinned npm packages (package-lock.json), builds the
 # module and the page (build/web/index.html), and runs the page's tests in
 # headless Chromium against the programs of the normal build (build/dev,
-# which this builds first when it is not there).
+# which this builds first when it is not there); then the editor's tests:
+# the language server's protocol, Neovim as its client, and the JSON of
+# check against its schema (ajv).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 . scripts/prerequisites.sh
@@ -11,4 +13,4 @@ need build web
 npm ci --no-audit --no-fund --loglevel=error
 [ -x build/dev/vok-config ] || { cmake --preset dev && cmake --build --preset dev; }
 cmake --workflow --preset web
-node --test tests/web/
+node --test tests/web/ tests/editor/

@@ -501,7 +501,7 @@ struct LanguageServer::State {
       const std::vector<Word> words = WordsOf(board);
       const setup::KeywordRow* row = KeywordOf(board, words);
       if (row == nullptr || words.size() < 2) continue;
-      const std::string rest = board.substr(words[1].first);
+      const std::string rest = board.substr(words[1].first, words.back().end - words[1].first);
       const Json range = {{"start", lines.PositionOf(line, 0, utf8)},
                           {"end", lines.PositionOf(line, SIZE_MAX, utf8)}};
       const Json selection = {{"start", lines.PositionOf(line, words[0].first, utf8)},
