@@ -124,10 +124,24 @@ std::string TextOf(const std::string& bytes) {
   return text;
 }
 
+// A place in a document as the protocol has it: a line, and the units
+// before it on the line (UTF-8 bytes or UTF-16 units).
+struct Spot {
+  std::size_t line;
+  std::uint64_t units;
+};
+
+// A character of a document: its line, and how many characters stand before
+// it on the line.
+struct Place {
+  std::size_t line;
+  std::size_t index;
+};
+
 // A document's text by lines: where each line starts, in bytes.
 class Lines {
  public:
-  explicit Lines(const std::string& text) : text_(text) {
+  Lines(const std::string& text, bool utf8) : text_(text), utf8_(utf8) {
     starts_.push_back(0);
     for (std::size_t at = 0; at < text.size(); ++at) {
       if (text[at] == '\n') starts_.push_back(at + 1);
@@ -142,29 +156,36 @@ class Lines {
     if (end > Start(line) && text_[end - 1] == '\r') --end;
     return end;
   }
-  // The byte at which a position of the protocol stands, counted in UTF-8
-  // bytes or UTF-16 units; past the line's end, its end.
-  std::size_t OffsetOf(std::size_t line, std::uint64_t character, bool utf8) const {
-    if (line >= Count()) return text_.size();
-    std::size_t at = Start(line);
-    const std::size_t end = End(line);
-    for (std::uint64_t units = 0; at < end && units < character;) {
+  // The byte at which a spot stands; past the line's end, its end.
+  std::size_t OffsetOf(Spot spot) const {
+    if (spot.line >= Count()) return text_.size();
+    std::size_t at = Start(spot.line);
+    const std::size_t end = End(spot.line);
+    for (std::uint64_t units = 0; at < end && units < spot.units;) {
       const Char c = CharAt(text_, at);
-      units += utf8 ? c.bytes : (c.code > 0xFFFF ? 2 : 1);
+      units += Units(c);
       at += c.bytes;
     }
     return std::min(at, end);
   }
-  // The position of the line's `index`th character (from 0); past its last,
-  // the line's end.
-  Json PositionOf(std::size_t line, std::size_t index, bool utf8) const {
-    line = std::min(line, Count() - 1);
+  // The character that a spot stands at.
+  Place PlaceOf(Spot spot) const {
+    Place place{std::min(spot.line, Count() - 1), 0};
+    const std::size_t offset = OffsetOf(spot);
+    for (std::size_t at = Start(place.line); at < offset; at += CharAt(text_, at).bytes) {
+      ++place.index;
+    }
+    return place;
+  }
+  // The position of a character; past the line's last, the line's end.
+  Json PositionOf(Place place) const {
+    const std::size_t line = std::min(place.line, Count() - 1);
     std::size_t at = Start(line);
     const std::size_t end = End(line);
     std::uint64_t units = 0;
-    for (std::size_t n = 0; n < index && at < end; ++n) {
+    for (std::size_t n = 0; n < place.index && at < end; ++n) {
       const Char c = CharAt(text_, at);
-      units += utf8 ? c.bytes : (c.code > 0xFFFF ? 2 : 1);
+      units += Units(c);
       at += c.bytes;
     }
     return {{"line", line}, {"character", units}};
@@ -182,17 +203,12 @@ class Lines {
   }
 
  private:
+  std::uint64_t Units(Char c) const { return utf8_ ? c.bytes : (c.code > 0xFFFF ? 2 : 1); }
+
   const std::string& text_;
+  bool utf8_;
   std::vector<std::size_t> starts_;
 };
-
-// The index of the character at a position's byte, within its line.
-std::size_t CharIndexAt(const std::string& text, const Lines& lines, std::size_t line,
-                        std::size_t offset) {
-  std::size_t index = 0;
-  for (std::size_t at = lines.Start(line); at < offset; at += CharAt(text, at).bytes) ++index;
-  return index;
-}
 
 // The document's text as the board's file: a byte a character, and a
 // finding for each character that the code page lacks.
@@ -207,7 +223,7 @@ std::string BoardBytes(const std::string& text, std::vector<Finding>* lacking) {
     bytes += static_cast<char>(byte.value_or('?'));
     if (!byte) {
       char hex[16];
-      std::snprintf(hex, sizeof hex, "U+%04X", static_cast<unsigned>(c.code));
+      static_cast<void>(std::snprintf(hex, sizeof hex, "U+%04X", static_cast<unsigned>(c.code)));
       Finding finding;
       finding.file = common::kStartupFile;
       finding.line = line;
@@ -363,11 +379,11 @@ struct LanguageServer::State {
   Json Diagnostic(const Finding& finding, const Lines& lines) const {
     const bool own = IsStartupFile(finding.file);
     const std::size_t line = own && finding.line > 0 ? finding.line - 1 : 0;
-    Json start = lines.PositionOf(line, 0, utf8);
-    Json end = lines.PositionOf(line, SIZE_MAX, utf8);
+    Json start = lines.PositionOf({line, 0});
+    Json end = lines.PositionOf({line, SIZE_MAX});
     if (own && finding.first_column > 0) {
-      start = lines.PositionOf(line, finding.first_column - 1, utf8);
-      end = lines.PositionOf(line, finding.last_column, utf8);
+      start = lines.PositionOf({line, finding.first_column - 1});
+      end = lines.PositionOf({line, finding.last_column});
     }
     return {{"range", {{"start", start}, {"end", end}}},
             {"severity", SeverityOf(finding.severity)},
@@ -381,10 +397,10 @@ struct LanguageServer::State {
     document.findings.clear();
     const std::string bytes = BoardBytes(document.text, &document.findings);
     if (const std::optional<std::string> path = PathOf(uri)) {
-      std::vector<Finding> found = check(DirectoryOf(*path), bytes);
+      std::vector<Finding> found = check({DirectoryOf(*path), bytes});
       document.findings.insert(document.findings.begin(), found.begin(), found.end());
     }
-    const Lines lines(document.text);
+    const Lines lines(document.text, utf8);
     Json diagnostics = Json::array();
     for (const Finding& finding : document.findings) {
       diagnostics.push_back(Diagnostic(finding, lines));
@@ -408,10 +424,10 @@ struct LanguageServer::State {
       const std::optional<std::uint64_t> line = IndexOf(Member(at, "line"));
       const std::optional<std::uint64_t> character = IndexOf(Member(at, "character"));
       if (!line || !character) return std::nullopt;
-      const Lines lines(document.text);
+      const Lines lines(document.text, utf8);
       // A position past the last line stands at the end of the text.
       if (*line >= lines.Count()) return document.text.size();
-      return lines.OffsetOf(static_cast<std::size_t>(*line), *character, utf8);
+      return lines.OffsetOf({static_cast<std::size_t>(*line), *character});
     };
     const std::optional<std::size_t> from = offset(start);
     const std::optional<std::size_t> to = offset(end);
@@ -421,23 +437,21 @@ struct LanguageServer::State {
   }
 
   Json Hover(const Document& document, std::size_t line, std::uint64_t character) const {
-    const Lines lines(document.text);
+    const Lines lines(document.text, utf8);
     const std::string board = WithoutComment(lines.BoardLine(line));
     const std::vector<Word> words = WordsOf(board);
     const setup::KeywordRow* row = KeywordOf(board, words);
-    const std::size_t index =
-        CharIndexAt(document.text, lines, line, lines.OffsetOf(line, character, utf8));
+    const std::size_t index = lines.PlaceOf({line, character}).index;
     if (row == nullptr || index < words[0].first || index > words[0].end) return nullptr;
     return {{"contents", {{"kind", "markdown"}, {"value", KeywordHover(*row)}}},
             {"range",
-             {{"start", lines.PositionOf(line, words[0].first, utf8)},
-              {"end", lines.PositionOf(line, words[0].end, utf8)}}}};
+             {{"start", lines.PositionOf({line, words[0].first})},
+              {"end", lines.PositionOf({line, words[0].end})}}}};
   }
 
   Json Completion(const Document& document, std::size_t line, std::uint64_t character) const {
-    const Lines lines(document.text);
-    const std::size_t index =
-        CharIndexAt(document.text, lines, line, lines.OffsetOf(line, character, utf8));
+    const Lines lines(document.text, utf8);
+    const std::size_t index = lines.PlaceOf({line, character}).index;
     const std::string before = lines.BoardLine(line).substr(0, index);
     const std::vector<Word> words = WordsOf(before);
     // The word the cursor is in, counted from 0: a new one after a delimiter.
@@ -468,7 +482,7 @@ struct LanguageServer::State {
 
   Json CodeActions(const std::string& uri, const Document& document, std::size_t first,
                    std::size_t last) const {
-    const Lines lines(document.text);
+    const Lines lines(document.text, utf8);
     Json actions = Json::array();
     for (const Finding& finding : document.findings) {
       if (!IsStartupFile(finding.file) || finding.line == 0) continue;
@@ -478,8 +492,8 @@ struct LanguageServer::State {
         for (const TextEdit& edit : fix.edits) {
           const std::size_t line = edit.line - 1;
           edits.push_back({{"range",
-                            {{"start", lines.PositionOf(line, edit.first_column - 1, utf8)},
-                             {"end", lines.PositionOf(line, edit.end_column - 1, utf8)}}},
+                            {{"start", lines.PositionOf({line, edit.first_column - 1})},
+                             {"end", lines.PositionOf({line, edit.end_column - 1})}}},
                            {"newText", TextOf(edit.text)}});
         }
         actions.push_back({{"title", fix.title},
@@ -492,7 +506,7 @@ struct LanguageServer::State {
   }
 
   Json Symbols(const Document& document) const {
-    const Lines lines(document.text);
+    const Lines lines(document.text, utf8);
     Json settings = Json::array();
     Json topics = Json::array();
     Json events = Json::array();
@@ -502,10 +516,10 @@ struct LanguageServer::State {
       const setup::KeywordRow* row = KeywordOf(board, words);
       if (row == nullptr || words.size() < 2) continue;
       const std::string rest = board.substr(words[1].first, words.back().end - words[1].first);
-      const Json range = {{"start", lines.PositionOf(line, 0, utf8)},
-                          {"end", lines.PositionOf(line, SIZE_MAX, utf8)}};
-      const Json selection = {{"start", lines.PositionOf(line, words[0].first, utf8)},
-                              {"end", lines.PositionOf(line, words[0].end, utf8)}};
+      const Json range = {{"start", lines.PositionOf({line, 0})},
+                          {"end", lines.PositionOf({line, SIZE_MAX})}};
+      const Json selection = {{"start", lines.PositionOf({line, words[0].first})},
+                              {"end", lines.PositionOf({line, words[0].end})}};
       Json symbol = {{"name", std::string(row->name)},
                      {"detail", TextOf(rest)},
                      {"kind", 7},
@@ -524,8 +538,8 @@ struct LanguageServer::State {
       }
     }
     Json outline = Json::array();
-    const Json whole = {{"start", lines.PositionOf(0, 0, utf8)},
-                        {"end", lines.PositionOf(lines.Count() - 1, SIZE_MAX, utf8)}};
+    const Json whole = {{"start", lines.PositionOf({0, 0})},
+                        {"end", lines.PositionOf({lines.Count() - 1, SIZE_MAX})}};
     const auto group = [&](const char* name, int kind, Json& children) {
       if (children.empty()) return;
       outline.push_back({{"name", name},
@@ -604,7 +618,7 @@ struct LanguageServer::State {
       Fail(id, kInvalidParams, "no position");
       return;
     }
-    const Lines lines(document->text);
+    const Lines lines(document->text, utf8);
     if (*line >= lines.Count()) {
       Respond(id, method == "textDocument/hover" ? Json(nullptr) : Completion(*document, 0, 0));
       return;
@@ -702,13 +716,14 @@ Finding BoardFinding(const std::string& message) {
 }
 
 // Check of the board on the disk, with the editor's text as VOK.SET.
-std::vector<Finding> CheckOnDisk(const std::string& directory, const std::string& startup) {
-  const std::string why = common::ChangeDirectory(directory);
+std::vector<Finding> CheckOnDisk(const EditedBoard& board) {
+  const std::string why = common::ChangeDirectory(board.directory);
   if (!why.empty()) {
-    return {BoardFinding("the board's directory " + directory + " cannot be entered: " + why)};
+    return {
+        BoardFinding("the board's directory " + board.directory + " cannot be entered: " + why)};
   }
   common::OsFileSystem disk;
-  EditedFileSystem fs(disk, startup);
+  EditedFileSystem fs(disk, board.startup);
   common::NullConsole quiet;
   std::vector<Finding> found;
   const common::Outcome outcome =
@@ -724,17 +739,15 @@ common::Outcome RunLanguageServer(const common::RunContext& context) {
     return common::ReadStandardInput(buffer, size, context.interrupts);
   });
   LanguageServer server(CheckOnDisk);
-  std::string body;
-  std::string why;
   while (!server.Exited()) {
-    const MessageReader::Status status = reader.Next(&body, &why);
+    const MessageReader::Message message = reader.Next();
     if (context.interrupts.Pending() != 0) return common::Outcome::Interrupted();
-    if (status == MessageReader::Status::kEnd) break;
-    if (status == MessageReader::Status::kRefused) {
-      context.status.Write("vok-config lsp: refused " + why + "\n");
+    if (message.status == MessageReader::Status::kEnd) break;
+    if (message.status == MessageReader::Status::kRefused) {
+      context.status.Write("vok-config lsp: refused " + message.why + "\n");
       continue;
     }
-    for (const std::string& out : server.Handle(body)) context.out.Write(Framed(out));
+    for (const std::string& out : server.Handle(message.body)) context.out.Write(Framed(out));
   }
   return server.Exited() && server.ExitCode() == 0 ? common::Outcome::Ok()
                                                    : common::Outcome::Failed();

@@ -17,9 +17,14 @@
 
 namespace vok_config {
 
-// Checks the board in `directory` with `startup` as its VOK.SET.
-using DocumentCheck =
-    std::function<std::vector<Finding>(const std::string& directory, const std::string& startup)>;
+// A board as an editor has it: its directory, and the startup file's bytes.
+struct EditedBoard {
+  std::string directory;
+  std::string startup;
+};
+
+// Checks the board with the editor's startup file as its VOK.SET.
+using DocumentCheck = std::function<std::vector<Finding>(const EditedBoard& board)>;
 
 class LanguageServer {
  public:

@@ -9,8 +9,8 @@ namespace vok_config {
 
 namespace {
 
-constexpr std::size_t kLargestHeader = 64 * 1024;
-constexpr std::size_t kReadSize = 64 * 1024;
+constexpr std::size_t kLargestHeader = std::size_t{64} * 1024;
+constexpr std::size_t kReadSize = std::size_t{64} * 1024;
 
 // The value of a Content-Length header line, if it is one and a number.
 bool ContentLength(const std::string& line, std::size_t* length) {
@@ -58,7 +58,14 @@ bool MessageReader::Skip(std::size_t size) {
   return true;
 }
 
-MessageReader::Status MessageReader::Next(std::string* body, std::string* why) {
+MessageReader::Message MessageReader::Next() {
+  Message message;
+  message.status = Read(&message);
+  return message;
+}
+
+MessageReader::Status MessageReader::Read(Message* message) {
+  std::string* why = &message->why;
   // The header: lines up to an empty one.
   std::size_t length = 0;
   bool has_length = false;
@@ -95,7 +102,7 @@ MessageReader::Status MessageReader::Next(std::string* body, std::string* why) {
     return Status::kRefused;
   }
   if (!Fill(length)) return Status::kEnd;
-  *body = buffered_.substr(start_, length);
+  message->body = buffered_.substr(start_, length);
   start_ += length;
   return Status::kMessage;
 }

@@ -25,11 +25,17 @@ class MessageReader {
     kRefused,  // a header without a right Content-Length, or a body too large
     kEnd,      // the stream has ended, or cannot be read
   };
-  // The next message; `why` says what was refused. After a refusal the next
-  // call goes on with the next header that the stream holds.
-  Status Next(std::string* body, std::string* why);
+  struct Message {
+    Status status = Status::kEnd;
+    std::string body;  // the message, with kMessage
+    std::string why;   // what was refused, with kRefused
+  };
+  // The next message. After a refusal the next call goes on with the next
+  // header that the stream holds.
+  Message Next();
 
  private:
+  Status Read(Message* message);
   // Makes `buffered_` hold at least `size` bytes from `start_` on; false at
   // the stream's end.
   bool Fill(std::size_t size);
