@@ -9,7 +9,7 @@ seconds=${1:-30}
 cmake --preset fuzz >/dev/null
 cmake --build --preset fuzz
 scratch=$(mktemp -d "${TMPDIR:-/tmp}/vok-fuzz-XXXXXX")
-targets=(startup_reader_fuzzer index_conversion_fuzzer record_dump_fuzzer)
+targets=(startup_reader_fuzzer index_conversion_fuzzer record_dump_fuzzer language_server_fuzzer)
 pids=()
 # A stopped run stops its fuzzers too.
 trap 'kill "${pids[@]}" 2>/dev/null || true' EXIT

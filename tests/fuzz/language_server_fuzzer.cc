@@ -1,0 +1,34 @@
+// The language server's framing and dispatch over any bytes: the stream is
+// split into messages as the server reads standard input, and each message
+// goes to the server, whose documents are checked on an in-memory board.
+// Nothing may crash, hang or grow without bound; every answer is JSON.
+#include <cstddef>
+#include <cstdint>
+#include <cstring>
+#include <string>
+
+#include "vok-config/language_server.h"
+#include "vok-config/lsp_framing.h"
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+  std::size_t at = 0;
+  vok_config::MessageReader reader([&](unsigned char* buffer, std::size_t wanted) {
+    // The stream comes in pieces of up to 7 bytes, as a pipe may give it.
+    const std::size_t count = std::min({wanted, size - at, std::size_t{7}});
+    std::memcpy(buffer, data + at, count);
+    at += count;
+    return common::InputRead{true, count};
+  });
+  // A board of no other file: the check sees the text alone.
+  vok_config::LanguageServer server(
+      [](const vok_config::EditedBoard&) { return std::vector<vok_config::Finding>{}; });
+  for (int messages = 0; messages < 1000 && !server.Exited(); ++messages) {
+    const vok_config::MessageReader::Message message = reader.Next();
+    if (message.status == vok_config::MessageReader::Status::kEnd) break;
+    if (message.status == vok_config::MessageReader::Status::kRefused) continue;
+    for (const std::string& out : server.Handle(message.body)) {
+      if (out.empty() || out.front() != '{' || out.back() != '}') __builtin_trap();
+    }
+  }
+  return 0;
+}
