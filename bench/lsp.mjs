@@ -1,0 +1,93 @@
+// Measures `vok-config lsp` (the tools build): for a startup file of 1,000
+// lines and one of 100,000, the time from a one-character change reaching
+// the server to its diagnostics coming back, median of the runs, and the
+// server's peak memory after each. Prints each against its target.
+//   node bench/lsp.mjs [runs]
+import { spawn, execFileSync } from "node:child_process";
+import { mkdtempSync, readFileSync, rmSync } from "node:fs";
+import { tmpdir } from "node:os";
+import { dirname, join, resolve } from "node:path";
+import { fileURLToPath, pathToFileURL } from "node:url";
+
+const root = resolve(dirname(fileURLToPath(import.meta.url)), "..");
+execFileSync("cmake", ["--preset", "tools"], { cwd: root, stdio: "ignore" });
+execFileSync("cmake", ["--build", "--preset", "tools"], { cwd: root, stdio: "ignore" });
+const server = join(root, "build/tools/vok-config");
+const runs = Number(process.argv[2] ?? 20);
+
+// A startup file of `lines` lines: its settings, then comments and shown
+// lines, one mistake among them ("clean"); or every kind of line over and
+// over, a finding on most ("findings": a setting given again, a keyword
+// that is none).
+function startupFile(lines, kind) {
+  const head = ["node 5", "message-total 200", "event 2:30 10 A", "topic games Games",
+    "modem-string atz", "max-baud 2400", "nod 5"];
+  if (kind === "findings") {
+    return Array.from({ length: lines }, (_, i) => head[i % head.length]).join("\n") + "\n";
+  }
+  const rest = Array.from({ length: lines - head.length }, (_, i) =>
+    i % 2 === 0 ? "; a comment on the board's settings" : "* a line that vok-setup shows");
+  return [...head, ...rest].join("\n") + "\n";
+}
+
+async function measure(lines, kind = "clean") {
+  const board = mkdtempSync(join(tmpdir(), "vok-lsp-bench-"));
+  const child = spawn(server, ["lsp"], { cwd: board, stdio: ["pipe", "pipe", "inherit"] });
+  let buffered = Buffer.alloc(0);
+  let waiting = null;
+  child.stdout.on("data", (chunk) => {
+    buffered = Buffer.concat([buffered, chunk]);
+    for (;;) {
+      const end = buffered.indexOf("\r\n\r\n");
+      if (end < 0) return;
+      const length = Number(/Content-Length: (\d+)/.exec(buffered.subarray(0, end).toString())[1]);
+      if (buffered.length < end + 4 + length) return;
+      const message = JSON.parse(buffered.subarray(end + 4, end + 4 + length).toString());
+      buffered = buffered.subarray(end + 4 + length);
+      if (message.method === "textDocument/publishDiagnostics" && waiting) {
+        const resolve = waiting;
+        waiting = null;
+        resolve();
+      }
+    }
+  });
+  const send = (message) => {
+    const body = Buffer.from(JSON.stringify(message));
+    child.stdin.write(Buffer.concat([Buffer.from(`Content-Length: ${body.length}\r\n\r\n`), body]));
+  };
+  const published = () => new Promise((resolve) => { waiting = resolve; });
+  const uri = pathToFileURL(join(board, "VOK.SET")).href;
+  send({ jsonrpc: "2.0", id: 1, method: "initialize", params: { capabilities: {} } });
+  let next = published();
+  send({ jsonrpc: "2.0", method: "textDocument/didOpen",
+    params: { textDocument: { uri, languageId: "vokset", version: 1, text: startupFile(lines, kind) } } });
+  await next;
+  const times = [];
+  for (let i = 0; i < runs; ++i) {
+    const line = Math.floor(lines / 2);
+    next = published();
+    const start = process.hrtime.bigint();
+    send({ jsonrpc: "2.0", method: "textDocument/didChange", params: { textDocument: { uri, version: i + 2 },
+      contentChanges: [{ range: { start: { line, character: 0 }, end: { line, character: 1 } },
+        text: i % 2 === 0 ? "N" : "n" }] } });
+    await next;
+    times.push(Number(process.hrtime.bigint() - start) / 1e6);
+  }
+  const peak = /VmHWM:\s+(\d+) kB/.exec(readFileSync(`/proc/${child.pid}/status`, "utf8"))[1];
+  send({ jsonrpc: "2.0", id: 2, method: "shutdown" });
+  send({ jsonrpc: "2.0", method: "exit" });
+  await new Promise((resolve) => child.on("exit", resolve));
+  rmSync(board, { recursive: true, force: true });
+  times.sort((a, b) => a - b);
+  return { median: times[Math.floor(times.length / 2)], peak: Number(peak) };
+}
+
+const small = await measure(1000);
+const large = await measure(100000);
+const heavy = await measure(100000, "findings");
+const row = (title, value, target) =>
+  console.log(`${title.padEnd(58)} ${value.toFixed(1).padStart(8)} ms  target ${target} ms  ${value <= target ? "met" : "NOT met"}`);
+row("a change to its diagnostics, VOK.SET of 1,000 lines", small.median, 20);
+row("a change to its diagnostics, VOK.SET of 100,000 lines", large.median, 500);
+console.log(`${"(100,000 lines with a finding on most lines)".padEnd(58)} ${heavy.median.toFixed(1).padStart(8)} ms`);
+console.log(`${"peak memory, 1,000 lines / 100,000 lines".padEnd(58)} ${small.peak} KiB / ${large.peak} KiB`);
