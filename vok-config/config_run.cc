@@ -98,8 +98,8 @@ constexpr common::ProgramFlag kFlags[] = {
 };
 const common::ProgramFlag& kFormat = kFlags[0];
 
-// `check --format=json`: the findings as one JSON document, and the exit
-// code it names.
+}  // namespace
+
 Outcome CheckBoardJson(const common::RunContext& context, const std::string& directory) {
   CheckReport report;
   report.directory = directory.empty() ? "." : directory;
@@ -109,6 +109,8 @@ Outcome CheckBoardJson(const common::RunContext& context, const std::string& dir
   context.out.Write(ReportJson(report));
   return outcome;
 }
+
+namespace {
 
 Outcome RunCommand(const common::RunContext& context, const common::Operands& operands,
                    const common::ProgramOptions& options) {

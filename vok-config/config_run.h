@@ -50,6 +50,10 @@ common::Outcome Run(const common::RunContext& context, const std::vector<std::st
 // it cannot give on standard error.
 common::Outcome DumpBoard(const common::RunContext& context);
 
+// `check --format=json`: the findings as one JSON document on standard
+// output, `directory` named as the board's, and the exit code it names.
+common::Outcome CheckBoardJson(const common::RunContext& context, const std::string& directory);
+
 // Says on standard error what the outcome of a command means, once, and
 // returns it.
 common::Outcome Said(common::Console& status, const common::Outcome& outcome);

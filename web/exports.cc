@@ -42,6 +42,14 @@ VOK_EXPORT(vok_check) int VokCheck(const char* names, int size) {
   return ConfigCommand("check", names, size);
 }
 
+// `vok-config check --format=json`: the findings as records, one JSON
+// document on standard output.
+VOK_EXPORT(vok_check_records) int VokCheckRecords(const char* names, int size) {
+  return web::CallOnBoard(names, Size(size), [](const common::RunContext& context) {
+    return vok_config::Said(context.status, vok_config::CheckBoardJson(context, "."));
+  });
+}
+
 // `vok-config dump`: the startup file on standard output, what it cannot
 // give on standard error.
 VOK_EXPORT(vok_dump) int VokDump(const char* names, int size) {

@@ -242,6 +242,30 @@ test("an edit updates the findings and changes only the line edited", async () =
   }
 });
 
+test("check's fixes are the editor's lint actions", async () => {
+  const dir = makeBoard({ "VOK.SET": bytes("message-total 70000\nnod 5\n") });
+  const { page, context, seen } = await openPage(browser);
+  try {
+    await openBoard(page, dir);
+    const editor = page.getByRole("textbox", { name: "VOK.SET" });
+    // A finding's tooltip, on the text it marks, offers its fixes.
+    await editor.getByText("nod 5").hover({ position: { x: 8, y: 5 } });
+    await page.getByRole("button", { name: "Write node" }).click();
+    await editor.getByText("message-total 70000").hover({ position: { x: 130, y: 5 } });
+    await page.getByRole("button", { name: "Write 65535, the largest value" }).click();
+    const fixed = bytes("message-total 65535\nnode 5\n");
+    assert.deepEqual((await download(page, "Download VOK.SET")).bytes, fixed);
+    const same = makeBoard({ "VOK.SET": fixed });
+    const check = native("vok-config", ["check"], same);
+    removeBoard(same);
+    assert.deepEqual(await findings(page), lines(check.out));
+    assert.deepEqual(seen.errors, []);
+  } finally {
+    await context.close();
+    removeBoard(dir);
+  }
+});
+
 test("the keyboard alone reaches every control", async () => {
   const dir = makeBoard({
     "VOK.SET": bytes("nod 5\r\nmessage-total 1\r\n"),

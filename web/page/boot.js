@@ -3,12 +3,12 @@
 // larger script is only text until the browser has painted these findings;
 // then this script starts it, and hands it the module and the files opened
 // or dropped in the meantime.
-import { checkLines, showCheckStatus, showFindingLines } from "./findings.js";
+import { checkRecords, showCheckStatus, showFindings } from "./findings.js";
 import { Programs } from "./module.js";
 
 const programs = Programs.loadNow(document.getElementById("module").textContent.trim());
-const first = programs.call("check", new Map());
-showFindingLines(document.getElementById("findings"), checkLines(first.out), "", () => {});
+const first = programs.call("check_records", new Map());
+showFindings(document.getElementById("findings"), checkRecords(first.out).findings, "", () => {});
 showCheckStatus(document.getElementById("check-status"), first.code);
 performance.mark("findings");
 

@@ -1,28 +1,27 @@
-// The list "Findings": check's lines as they come, each with an icon hidden
-// from screen readers (the line's own words say error, warning or note), a
-// finding on a line of the startup file a button that goes to that line.
+// The list "Findings": check's findings as the module gives them, records
+// (file, line, columns, severity, code, message, fixes), each shown as
+// check's console shows it, with an icon hidden from screen readers (the
+// line's own words say error, warning or note); a finding on a line of the
+// startup file is a button that goes to that line.
 import { decodeOutput } from "./cp437.js";
 
 const ICONS = { error: "\u2716", warning: "\u26a0", note: "\u2139" };
 
-// The file, line (0: the whole file) and severity of one of check's lines.
-export function findingLine(text) {
-  const match = /^([^:]*):(\d+): (error|warning|note): /.exec(text);
-  if (match) return { file: match[1], line: Number(match[2]), severity: match[3] };
-  const whole = /^([^:]*): (error|warning|note): /.exec(text);
-  return whole ? { file: whole[1], line: 0, severity: whole[2] } : { file: "", line: 0 };
+// The document that check's records call prints.
+export function checkRecords(output) {
+  return JSON.parse(decodeOutput(output));
 }
 
-export function checkLines(output) {
-  const lines = decodeOutput(output).split("\n");
-  lines.pop();
-  return lines;
+// A finding as check's console shows it.
+export function findingText(finding) {
+  const line = finding.line > 0 ? `${finding.line}:` : "";
+  return `${finding.file}:${line} ${finding.severity}: ${finding.message}`;
 }
 
-function item(text, startupName, goToLine) {
-  const finding = findingLine(text);
+function item(finding, startupName, goToLine) {
+  const text = findingText(finding);
   const li = document.createElement("li");
-  li.className = finding.severity ?? "";
+  li.className = finding.severity;
   const icon = document.createElement("span");
   icon.className = "icon";
   icon.setAttribute("aria-hidden", "true");
@@ -39,12 +38,12 @@ function item(text, startupName, goToLine) {
   return li;
 }
 
-// Shows the lines in the list. The items that the list shares with the
-// lines at its start and at its end stay where they are, untouched; between
-// them an item whose line is shown already is moved rather than made again:
-// a keystroke redraws only the findings it changes.
-export function showFindingLines(list, lines, startupName, goToLine) {
-  const keys = lines.map((text) => `${startupName}\n${text}`);
+// Shows the findings in the list. The items that the list shares with the
+// findings at its start and at its end stay where they are, untouched;
+// between them an item whose finding is shown already is moved rather than
+// made again: a keystroke redraws only the findings it changes.
+export function showFindings(list, findings, startupName, goToLine) {
+  const keys = findings.map((finding) => `${startupName}\n${findingText(finding)}`);
   const old = [...list.children];
   let head = 0;
   while (head < old.length && head < keys.length && old[head].dataset.text === keys[head]) ++head;
@@ -67,7 +66,7 @@ export function showFindingLines(list, lines, startupName, goToLine) {
   for (let i = head; i < keys.length - tail; ++i) {
     let li = kept.get(keys[i])?.shift();
     if (!li) {
-      li = item(lines[i], startupName, goToLine);
+      li = item(findings[i], startupName, goToLine);
       li.dataset.text = keys[i];
     }
     items.append(li);

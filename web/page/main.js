@@ -12,9 +12,9 @@ import {
   lineNumbers,
 } from "@codemirror/view";
 import { defaultKeymap, history, historyKeymap } from "@codemirror/commands";
-import { lintGutter, setDiagnostics } from "@codemirror/lint";
+import { lintGutter, lintKeymap, setDiagnostics } from "@codemirror/lint";
 import { decodeFile, decodeOutput, encodeFile } from "./cp437.js";
-import { checkLines, findingLine, showCheckStatus, showFindingLines } from "./findings.js";
+import { checkRecords, findingText, showCheckStatus, showFindings } from "./findings.js";
 import { HostFile } from "./module.js";
 import { drawTimetable } from "./timetable.js";
 
@@ -71,7 +71,7 @@ function makeEditor() {
       highlightSpecialChars(),
       highlightActiveLine(),
       EditorState.lineSeparator.of("\n"),
-      keymap.of([...defaultKeymap, ...historyKeymap]),
+      keymap.of([...defaultKeymap, ...historyKeymap, ...lintKeymap]),
       EditorView.contentAttributes.of({ "aria-label": STARTUP }),
       EditorView.updateListener.of((update) => {
         if (update.docChanged) {
@@ -117,33 +117,51 @@ function run(name, copies) {
 
 // ---- what the page shows
 
-function showFindings() {
+// A fix of check's as the editor's lint action: its edits, each the bytes of
+// a line from a first column up to an end column (from 1), made at once.
+function lintAction(fix) {
+  return {
+    name: fix.title,
+    apply(editor) {
+      const changes = fix.edits.map((edit) => {
+        const line = editor.state.doc.line(edit.line);
+        return { from: line.from + edit.first_column - 1, to: line.from + edit.end_column - 1,
+          insert: edit.text };
+      });
+      editor.dispatch({ changes });
+    },
+  };
+}
+
+function showBoardFindings() {
   const { unmapped } = startupBytes();
-  const result = run("check");
-  const lines = checkLines(result.out);
+  const result = run("check_records");
+  const findings = checkRecords(result.out).findings;
   for (const { line, ch } of unmapped) {
-    lines.unshift(
-      `${state.startupName}:${line}: error: "${ch}" is not in code page 437; ` +
-        `the board's files have no byte for it`,
-    );
+    findings.unshift({ file: state.startupName, line, first_column: 0, last_column: 0,
+      severity: "error", code: "not-in-code-page",
+      message: `"${ch}" is not in code page 437; the board's files have no byte for it`, fixes: [] });
   }
   // A keystroke that changes no finding redraws none: the editor carries the
   // marks along with the text.
-  const shown = `${state.startupName}\n${lines.join("\n")}`;
+  const shown = `${state.startupName}\n${findings.map(findingText).join("\n")}`;
   if (shown === state.shownFindings) return result;
   state.shownFindings = shown;
-  showFindingLines($("findings"), lines, state.startupName, goToLine);
+  showFindings($("findings"), findings, state.startupName, goToLine);
   const diagnostics = [];
-  for (const text of lines) {
-    const finding = findingLine(text);
+  for (const finding of findings) {
     if (finding.file !== state.startupName || finding.line === 0) continue;
     if (!view || finding.line > view.state.doc.lines) continue;
     const line = view.state.doc.line(finding.line);
+    // A finding about part of the line marks that part.
+    const part = finding.first_column > 0 && finding.last_column <= line.length;
     diagnostics.push({
-      from: line.from,
-      to: line.to,
+      from: part ? line.from + finding.first_column - 1 : line.from,
+      to: part ? line.from + finding.last_column : line.to,
       severity: finding.severity === "note" ? "info" : finding.severity,
-      message: text,
+      message: findingText(finding),
+      source: finding.code,
+      actions: finding.fixes.map(lintAction),
     });
   }
   if (view) view.dispatch(setDiagnostics(view.state, diagnostics));
@@ -220,7 +238,7 @@ const PAUSE_MS = 150;
 let pauseTimer = 0;
 function refresh({ typed = false } = {}) {
   if (!state.programs) return;
-  showFindings();
+  showBoardFindings();
   performance.mark("findings");
   if (!typed) showTables();
   clearTimeout(pauseTimer);
