@@ -1,8 +1,10 @@
 #include "vok-config/keyword_docs.h"
 
+#include <nlohmann/json.hpp>
 #include <string_view>
 
 #include "common/board_layout.h"
+#include "setup/startup_words.h"
 #include "setup/system_record.h"
 
 namespace vok_config {
@@ -93,6 +95,31 @@ std::string KeywordHover(const setup::KeywordRow& row) {
             std::to_string(setup::kEventCount) + " slots.";
   }
   return text;
+}
+
+std::string KeywordsJson() {
+  using Json = nlohmann::ordered_json;
+  std::string delimiters;
+  for (unsigned c = 1; c < 256; ++c) {
+    if (setup::IsDelimiter(static_cast<unsigned char>(c))) delimiters += static_cast<char>(c);
+  }
+  Json keywords = Json::array();
+  for (const setup::KeywordRow& row : setup::kKeywords) {
+    const char* kind = "number";
+    if (row.kind == setup::ValueKind::kLineText) kind = "text";
+    if (row.kind == setup::ValueKind::kWordText) kind = "word";
+    if (row.kind == setup::ValueKind::kTopic) kind = "topic";
+    if (row.kind == setup::ValueKind::kEvent) kind = "event";
+    keywords.push_back({{"name", row.name},
+                        {"key", std::string(row.Key())},
+                        {"kind", kind},
+                        {"sets", WhatItSets(row)},
+                        {"hover", KeywordHover(row)}});
+  }
+  const Json document = {{"delimiters", delimiters},
+                         {"key_length", setup::kKeywordLength},
+                         {"keywords", std::move(keywords)}};
+  return document.dump(-1, ' ', true, Json::error_handler_t::replace) + "\n";
 }
 
 }  // namespace vok_config

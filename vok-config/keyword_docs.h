@@ -17,4 +17,9 @@ const char* WhatItSets(const setup::KeywordRow& row);
 // stores it.
 std::string KeywordHover(const setup::KeywordRow& row);
 
+// What an editor needs to complete and document startup files, as one JSON
+// document: the bytes that separate words, how many characters of a keyword
+// count, and each keyword's name, key, kind, first sentence and hover text.
+std::string KeywordsJson();
+
 }  // namespace vok_config

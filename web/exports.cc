@@ -12,6 +12,7 @@
 #include "setup/data_files.h"
 #include "setup/setup_run.h"
 #include "vok-config/config_run.h"
+#include "vok-config/keyword_docs.h"
 #include "web/board_call.h"
 #include "web/board_tables.h"
 #include "web/sized_data_files.h"
@@ -84,6 +85,15 @@ VOK_EXPORT(vok_names) int VokNames(const char* names, int size) {
     std::string lines = std::string(common::kStartupFile) + "\n" + common::kSystemFile + "\n";
     for (const setup::DataFile& data : setup::kDataFiles) lines += std::string(data.name) + "\n";
     context.out.Write(lines);
+    return common::Outcome::Ok();
+  });
+}
+
+// The keywords of the startup file, for the editor's completion and hover
+// (vok-config/keyword_docs.h): one JSON document on standard output.
+VOK_EXPORT(vok_keywords) int VokKeywords(const char* names, int size) {
+  return web::CallOnBoard(names, Size(size), [](const common::RunContext& context) {
+    context.out.Write(vok_config::KeywordsJson());
     return common::Outcome::Ok();
   });
 }

@@ -266,6 +266,35 @@ test("check's fixes are the editor's lint actions", async () => {
   }
 });
 
+test("keywords complete and document themselves", async () => {
+  const dir = makeBoard({ "VOK.SET": bytes("time-limit 45\n") });
+  const { page, context, seen } = await openPage(browser);
+  try {
+    await openBoard(page, dir);
+    const editor = page.getByRole("textbox", { name: "VOK.SET" });
+    await editor.click();
+    await page.keyboard.press("Control+End");
+    await page.keyboard.type("message-t");
+    await page.getByRole("option", { name: /message-total/ }).click();
+    await page.keyboard.type(" 200\nevent 2:30 10 ");
+    // After a space, completion opens when asked for.
+    await page.keyboard.press("Control+Space");
+    await page.getByRole("option", { name: "A" }).first().waitFor();
+    assert.equal(await page.getByRole("listbox").getByRole("option").count(), 24);
+    await page.keyboard.press("Escape");
+    assert.deepEqual((await download(page, "Download VOK.SET")).bytes,
+      bytes("time-limit 45\nmessage-total 200\nevent 2:30 10 "));
+    await editor.getByText("time-limit 45").hover({ position: { x: 10, y: 5 } });
+    const help = page.getByText(/The time limit of a call\./);
+    await help.waitFor();
+    assert.match(await help.textContent(), /Default 60\. The keyword counts by its first 9 characters \(time-limi\)\. Stored in ZIBBA\.SYS at byte 14/);
+    assert.deepEqual(seen.errors, []);
+  } finally {
+    await context.close();
+    removeBoard(dir);
+  }
+});
+
 test("the keyboard alone reaches every control", async () => {
   const dir = makeBoard({
     "VOK.SET": bytes("nod 5\r\nmessage-total 1\r\n"),

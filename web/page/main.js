@@ -16,6 +16,7 @@ import { lintGutter, lintKeymap, setDiagnostics } from "@codemirror/lint";
 import { decodeFile, decodeOutput, encodeFile } from "./cp437.js";
 import { checkRecords, findingText, showCheckStatus, showFindings } from "./findings.js";
 import { HostFile } from "./module.js";
+import { keywordsOf, startupHelp } from "./startup_help.js";
 import { drawTimetable } from "./timetable.js";
 
 const STARTUP = "VOK.SET";
@@ -33,6 +34,8 @@ const $ = (id) => document.getElementById(id);
 
 const state = {
   programs: null,
+  // The module's keywords, for completion and hover.
+  keywords: null,
   // The board's files other than VOK.SET, by their name as spelled.
   files: new Map(),
   // VOK.SET: its name as spelled, and the file as opened (null: none yet).
@@ -72,6 +75,7 @@ function makeEditor() {
       highlightActiveLine(),
       EditorState.lineSeparator.of("\n"),
       keymap.of([...defaultKeymap, ...historyKeymap, ...lintKeymap]),
+      startupHelp(() => state.keywords),
       EditorView.contentAttributes.of({ "aria-label": STARTUP }),
       EditorView.updateListener.of((update) => {
         if (update.docChanged) {
@@ -381,6 +385,7 @@ $("download-index").addEventListener("click", () => {
 // come before even that script did).
 
 state.programs = globalThis.vokBoot.programs;
+state.keywords = keywordsOf(state.programs);
 makeEditor();
 showBoardFiles();
 showStreams("dump", run("dump"));
