@@ -4,8 +4,11 @@
 
 #include <csignal>
 #include <cstdio>
+#include <cstdlib>
+#include <fstream>
 #include <initializer_list>
 #include <map>
+#include <nlohmann/json.hpp>
 #include <random>
 #include <string>
 #include <vector>
@@ -598,6 +601,28 @@ void ExpectDryRunForetellsTheRun(MemFileSystem& fs) {
   EXPECT_EQ(dry_out.text, real_out.text) << dry_err.text;
 }
 
+// The JSON of check holds the findings that its text shows, line for line,
+// and its exit code. Where VOK_JSON_DOCUMENTS names a directory (the
+// schema's test in tests/editor asks so), the document goes there too.
+void ExpectRecordsAsTheText(const Outcome& json, const Outcome& text, int board) {
+  EXPECT_EQ(json.code, text.code);
+  const nlohmann::json document = nlohmann::json::parse(json.out, nullptr, false);
+  ASSERT_FALSE(document.is_discarded()) << json.out;
+  std::string lines;
+  for (const nlohmann::json& finding : document["findings"]) {
+    lines += finding["file"].get<std::string>() + ":";
+    if (finding["line"].get<unsigned>() != 0)
+      lines += std::to_string(finding["line"].get<unsigned>()) + ":";
+    lines += " " + finding["severity"].get<std::string>() + ": " +
+             finding["message"].get<std::string>() + "\n";
+  }
+  EXPECT_EQ(lines, text.out);
+  EXPECT_EQ(document["exit_code"], text.code);
+  if (const char* keep = std::getenv("VOK_JSON_DOCUMENTS")) {
+    std::ofstream(std::string(keep) + "/promise-" + std::to_string(board) + ".json") << json.out;
+  }
+}
+
 // The promise of check: when it passes a board, setup runs through without
 // a failure, and leaves a board that check passes too. Random edits of
 // boards that setup made: the sizes up and down, texts changed, files
@@ -704,6 +729,7 @@ TEST(BoardCheckTest, WhenCheckPassesSetupLeavesABoardThatPasses) {
     }
     ExpectDryRunForetellsTheRun(fs);
     const Outcome before = RunConfig(fs, {"check"});
+    ExpectRecordsAsTheText(RunConfig(fs, {"--format=json", "check"}), before, i);
     if (before.code != 0) {
       foreseen += before.out.find("vok-setup cannot make") != std::string::npos ||
                   before.out.find("Disk full!") != std::string::npos ||

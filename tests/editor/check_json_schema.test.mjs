@@ -1,7 +1,8 @@
 // The JSON of `vok-config check --format=json` against its schema, with ajv:
-// the documents of the native program over the random boards of the end-to-end
-// test that compares them with the text, and the schema's codes against the
-// program's table as vok-config(1) lists them.
+// the documents over the random startup files of the end-to-end test and the
+// random boards of check's promise, both of which compare them with the text,
+// and the schema's codes against the program's table as vok-config(1) lists
+// them.
 import assert from "node:assert/strict";
 import { execFileSync } from "node:child_process";
 import { mkdtempSync, readdirSync, readFileSync, rmSync } from "node:fs";
@@ -18,14 +19,16 @@ const schema = JSON.parse(readFileSync(join(root, "man/vok-config-check.schema.j
 test("every document of the random boards meets the schema", () => {
   const documents = mkdtempSync(join(tmpdir(), "vok-json-"));
   try {
-    execFileSync(
-      join(native, "tests/e2e_tests"),
-      ["--gtest_filter=CheckJsonEndToEnd.HoldsWhatTheTextShowsAndItsFixesWork"],
-      { env: { ...process.env, VOK_JSON_DOCUMENTS: documents }, stdio: "pipe" },
-    );
+    // The random startup files of the end-to-end test, and the random boards
+    // of check's promise (data files, leftovers, disks that fill).
+    const env = { ...process.env, VOK_JSON_DOCUMENTS: documents };
+    execFileSync(join(native, "tests/e2e_tests"),
+      ["--gtest_filter=CheckJsonEndToEnd.HoldsWhatTheTextShowsAndItsFixesWork"], { env, stdio: "pipe" });
+    execFileSync(join(native, "tests/unit_tests"),
+      ["--gtest_filter=BoardCheckTest.WhenCheckPassesSetupLeavesABoardThatPasses"], { env, stdio: "pipe" });
     const validate = new Ajv2020({ allErrors: true, strict: true }).compile(schema);
     const names = readdirSync(documents);
-    assert.ok(names.length >= 250, `${names.length} documents`);
+    assert.ok(names.length >= 1750, `${names.length} documents`);
     const codes = new Set();
     for (const name of names) {
       const document = JSON.parse(readFileSync(join(documents, name), "utf8"));
@@ -33,7 +36,7 @@ test("every document of the random boards meets the schema", () => {
       for (const finding of document.findings) codes.add(finding.code);
     }
     // The boards reach many kinds of finding, not a few.
-    assert.ok(codes.size >= 15, [...codes].join(" "));
+    assert.ok(codes.size >= 30, [...codes].join(" "));
   } finally {
     rmSync(documents, { recursive: true, force: true });
   }
