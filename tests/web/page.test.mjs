@@ -4,7 +4,7 @@
 // same files; an edit that updates the findings; no request and no error;
 // every control reached by the keyboard.
 import assert from "node:assert/strict";
-import { readFileSync } from "node:fs";
+import { readFileSync, writeFileSync } from "node:fs";
 import { join } from "node:path";
 import { after, before, describe, test } from "node:test";
 import { pathToFileURL } from "node:url";
@@ -289,6 +289,61 @@ test("keywords complete and document themselves", async () => {
     await help.waitFor();
     assert.match(await help.textContent(), /Default 60\. The keyword counts by its first 9 characters \(time-limi\)\. Stored in ZIBBA\.SYS at byte 14/);
     assert.deepEqual(seen.errors, []);
+  } finally {
+    await context.close();
+    removeBoard(dir);
+  }
+});
+
+test("a file chosen again is read again, and a file of another name is refused", async () => {
+  const first = makeBoard({ "VOK.SET": bytes("node 5\n") });
+  const { page, context, seen } = await openPage(browser);
+  try {
+    await openBoard(page, first);
+    // The same name, changed on the disk since.
+    writeFileSync(join(first, "VOK.SET"), "nod 5\n");
+    await openBoard(page, first);
+    assert.ok((await findings(page)).includes('VOK.SET:1: error: Not a command: "nod 5"'));
+    const other = makeBoard({ "VOK (1).SET": bytes("node 5\n") });
+    await openBoard(page, other);
+    removeBoard(other);
+    await page.getByText(/Not taken, as no board file has that name: VOK \(1\)\.SET/).waitFor();
+    assert.deepEqual(seen.errors, []);
+  } finally {
+    await context.close();
+    removeBoard(first);
+  }
+});
+
+test("a character that code page 437 lacks fails the check's status", async () => {
+  const dir = makeBoard({ "VOK.SET": bytes("node 5\n") });
+  const { page, context } = await openPage(browser);
+  try {
+    await openBoard(page, dir);
+    await page.getByRole("textbox", { name: "VOK.SET" }).click();
+    await page.keyboard.press("Control+End");
+    await page.keyboard.type("modem-string \u20ac");
+    await page.getByText("vok-config check finds errors.").waitFor();
+  } finally {
+    await context.close();
+    removeBoard(dir);
+  }
+});
+
+test("the findings are a list, in a dark colour scheme too", async () => {
+  const dir = makeBoard({ "VOK.SET": bytes("nod 5\n") });
+  const context = await browser.newContext({ colorScheme: "dark" });
+  const page = await context.newPage();
+  try {
+    await page.goto(pathToFileURL(PAGE).href);
+    await page.waitForSelector("body[data-ready=true]");
+    await openBoard(page, dir);
+    assert.equal(await page.getByRole("list", { name: "Findings" }).getAttribute("role"), "list");
+    const colours = await page.evaluate(() => {
+      const body = getComputedStyle(document.body);
+      return [body.backgroundColor, body.color];
+    });
+    assert.deepEqual(colours, ["rgb(27, 27, 27)", "rgb(232, 232, 232)"]);
   } finally {
     await context.close();
     removeBoard(dir);

@@ -169,7 +169,8 @@ function showBoardFindings() {
     });
   }
   if (view) view.dispatch(setDiagnostics(view.state, diagnostics));
-  showCheckStatus($("check-status"), result.code);
+  // A character without a byte is an error of the board's startup file too.
+  showCheckStatus($("check-status"), unmapped.length > 0 ? 1 : result.code);
   return result;
 }
 
@@ -255,8 +256,13 @@ function refresh({ typed = false } = {}) {
 function showBoardFiles() {
   const names = [...state.files.keys()];
   if (state.startupOriginal) names.unshift(state.startupName);
-  $("board-files").textContent =
-    names.length === 0 ? "No file opened yet." : `The board: ${names.join(", ")}.`;
+  let text = names.length === 0 ? "No file opened yet." : `The board: ${names.join(", ")}.`;
+  // A file of another name is no board file, and says so.
+  if (state.refused?.length > 0) {
+    text += ` Not taken, as no board file has that name: ${state.refused.join(", ")} ` +
+      "(the board's files are VOK.SET, ZIBBA.SYS, ZIBBA.IDX, ZIBBA.DAT and ZIBBA.CLR; rename it).";
+  }
+  $("board-files").textContent = text;
   $("download-index").disabled = findFile(INDEX)[0] === null;
 }
 
@@ -272,6 +278,7 @@ async function readFile(file) {
 
 async function openFiles(list) {
   const chosen = [...list].filter((f) => boardName(f.name) !== null);
+  state.refused = [...list].filter((f) => boardName(f.name) === null).map((f) => f.name);
   const read = await Promise.all(chosen.map(async (f) => [f.name, await readFile(f)]));
   state.files = new Map();
   state.shownFindings = null;
@@ -324,7 +331,11 @@ function queueOpen(list) {
   return state.pending;
 }
 
-$("files").addEventListener("change", (event) => queueOpen(event.target.files));
+$("files").addEventListener("change", (event) => {
+  queueOpen(event.target.files);
+  // The same file chosen again, changed or not, is read again.
+  event.target.value = "";
+});
 document.addEventListener("dragover", (event) => event.preventDefault());
 document.addEventListener("drop", (event) => {
   event.preventDefault();
