@@ -350,6 +350,53 @@ test("the findings are a list, in a dark colour scheme too", async () => {
   }
 });
 
+test("undo stops at the file opened, and an edited VOK.SET is marked and asked for on leaving", async () => {
+  const text = bytes("node 5\nmessage-total 200\n");
+  const dir = makeBoard({ "VOK.SET": text });
+  const { page, context, seen } = await openPage(browser);
+  try {
+    await openBoard(page, dir);
+    const editor = page.getByRole("textbox", { name: "VOK.SET" });
+    await editor.click();
+    await page.keyboard.press("Control+z");
+    assert.deepEqual((await download(page, "Download VOK.SET")).bytes, text);
+    await page.getByText("The board: VOK.SET.").waitFor();
+    await editor.click();
+    await page.keyboard.press("Control+End");
+    await page.keyboard.type("node 6");
+    await page.getByText("The board: VOK.SET (edited).").waitFor();
+    await page.keyboard.press("Control+z");
+    assert.deepEqual((await download(page, "Download VOK.SET")).bytes, text);
+    await page.keyboard.type("x");
+    const asked = new Promise((resolve) => page.once("dialog", (dialog) => {
+      resolve(dialog.type());
+      dialog.dismiss();
+    }));
+    await page.close({ runBeforeUnload: true });
+    assert.equal(await asked, "beforeunload");
+    assert.deepEqual(seen.errors, []);
+  } finally {
+    await context.close();
+    removeBoard(dir);
+  }
+});
+
+test("a phone's width: one column, nothing wider than the screen", async () => {
+  const dir = makeBoard({ "VOK.SET": EXAMPLE });
+  const context = await browser.newContext({ viewport: { width: 375, height: 667 } });
+  const page = await context.newPage();
+  try {
+    await page.goto(pathToFileURL(PAGE).href);
+    await page.waitForSelector("body[data-ready=true]");
+    await openBoard(page, dir);
+    const widths = await page.evaluate(() => [document.documentElement.scrollWidth, window.innerWidth]);
+    assert.ok(widths[0] <= widths[1], `the page is ${widths[0]} px wide on a screen of ${widths[1]}`);
+  } finally {
+    await context.close();
+    removeBoard(dir);
+  }
+});
+
 test("the keyboard alone reaches every control", async () => {
   const dir = makeBoard({
     "VOK.SET": bytes("nod 5\r\nmessage-total 1\r\n"),

@@ -12,7 +12,7 @@ import {
   lineNumbers,
 } from "@codemirror/view";
 import { defaultKeymap, history, historyKeymap } from "@codemirror/commands";
-import { lintGutter, lintKeymap, setDiagnostics } from "@codemirror/lint";
+import { lintGutter, lintKeymap, previousDiagnostic, setDiagnostics } from "@codemirror/lint";
 import { decodeFile, decodeOutput, encodeFile } from "./cp437.js";
 import { checkRecords, findingText, showCheckStatus, showFindings } from "./findings.js";
 import { HostFile } from "./module.js";
@@ -36,6 +36,8 @@ const state = {
   programs: null,
   // The module's keywords, for completion and hover.
   keywords: null,
+  // VOK.SET was typed in since it was opened.
+  edited: false,
   // The board's files other than VOK.SET, by their name as spelled.
   files: new Map(),
   // VOK.SET: its name as spelled, and the file as opened (null: none yet).
@@ -61,35 +63,48 @@ function findFile(board) {
 
 let view = null;
 
+// The editor's extensions; a file opened starts a new state with them, so
+// that undo never reaches back past the file opened.
+function editorExtensions() {
+  return [
+    lineNumbers(),
+    lintGutter(),
+    history(),
+    drawSelection(),
+    highlightSpecialChars(),
+    highlightActiveLine(),
+    EditorState.lineSeparator.of("\n"),
+    keymap.of([
+      ...defaultKeymap,
+      ...historyKeymap,
+      ...lintKeymap,
+      { key: "Shift-F8", run: previousDiagnostic },
+    ]),
+    startupHelp(() => state.keywords),
+    EditorView.contentAttributes.of({ "aria-label": STARTUP }),
+    EditorView.updateListener.of((update) => {
+      if (update.docChanged) {
+        state.startupPresent = true;
+        if (!state.edited) {
+          state.edited = true;
+          showBoardFiles();
+        }
+        refresh({ typed: true });
+      }
+    }),
+  ];
+}
+
 function makeEditor() {
   view = new EditorView({
-  parent: $("editor"),
-  state: EditorState.create({
-    doc: "",
-    extensions: [
-      lineNumbers(),
-      lintGutter(),
-      history(),
-      drawSelection(),
-      highlightSpecialChars(),
-      highlightActiveLine(),
-      EditorState.lineSeparator.of("\n"),
-      keymap.of([...defaultKeymap, ...historyKeymap, ...lintKeymap]),
-      startupHelp(() => state.keywords),
-      EditorView.contentAttributes.of({ "aria-label": STARTUP }),
-      EditorView.updateListener.of((update) => {
-        if (update.docChanged) {
-          state.startupPresent = true;
-          refresh({ typed: true });
-        }
-      }),
-    ],
-  }),
+    parent: $("editor"),
+    state: EditorState.create({ doc: "", extensions: editorExtensions() }),
   });
 }
 
 function setEditorText(text) {
-  view.dispatch({ changes: { from: 0, to: view.state.doc.length, insert: text } });
+  view.setState(EditorState.create({ doc: text, extensions: editorExtensions() }));
+  state.edited = false;
 }
 
 function goToLine(number) {
@@ -256,6 +271,8 @@ function refresh({ typed = false } = {}) {
 function showBoardFiles() {
   const names = [...state.files.keys()];
   if (state.startupOriginal) names.unshift(state.startupName);
+  // VOK.SET as typed is marked so, until a file is opened in its place.
+  if (state.edited && names[0] === state.startupName) names[0] += " (edited)";
   let text = names.length === 0 ? "No file opened yet." : `The board: ${names.join(", ")}.`;
   // A file of another name is no board file, and says so.
   if (state.refused?.length > 0) {
@@ -330,6 +347,13 @@ function queueOpen(list) {
   state.pending = state.pending.then(() => openFiles(files));
   return state.pending;
 }
+
+// Leaving or reloading the page with VOK.SET edited asks first.
+window.addEventListener("beforeunload", (event) => {
+  if (!state.edited) return;
+  event.preventDefault();
+  event.returnValue = "";
+});
 
 $("files").addEventListener("change", (event) => {
   queueOpen(event.target.files);
