@@ -49,13 +49,11 @@ std::string Choices(const ProgramFlag& flag) {
 
 }  // namespace
 
-bool ProgramOptions::Has(const ProgramFlag& flag) const {
-  return std::find(flags.begin(), flags.end(), flag.long_name) != flags.end();
-}
+bool ProgramOptions::Has(const ProgramFlag& flag) const { return flags.count(flag.long_name) != 0; }
 
 std::string ProgramOptions::Value(const ProgramFlag& flag) const {
-  const auto given = std::find(flags.begin(), flags.end(), flag.long_name);
-  if (given != flags.end()) return values[static_cast<std::size_t>(given - flags.begin())];
+  const auto given = flags.find(flag.long_name);
+  if (given != flags.end()) return given->second;
   return flag.choices.empty() ? "" : flag.choices.front();
 }
 
@@ -117,19 +115,10 @@ ReadOptions ParseProgramOptions(const std::vector<std::string>& args,
         read.error = std::string("option ") + flag->long_name + " takes " + Choices(*flag) +
                      ", not " + *value;
       } else {
-        const auto given = std::find(options.flags.begin(), options.flags.end(), flag->long_name);
-        if (given == options.flags.end()) {
-          options.flags.emplace_back(flag->long_name);
-          options.values.push_back(*value);
-        } else {
-          options.values[static_cast<std::size_t>(given - options.flags.begin())] = *value;
-        }
+        options.flags[flag->long_name] = *value;
       }
     } else if (flag != nullptr && equals == arg.npos) {
-      if (!options.Has(*flag)) {
-        options.flags.emplace_back(flag->long_name);
-        options.values.emplace_back();
-      }
+      options.flags.try_emplace(flag->long_name);
     } else if (flag != nullptr) {
       read.error = std::string("option ") + flag->long_name + " takes no value";
     } else if (!options_done && arg.starts_with("-C")) {

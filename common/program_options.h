@@ -5,6 +5,7 @@
 #pragma once
 
 #include <functional>
+#include <map>
 #include <optional>
 #include <span>
 #include <string>
@@ -26,10 +27,9 @@ struct ProgramOptions {
   bool help = false;
   bool version = false;
   std::string directory;  // empty: the current directory
-  // The program's own flags given, by their long names, each once, with the
-  // value of each that takes one (the last given).
-  std::vector<std::string> flags;
-  std::vector<std::string> values;
+  // The program's own flags given, by their long names, with the value of
+  // each that takes one (the last given; "" for the others).
+  std::map<std::string, std::string> flags;
 
   bool Has(const ProgramFlag& flag) const;
   // The value given to the flag; its first choice when none was.

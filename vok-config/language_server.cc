@@ -420,11 +420,11 @@ struct LanguageServer::State {
     }
     const Json* start = Member(range, "start");
     const Json* end = Member(range, "end");
+    const Lines lines(document.text, utf8);
     const auto offset = [&](const Json* at) -> std::optional<std::size_t> {
       const std::optional<std::uint64_t> line = IndexOf(Member(at, "line"));
       const std::optional<std::uint64_t> character = IndexOf(Member(at, "character"));
       if (!line || !character) return std::nullopt;
-      const Lines lines(document.text, utf8);
       // A position past the last line stands at the end of the text.
       if (*line >= lines.Count()) return document.text.size();
       return lines.OffsetOf({static_cast<std::size_t>(*line), *character});

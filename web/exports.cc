@@ -38,11 +38,6 @@ int ConfigCommand(const char* command, const char* names, int size) {
 VOK_EXPORT(vok_alloc) void* VokAlloc(int size) { return std::malloc(Size(size)); }
 VOK_EXPORT(vok_free) void VokFree(void* data) { std::free(data); }
 
-// `vok-config check`: the findings on standard output.
-VOK_EXPORT(vok_check) int VokCheck(const char* names, int size) {
-  return ConfigCommand("check", names, size);
-}
-
 // `vok-config check --format=json`: the findings as records, one JSON
 // document on standard output.
 VOK_EXPORT(vok_check_records) int VokCheckRecords(const char* names, int size) {

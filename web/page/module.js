@@ -111,8 +111,8 @@ export class Programs {
     return { vok_host: host, wasi_snapshot_preview1: wasi };
   }
 
-  // Runs one of the module's calls ("check", "check_records", "dump", "list",
-  // "compile", "names", "convert", "tables", "keywords") over the board: a Map of each file's name, as
+  // Runs one of the module's calls ("check_records", "dump", "list", "compile",
+  // "names", "convert", "tables", "keywords") over the board: a Map of each file's name, as
   // spelled, to its HostFile. The call may write into the files it is given.
   // Returns the exit code, standard output and standard error as bytes, and
   // the board's files as the call left them.
