@@ -6,8 +6,10 @@
 #include <cstddef>
 #include <cstdlib>
 #include <string>
+#include <vector>
 
 #include "common/board_layout.h"
+#include "common/file_system.h"
 #include "idxconv/index_conversion.h"
 #include "setup/data_files.h"
 #include "setup/setup_run.h"
@@ -74,11 +76,22 @@ VOK_EXPORT(vok_convert) int VokConvert(const char* names, int size) {
 }
 
 // The names of the board's files, one a line: the startup file, the system
-// file, and the data files of setup's table.
+// file, and the data files of setup's table. After each, a tab before every
+// entry of the board handed in that the name matches, in the order that the
+// programs take them: the first is the one they work on, any other a twin
+// that they leave alone.
 VOK_EXPORT(vok_names) int VokNames(const char* names, int size) {
   return web::CallOnBoard(names, Size(size), [](const common::RunContext& context) {
-    std::string lines = std::string(common::kStartupFile) + "\n" + common::kSystemFile + "\n";
-    for (const setup::DataFile& data : setup::kDataFiles) lines += std::string(data.name) + "\n";
+    std::vector<const char*> board{common::kStartupFile, common::kSystemFile};
+    for (const setup::DataFile& data : setup::kDataFiles) board.push_back(data.name);
+    std::string lines;
+    for (const char* name : board) {
+      lines += name;
+      const common::Lookup found = context.fs.Find(name);
+      if (found.Unknown()) return common::Outcome::Unlisted();
+      for (const std::string& entry : found.entries) lines += "\t" + entry;
+      lines += "\n";
+    }
     context.out.Write(lines);
     return common::Outcome::Ok();
   });

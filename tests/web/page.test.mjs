@@ -126,6 +126,10 @@ const BOARDS = [
     }),
   },
   { name: "a ZIBBA.SYS alone", files: () => ({ "ZIBBA.SYS": systemFile(EXAMPLE.toString("latin1")) }) },
+  {
+    name: "VOK.SET and its twin vok.set",
+    files: () => ({ "VOK.SET": bytes("node 5\r\n"), "vok.set": bytes("nod 6\r\n"), "zibba.clr": Buffer.alloc(140 * 100) }),
+  },
 ];
 
 function lines(output) {
@@ -360,11 +364,11 @@ test("undo stops at the file opened, and an edited VOK.SET is marked and asked f
     await editor.click();
     await page.keyboard.press("Control+z");
     assert.deepEqual((await download(page, "Download VOK.SET")).bytes, text);
-    await page.getByText("The board: VOK.SET.").waitFor();
+    await page.getByRole("list", { name: "The board's files" }).getByText("VOK.SET, 25 bytes").waitFor();
     await editor.click();
     await page.keyboard.press("Control+End");
     await page.keyboard.type("node 6");
-    await page.getByText("The board: VOK.SET (edited).").waitFor();
+    await page.getByText("VOK.SET (edited), 31 bytes").waitFor();
     await page.keyboard.press("Control+z");
     assert.deepEqual((await download(page, "Download VOK.SET")).bytes, text);
     await page.keyboard.type("x");
@@ -504,5 +508,157 @@ test("the tables and the timetable show the record that vok-setup writes", async
   } finally {
     await context.close();
     removeBoard(dir);
+  }
+});
+
+// The findings of native check on a board of these files.
+function nativeFindings(files) {
+  const dir = makeBoard(files);
+  try {
+    return lines(native("vok-config", ["check"], dir).out);
+  } finally {
+    removeBoard(dir);
+  }
+}
+
+async function openFiles(page, files) {
+  const dir = makeBoard(files);
+  try {
+    await openBoard(page, dir);
+  } finally {
+    removeBoard(dir);
+  }
+}
+
+// The board's files as listed, each with its size.
+const listed = (page) =>
+  page.getByRole("list", { name: "The board's files" }).getByRole("listitem")
+    .evaluateAll((items) => items.map((item) => item.firstChild.textContent.trim()));
+
+test("files opened are added to the board, each replacing only its own name, and a control takes one out", async () => {
+  const { page, context, seen } = await openPage(browser);
+  try {
+    const startup = bytes("message-total 3\r\nnode 5\r\n");
+    const index = Buffer.concat([1, 2, 3].map((i) => record("2a", [88, 1, i, 14, 5], i)));
+    await openFiles(page, { "VOK.SET": startup });
+    await openFiles(page, { "ZIBBA.IDX": index });
+    assert.deepEqual(await listed(page), ["VOK.SET, 25 bytes", "ZIBBA.IDX, 360 bytes"]);
+    assert.deepEqual(await findings(page), nativeFindings({ "VOK.SET": startup, "ZIBBA.IDX": index }));
+
+    // A twin is added beside it, and check says so, as in a directory.
+    const twin = bytes("nod 6\r\n");
+    await openFiles(page, { "vok.set": twin });
+    assert.deepEqual(await findings(page),
+      nativeFindings({ "VOK.SET": startup, "ZIBBA.IDX": index, "vok.set": twin }));
+
+    // Replacing the edited VOK.SET asks: declined, the edits stay; taken,
+    // the file opened is in the editor.
+    const editor = page.getByRole("textbox", { name: "VOK.SET" });
+    await editor.click();
+    await page.keyboard.press("Control+End");
+    await page.keyboard.type("net 7");
+    const answers = [];
+    page.on("dialog", (dialog) => {
+      answers.push(dialog.message());
+      return answers.length === 1 ? dialog.dismiss() : dialog.accept();
+    });
+    const replacement = bytes("node 9\r\n");
+    await openFiles(page, { "VOK.SET": replacement });
+    assert.deepEqual((await download(page, "Download VOK.SET")).bytes, Buffer.concat([startup, bytes("net 7")]));
+    await openFiles(page, { "VOK.SET": replacement });
+    assert.deepEqual(answers, Array(2).fill("Replace VOK.SET as edited here? The edits made to it are lost."));
+    assert.deepEqual((await download(page, "Download VOK.SET")).bytes, replacement);
+
+    await page.getByRole("button", { name: "Remove ZIBBA.IDX", exact: true }).click();
+    await page.getByRole("button", { name: "Remove vok.set", exact: true }).click();
+    await page.waitForFunction(() => document.querySelectorAll("#board li").length === 1);
+    assert.deepEqual(await findings(page), nativeFindings({ "VOK.SET": replacement }));
+    assert.equal(await page.getByRole("button", { name: "Download converted ZIBBA.IDX" }).isDisabled(), true);
+    assert.deepEqual(seen.errors, []);
+  } finally {
+    await context.close();
+  }
+});
+
+test("a file named as a browser's second download is offered as the board file it looks like", async () => {
+  const { page, context, seen } = await openPage(browser);
+  try {
+    const startup = bytes("nod 5\r\n");
+    // The file is read when taken: it stays on the disk till then.
+    const dir = makeBoard({ "VOK (1).SET": startup, "notes.txt": bytes("x") });
+    try {
+      await openBoard(page, dir);
+      assert.equal(await page.getByRole("button", { name: /^Take notes/ }).count(), 0);
+      await page.getByRole("button", { name: "Take VOK (1).SET as VOK.SET" }).click();
+      await page.waitForSelector('body[data-opened="2"]');
+    } finally {
+      removeBoard(dir);
+    }
+    assert.deepEqual(await listed(page), ["VOK.SET, 7 bytes"]);
+    assert.deepEqual(await findings(page), nativeFindings({ "VOK.SET": startup }));
+    await openFiles(page, { "vok.txt": startup });
+    await page.getByRole("button", { name: "Take vok.txt as VOK.SET" }).waitFor();
+    assert.deepEqual(seen.errors, []);
+  } finally {
+    await context.close();
+  }
+});
+
+test("a draft of VOK.SET survives the page and is offered back", async () => {
+  const context = await browser.newContext({ acceptDownloads: true });
+  try {
+    const first = await context.newPage();
+    await first.goto(pathToFileURL(PAGE).href);
+    await first.waitForSelector("body[data-ready=true]");
+    const startup = bytes("node 5\r\nnet 3\n");
+    await openFiles(first, { "VOK.SET": startup });
+    await first.getByRole("textbox", { name: "VOK.SET" }).click();
+    await first.keyboard.press("Control+End");
+    await first.keyboard.type("callers 20");
+    await first.waitForFunction(() => localStorage.getItem("vok-page-draft") !== null);
+    await first.close();
+
+    const again = await context.newPage();
+    await again.goto(pathToFileURL(PAGE).href);
+    await again.waitForSelector("body[data-ready=true]");
+    await again.getByText("A draft of VOK.SET edited on this page before is kept in this browser.").waitFor();
+    await again.getByRole("button", { name: "Restore the draft" }).click();
+    await again.getByText("VOK.SET (edited), 24 bytes").waitFor();
+    // The lines it kept keep their own ends.
+    assert.deepEqual((await download(again, "Download VOK.SET")).bytes, bytes("node 5\r\nnet 3\ncallers 20"));
+    // Taking the edited file out asks first; then the draft goes too.
+    again.once("dialog", (dialog) => dialog.accept());
+    await again.getByRole("button", { name: "Remove VOK.SET" }).click();
+    await again.waitForFunction(() => localStorage.getItem("vok-page-draft") === null);
+  } finally {
+    await context.close();
+  }
+});
+
+test("a VOK.SET that is plainly no text is said to be so, and checked as it is", async () => {
+  const { page, context, seen } = await openPage(browser);
+  try {
+    const binary = Buffer.from(Array.from({ length: 4096 }, (_, i) => (i * 37) & 0xff));
+    await openFiles(page, { "VOK.SET": binary });
+    await page.getByText("VOK.SET is plainly not text (it holds NUL bytes)").waitFor();
+    assert.equal(await page.getByRole("textbox", { name: "VOK.SET" }).textContent(), "");
+    assert.deepEqual(await findings(page), nativeFindings({ "VOK.SET": binary }));
+    assert.deepEqual(seen.errors, []);
+  } finally {
+    await context.close();
+  }
+});
+
+test("control bytes show as readable marks, and come back as they were", async () => {
+  const { page, context, seen } = await openPage(browser);
+  try {
+    const startup = bytes("modem-string AT\x1bZ\x07\r\n");
+    await openFiles(page, { "VOK.SET": startup });
+    const editor = page.getByRole("textbox", { name: "VOK.SET" });
+    assert.equal(await editor.textContent(), "modem-string AT\u241bZ\u2407");
+    assert.deepEqual((await download(page, "Download VOK.SET")).bytes, startup);
+    assert.deepEqual(seen.errors, []);
+  } finally {
+    await context.close();
   }
 });

@@ -23,14 +23,26 @@ const STARTUP = "VOK.SET";
 const SYSTEM = "ZIBBA.SYS";
 const INDEX = "ZIBBA.IDX";
 // The board's file names, from the programs' own table of them.
-const BOARD_NAMES = String.fromCharCode(...globalThis.vokBoot.programs.call("names", new Map()).out)
-  .split("\n")
-  .filter((name) => name !== "");
+const BOARD_NAMES = namesCall(new Map()).map(([name]) => name);
 // Data files larger than this are held by their size alone: check reads no
 // byte of them.
 const SIZE_ONLY_FROM = 16 << 20;
 
 const $ = (id) => document.getElementById(id);
+
+// The names call of the module over a board: each board file's name with
+// the entries of the board that it matches, the one the programs work on
+// first.
+function namesCall(files) {
+  const text = String.fromCharCode(...globalThis.vokBoot.programs.call("names", files).out);
+  return text
+    .split("\n")
+    .filter((line) => line !== "")
+    .map((line) => {
+      const [name, ...entries] = line.split("\t");
+      return [name, entries];
+    });
+}
 
 const state = {
   programs: null,
@@ -38,13 +50,25 @@ const state = {
   keywords: null,
   // VOK.SET was typed in since it was opened.
   edited: false,
-  // The board's files other than VOK.SET, by their name as spelled.
+  // The board's files other than the VOK.SET in the editor, by their name
+  // as spelled: twins of it among them.
   files: new Map(),
-  // VOK.SET: its name as spelled, and the file as opened (null: none yet).
+  // The VOK.SET in the editor: its name as spelled, and the file as opened
+  // (null: none yet).
   startupName: STARTUP,
   startupOriginal: null,
-  // Whether the board has a VOK.SET: opened, made from the dump, or typed.
+  // Whether the board has that VOK.SET: opened, made from the dump, or typed.
   startupPresent: false,
+  // What the VOK.SET in the editor was made from, when no file of it was
+  // opened: the dump of ZIBBA.SYS, or a draft kept in the browser.
+  startupFrom: null,
+  // Files of names that no board file has, as chosen, each with the board
+  // file it looks like (null: none).
+  refused: [],
+  // The first VOK.SET when it is plainly no text: why, and its name.
+  notText: null,
+  // The findings as last drawn.
+  shownFindings: null,
   // The opening in hand: files are taken in the order opened.
   pending: Promise.resolve(),
 };
@@ -59,19 +83,43 @@ function findFile(board) {
   return [null, null];
 }
 
+// The board file that a name of another looks like: a browser's second
+// download ("VOK (1).SET"), or VOK.SET under another extension ("vok.txt").
+function looksLike(name) {
+  const upper = name.replace(/[a-z]/g, (c) => c.toUpperCase()).replace(/ ?\(\d+\)(?=\.[^.]*$|$)/, "");
+  if (BOARD_NAMES.includes(upper)) return upper;
+  return upper.replace(/\.[^.]*$/, "") === "VOK" ? STARTUP : null;
+}
+
+// Why a startup file is plainly no text, or null: NULs (UTF-16 among such
+// files), or mostly control bytes.
+function whyNotText(bytes) {
+  const head = bytes.subarray(0, 1 << 16);
+  if (head.includes(0)) return "it holds NUL bytes";
+  let control = 0;
+  for (const byte of head) {
+    if ((byte < 0x20 && byte !== 0x09 && byte !== 0x0a && byte !== 0x0d && byte !== 0x1a) ||
+        byte === 0x7f) {
+      ++control;
+    }
+  }
+  return control * 4 > head.length ? "it is mostly control bytes" : null;
+}
+
 // ---- the editor, made once the first findings are shown
 
 let view = null;
 
 // The editor's extensions; a file opened starts a new state with them, so
 // that undo never reaches back past the file opened.
-function editorExtensions() {
+function editorExtensions(editable = true) {
   return [
+    EditorView.editable.of(editable),
     lineNumbers(),
     lintGutter(),
     history(),
     drawSelection(),
-    highlightSpecialChars(),
+    highlightSpecialChars({ render: controlMark }),
     highlightActiveLine(),
     EditorState.lineSeparator.of("\n"),
     keymap.of([
@@ -89,10 +137,25 @@ function editorExtensions() {
           state.edited = true;
           showBoardFiles();
         }
+        keepDraft();
         refresh({ typed: true });
       }
     }),
   ];
+}
+
+// A control byte in the editor as a readable mark: its picture (␛ for
+// ESC), its code on hover; another special character as its code.
+function controlMark(code) {
+  const mark = document.createElement("span");
+  mark.className = "cm-control";
+  const hex = code.toString(16).padStart(2, "0");
+  mark.title = code < 0x100 ? `\\x${hex}` : `\\u${hex.padStart(4, "0")}`;
+  if (code < 0x20) mark.textContent = String.fromCharCode(0x2400 + code);
+  else if (code === 0x7f) mark.textContent = "\u2421";
+  else mark.textContent = mark.title;
+  mark.setAttribute("aria-label", mark.title);
+  return mark;
 }
 
 function makeEditor() {
@@ -102,8 +165,8 @@ function makeEditor() {
   });
 }
 
-function setEditorText(text) {
-  view.setState(EditorState.create({ doc: text, extensions: editorExtensions() }));
+function setEditorText(text, editable = true) {
+  view.setState(EditorState.create({ doc: text, extensions: editorExtensions(editable) }));
   state.edited = false;
 }
 
@@ -263,72 +326,126 @@ function refresh({ typed = false } = {}) {
   if (!typed) showTables();
   clearTimeout(pauseTimer);
   pauseTimer = setTimeout(() => {
-    if (typed) showTables();
+    if (typed) {
+      showTables();
+      showBoardFiles();
+    }
     showStreams("setup-messages", run("compile", [SYSTEM]));
   }, PAUSE_MS);
 }
 
+const bytesText = (n) => (n === 1 ? "1 byte" : `${n.toLocaleString("en-US")} bytes`);
+
+// The board's files, each with its size and a control that takes it out of
+// the board; then what was not taken, and why.
 function showBoardFiles() {
-  const names = [...state.files.keys()];
-  if (state.startupOriginal) names.unshift(state.startupName);
-  // VOK.SET as typed is marked so, until a file is opened in its place.
-  if (state.edited && names[0] === state.startupName) names[0] += " (edited)";
-  let text = names.length === 0 ? "No file opened yet." : `The board: ${names.join(", ")}.`;
-  // A file of another name is no board file, and says so.
-  if (state.refused?.length > 0) {
-    text += ` Not taken, as no board file has that name: ${state.refused.join(", ")} ` +
-      "(the board's files are VOK.SET, ZIBBA.SYS, ZIBBA.IDX, ZIBBA.DAT and ZIBBA.CLR; rename it).";
+  const list = $("board");
+  list.replaceChildren();
+  const entries = [...state.files].map(([name, file]) => [name, file.size, ""]);
+  if (state.startupPresent) {
+    const mark = state.edited ? " (edited)" : state.startupFrom ? ` (${state.startupFrom})` : "";
+    entries.push([state.startupName, startupBytes().bytes.length, mark]);
   }
-  $("board-files").textContent = text;
+  entries.sort(([a], [b]) => (a < b ? -1 : a > b ? 1 : 0));
+  for (const [name, size, mark] of entries) {
+    const item = document.createElement("li");
+    const remove = document.createElement("button");
+    remove.type = "button";
+    remove.textContent = "Remove";
+    remove.setAttribute("aria-label", `Remove ${name}`);
+    remove.addEventListener("click", () => removeFile(name));
+    item.append(`${name}${mark}, ${bytesText(size)} `, remove);
+    list.append(item);
+  }
+  const said = [];
+  if (entries.length === 0) said.push("No file opened yet.");
+  if (state.notText) {
+    said.push(`${state.notText.name} is plainly not text (${state.notText.why}): check takes it ` +
+      "as it is, and the editor does not show it; remove it to write a VOK.SET here.");
+  }
+  // A file of another name is no board file, and says so.
+  if (state.refused.length > 0) {
+    said.push(`Not taken, as no board file has that name: ${state.refused.map((r) => r.file.name).join(", ")} ` +
+      "(the board's files are VOK.SET, ZIBBA.SYS, ZIBBA.IDX, ZIBBA.DAT and ZIBBA.CLR; rename it).");
+  }
+  const status = $("board-files");
+  status.replaceChildren(said.join(" "));
+  for (const { file, as } of state.refused) {
+    if (!as) continue;
+    const take = document.createElement("button");
+    take.type = "button";
+    take.textContent = `Take ${file.name} as ${as}`;
+    take.addEventListener("click", () => {
+      state.refused = state.refused.filter((r) => r.file !== file);
+      queueOpen([new File([file], as)]);
+    });
+    status.append(" ", take);
+  }
   $("download-index").disabled = findFile(INDEX)[0] === null;
 }
 
 // ---- opening files
 
 async function readFile(file) {
-  if (boardName(file.name) !== INDEX && boardName(file.name) !== SYSTEM &&
-      file.size > SIZE_ONLY_FROM) {
+  if (![STARTUP, SYSTEM, INDEX].includes(boardName(file.name)) && file.size > SIZE_ONLY_FROM) {
     return HostFile.sizeOnly(file.size);
   }
   return new HostFile(new Uint8Array(await file.arrayBuffer()));
 }
 
-async function openFiles(list) {
-  const chosen = [...list].filter((f) => boardName(f.name) !== null);
-  state.refused = [...list].filter((f) => boardName(f.name) === null).map((f) => f.name);
-  const read = await Promise.all(chosen.map(async (f) => [f.name, await readFile(f)]));
-  state.files = new Map();
-  state.shownFindings = null;
-  state.startupOriginal = null;
+// Replacing a VOK.SET edited here asks first.
+function mayReplaceEdits(name) {
+  return !state.edited ||
+    window.confirm(`Replace ${name} as edited here? The edits made to it are lost.`);
+}
+
+// The VOK.SET that the programs take (the first of its twins) in the
+// editor, the others among the files; a new first one from the files. The
+// VOK.SET that the editor held stays on the board, edits and all.
+function placeStartup() {
+  const names = new Map([...state.files].map(([name]) => [name, new HostFile(new Uint8Array(0))]));
+  if (state.startupPresent) names.set(state.startupName, new HostFile(new Uint8Array(0)));
+  const first = namesCall(names).find(([name]) => name === STARTUP)[1][0] ?? null;
+  if (first === null || (state.startupPresent && first === state.startupName)) return;
+  // A VOK.SET made from a dump is no file of the board until it is edited.
+  if (state.startupPresent && (!state.startupFrom || state.edited)) {
+    state.files.set(state.startupName, new HostFile(startupBytes().bytes));
+  }
+  const file = state.files.get(first);
+  state.startupName = first;
+  state.startupFrom = null;
+  state.notText = null;
+  const why = whyNotText(file.contents());
+  if (why) {
+    // Held as it is, for check; the editor shows nothing of it.
+    state.notText = { name: first, why };
+    state.startupOriginal = null;
+    state.startupPresent = false;
+    setEditorText("", false);
+    return;
+  }
+  state.files.delete(first);
+  state.startupOriginal = decodeFile(file.contents());
+  state.startupPresent = true;
+  setEditorText(state.startupOriginal.text);
+}
+
+// Without a VOK.SET, a system file's dump is the startup file to start from.
+function startFromDump() {
+  if (state.startupPresent || state.notText || findFile(SYSTEM)[0] === null) return;
+  const dump = run("dump");
+  if (dump.out.length === 0) return;
+  state.startupOriginal = decodeFile(dump.out);
+  state.startupPresent = true;
   state.startupName = STARTUP;
-  state.startupPresent = false;
-  read.sort(([a], [b]) => (a < b ? -1 : a > b ? 1 : 0));
-  let startup = null;
-  for (const [name, file] of read) {
-    if (boardName(name) === STARTUP) {
-      // Of two names that differ only in case, the programs take the first.
-      if (!startup) {
-        startup = file;
-        state.startupName = name;
-      }
-    } else {
-      state.files.set(name, file);
-    }
-  }
-  let text = "";
-  if (startup) {
-    state.startupOriginal = decodeFile(startup.contents());
-    text = state.startupOriginal.text;
-  } else if (findFile(SYSTEM)[0] !== null) {
-    // A system file alone: its dump is the startup file to start from.
-    const dump = run("dump");
-    if (dump.out.length > 0) {
-      state.startupOriginal = decodeFile(dump.out);
-      text = state.startupOriginal.text;
-    }
-  }
-  setEditorText(text);
-  state.startupPresent = startup !== null || text !== "";
+  state.startupFrom = `the dump of ${findFile(SYSTEM)[0]}`;
+  setEditorText(state.startupOriginal.text);
+}
+
+// What the board shows after its files changed: the dump, the listing (made
+// once here, not at each keystroke), the findings and the tables.
+function boardChanged() {
+  state.shownFindings = null;
   showStreams("dump", run("dump"));
   performance.mark("list-start");
   const listing = run("list");
@@ -337,6 +454,37 @@ async function openFiles(list) {
   performance.mark("list-end");
   showBoardFiles();
   refresh();
+}
+
+// Files opened are added to the board: each replaces only the file of its
+// own name as spelled (a name that differs in case is a twin, as in a
+// directory).
+async function openFiles(list) {
+  const all = [...list];
+  state.refused = all
+    .filter((f) => boardName(f.name) === null)
+    .map((file) => ({ file, as: looksLike(file.name) }));
+  const chosen = all.filter((f) => boardName(f.name) !== null);
+  const read = await Promise.all(chosen.map(async (f) => [f.name, await readFile(f)]));
+  for (const [name, file] of read) {
+    const editorFile = state.startupPresent && name === state.startupName;
+    if (editorFile) {
+      if (!mayReplaceEdits(name)) continue;
+      // The file opened takes the editor's place.
+      state.startupPresent = false;
+      state.edited = false;
+      dropDraft();
+    }
+    if (state.notText?.name === name) state.notText = null;
+    state.files.set(name, file);
+  }
+  // A VOK.SET made from a dump gives way to one opened.
+  if (state.startupFrom && !state.edited && findFile(STARTUP)[0] !== null) {
+    state.startupPresent = false;
+  }
+  placeStartup();
+  startFromDump();
+  boardChanged();
   // What the benchmark reads: the module's memory stays a few batches.
   document.body.dataset.moduleMemory = String(state.programs.exports.memory.buffer.byteLength);
   document.body.dataset.opened = String(Number(document.body.dataset.opened ?? 0) + 1);
@@ -346,6 +494,102 @@ function queueOpen(list) {
   const files = [...list];
   state.pending = state.pending.then(() => openFiles(files));
   return state.pending;
+}
+
+// Takes a file out of the board; an edited VOK.SET asks first.
+function removeFile(name) {
+  state.pending = state.pending.then(() => {
+    if (state.startupPresent && name === state.startupName) {
+      if (!mayReplaceEdits(name)) return;
+      state.startupPresent = false;
+      state.startupOriginal = null;
+      state.startupFrom = null;
+      state.startupName = STARTUP;
+      dropDraft();
+      setEditorText("");
+    } else {
+      state.files.delete(name);
+      if (state.notText?.name === name) {
+        state.notText = null;
+        setEditorText("");
+      }
+    }
+    placeStartup();
+    startFromDump();
+    boardChanged();
+  });
+}
+
+// ---- the draft: VOK.SET as edited, kept in the browser's own storage (it
+// never leaves the machine) until a file takes its place, and offered back
+// when the page is opened again.
+
+const DRAFT = "vok-page-draft";
+let draftTimer = 0;
+
+function keepDraft() {
+  clearTimeout(draftTimer);
+  draftTimer = setTimeout(() => {
+    if (!state.edited) return;
+    const draft = { name: state.startupName, text: view.state.doc.toString(),
+      original: state.startupOriginal && { lines: state.startupOriginal.lines,
+        ends: state.startupOriginal.ends } };
+    try {
+      localStorage.setItem(DRAFT, JSON.stringify(draft));
+    } catch {
+      // No storage, or too little of it: the page asks before it is left.
+    }
+  }, PAUSE_MS);
+}
+
+function dropDraft() {
+  clearTimeout(draftTimer);
+  try {
+    localStorage.removeItem(DRAFT);
+  } catch {
+    // No storage: nothing was kept.
+  }
+}
+
+function offerDraft() {
+  let draft = null;
+  try {
+    draft = JSON.parse(localStorage.getItem(DRAFT));
+  } catch {
+    return;
+  }
+  if (!draft || typeof draft.text !== "string") return;
+  const offer = $("draft");
+  offer.hidden = false;
+  $("draft-text").textContent =
+    `A draft of ${draft.name} edited on this page before is kept in this browser.`;
+  const done = () => {
+    offer.hidden = true;
+  };
+  $("restore-draft").onclick = () => {
+    done();
+    state.pending = state.pending.then(() => {
+      if (state.startupPresent && !mayReplaceEdits(state.startupName)) return;
+      if (state.startupPresent && !state.edited && !state.startupFrom) {
+        state.files.set(state.startupName, new HostFile(startupBytes().bytes));
+      }
+      state.startupName = draft.name;
+      state.files.delete(draft.name);
+      state.startupOriginal = draft.original && { ...draft.original,
+        text: draft.original.lines.join("\n") };
+      state.startupPresent = true;
+      state.startupFrom = null;
+      state.notText = null;
+      setEditorText(draft.original ? state.startupOriginal.text : "");
+      // The draft's text as an edit of the file it was made from.
+      view.dispatch({ changes: { from: 0, to: view.state.doc.length, insert: draft.text } });
+      boardChanged();
+    });
+  };
+  $("discard-draft").onclick = () => {
+    done();
+    dropDraft();
+  };
 }
 
 // Leaving or reloading the page with VOK.SET edited asks first.
@@ -426,6 +670,7 @@ showBoardFiles();
 showStreams("dump", run("dump"));
 showStreams("listing", run("list"));
 refresh();
+offerDraft();
 const early = globalThis.vokBoot.takeEarlyFiles();
 if (early.length === 0 && $("files").files.length > 0) early.push([...$("files").files]);
 for (const list of early) queueOpen(list);
