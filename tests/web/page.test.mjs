@@ -662,3 +662,63 @@ test("control bytes show as readable marks, and come back as they were", async (
     await context.close();
   }
 });
+
+test("the timetable's labels never overlap, are the body text's size, and have a legend; a changed setting is marked and goes to its line", async () => {
+  // 35 events within six hours, at a phone's width and at a desktop's.
+  const events = Array.from({ length: 35 }, (_, i) =>
+    `event ${6 + Math.floor((i * 10) / 60)}:${String((i * 10) % 60).padStart(2, "0")} ${i + 1} ${"ABC"[i % 3]}${i % 4 === 0 ? " o" : ""}`);
+  const startup = bytes(`node 6\r\n${events.join("\r\n")}\r\n`);
+  for (const viewport of [{ width: 375, height: 667 }, { width: 1280, height: 800 }]) {
+    const context = await browser.newContext({ viewport });
+    const page = await context.newPage();
+    try {
+      await page.goto(pathToFileURL(PAGE).href);
+      await page.waitForSelector("body[data-ready=true]");
+      await openFiles(page, { "VOK.SET": startup });
+      const labels = await page.evaluate(() => {
+        const body = parseFloat(getComputedStyle(document.body).fontSize);
+        const picture = document.getElementById("timetable");
+        const scale = picture.getBoundingClientRect().width / picture.viewBox.baseVal.width;
+        return {
+          body,
+          boxes: [...picture.querySelectorAll("text")].map((t) => {
+            const r = t.getBoundingClientRect();
+            return { text: t.textContent, size: parseFloat(getComputedStyle(t).fontSize) * scale,
+              left: r.left, right: r.right, top: r.top, bottom: r.bottom };
+          }),
+          pageWidth: document.documentElement.scrollWidth,
+        };
+      });
+      assert.ok(labels.pageWidth <= viewport.width, `the page is ${labels.pageWidth} px wide`);
+      const boxes = labels.boxes;
+      assert.equal(boxes.length, 35 + (viewport.width < 600 ? 5 : 9));
+      for (const box of boxes) assert.ok(box.size >= labels.body, `${box.text}: ${box.size} px`);
+      for (let i = 0; i < boxes.length; ++i) {
+        for (let j = i + 1; j < boxes.length; ++j) {
+          const [a, b] = [boxes[i], boxes[j]];
+          const apart = a.right <= b.left || b.right <= a.left || a.bottom <= b.top || b.bottom <= a.top;
+          assert.ok(apart, `"${a.text}" and "${b.text}" overlap`);
+        }
+      }
+      assert.match(await page.locator(".legend").textContent(), /an event\s+an event with the o option/);
+    } finally {
+      await context.close();
+    }
+  }
+
+  const { page, context } = await openPage(browser);
+  try {
+    await openFiles(page, { "VOK.SET": bytes("node 6\r\ncallers 100\r\nnet 3\r\n") });
+    const row = (keyword) => page.getByRole("table", { name: "Settings" }).getByRole("row")
+      .filter({ has: page.getByRole("rowheader", { name: keyword, exact: true }) });
+    assert.equal(await row("node").locator("mark").textContent(), "6");
+    // A value its line sets to the default is not marked.
+    assert.equal(await row("callers").locator("mark").count(), 0);
+    await row("net").getByRole("button", { name: "line 3" }).click();
+    assert.equal(await page.evaluate(() => document.activeElement.closest(".cm-editor") !== null), true);
+    assert.equal(await page.locator(".cm-activeLine").textContent(), "net 3");
+    await page.getByText("vok-config check passes this board.").waitFor();
+  } finally {
+    await context.close();
+  }
+});

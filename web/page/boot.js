@@ -8,8 +8,9 @@ import { Programs } from "./module.js";
 
 const programs = Programs.loadNow(document.getElementById("module").textContent.trim());
 const first = programs.call("check_records", new Map());
-showFindings(document.getElementById("findings"), checkRecords(first.out).findings, "", () => {});
-showCheckStatus(document.getElementById("check-status"), first.code);
+const { findings } = checkRecords(first.out);
+showFindings(document.getElementById("findings"), findings, "", () => {});
+showCheckStatus(document.getElementById("check-status"), first.code, findings);
 performance.mark("findings");
 
 // Files chosen or dropped before the editor's script runs: kept for it, in

@@ -74,7 +74,14 @@ export function showFindings(list, findings, startupName, goToLine) {
   list.insertBefore(items, tail > 0 ? old[old.length - tail] : null);
 }
 
-export function showCheckStatus(element, code) {
+// The check's verdict, and how many findings of each severity the list has.
+export function showCheckStatus(element, code, findings) {
+  const counts = [];
+  for (const severity of ["error", "warning", "note"]) {
+    const n = findings.filter((f) => f.severity === severity).length;
+    if (n > 0) counts.push(`${n} ${severity}${n === 1 ? "" : "s"}`);
+  }
   element.textContent =
-    code === 0 ? "vok-config check passes this board." : "vok-config check finds errors.";
+    (code === 0 ? "vok-config check passes this board." : "vok-config check finds errors.") +
+    (counts.length > 0 ? ` ${counts.join(", ")}.` : "");
 }

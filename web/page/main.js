@@ -219,10 +219,14 @@ function showBoardFindings() {
   const { unmapped } = startupBytes();
   const result = run("check_records");
   const findings = checkRecords(result.out).findings;
+  // Among the startup file's findings in line order: before the first of a
+  // later line.
   for (const { line, ch } of unmapped) {
-    findings.unshift({ file: state.startupName, line, first_column: 0, last_column: 0,
-      severity: "error", code: "not-in-code-page",
-      message: `"${ch}" is not in code page 437; the board's files have no byte for it`, fixes: [] });
+    const at = findings.findIndex((f) => f.file === state.startupName && f.line > line);
+    findings.splice(at < 0 ? findings.length : at, 0, { file: state.startupName, line,
+      first_column: 0, last_column: 0, severity: "error", code: "not-in-code-page",
+      message: `"${ch}" is not in code page 437; the board's files have no byte for it`,
+      fixes: [] });
   }
   // A keystroke that changes no finding redraws none: the editor carries the
   // marks along with the text.
@@ -248,7 +252,7 @@ function showBoardFindings() {
   }
   if (view) view.dispatch(setDiagnostics(view.state, diagnostics));
   // A character without a byte is an error of the board's startup file too.
-  showCheckStatus($("check-status"), unmapped.length > 0 ? 1 : result.code);
+  showCheckStatus($("check-status"), unmapped.length > 0 ? 1 : result.code, findings);
   return result;
 }
 
@@ -269,21 +273,45 @@ function fillTable(id, rows) {
   }
 }
 
+// The settings: a value that differs from its default is marked, and
+// "line N" goes to the line that gives it.
+function showSettings(settings) {
+  const body = $("settings").tBodies[0];
+  body.replaceChildren();
+  for (const setting of settings) {
+    const value = typeof setting.value === "string" ? shown(setting.value) : String(setting.value);
+    const byDefault =
+      typeof setting.default === "string" ? shown(setting.default) : String(setting.default);
+    const row = document.createElement("tr");
+    cell(row, shown(setting.keyword), true);
+    cell(row, value);
+    if (value !== byDefault) {
+      const mark = document.createElement("mark");
+      mark.textContent = value;
+      mark.title = "differs from the default";
+      row.lastChild.replaceChildren(mark);
+    }
+    cell(row, byDefault);
+    cell(row, setting.source);
+    const line = /^line (\d+)$/.exec(setting.source);
+    if (line) {
+      const go = document.createElement("button");
+      go.type = "button";
+      go.textContent = setting.source;
+      go.addEventListener("click", () => goToLine(Number(line[1])));
+      row.lastChild.replaceChildren(go);
+    }
+    body.append(row);
+  }
+}
+
 // Texts from the module come as one character per byte.
 const shown = (text) => decodeOutput(Uint8Array.from(text, (c) => c.charCodeAt(0)));
 const time = (event) => `${event.hour}:${String(event.minute).padStart(2, "0")}`;
 
 function showTables() {
   const tables = JSON.parse(new TextDecoder().decode(run("tables").out));
-  fillTable(
-    "settings",
-    tables.settings.map((s) => [
-      shown(s.keyword),
-      typeof s.value === "string" ? shown(s.value) : String(s.value),
-      typeof s.default === "string" ? shown(s.default) : String(s.default),
-      s.source,
-    ]),
-  );
+  showSettings(tables.settings);
   fillTable(
     "topics",
     tables.topics.map((t) => [String(t.slot), shown(t.name), shown(t.description)]),

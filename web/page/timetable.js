@@ -1,12 +1,11 @@
 // The day's events as a 24-hour timetable: each event a mark at its time,
 // labelled with its type, number and o option, in an SVG picture whose text
-// alternative lists the same.
+// alternative lists the same. The picture is drawn at the size it is shown,
+// its labels in the page's own text size (so they grow with zoom), each
+// label in the first lane where it overlaps no other; a legend says what
+// the two colours of mark are.
 const SVG = "http://www.w3.org/2000/svg";
-const WIDTH = 960;
-const HEIGHT = 150;
-const LEFT = 20;
-const AXIS = 110;
-const SPAN = WIDTH - 2 * LEFT;
+const GAP = 8;
 
 function svg(name, attributes, text) {
   const element = document.createElementNS(SVG, name);
@@ -15,28 +14,79 @@ function svg(name, attributes, text) {
   return element;
 }
 
-export function drawTimetable(picture, alternative, events, shown) {
+// Each label's lane: the first whose labels so far end left of it.
+export function lanesOf(spans) {
+  const ends = [];
+  return spans.map(([from, to]) => {
+    let lane = ends.findIndex((end) => end + GAP <= from);
+    if (lane < 0) lane = ends.push(-Infinity) - 1;
+    ends[lane] = to;
+    return lane;
+  });
+}
+
+function draw(picture, events, shown) {
   picture.replaceChildren();
-  picture.setAttribute("viewBox", `0 0 ${WIDTH} ${HEIGHT}`);
-  picture.append(svg("line", { x1: LEFT, y1: AXIS, x2: LEFT + SPAN, y2: AXIS, class: "axis" }));
-  for (let hour = 0; hour <= 24; hour += 3) {
-    const x = LEFT + (SPAN * hour) / 24;
-    picture.append(svg("line", { x1: x, y1: AXIS - 4, x2: x, y2: AXIS + 4, class: "axis" }));
-    picture.append(svg("text", { x, y: AXIS + 20, "text-anchor": "middle" }, `${hour}:00`));
+  const width = Math.max(picture.parentElement.clientWidth, 200);
+  const font = parseFloat(getComputedStyle(document.documentElement).fontSize) || 16;
+  const line = Math.ceil(font * 1.3);
+  // Room for half of "24:00" beyond each end of the axis.
+  const left = Math.ceil(font * 1.6);
+  const span = width - 2 * left;
+  const at = (minutes) => left + (span * minutes) / (24 * 60);
+  // Labels measured as drawn, then set in lanes from left to right.
+  const order = events
+    .map((event, i) => ({ event, i, minutes: event.hour * 60 + event.minute }))
+    .sort((a, b) => a.minutes - b.minutes || a.i - b.i);
+  const labels = order.map(({ event, minutes }) => {
+    const text = svg("text", { y: 0 }, `${shown(event.type)} ${event.number}${event.o ? " o" : ""}`);
+    picture.append(text);
+    const length = text.getComputedTextLength();
+    const x = Math.min(at(minutes) + 3, width - length - 1);
+    return { text, x: Math.max(x, 1), length, mark: at(minutes), o: event.o };
+  });
+  const lanes = lanesOf(labels.map(({ x, length }) => [x, x + length]));
+  const laneCount = labels.length === 0 ? 0 : Math.max(...lanes) + 1;
+  const axis = (laneCount + 1) * line;
+  const height = axis + line + font;
+  picture.setAttribute("viewBox", `0 0 ${width} ${height}`);
+  picture.setAttribute("height", String(height));
+  picture.append(svg("line", { x1: left, y1: axis, x2: left + span, y2: axis, class: "axis" }));
+  const step = span < 24 * font ? 6 : 3;
+  for (let hour = 0; hour <= 24; hour += step) {
+    const x = at(hour * 60);
+    picture.append(svg("line", { x1: x, y1: axis - 4, x2: x, y2: axis + 4, class: "axis" }));
+    picture.append(svg("text", { x, y: axis + line, "text-anchor": "middle" }, `${hour}:00`));
   }
-  const said = [];
-  events.forEach((event, i) => {
-    const minutes = event.hour * 60 + event.minute;
-    const x = LEFT + (SPAN * minutes) / (24 * 60);
-    const y = 20 + (i % 4) * 22;
-    const label = `${shown(event.type)} ${event.number}${event.o ? " o" : ""}`;
-    picture.append(svg("line", { x1: x, y1: y + 4, x2: x, y2: AXIS, class: "stem" }));
-    picture.append(svg("circle", { cx: x, cy: AXIS, r: 4, class: event.o ? "mark o" : "mark" }));
-    picture.append(svg("text", { x: x + 3, y }, label));
+  labels.forEach(({ text, x, mark, o }, k) => {
+    const y = (lanes[k] + 1) * line;
+    text.setAttribute("x", String(x));
+    text.setAttribute("y", String(y));
+    picture.append(svg("line", { x1: mark, y1: y + 3, x2: mark, y2: axis, class: "stem" }));
+    picture.append(svg("circle", { cx: mark, cy: axis, r: 4, class: o ? "mark o" : "mark" }));
+    picture.append(text);
+  });
+}
+
+const drawn = new WeakMap();
+
+export function drawTimetable(picture, alternative, events, shown) {
+  if (!drawn.has(picture)) {
+    // Drawn again at each change of the width it is shown at.
+    let width = 0;
+    new ResizeObserver(() => {
+      const now = picture.parentElement.clientWidth;
+      if (now === width) return;
+      width = now;
+      const last = drawn.get(picture);
+      draw(picture, last.events, last.shown);
+    }).observe(picture.parentElement);
+  }
+  drawn.set(picture, { events, shown });
+  draw(picture, events, shown);
+  const said = events.map((event) => {
     const time = `${event.hour}:${String(event.minute).padStart(2, "0")}`;
-    said.push(
-      `${time} type ${shown(event.type)}, number ${event.number}` + (event.o ? ", o option" : ""),
-    );
+    return `${time} type ${shown(event.type)}, number ${event.number}` + (event.o ? ", o option" : "");
   });
   alternative.textContent =
     said.length === 0 ? "No events." : `${said.length} events: ${said.join("; ")}.`;
