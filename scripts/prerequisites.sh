@@ -44,6 +44,9 @@ PREREQUISITES=(
   "web command npm npm"
   "web command chromium chromium"
   "web command nvim neovim"
+  "web command firefox-esr firefox-esr"
+  "web command WebKitWebDriver webkit2gtk-driver"
+  "web command xvfb-run xvfb"
 )
 
 # True when clang can build and link a libFuzzer target.

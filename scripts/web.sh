@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # The page: installs the pinned npm packages (package-lock.json), builds the
 # module and the page (build/web/index.html), and runs the page's tests in
-# headless Chromium against the programs of the normal build (build/dev,
+# Chromium, Firefox ESR and WebKit against the programs of the normal build (build/dev,
 # which this builds first when it is not there); then the editor's tests:
 # the language server's protocol, Neovim as its client, and the JSON of
 # check against its schema (ajv).

@@ -1,8 +1,9 @@
-// The page in headless Chromium, as an operator uses it: a table of boards,
-// each opened in the page, whose findings, ZIBBA.SYS, dump, listing and
-// converted index must be byte for byte those of the native programs on the
-// same files; an edit that updates the findings; no request and no error;
-// every control reached by the keyboard.
+// The page in headless Chromium, as an operator uses it: edits that update
+// the findings as the native programs give them, files added to and taken
+// from the board, what is kept and asked before anything typed is lost, the
+// tables and the timetable, a phone's width, the keyboard alone; no request
+// and no error. The table of boards runs in all three engines
+// (board_table.mjs).
 import assert from "node:assert/strict";
 import { readFileSync, writeFileSync } from "node:fs";
 import { join } from "node:path";
@@ -24,122 +25,7 @@ import {
   requestsBeyondPage,
 } from "./support.mjs";
 
-const EXAMPLE = readFileSync(new URL("../../examples/VOK.SET", import.meta.url));
-const bytes = (text) => Buffer.from(text, "latin1");
-
-// A 120-byte index record with its date and time in the 2a layout (year,
-// month, day, hour and minute bytes) or the 2b one (packed words, mark 0).
-function record(layout, [year, month, day, hour, minute], seed) {
-  const r = Buffer.alloc(120);
-  for (let i = 0; i < 108; ++i) r[i] = (seed * 31 + i * 7) & 0xff;
-  if (layout === "2a") {
-    r.set([year, month, day, hour, minute, 0], 108);
-  } else {
-    r.writeUInt16LE(((year - 80) << 9) | (month << 5) | day, 108);
-    r.writeUInt16LE((hour << 11) | (minute << 5), 110);
-  }
-  for (let i = 114; i < 120; ++i) r[i] = (seed + i) & 0xff;
-  return r;
-}
-
-// The ZIBBA.SYS that native setup writes for the startup file, with the
-// carried words (offsets 0, 2, 4, 6, 18, 20) set as given.
-function systemFile(startup, carried = null) {
-  const dir = makeBoard({ "VOK.SET": bytes(startup) });
-  native("setup", [], dir);
-  const sys = readFileSync(join(dir, "ZIBBA.SYS"));
-  removeBoard(dir);
-  if (carried) {
-    [0, 2, 4, 6, 18, 20].forEach((offset, i) => sys.writeUInt16LE(carried[i], offset));
-  }
-  return sys;
-}
-
-const MISTAKES =
-  "nod 5\r\n" +
-  "time-limit 115200\r\n" +
-  "message-topics 75\r\n" +
-  "node\r\n" +
-  `modem-string ${"AT".repeat(45)}\r\n` +
-  "event 25:00 60 A\r\n" +
-  "event 2.30 60 A\r\n" +
-  "event 12:00 15 B o\r\n" +
-  "topic averyverylongname A description that is much longer than its field\r\n" +
-  "callers 1,000\r\n" +
-  "zone on\r\n";
-
-const BOARDS = [
-  { name: "the example", files: () => ({ "VOK.SET": EXAMPLE }) },
-  { name: "a board with mistakes", files: () => ({ "VOK.SET": bytes(MISTAKES) }) },
-  {
-    name: "an old ZIBBA.SYS with carried words",
-    files: () => ({
-      "VOK.SET": bytes("node 5\r\nnet 3\r\ntopic news What is new\r\n"),
-      "ZIBBA.SYS": systemFile("node 7\r\nnet 3\r\ncallers 20\r\n", [11, 22, 33, 44, 55, 66]),
-    }),
-  },
-  {
-    name: "bytes above 0x7F, a lone CR and mixed line ends, names in lower case",
-    files: () => ({
-      "vok.set": bytes(
-        "; caf\x82 \xdb\xdb\xb0\r\n" +
-          "modem-string atz\x82 e0\r\n" +
-          "topic caf\x82 Caf\x82 \xe1 la carte\n" +
-          "node 5\rnet 7\r\n" +
-          "* shown \xc9\xcd\xbb\n" +
-          "file-prefix b\x94rd",
-      ),
-      "zibba.sys": systemFile("node 1\r\n"),
-    }),
-  },
-  {
-    name: "a 2a index",
-    files: () => ({
-      "VOK.SET": bytes("message-total 3\r\nmessage-size 64\r\nnod 1\r\n"),
-      "ZIBBA.IDX": Buffer.concat([
-        record("2a", [88, 1, 25, 14, 5], 1),
-        record("2a", [87, 12, 31, 23, 59], 2),
-        record("2a", [99, 9, 9, 0, 1], 3),
-      ]),
-      "ZIBBA.DAT": Buffer.alloc(3 * 64, 0x1a),
-    }),
-  },
-  {
-    name: "a mixed index with a trailing piece",
-    files: () => ({
-      "zibba.idx": Buffer.concat([
-        record("2a", [88, 1, 25, 14, 5], 1),
-        record("2b", [88, 2, 29, 9, 30], 2),
-        record("2a", [90, 6, 1, 12, 7], 3),
-        record("2b", [80, 1, 1, 0, 0], 4),
-        Buffer.from([1, 2, 3, 4, 5, 6, 7]),
-      ]),
-    }),
-  },
-  {
-    name: "a board check fails",
-    files: () => ({
-      "VOK.SET": bytes("message-total 200\r\n"),
-      "ZIBBA.SYS": systemFile("message-total 100\r\n"),
-      "ZIBBA.IDX": Buffer.alloc(100 * 120),
-      "ZIBBA.CLR": Buffer.alloc(5),
-    }),
-  },
-  { name: "a ZIBBA.SYS alone", files: () => ({ "ZIBBA.SYS": systemFile(EXAMPLE.toString("latin1")) }) },
-  {
-    name: "VOK.SET and its twin vok.set",
-    files: () => ({ "VOK.SET": bytes("node 5\r\n"), "vok.set": bytes("nod 6\r\n"), "zibba.clr": Buffer.alloc(140 * 100) }),
-  },
-];
-
-function lines(output) {
-  const text = decodeOutput(output);
-  return text === "" ? [] : text.replace(/\n$/, "").split("\n");
-}
-
-function fileNamed(files, name) {
-  return Object.keys(files).find((n) => n.toUpperCase() === name) ?? null;
-}
+import { BOARDS, EXAMPLE, MISTAKES, bytes, lines, record } from "./boards.mjs";
 
 let browser;
 before(async () => {
@@ -147,73 +33,6 @@ before(async () => {
 });
 after(async () => {
   await browser?.close();
-});
-
-describe("each board as the native programs see it", () => {
-  for (const board of BOARDS) {
-    test(board.name, async () => {
-      const files = board.files();
-      const dir = makeBoard(files);
-      const { page, context, seen } = await openPage(browser);
-      try {
-        await openBoard(page, dir);
-        const startupName = fileNamed(files, "VOK.SET");
-        const indexName = fileNamed(files, "ZIBBA.IDX");
-        const systemName = fileNamed(files, "ZIBBA.SYS");
-
-        // VOK.SET unedited is the file's bytes; a ZIBBA.SYS alone gives its dump.
-        const startup = await download(page, "Download VOK.SET");
-        const dumped = native("vok-config", ["dump"], dir);
-        if (startupName) {
-          assert.equal(startup.name, startupName);
-          assert.deepEqual(startup.bytes, files[startupName]);
-        } else if (systemName) {
-          assert.equal(startup.name, "VOK.SET");
-          assert.deepEqual(startup.bytes, dumped.out);
-        }
-        // The native board: the same files, with VOK.SET as the page has it.
-        const same = startupName || !systemName ? copyBoard(dir) : copyBoard(dir, { "VOK.SET": startup.bytes });
-        try {
-          const check = native("vok-config", ["check"], same);
-          assert.deepEqual(await findings(page), lines(check.out));
-
-          assert.deepEqual(await regionText(page, "ZIBBA.SYS as a startup file"), {
-            out: decodeOutput(dumped.out),
-            err: decodeOutput(dumped.err),
-          });
-          const listed = native("vok-config", ["list"], dir);
-          assert.deepEqual(await regionText(page, "Index listing"), {
-            out: decodeOutput(listed.out),
-            err: decodeOutput(listed.err),
-          });
-
-          const sys = await download(page, "Download ZIBBA.SYS");
-          const setup = native("setup", [], same);
-          assert.equal(setup.code, 0);
-          assert.equal(sys.name, systemName ?? "ZIBBA.SYS");
-          assert.deepEqual(sys.bytes, readFileSync(join(same, systemName ?? "ZIBBA.SYS")));
-
-          if (indexName) {
-            const converted = await download(page, "Download converted ZIBBA.IDX");
-            const idx = copyBoard(dir);
-            assert.equal(native("idxconv", [], idx).code, 0);
-            assert.equal(converted.name, indexName);
-            assert.deepEqual(converted.bytes, readFileSync(join(idx, indexName)));
-            removeBoard(idx);
-          } else {
-            assert.equal(await page.getByRole("button", { name: "Download converted ZIBBA.IDX" }).isDisabled(), true);
-          }
-        } finally {
-          removeBoard(same);
-        }
-        assert.deepEqual(requestsBeyondPage(seen), []);
-        assert.deepEqual(seen.errors, []);
-      } finally {
-        await context.close();
-        removeBoard(dir);
-      }
-    });
-  }
 });
 
 test("an edit updates the findings and changes only the line edited", async () => {

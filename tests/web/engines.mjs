@@ -1,0 +1,333 @@
+// The three browser engines the page is tested in, each from Debian and
+// driven without downloading anything: Chromium through playwright-core,
+// Firefox ESR through puppeteer-core over WebDriver BiDi, and WebKit (the
+// MiniBrowser of WebKitGTK) through WebKitWebDriver and selenium-webdriver,
+// in a virtual display of its own when there is none. Each engine gives
+// tabs with the same few calls: open the page, open files, find an element
+// by its role and accessible name as a screen reader finds it, run a
+// function on it, click it, and take what a button downloads.
+import { spawn } from "node:child_process";
+import { existsSync } from "node:fs";
+import { createServer } from "node:net";
+import { delimiter, join } from "node:path";
+import { pathToFileURL } from "node:url";
+import { chromium } from "playwright-core";
+import puppeteer from "puppeteer-core";
+import { Builder, By, until } from "selenium-webdriver";
+import { PAGE } from "./support.mjs";
+
+export const ENGINES = ["chromium", "firefox", "webkit"];
+
+const URL_OF_PAGE = pathToFileURL(PAGE).href;
+const MINIBROWSER = "/usr/lib/x86_64-linux-gnu/webkit2gtk-4.1/MiniBrowser";
+
+function onPath(command, setting) {
+  if (process.env[setting]) return process.env[setting];
+  for (const dir of (process.env.PATH ?? "").split(delimiter)) {
+    const candidate = join(dir, command);
+    if (dir && existsSync(candidate)) return candidate;
+  }
+  throw new Error(`no ${command} on PATH (set ${setting})`);
+}
+
+// Installed in the page after it loads: what a download link is clicked for
+// is kept, its bytes with it, instead of being saved; errors and warnings
+// are kept too, for the engine whose driver tells none.
+function watchPage() {
+  const blobs = new Map();
+  const make = URL.createObjectURL;
+  URL.createObjectURL = (blob) => {
+    const url = make.call(URL, blob);
+    blobs.set(url, blob);
+    return url;
+  };
+  window.vokTest = { downloads: [], errors: [] };
+  HTMLAnchorElement.prototype.click = function click() {
+    window.vokTest.downloads.push({ name: this.download, blob: blobs.get(this.href) });
+  };
+  window.addEventListener("error", (event) => window.vokTest.errors.push(String(event.message)));
+  for (const level of ["error", "warn"]) {
+    const say = console[level];
+    console[level] = (...args) => {
+      window.vokTest.errors.push(args.join(" "));
+      say.apply(console, args);
+    };
+  }
+}
+
+async function lastDownload(count) {
+  while (window.vokTest.downloads.length <= count) await new Promise((r) => setTimeout(r, 10));
+  const { name, blob } = window.vokTest.downloads[count];
+  return { name, bytes: Array.from(new Uint8Array(await blob.arrayBuffer())) };
+}
+
+// What every engine's tab shares, over the engine's own few calls.
+class Tab {
+  async download(button) {
+    const count = await this.evaluate(() => window.vokTest.downloads.length);
+    await this.click(await this.find("button", button));
+    const { name, bytes } = await this.evaluate(lastDownload, count);
+    return { name, bytes: Buffer.from(bytes) };
+  }
+  // The texts of the resources the page fetched: none but the page itself.
+  async resources() {
+    return this.evaluate(() => performance.getEntriesByType("resource").map((entry) => entry.name));
+  }
+  async opened() {
+    return Number((await this.evaluate(() => document.body.dataset.opened)) ?? 0);
+  }
+  async openFiles(paths) {
+    const before = await this.opened();
+    await this.setFiles(paths);
+    await this.waitFor(`body[data-opened="${before + 1}"]`);
+  }
+}
+
+class ChromiumTab extends Tab {
+  constructor(context, page) {
+    super();
+    this.context = context;
+    this.page = page;
+    this.seen = { requests: [], errors: [] };
+    context.on("request", (request) => this.seen.requests.push(request.url()));
+    page.on("console", (m) => ["error", "warning"].includes(m.type()) && this.seen.errors.push(m.text()));
+    page.on("pageerror", (error) => this.seen.errors.push(error.message));
+  }
+  async goto() {
+    await this.page.goto(URL_OF_PAGE);
+    await this.waitFor("body[data-ready=true]");
+    await this.evaluate(watchPage);
+  }
+  waitFor(selector) {
+    return this.page.waitForSelector(selector);
+  }
+  evaluate(fn, arg) {
+    return this.page.evaluate(fn, arg);
+  }
+  setFiles(paths) {
+    return this.page.locator("#files").setInputFiles(paths);
+  }
+  find(role, name) {
+    return this.page.getByRole(role, { name, exact: true });
+  }
+  on(element, fn, arg) {
+    return element.evaluate(fn, arg);
+  }
+  click(element) {
+    return element.click();
+  }
+  requests() {
+    return this.seen.requests.filter((url) => url !== URL_OF_PAGE);
+  }
+  errors() {
+    return this.seen.errors;
+  }
+}
+
+class FirefoxTab extends Tab {
+  constructor(page) {
+    super();
+    this.page = page;
+    this.seen = { requests: [], errors: [] };
+    page.on("request", (request) => this.seen.requests.push(request.url()));
+    page.on("console", (m) => ["error", "warn"].includes(m.type()) && this.seen.errors.push(m.text()));
+    page.on("pageerror", (error) => this.seen.errors.push(String(error)));
+  }
+  async goto() {
+    await this.page.goto(URL_OF_PAGE);
+    await this.waitFor("body[data-ready=true]");
+    await this.evaluate(watchPage);
+  }
+  waitFor(selector) {
+    return this.page.waitForSelector(selector);
+  }
+  evaluate(fn, arg) {
+    return this.page.evaluate(fn, arg);
+  }
+  async setFiles(paths) {
+    await (await this.page.$("#files")).uploadFile(...paths);
+  }
+  // Firefox takes most of a second to look a role and name up in its
+  // accessibility tree: each is looked up there once a run, and then found
+  // again by the id of the element it gave, on a page of the same markup.
+  async find(role, name) {
+    const key = `${role}\n${name}`;
+    const id = FirefoxTab.ids.get(key);
+    if (id) return this.page.$(`#${id}`);
+    const quoted = name.replace(/["\\]/g, "\\$&");
+    const selector = `::-p-aria([name="${quoted}"][role="${role}"])`;
+    const element = (await this.page.$(selector)) ?? (await this.page.waitForSelector(selector));
+    const found = await element.evaluate((e) => e.id);
+    if (found) FirefoxTab.ids.set(key, found);
+    return element;
+  }
+  static ids = new Map();
+  on(element, fn, arg) {
+    return element.evaluate(fn, arg);
+  }
+  click(element) {
+    return element.click();
+  }
+  requests() {
+    return this.seen.requests.filter((url) => url !== URL_OF_PAGE);
+  }
+  errors() {
+    return this.seen.errors;
+  }
+}
+
+// The elements that may have each role, whose computed role and name the
+// driver is then asked for.
+const CANDIDATES = {
+  button: "button, input, [role=button]",
+  list: "ul, ol, [role=list]",
+  region: "section, [role=region]",
+  listitem: "li, [role=listitem]",
+};
+
+class WebKitTab extends Tab {
+  constructor(driver) {
+    super();
+    this.driver = driver;
+  }
+  async goto() {
+    await this.driver.get(URL_OF_PAGE);
+    await this.waitFor("body[data-ready=true]");
+    await this.evaluate(watchPage);
+  }
+  waitFor(selector) {
+    return this.driver.wait(until.elementLocated(By.css(selector)), 30000);
+  }
+  evaluate(fn, arg) {
+    return this.driver.executeScript(`return (${fn})(arguments[0]);`, arg);
+  }
+  setFiles(paths) {
+    return this.driver.findElement(By.id("files")).sendKeys(paths.join("\n"));
+  }
+  async find(role, name) {
+    for (const element of await this.driver.findElements(By.css(CANDIDATES[role]))) {
+      try {
+        if ((await element.getAriaRole()) === role && (await element.getAccessibleName()) === name) {
+          return element;
+        }
+      } catch {
+        // An element out of the accessibility tree (hidden) has no role.
+      }
+    }
+    throw new Error(`no ${role} named ${JSON.stringify(name)}`);
+  }
+  on(element, fn, arg) {
+    return this.driver.executeScript(`return (${fn})(arguments[0], arguments[1]);`, element, arg);
+  }
+  // MiniBrowser's window has a toolbar that WebKitWebDriver's own scrolling
+  // does not allow for: a control near the bottom is clicked below the
+  // page. It is scrolled to the middle first.
+  async click(element) {
+    await this.driver.executeScript("arguments[0].scrollIntoView({ block: 'center' });", element);
+    await element.click();
+  }
+  // WebKitWebDriver tells no request: what the page fetched is in its
+  // resource timing (Tab.resources) alone.
+  requests() {
+    return null;
+  }
+  // Nor the console: the errors are those the page itself caught after it
+  // loaded.
+  async errors() {
+    return this.evaluate(() => window.vokTest.errors);
+  }
+}
+
+function freePort() {
+  return new Promise((resolve, reject) => {
+    const server = createServer();
+    server.on("error", reject);
+    server.listen(0, "127.0.0.1", () => {
+      const { port } = server.address();
+      server.close(() => resolve(port));
+    });
+  });
+}
+
+async function startChromium() {
+  const browser = await chromium.launch({
+    executablePath: onPath("chromium", "VOK_CHROMIUM"),
+    args: ["--headless", "--disable-gpu", "--disable-quic", "--no-first-run",
+      "--disable-background-networking", "--disable-component-update", "--disable-sync"],
+  });
+  return {
+    async tab() {
+      const context = await browser.newContext();
+      return new ChromiumTab(context, await context.newPage());
+    },
+    close: () => browser.close(),
+  };
+}
+
+async function startFirefox() {
+  const browser = await puppeteer.launch({
+    browser: "firefox",
+    executablePath: onPath("firefox-esr", "VOK_FIREFOX"),
+    headless: true,
+  });
+  return {
+    async tab() {
+      return new FirefoxTab(await browser.newPage());
+    },
+    close: () => browser.close(),
+  };
+}
+
+async function startWebKit() {
+  const port = await freePort();
+  const driverCommand = [onPath("WebKitWebDriver", "VOK_WEBKIT_DRIVER"), `--port=${port}`];
+  // A display of its own where there is none: MiniBrowser has no headless mode.
+  const command = process.env.DISPLAY ? driverCommand : ["xvfb-run", "-a", ...driverCommand];
+  const server = spawn(command[0], command.slice(1), {
+    detached: true,
+    stdio: "ignore",
+    env: { ...process.env, WEBKIT_DISABLE_COMPOSITING_MODE: "1" },
+  });
+  const stop = () => {
+    try {
+      process.kill(-server.pid, "SIGTERM");
+    } catch {
+      // Gone already.
+    }
+  };
+  let driver = null;
+  for (let tries = 0; driver === null; ++tries) {
+    try {
+      driver = await new Builder()
+        .usingServer(`http://127.0.0.1:${port}`)
+        .withCapabilities({
+          browserName: "MiniBrowser",
+          "webkitgtk:browserOptions": {
+            binary: process.env.VOK_MINIBROWSER ?? MINIBROWSER,
+            args: ["--automation"],
+          },
+        })
+        .build();
+    } catch (error) {
+      if (tries === 50) {
+        stop();
+        throw error;
+      }
+      await new Promise((r) => setTimeout(r, 200));
+    }
+  }
+  return {
+    // One window: each tab is the page opened in it afresh.
+    async tab() {
+      return new WebKitTab(driver);
+    },
+    async close() {
+      await driver.quit();
+      stop();
+    },
+  };
+}
+
+export function startEngine(name) {
+  return { chromium: startChromium, firefox: startFirefox, webkit: startWebKit }[name]();
+}
