@@ -497,12 +497,11 @@ test("the timetable's labels never overlap, are the body text's size, and have a
       const labels = await page.evaluate(() => {
         const body = parseFloat(getComputedStyle(document.body).fontSize);
         const picture = document.getElementById("timetable");
-        const scale = picture.getBoundingClientRect().width / picture.viewBox.baseVal.width;
         return {
           body,
-          boxes: [...picture.querySelectorAll("text")].map((t) => {
+          boxes: [...picture.parentElement.querySelectorAll("span")].map((t) => {
             const r = t.getBoundingClientRect();
-            return { text: t.textContent, size: parseFloat(getComputedStyle(t).fontSize) * scale,
+            return { text: t.textContent, size: parseFloat(getComputedStyle(t).fontSize),
               left: r.left, right: r.right, top: r.top, bottom: r.bottom };
           }),
           pageWidth: document.documentElement.scrollWidth,
@@ -539,5 +538,64 @@ test("the timetable's labels never overlap, are the body text's size, and have a
     await page.getByText("vok-config check passes this board.").waitFor();
   } finally {
     await context.close();
+  }
+});
+
+const AXE = readFileSync(new URL("../../node_modules/axe-core/axe.min.js", import.meta.url), "utf8");
+
+// What axe-core finds on the page: every violation, and every check of
+// serious or critical impact that it could not decide.
+async function axeFindings(page) {
+  // axe cannot tell the colours behind text out of view: the window is
+  // made as tall as the page, at the same width.
+  const { width } = page.viewportSize();
+  await page.setViewportSize({ width, height: await page.evaluate(() => document.documentElement.scrollHeight) });
+  await page.evaluate(AXE);
+  const found = await page.evaluate(() => axe.run(document, { resultTypes: ["violations", "incomplete"] }));
+  const said = (kind) => (rule) => `${kind} ${rule.id}: ${rule.nodes.map((n) => n.target.join(" ")).join(", ")}`;
+  return [
+    ...found.violations.map(said("violation")),
+    ...found.incomplete.filter((rule) => ["serious", "critical"].includes(rule.impact)).map(said("undecided")),
+  ];
+}
+
+test("axe-core finds nothing in any state of the page, and a long listing is drawn as it is scrolled", async () => {
+  const index = Buffer.alloc(120 * 1000000);
+  for (let i = 0; i < 1000000; ++i) index.writeUInt16LE(((8 + (i % 20)) << 9) | (1 + (i % 12)) << 5 | (1 + (i % 28)), i * 120 + 108);
+  const states = [
+    { name: "the empty page", files: null },
+    { name: "the example", files: { "VOK.SET": EXAMPLE } },
+    { name: "errors", files: BOARDS[6].files() },
+    { name: "mistakes at a phone's width", files: { "VOK.SET": bytes(MISTAKES) }, options: { viewport: { width: 320, height: 640 } } },
+    { name: "the example in the dark", files: { "VOK.SET": EXAMPLE }, options: { colorScheme: "dark" } },
+    { name: "a 1,000,000-record index", files: { "VOK.SET": bytes("message-total 65535\r\n"), "ZIBBA.IDX": index } },
+  ];
+  for (const state of states) {
+    const context = await browser.newContext(state.options ?? {});
+    const page = await context.newPage();
+    try {
+      await page.goto(pathToFileURL(PAGE).href);
+      await page.waitForSelector("body[data-ready=true]");
+      if (state.files) await openFiles(page, state.files);
+      assert.deepEqual(await axeFindings(page), [], state.name);
+      if (state.name.includes("index")) {
+        // The listing's last lines, scrolled to, are the native program's.
+        const dir = makeBoard(state.files);
+        const listed = lines(native("vok-config", ["list"], dir).out);
+        removeBoard(dir);
+        const box = page.getByRole("region", { name: "Index listing" }).locator("pre.out");
+        await box.focus();
+        await page.keyboard.press("End");
+        // Drawn when scrolled to: the slice of lines at the end.
+        await page.waitForFunction((end) => {
+          const slice = document.querySelector("#listing pre.out .slice");
+          return slice && slice.textContent.endsWith(end) && slice.textContent.length > end.length * 2;
+        }, `${listed.slice(-20).join("\n")}\n`);
+        const shown = (await box.locator(".slice").textContent()).replace(/\n$/, "").split("\n");
+        assert.deepEqual(shown.slice(-50), listed.slice(-50));
+      }
+    } finally {
+      await context.close();
+    }
   }
 });

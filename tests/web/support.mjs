@@ -77,7 +77,7 @@ export function removeBoard(dir) {
 
 // A native program run in the directory: exit code and both streams.
 export function native(program, args, dir) {
-  const run = spawnSync(join(NATIVE, program), args, { cwd: dir });
+  const run = spawnSync(join(NATIVE, program), args, { cwd: dir, maxBuffer: 1 << 30 });
   if (run.error) throw run.error;
   return { code: run.status, out: run.stdout, err: run.stderr };
 }

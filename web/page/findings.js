@@ -1,11 +1,9 @@
 // The list "Findings": check's findings as the module gives them, records
 // (file, line, columns, severity, code, message, fixes), each shown as
-// check's console shows it, with an icon hidden from screen readers (the
-// line's own words say error, warning or note); a finding on a line of the
-// startup file is a button that goes to that line.
+// check's console shows it, after an icon that screen readers do not read
+// (the line's own words say error, warning or note); a finding on a line of
+// the startup file is a button that goes to that line.
 import { decodeOutput } from "./cp437.js";
-
-const ICONS = { error: "\u2716", warning: "\u26a0", note: "\u2139" };
 
 // The document that check's records call prints.
 export function checkRecords(output) {
@@ -19,22 +17,19 @@ export function findingText(finding) {
 }
 
 function item(finding, startupName, goToLine) {
-  const text = findingText(finding);
   const li = document.createElement("li");
   li.className = finding.severity;
-  const icon = document.createElement("span");
-  icon.className = "icon";
-  icon.setAttribute("aria-hidden", "true");
-  icon.textContent = ICONS[finding.severity] ?? "\u2022";
-  if (finding.line > 0 && finding.file === startupName) {
-    const button = document.createElement("button");
-    button.type = "button";
-    button.append(icon, text);
-    button.addEventListener("click", () => goToLine(finding.line));
-    li.append(button);
-  } else {
-    li.append(icon, text);
+  const onLine = finding.line > 0 && finding.file === startupName;
+  // The icon is the style's (its alternative text empty): no element of its
+  // own stands between the text and the item.
+  const text = document.createElement(onLine ? "button" : "span");
+  text.className = "finding";
+  text.textContent = findingText(finding);
+  if (onLine) {
+    text.type = "button";
+    text.addEventListener("click", () => goToLine(finding.line));
   }
+  li.append(text);
   return li;
 }
 

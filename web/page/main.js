@@ -16,6 +16,7 @@ import { lintGutter, lintKeymap, previousDiagnostic, setDiagnostics } from "@cod
 import { decodeFile, decodeOutput, encodeFile } from "./cp437.js";
 import { checkRecords, findingText, showCheckStatus, showFindings } from "./findings.js";
 import { HostFile } from "./module.js";
+import { showLongText } from "./long_text.js";
 import { keywordsOf, startupHelp } from "./startup_help.js";
 import { drawTimetable } from "./timetable.js";
 
@@ -129,7 +130,11 @@ function editorExtensions(editable = true) {
       { key: "Shift-F8", run: previousDiagnostic },
     ]),
     startupHelp(() => state.keywords),
-    EditorView.contentAttributes.of({ "aria-label": STARTUP }),
+    // Long lines wrap: the editor never scrolls sideways (a phone, a zoomed
+    // page), and no line is hidden past its edge.
+    EditorView.lineWrapping,
+    // Focusable by the keyboard as the scrolling region it is.
+    EditorView.contentAttributes.of({ "aria-label": STARTUP, tabindex: "0" }),
     EditorView.updateListener.of((update) => {
       if (update.docChanged) {
         state.startupPresent = true;
@@ -264,6 +269,8 @@ function cell(row, text, header = false) {
 }
 
 function fillTable(id, rows) {
+  // A table without rows is no table: its headers would head nothing.
+  $(id).hidden = rows.length === 0;
   const body = $(id).tBodies[0];
   body.replaceChildren();
   for (const values of rows) {
@@ -338,7 +345,7 @@ function showTables() {
 
 function showStreams(id, result) {
   const region = $(id);
-  region.querySelector(".out").textContent = decodeOutput(result.out);
+  showLongText(region.querySelector(".out"), result.out);
   region.querySelector(".err").textContent = decodeOutput(result.err);
 }
 
@@ -385,6 +392,8 @@ function showBoardFiles() {
     item.append(`${name}${mark}, ${bytesText(size)} `, remove);
     list.append(item);
   }
+  // An empty list is none: the line below says so.
+  list.hidden = entries.length === 0;
   const said = [];
   if (entries.length === 0) said.push("No file opened yet.");
   if (state.notText) {
