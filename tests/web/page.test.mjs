@@ -599,3 +599,17 @@ test("axe-core finds nothing in any state of the page, and a long listing is dra
     }
   }
 });
+
+test("a long list of findings is drawn a chunk at a time, and whole in the end", async () => {
+  const startup = bytes("nod 5\r\n".repeat(3000));
+  const { page, context, seen } = await openPage(browser);
+  try {
+    await openFiles(page, { "VOK.SET": startup });
+    const expected = nativeFindings({ "VOK.SET": startup });
+    await page.waitForFunction((n) => document.querySelectorAll("#findings li").length === n, expected.length);
+    assert.deepEqual(await findings(page), expected);
+    assert.deepEqual(seen.errors, []);
+  } finally {
+    await context.close();
+  }
+});

@@ -33,11 +33,19 @@ function item(finding, startupName, goToLine) {
   return li;
 }
 
+// Items drawn at once; a longer list gets the rest a chunk a frame, so that
+// no task is long.
+const CHUNK = 400;
+const drawing = new WeakMap();
+
 // Shows the findings in the list. The items that the list shares with the
 // findings at its start and at its end stay where they are, untouched;
 // between them an item whose finding is shown already is moved rather than
-// made again: a keystroke redraws only the findings it changes.
+// made again: a keystroke redraws only the findings it changes. A drawing
+// still under way when the next comes is left where it got to, and the next
+// starts from the list as it stands.
 export function showFindings(list, findings, startupName, goToLine) {
+  cancelAnimationFrame(drawing.get(list) ?? 0);
   const keys = findings.map((finding) => `${startupName}\n${findingText(finding)}`);
   const old = [...list.children];
   let head = 0;
@@ -57,16 +65,22 @@ export function showFindings(list, findings, startupName, goToLine) {
     kept.get(key).push(li);
     li.remove();
   }
-  const items = document.createDocumentFragment();
-  for (let i = head; i < keys.length - tail; ++i) {
-    let li = kept.get(keys[i])?.shift();
-    if (!li) {
-      li = item(findings[i], startupName, goToLine);
-      li.dataset.text = keys[i];
+  const before = tail > 0 ? old[old.length - tail] : null;
+  const draw = (from) => {
+    const to = Math.min(from + CHUNK, keys.length - tail);
+    const items = document.createDocumentFragment();
+    for (let i = from; i < to; ++i) {
+      let li = kept.get(keys[i])?.shift();
+      if (!li) {
+        li = item(findings[i], startupName, goToLine);
+        li.dataset.text = keys[i];
+      }
+      items.append(li);
     }
-    items.append(li);
-  }
-  list.insertBefore(items, tail > 0 ? old[old.length - tail] : null);
+    list.insertBefore(items, before);
+    if (to < keys.length - tail) drawing.set(list, requestAnimationFrame(() => draw(to)));
+  };
+  draw(head);
 }
 
 // The check's verdict, and how many findings of each severity the list has.
