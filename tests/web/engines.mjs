@@ -14,7 +14,7 @@ import { pathToFileURL } from "node:url";
 import { chromium } from "playwright-core";
 import puppeteer from "puppeteer-core";
 import { Builder, By, until } from "selenium-webdriver";
-import { PAGE } from "./support.mjs";
+import { ownUrl, PAGE } from "./support.mjs";
 
 export const ENGINES = ["chromium", "firefox", "webkit"];
 
@@ -69,9 +69,11 @@ class Tab {
     const { name, bytes } = await this.evaluate(lastDownload, count);
     return { name, bytes: Buffer.from(bytes) };
   }
-  // The texts of the resources the page fetched: none but the page itself.
+  // The resources the page fetched: none but the page itself and its
+  // worker.
   async resources() {
-    return this.evaluate(() => performance.getEntriesByType("resource").map((entry) => entry.name));
+    const names = await this.evaluate(() => performance.getEntriesByType("resource").map((entry) => entry.name));
+    return names.filter((url) => !ownUrl(url));
   }
   async opened() {
     return Number((await this.evaluate(() => document.body.dataset.opened)) ?? 0);
@@ -117,7 +119,7 @@ class ChromiumTab extends Tab {
     return element.click();
   }
   requests() {
-    return this.seen.requests.filter((url) => url !== URL_OF_PAGE);
+    return this.seen.requests.filter((url) => !ownUrl(url));
   }
   errors() {
     return this.seen.errors;
@@ -169,7 +171,7 @@ class FirefoxTab extends Tab {
     return element.click();
   }
   requests() {
-    return this.seen.requests.filter((url) => url !== URL_OF_PAGE);
+    return this.seen.requests.filter((url) => !ownUrl(url));
   }
   errors() {
     return this.seen.errors;

@@ -23,6 +23,7 @@ import {
   regionText,
   removeBoard,
   requestsBeyondPage,
+  settled,
 } from "./support.mjs";
 
 import { BOARDS, EXAMPLE, MISTAKES, bytes, lines, record } from "./boards.mjs";
@@ -54,6 +55,7 @@ test("an edit updates the findings and changes only the line edited", async () =
     const same = makeBoard({ "VOK.SET": edited });
     const check = native("vok-config", ["check"], same);
     removeBoard(same);
+    await settled(page);
     const shown = await findings(page);
     assert.deepEqual(shown, lines(check.out));
     assert.ok(shown.some((line) => line.startsWith("VOK.SET:12: warning: 70000 is over 65535")));
@@ -81,6 +83,7 @@ test("check's fixes are the editor's lint actions", async () => {
     const same = makeBoard({ "VOK.SET": fixed });
     const check = native("vok-config", ["check"], same);
     removeBoard(same);
+    await settled(page);
     assert.deepEqual(await findings(page), lines(check.out));
     assert.deepEqual(seen.errors, []);
   } finally {

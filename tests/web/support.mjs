@@ -54,9 +54,14 @@ export async function openPage(browser) {
   return { page, context, seen };
 }
 
-// The requests other than the page itself.
+// The requests other than the page itself and its worker.
 export function requestsBeyondPage(seen) {
-  return seen.requests.filter((url) => url !== pathToFileURL(PAGE).href);
+  return seen.requests.filter((url) => !ownUrl(url));
+}
+
+// The page itself, and the worker it starts from its own script's text.
+export function ownUrl(url) {
+  return url === pathToFileURL(PAGE).href || url.startsWith("blob:null/");
 }
 
 export function makeBoard(files) {
@@ -122,4 +127,10 @@ export async function regionText(page, name) {
     out: await region.locator("pre.out").textContent(),
     err: await region.locator("pre.err").textContent(),
   };
+}
+
+// Waits until no call of the module is under way: what an edit changes is
+// drawn by then.
+export async function settled(page) {
+  await page.waitForSelector("body[data-busy=false]");
 }

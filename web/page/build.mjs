@@ -1,6 +1,7 @@
 // Makes the page: the script bundled by esbuild with the editor, the module
-// inline as base64 (a browser fetches no .wasm from file://), and a
-// Content-Security-Policy that allows that one script and nothing to fetch.
+// inline as base64 (a browser fetches no .wasm from file://), the worker's
+// script as text, and a Content-Security-Policy that allows those scripts
+// and nothing to fetch.
 //
 //   node web/page/build.mjs vok.wasm build/web/index.html
 import { createHash } from "node:crypto";
@@ -34,11 +35,14 @@ const hash = (script) => `'sha256-${createHash("sha256").update(script).digest("
 // is started by the first once they are painted (its hash lets it run).
 const boot = await bundle("boot.js");
 const script = await bundle("main.js");
+// The worker's script, text that the editor's script starts a worker of.
+const worker = await bundle("worker.js");
 const page = readFileSync(join(here, "index.html"), "utf8")
   .replace("%SCRIPT_HASH%", () => `${hash(boot)} ${hash(script)}`)
   .replace("%STYLE%", () => readFileSync(join(here, "style.css"), "utf8"))
   .replace("%MODULE%", () => readFileSync(wasm).toString("base64"))
   .replace("%BOOT%", () => boot)
-  .replace("%SCRIPT%", () => script);
+  .replace("%SCRIPT%", () => script)
+  .replace("%WORKER%", () => worker);
 mkdirSync(dirname(out), { recursive: true });
 writeFileSync(out, page);

@@ -12,9 +12,11 @@ const HIGH =
 // The mark of a lone CR.
 export const LONE_CR = "\u240d";
 
-const BYTE_OF = new Map();
-for (let i = 0; i < 128; ++i) BYTE_OF.set(HIGH[i], 0x80 + i);
-BYTE_OF.set(LONE_CR, 0x0d);
+// The byte of each UTF-16 code unit that shows one at or above 0x80; -1
+// for the others.
+const BYTE_OF_UNIT = new Int16Array(0x10000).fill(-1);
+for (let i = 0; i < 128; ++i) BYTE_OF_UNIT[HIGH.charCodeAt(i)] = 0x80 + i;
+BYTE_OF_UNIT[LONE_CR.charCodeAt(0)] = 0x0d;
 
 // The character that shows a byte within a line.
 export function glyph(byte) {
@@ -127,22 +129,27 @@ export function encodeFile(text, original) {
   const before = original ?? { lines: [""], ends: [""] };
   const match = matchLines(before.lines, lines);
   const fresh = usualEnd(before);
-  const out = [];
+  // A character is at most a byte, a line end at most two.
+  const out = new Uint8Array(text.length + lines.length);
+  let n = 0;
   const unmapped = [];
   lines.forEach((line, number) => {
-    for (const ch of line) {
-      const code = ch.codePointAt(0);
-      if (code < 0x80) out.push(code);
-      else if (BYTE_OF.has(ch)) out.push(BYTE_OF.get(ch));
-      else {
-        out.push(0x3f);
-        unmapped.push({ line: number + 1, ch });
+    for (let i = 0; i < line.length; ++i) {
+      const unit = line.charCodeAt(i);
+      const byte = unit < 0x80 ? unit : BYTE_OF_UNIT[unit];
+      if (byte >= 0) {
+        out[n++] = byte;
+        continue;
       }
+      const ch = String.fromCodePoint(line.codePointAt(i));
+      i += ch.length - 1;
+      out[n++] = 0x3f;
+      unmapped.push({ line: number + 1, ch });
     }
     if (number === lines.length - 1) return;
     const was = match[number];
     const end = was >= 0 && before.ends[was] !== "" ? before.ends[was] : fresh;
-    for (let i = 0; i < end.length; ++i) out.push(end.charCodeAt(i));
+    for (let i = 0; i < end.length; ++i) out[n++] = end.charCodeAt(i);
   });
-  return { bytes: Uint8Array.from(out), unmapped };
+  return { bytes: out.slice(0, n), unmapped };
 }

@@ -16,6 +16,7 @@ import { lintGutter, lintKeymap, previousDiagnostic, setDiagnostics } from "@cod
 import { decodeFile, decodeOutput, encodeFile } from "./cp437.js";
 import { checkRecords, findingText, showCheckStatus, showFindings } from "./findings.js";
 import { HostFile } from "./module.js";
+import { Runner, latestOnly } from "./runner.js";
 import { showLongText } from "./long_text.js";
 import { keywordsOf, startupHelp } from "./startup_help.js";
 import { drawTimetable } from "./timetable.js";
@@ -183,23 +184,32 @@ function goToLine(number) {
 
 // ---- the board as the programs see it
 
+// The editor's text as VOK.SET's bytes, made once for each text (the
+// editor's documents never change; an edit makes a new one).
+let encoded = { doc: null, original: null, bytes: null };
 function startupBytes() {
-  return encodeFile(view ? view.state.doc.toString() : "", state.startupOriginal);
-}
-
-// The board for a call: the opened files, and VOK.SET as edited. Files the
-// call writes into are copies.
-function board(copies = []) {
-  const files = new Map();
-  for (const [name, file] of state.files) {
-    files.set(name, copies.includes(boardName(name)) ? file.copy() : file);
+  const doc = view ? view.state.doc : null;
+  if (encoded.doc !== doc || encoded.original !== state.startupOriginal) {
+    encoded = { doc, original: state.startupOriginal,
+      bytes: encodeFile(doc ? doc.toString() : "", state.startupOriginal) };
   }
-  if (state.startupPresent) files.set(state.startupName, new HostFile(startupBytes().bytes));
-  return files;
+  return encoded.bytes;
 }
 
-function run(name, copies) {
-  return state.programs.call(name, board(copies));
+// The module's calls, off the main thread where the browser allows.
+let runner = null;
+
+// VOK.SET as the board has it now, for a call.
+function startupNow() {
+  return state.startupPresent ? { name: state.startupName, bytes: startupBytes().bytes } : null;
+}
+
+// A call of the module over the board: the opened files, and VOK.SET as
+// edited. The board files named in `copies` the call may write into (it
+// gets copies of them) and gives back as it left them.
+function run(name, copies = [], startup = startupNow()) {
+  const entries = [...state.files.keys()].filter((n) => copies.includes(boardName(n)));
+  return runner.call(name, { startup, copies: entries, back: entries });
 }
 
 // ---- what the page shows
@@ -220,9 +230,20 @@ function lintAction(fix) {
   };
 }
 
-function showBoardFindings() {
-  const { unmapped } = startupBytes();
-  const result = run("check_records");
+// The check of the board as it stands when the check starts; while one
+// runs, the next waits, and a check that the text has changed since is not
+// drawn.
+const checkLatest = latestOnly(async () => {
+  const { bytes, unmapped } = startupBytes();
+  const startup = state.startupPresent ? { name: state.startupName, bytes } : null;
+  return { result: await run("check_records", [], startup), unmapped };
+});
+
+async function showBoardFindings() {
+  const checked = await checkLatest();
+  if (!checked) return;
+  const { result, unmapped } = checked;
+  performance.mark("findings");
   const findings = checkRecords(result.out).findings;
   // Among the startup file's findings in line order: before the first of a
   // later line.
@@ -236,7 +257,7 @@ function showBoardFindings() {
   // A keystroke that changes no finding redraws none: the editor carries the
   // marks along with the text.
   const shown = `${state.startupName}\n${findings.map(findingText).join("\n")}`;
-  if (shown === state.shownFindings) return result;
+  if (shown === state.shownFindings) return;
   state.shownFindings = shown;
   showFindings($("findings"), findings, state.startupName, goToLine);
   const diagnostics = [];
@@ -258,7 +279,6 @@ function showBoardFindings() {
   if (view) view.dispatch(setDiagnostics(view.state, diagnostics));
   // A character without a byte is an error of the board's startup file too.
   showCheckStatus($("check-status"), unmapped.length > 0 ? 1 : result.code, findings);
-  return result;
 }
 
 function cell(row, text, header = false) {
@@ -316,8 +336,13 @@ function showSettings(settings) {
 const shown = (text) => decodeOutput(Uint8Array.from(text, (c) => c.charCodeAt(0)));
 const time = (event) => `${event.hour}:${String(event.minute).padStart(2, "0")}`;
 
-function showTables() {
-  const tables = JSON.parse(new TextDecoder().decode(run("tables").out));
+const tablesLatest = latestOnly(() => run("tables"));
+const compileLatest = latestOnly(() => run("compile", [SYSTEM]));
+
+async function showTables() {
+  const result = await tablesLatest();
+  if (!result) return;
+  const tables = JSON.parse(new TextDecoder().decode(result.out));
   showSettings(tables.settings);
   fillTable(
     "topics",
@@ -355,18 +380,18 @@ function showStreams(id, result) {
 const PAUSE_MS = 150;
 let pauseTimer = 0;
 function refresh({ typed = false } = {}) {
-  if (!state.programs) return;
-  showBoardFindings();
-  performance.mark("findings");
-  if (!typed) showTables();
+  const drawn = [showBoardFindings()];
+  if (!typed) drawn.push(showTables());
   clearTimeout(pauseTimer);
-  pauseTimer = setTimeout(() => {
+  pauseTimer = setTimeout(async () => {
     if (typed) {
       showTables();
       showBoardFiles();
     }
-    showStreams("setup-messages", run("compile", [SYSTEM]));
+    const compiled = await compileLatest();
+    if (compiled) showStreams("setup-messages", compiled);
   }, PAUSE_MS);
+  return Promise.all(drawn);
 }
 
 const bytesText = (n) => (n === 1 ? "1 byte" : `${n.toLocaleString("en-US")} bytes`);
@@ -468,9 +493,9 @@ function placeStartup() {
 }
 
 // Without a VOK.SET, a system file's dump is the startup file to start from.
-function startFromDump() {
+async function startFromDump() {
   if (state.startupPresent || state.notText || findFile(SYSTEM)[0] === null) return;
-  const dump = run("dump");
+  const dump = await run("dump");
   if (dump.out.length === 0) return;
   state.startupOriginal = decodeFile(dump.out);
   state.startupPresent = true;
@@ -481,16 +506,18 @@ function startFromDump() {
 
 // What the board shows after its files changed: the dump, the listing (made
 // once here, not at each keystroke), the findings and the tables.
-function boardChanged() {
+async function boardChanged() {
   state.shownFindings = null;
-  showStreams("dump", run("dump"));
+  runner.setFiles(state.files);
+  const dump = run("dump");
   performance.mark("list-start");
-  const listing = run("list");
+  const listing = await run("list");
   performance.mark("list-run");
   showStreams("listing", listing);
   performance.mark("list-end");
+  showStreams("dump", await dump);
   showBoardFiles();
-  refresh();
+  await refresh();
 }
 
 // Files opened are added to the board: each replaces only the file of its
@@ -520,10 +547,11 @@ async function openFiles(list) {
     state.startupPresent = false;
   }
   placeStartup();
-  startFromDump();
-  boardChanged();
+  runner.setFiles(state.files);
+  await startFromDump();
+  await boardChanged();
   // What the benchmark reads: the module's memory stays a few batches.
-  document.body.dataset.moduleMemory = String(state.programs.exports.memory.buffer.byteLength);
+  document.body.dataset.moduleMemory = String(runner.memory);
   document.body.dataset.opened = String(Number(document.body.dataset.opened ?? 0) + 1);
 }
 
@@ -535,7 +563,7 @@ function queueOpen(list) {
 
 // Takes a file out of the board; an edited VOK.SET asks first.
 function removeFile(name) {
-  state.pending = state.pending.then(() => {
+  state.pending = state.pending.then(async () => {
     if (state.startupPresent && name === state.startupName) {
       if (!mayReplaceEdits(name)) return;
       state.startupPresent = false;
@@ -552,8 +580,9 @@ function removeFile(name) {
       }
     }
     placeStartup();
-    startFromDump();
-    boardChanged();
+    runner.setFiles(state.files);
+    await startFromDump();
+    await boardChanged();
   });
 }
 
@@ -562,12 +591,16 @@ function removeFile(name) {
 // when the page is opened again.
 
 const DRAFT = "vok-page-draft";
+const DRAFT_AT_MOST = 1 << 20;
 let draftTimer = 0;
 
 function keepDraft() {
   clearTimeout(draftTimer);
   draftTimer = setTimeout(() => {
     if (!state.edited) return;
+    // A text larger than the browser's storage holds (some 5 MB) is not
+    // kept: the page asks before it is left.
+    if (view.state.doc.length > DRAFT_AT_MOST) return;
     const draft = { name: state.startupName, text: view.state.doc.toString(),
       original: state.startupOriginal && { lines: state.startupOriginal.lines,
         ends: state.startupOriginal.ends } };
@@ -606,7 +639,7 @@ function offerDraft() {
   $("restore-draft").onclick = () => {
     done();
     state.pending = state.pending.then(() => {
-      if (state.startupPresent && !mayReplaceEdits(state.startupName)) return;
+      if (state.startupPresent && !mayReplaceEdits(state.startupName)) return null;
       if (state.startupPresent && !state.edited && !state.startupFrom) {
         state.files.set(state.startupName, new HostFile(startupBytes().bytes));
       }
@@ -620,7 +653,7 @@ function offerDraft() {
       setEditorText(draft.original ? state.startupOriginal.text : "");
       // The draft's text as an edit of the file it was made from.
       view.dispatch({ changes: { from: 0, to: view.state.doc.length, insert: draft.text } });
-      boardChanged();
+      return boardChanged();
     });
   };
   $("discard-draft").onclick = () => {
@@ -663,8 +696,8 @@ function say(text) {
   $("download-status").textContent = text;
 }
 
-$("download-sys").addEventListener("click", () => {
-  const result = run("compile", [SYSTEM]);
+$("download-sys").addEventListener("click", async () => {
+  const result = await run("compile", [SYSTEM]);
   const entry = [...result.files].find(([name]) => boardName(name) === SYSTEM);
   if (result.code !== 0 || !entry) {
     say("vok-setup would not write ZIBBA.SYS for this board: " + decodeOutput(result.out));
@@ -685,8 +718,8 @@ $("download-set").addEventListener("click", () => {
   say(`${state.startupName} downloaded as edited.`);
 });
 
-$("download-index").addEventListener("click", () => {
-  const result = run("convert", [INDEX]);
+$("download-index").addEventListener("click", async () => {
+  const result = await run("convert", [INDEX]);
   const entry = [...result.files].find(([name]) => boardName(name) === INDEX);
   if (result.code !== 0 || !entry) {
     say("vok-idxconv could not convert the index: " + decodeOutput(result.out));
@@ -702,11 +735,17 @@ $("download-index").addEventListener("click", () => {
 
 state.programs = globalThis.vokBoot.programs;
 state.keywords = keywordsOf(state.programs);
+runner = new Runner(state.programs, $("worker-script").textContent);
+// Whether a call of the module is under way (tests wait for none), and
+// where the calls run.
+runner.onBusy = (busy) => {
+  document.body.dataset.busy = String(busy);
+  document.body.dataset.runs = runner.worker ? "worker" : "page";
+};
+document.body.dataset.busy = "false";
 makeEditor();
 showBoardFiles();
-showStreams("dump", run("dump"));
-showStreams("listing", run("list"));
-refresh();
+state.pending = boardChanged();
 offerDraft();
 const early = globalThis.vokBoot.takeEarlyFiles();
 if (early.length === 0 && $("files").files.length > 0) early.push([...$("files").files]);

@@ -57,8 +57,15 @@ export class Programs {
       bytes = new Uint8Array(binary.length);
       for (let i = 0; i < binary.length; ++i) bytes[i] = binary.charCodeAt(i);
     }
+    return Programs.fromModule(new WebAssembly.Module(bytes));
+  }
+
+  // The programs of a module compiled already (a worker is handed the
+  // page's), started before this returns.
+  static fromModule(module) {
     const programs = new Programs();
-    const instance = new WebAssembly.Instance(new WebAssembly.Module(bytes), programs.imports());
+    const instance = new WebAssembly.Instance(module, programs.imports());
+    programs.module = module;
     programs.exports = instance.exports;
     programs.exports._initialize();
     return programs;

@@ -1,0 +1,118 @@
+// The module's calls as the page makes them: in a worker where the browser
+// gives one, so that the page's main thread only draws, else on the main
+// thread (the same calls, the same results). A call answers a promise of
+// its exit code, its two streams and the files it was asked to give back
+// (or made), each a HostFile.
+import { HostFile } from "./module.js";
+
+export class Runner {
+  constructor(programs, workerScript) {
+    this.programs = programs;
+    this.calls = new Map();
+    this.next = 1;
+    this.files = new Map();
+    this.waiting = [];
+    this.memory = 0;
+    this.onBusy = () => {};
+    try {
+      const url = URL.createObjectURL(new Blob([workerScript], { type: "text/javascript" }));
+      this.worker = new Worker(url);
+      this.ready = false;
+      this.worker.addEventListener("message", ({ data }) => this.answered(data));
+      // A browser that refuses the worker (its policy, or no module to hand
+      // it) leaves the calls to the main thread.
+      this.worker.addEventListener("error", () => this.withoutWorker());
+      this.worker.postMessage({ type: "module", module: programs.module });
+    } catch {
+      this.worker = null;
+    }
+  }
+
+  withoutWorker() {
+    this.worker?.terminate();
+    this.worker = null;
+    const calls = [...this.calls.values()];
+    this.calls.clear();
+    for (const { request, resolve } of calls) resolve(this.runHere(request));
+  }
+
+  answered(data) {
+    if (data.type === "ready") {
+      this.ready = true;
+      return;
+    }
+    const call = this.calls.get(data.id);
+    this.calls.delete(data.id);
+    this.memory = data.memory;
+    this.onBusy(this.calls.size > 0);
+    call.resolve({
+      code: data.code,
+      out: data.out,
+      err: data.err,
+      files: new Map(data.files.map(([name, bytes, size]) =>
+        [name, bytes ? new HostFile(bytes, size) : HostFile.sizeOnly(size)])),
+    });
+  }
+
+  // The board's files other than the VOK.SET being edited: a Map of names
+  // to HostFiles, which calls from now on see.
+  setFiles(files) {
+    this.files = files;
+    if (!this.worker) return;
+    const list = [...files].map(([name, file]) =>
+      [name, file.bytes ? file.contents().slice() : null, file.size]);
+    this.worker.postMessage({ type: "files", files: list },
+      list.filter(([, bytes]) => bytes).map(([, bytes]) => bytes.buffer));
+  }
+
+  runHere({ name, startup, copies, back }) {
+    const board = new Map();
+    for (const [entry, file] of this.files) board.set(entry, copies.includes(entry) ? file.copy() : file);
+    if (startup) board.set(startup.name, new HostFile(startup.bytes));
+    const result = this.programs.call(name, board);
+    this.memory = this.programs.exports.memory.buffer.byteLength;
+    const files = new Map();
+    for (const [entry, file] of result.files) {
+      if (back.includes(entry) || !this.files.has(entry)) files.set(entry, file);
+    }
+    return { code: result.code, out: result.out, err: result.err, files };
+  }
+
+  // Runs a call of the module: `startup` the VOK.SET as the page has it
+  // ({ name, bytes }, or null), `copies` the entries that the call may write
+  // into (it gets copies), `back` the entries whose bytes it gives back.
+  call(name, { startup = null, copies = [], back = [] } = {}) {
+    const request = { name, startup, copies, back };
+    if (!this.worker) return Promise.resolve(this.runHere(request));
+    return new Promise((resolve) => {
+      const id = this.next++;
+      this.calls.set(id, { request, resolve });
+      this.onBusy(true);
+      this.worker.postMessage({ type: "call", id, ...request });
+    });
+  }
+}
+
+// A task whose latest request alone counts: at most one run at a time, and
+// while it runs, a newer request waits, taking the place of any before it.
+// A request answers the run's result, or null when a newer one came.
+export function latestOnly(task) {
+  let running = false;
+  let queued = null;
+  async function pump() {
+    running = true;
+    while (queued) {
+      const resolve = queued;
+      queued = null;
+      const result = await task();
+      resolve(queued ? null : result);
+    }
+    running = false;
+  }
+  return () =>
+    new Promise((resolve) => {
+      queued?.(null);
+      queued = resolve;
+      if (!running) pump();
+    });
+}

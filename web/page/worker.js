@@ -1,0 +1,38 @@
+// The page's worker: the programs' module runs here, off the page's main
+// thread, so that typing stays responsive whatever the board holds. It keeps
+// the board's files as the page last sent them, and runs each call over
+// them with VOK.SET as the page has it at that moment.
+import { HostFile, Programs } from "./module.js";
+
+let programs = null;
+let files = new Map();
+
+function onCall({ id, name, startup, copies, back }) {
+  const board = new Map();
+  for (const [entry, file] of files) board.set(entry, copies.includes(entry) ? file.copy() : file);
+  if (startup) board.set(startup.name, new HostFile(startup.bytes));
+  const result = programs.call(name, board);
+  // The files the page asked back, or that the call made.
+  const told = [];
+  const transfer = [result.out.buffer, result.err.buffer];
+  for (const [entry, file] of result.files) {
+    if (!back.includes(entry) && files.has(entry)) continue;
+    const bytes = file.bytes ? file.contents().slice() : null;
+    told.push([entry, bytes, file.size]);
+    if (bytes) transfer.push(bytes.buffer);
+  }
+  const memory = programs.exports.memory.buffer.byteLength;
+  postMessage({ id, code: result.code, out: result.out, err: result.err, files: told, memory }, transfer);
+}
+
+addEventListener("message", ({ data }) => {
+  if (data.type === "module") {
+    programs = Programs.fromModule(data.module);
+    postMessage({ type: "ready" });
+  } else if (data.type === "files") {
+    files = new Map(data.files.map(([entry, bytes, size]) =>
+      [entry, bytes ? new HostFile(bytes, size) : HostFile.sizeOnly(size)]));
+  } else {
+    onCall(data);
+  }
+});
