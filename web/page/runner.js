@@ -1,9 +1,14 @@
-// The module's calls as the page makes them: in a worker where the browser
-// gives one, so that the page's main thread only draws, else on the main
-// thread (the same calls, the same results). A call answers a promise of
+// The module's calls as the page makes them: for a board of more than a
+// few hundred KiB in a worker where the browser gives one, so that the
+// page's main thread only draws, else on the main thread (the same calls,
+// the same results). A call answers a promise of
 // its exit code, its two streams and the files it was asked to give back
 // (or made), each a HostFile.
 import { HostFile } from "./module.js";
+
+// Boards of at most these bytes (the files the calls read, VOK.SET among
+// them) run on the main thread.
+const HERE_UP_TO = 256 << 10;
 
 export class Runner {
   constructor(programs, workerScript) {
@@ -11,7 +16,7 @@ export class Runner {
     this.calls = new Map();
     this.next = 1;
     this.files = new Map();
-    this.waiting = [];
+    this.bytes = 0;
     this.memory = 0;
     this.onBusy = () => {};
     try {
@@ -58,6 +63,8 @@ export class Runner {
   // to HostFiles, which calls from now on see.
   setFiles(files) {
     this.files = files;
+    this.bytes = 0;
+    for (const [, file] of files) this.bytes += file.bytes ? file.size : 0;
     if (!this.worker) return;
     const list = [...files].map(([name, file]) =>
       [name, file.bytes ? file.contents().slice() : null, file.size]);
@@ -83,7 +90,11 @@ export class Runner {
   // into (it gets copies), `back` the entries whose bytes it gives back.
   call(name, { startup = null, copies = [], back = [] } = {}) {
     const request = { name, startup, copies, back };
-    if (!this.worker) return Promise.resolve(this.runHere(request));
+    // A small board is quicker to run here than to hand over: its calls
+    // take a few milliseconds, and a keystroke's findings are drawn in the
+    // frame after it.
+    const bytes = this.bytes + (startup ? startup.bytes.length : 0);
+    if (!this.worker || bytes <= HERE_UP_TO) return Promise.resolve(this.runHere(request));
     return new Promise((resolve) => {
       const id = this.next++;
       this.calls.set(id, { request, resolve });
