@@ -20,13 +20,21 @@ const runs = Number(process.argv[2] ?? 20);
 // over, a finding on most ("findings": a setting given again, a keyword
 // that is none).
 function startupFile(lines, kind) {
-  const head = ["node 5", "message-total 200", "event 2:30 10 A", "topic games Games",
-    "modem-string atz", "max-baud 2400", "nod 5"];
+  const head = [
+    "node 5",
+    "message-total 200",
+    "event 2:30 10 A",
+    "topic games Games",
+    "modem-string atz",
+    "max-baud 2400",
+    "nod 5",
+  ];
   if (kind === "findings") {
     return Array.from({ length: lines }, (_, i) => head[i % head.length]).join("\n") + "\n";
   }
   const rest = Array.from({ length: lines - head.length }, (_, i) =>
-    i % 2 === 0 ? "; a comment on the board's settings" : "* a line that vok-setup shows");
+    i % 2 === 0 ? "; a comment on the board's settings" : "* a line that vok-setup shows",
+  );
   return [...head, ...rest].join("\n") + "\n";
 }
 
@@ -55,21 +63,39 @@ async function measure(lines, kind = "clean") {
     const body = Buffer.from(JSON.stringify(message));
     child.stdin.write(Buffer.concat([Buffer.from(`Content-Length: ${body.length}\r\n\r\n`), body]));
   };
-  const published = () => new Promise((resolve) => { waiting = resolve; });
+  const published = () =>
+    new Promise((resolve) => {
+      waiting = resolve;
+    });
   const uri = pathToFileURL(join(board, "VOK.SET")).href;
   send({ jsonrpc: "2.0", id: 1, method: "initialize", params: { capabilities: {} } });
   let next = published();
-  send({ jsonrpc: "2.0", method: "textDocument/didOpen",
-    params: { textDocument: { uri, languageId: "vokset", version: 1, text: startupFile(lines, kind) } } });
+  send({
+    jsonrpc: "2.0",
+    method: "textDocument/didOpen",
+    params: {
+      textDocument: { uri, languageId: "vokset", version: 1, text: startupFile(lines, kind) },
+    },
+  });
   await next;
   const times = [];
   for (let i = 0; i < runs; ++i) {
     const line = Math.floor(lines / 2);
     next = published();
     const start = process.hrtime.bigint();
-    send({ jsonrpc: "2.0", method: "textDocument/didChange", params: { textDocument: { uri, version: i + 2 },
-      contentChanges: [{ range: { start: { line, character: 0 }, end: { line, character: 1 } },
-        text: i % 2 === 0 ? "N" : "n" }] } });
+    send({
+      jsonrpc: "2.0",
+      method: "textDocument/didChange",
+      params: {
+        textDocument: { uri, version: i + 2 },
+        contentChanges: [
+          {
+            range: { start: { line, character: 0 }, end: { line, character: 1 } },
+            text: i % 2 === 0 ? "N" : "n",
+          },
+        ],
+      },
+    });
     await next;
     times.push(Number(process.hrtime.bigint() - start) / 1e6);
   }
@@ -86,8 +112,14 @@ const small = await measure(1000);
 const large = await measure(100000);
 const heavy = await measure(100000, "findings");
 const row = (title, value, target) =>
-  console.log(`${title.padEnd(58)} ${value.toFixed(1).padStart(8)} ms  target ${target} ms  ${value <= target ? "met" : "NOT met"}`);
+  console.log(
+    `${title.padEnd(58)} ${value.toFixed(1).padStart(8)} ms  target ${target} ms  ${value <= target ? "met" : "NOT met"}`,
+  );
 row("a change to its diagnostics, VOK.SET of 1,000 lines", small.median, 20);
 row("a change to its diagnostics, VOK.SET of 100,000 lines", large.median, 500);
-console.log(`${"(100,000 lines with a finding on most lines)".padEnd(58)} ${heavy.median.toFixed(1).padStart(8)} ms`);
-console.log(`${"peak memory, 1,000 lines / 100,000 lines".padEnd(58)} ${small.peak} KiB / ${large.peak} KiB`);
+console.log(
+  `${"(100,000 lines with a finding on most lines)".padEnd(58)} ${heavy.median.toFixed(1).padStart(8)} ms`,
+);
+console.log(
+  `${"peak memory, 1,000 lines / 100,000 lines".padEnd(58)} ${small.peak} KiB / ${large.peak} KiB`,
+);

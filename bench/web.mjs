@@ -19,9 +19,9 @@ import { launch, openBoard, openPage, PAGE } from "../tests/web/support.mjs";
 
 const root = resolve(dirname(fileURLToPath(import.meta.url)), "..");
 const runs = Number(process.argv[2] ?? 5);
-const nativeDir = ["build/tools", "build/dev"].map((d) => join(root, d)).find((d) =>
-  existsSync(join(d, "vok-config")),
-);
+const nativeDir = ["build/tools", "build/dev"]
+  .map((d) => join(root, d))
+  .find((d) => existsSync(join(d, "vok-config")));
 
 const median = (values) => [...values].sort((a, b) => a - b)[Math.floor(values.length / 2)];
 const ms = (value) => `${value.toFixed(1)} ms`;
@@ -75,7 +75,10 @@ function startupOf1000Lines() {
   for (let i = 0; lines.length < 1000; ++i) {
     lines.push(`; block ${i}: the board's settings, given again and again`);
     lines.push(`node ${i % 100}`, `net ${i}`, `time-limit ${30 + (i % 60)}`, `nod ${i}`);
-    lines.push(`topic t${i % 20} Topic number ${i}`, `event ${i % 24}:${String(i % 60).padStart(2, "0")} ${i} A o`);
+    lines.push(
+      `topic t${i % 20} Topic number ${i}`,
+      `event ${i % 24}:${String(i % 60).padStart(2, "0")} ${i} A o`,
+    );
     lines.push(`modem-string atz e0 v${i % 2}`, "", `message-total ${100 + i}`);
   }
   return Buffer.from(lines.slice(0, 1000).join("\r\n") + "\r\n", "latin1");
@@ -134,7 +137,11 @@ try {
   for (const records of [50, 1000000]) {
     const board = join(dir, `index-${records}`);
     spawnSync("mkdir", [board]);
-    spawnSync("python3", [join(root, "bench/make_index.py"), join(board, "ZIBBA.IDX"), String(records)]);
+    spawnSync("python3", [
+      join(root, "bench/make_index.py"),
+      join(board, "ZIBBA.IDX"),
+      String(records),
+    ]);
     const page_ms = [];
     const module_ms = [];
     const native_ms = [];

@@ -10,7 +10,10 @@ import { launch, makeBoard, openBoard, openPage, removeBoard } from "../tests/we
 const root = resolve(dirname(fileURLToPath(import.meta.url)), "..");
 const example = readFileSync(join(root, "examples/VOK.SET"), "latin1");
 const dir = makeBoard({
-  "VOK.SET": Buffer.from(example.replace("node      5", "nod       5").replace("net       104", "net       104000"), "latin1"),
+  "VOK.SET": Buffer.from(
+    example.replace("node      5", "nod       5").replace("net       104", "net       104000"),
+    "latin1",
+  ),
 });
 const browser = await launch();
 try {

@@ -1,5 +1,6 @@
 #!/usr/bin/env bash
-# The page: installs the pinned npm packages (package-lock.json), builds the
+# The page: installs the pinned npm packages (package-lock.json), lints and
+# checks the formatting of the JavaScript, builds the
 # module and the page (build/web/index.html), and runs the page's tests in
 # Chromium, Firefox ESR and WebKit against the programs of the normal build (build/dev,
 # which this builds first when it is not there); then the editor's tests:
@@ -11,6 +12,9 @@ cd "$(dirname "$0")/.."
 need build web
 
 npm ci --no-audit --no-fund --loglevel=error
+# The page's JavaScript, its tests' and benchmarks': ESLint's recommended
+# rules and Prettier's formatting (eslint.config.js, .prettierrc.json).
+npm run --silent lint
 [ -x build/dev/vok-config ] || { cmake --preset dev && cmake --build --preset dev; }
 cmake --workflow --preset web
 node --test tests/web/ tests/editor/

@@ -22,10 +22,16 @@ test("every document of the random boards meets the schema", () => {
     // The random startup files of the end-to-end test, and the random boards
     // of check's promise (data files, leftovers, disks that fill).
     const env = { ...process.env, VOK_JSON_DOCUMENTS: documents };
-    execFileSync(join(native, "tests/e2e_tests"),
-      ["--gtest_filter=CheckJsonEndToEnd.HoldsWhatTheTextShowsAndItsFixesWork"], { env, stdio: "pipe" });
-    execFileSync(join(native, "tests/unit_tests"),
-      ["--gtest_filter=BoardCheckTest.WhenCheckPassesSetupLeavesABoardThatPasses"], { env, stdio: "pipe" });
+    execFileSync(
+      join(native, "tests/e2e_tests"),
+      ["--gtest_filter=CheckJsonEndToEnd.HoldsWhatTheTextShowsAndItsFixesWork"],
+      { env, stdio: "pipe" },
+    );
+    execFileSync(
+      join(native, "tests/unit_tests"),
+      ["--gtest_filter=BoardCheckTest.WhenCheckPassesSetupLeavesABoardThatPasses"],
+      { env, stdio: "pipe" },
+    );
     const validate = new Ajv2020({ allErrors: true, strict: true }).compile(schema);
     const names = readdirSync(documents);
     assert.ok(names.length >= 1750, `${names.length} documents`);
@@ -57,8 +63,21 @@ test("a document that breaks the schema is refused", () => {
     { ...good, exit_code: 2 },
     { ...good, extra: 1 },
     { ...good, directory: "caf\u00e9" },
-    { ...good, findings: [{ file: "VOK.SET", line: 1, first_column: 0, last_column: 0,
-      severity: "error", code: "no-such-code", message: "m", fixes: [] }] },
+    {
+      ...good,
+      findings: [
+        {
+          file: "VOK.SET",
+          line: 1,
+          first_column: 0,
+          last_column: 0,
+          severity: "error",
+          code: "no-such-code",
+          message: "m",
+          fixes: [],
+        },
+      ],
+    },
   ]) {
     assert.equal(validate(bad), false, JSON.stringify(bad));
   }

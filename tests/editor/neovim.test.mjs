@@ -14,7 +14,10 @@ import { fileURLToPath } from "node:url";
 
 const here = dirname(fileURLToPath(import.meta.url));
 const root = resolve(here, "../..");
-const vokConfig = join(resolve(process.env.VOK_NATIVE_DIR ?? join(root, "build/dev")), "vok-config");
+const vokConfig = join(
+  resolve(process.env.VOK_NATIVE_DIR ?? join(root, "build/dev")),
+  "vok-config",
+);
 
 const STARTUP = "nod 5\nmessage-total 70000\ntime-limit 45\nmax-baud 1,200\nmessage-total 100\n";
 
@@ -28,13 +31,30 @@ test("Neovim shows check's findings, a hover, completion and a quick fix", () =>
       spawnSync(vokConfig, ["--format=json", "check"], { cwd: board, encoding: "latin1" }).stdout,
     );
     const results = join(board, "results.json");
-    execFileSync("nvim", ["--headless", "-u", "NONE", "-i", "NONE", "-n", "-c",
-      `luafile ${join(here, "neovim_client.lua")}`], {
-      env: { ...process.env, VOK_CONFIG: vokConfig, VOK_BOARD: board, VOK_RESULTS: results,
-        VOK_HOVER_LINE: "2" },
-      timeout: 60000,
-      stdio: "pipe",
-    });
+    execFileSync(
+      "nvim",
+      [
+        "--headless",
+        "-u",
+        "NONE",
+        "-i",
+        "NONE",
+        "-n",
+        "-c",
+        `luafile ${join(here, "neovim_client.lua")}`,
+      ],
+      {
+        env: {
+          ...process.env,
+          VOK_CONFIG: vokConfig,
+          VOK_BOARD: board,
+          VOK_RESULTS: results,
+          VOK_HOVER_LINE: "2",
+        },
+        timeout: 60000,
+        stdio: "pipe",
+      },
+    );
     const got = JSON.parse(readFileSync(results, "utf8"));
     assert.equal(got.failure, null);
 
@@ -45,7 +65,8 @@ test("Neovim shows check's findings, a hover, completion and a quick fix", () =>
       severity: { error: 1, warning: 2, note: 3 }[f.severity],
       message: f.file === "VOK.SET" ? f.message : `${f.file}: ${f.message}`,
     }));
-    const byLine = (a, b) => a.line - b.line || (a.message < b.message ? -1 : a.message > b.message);
+    const byLine = (a, b) =>
+      a.line - b.line || (a.message < b.message ? -1 : a.message > b.message);
     assert.deepEqual(
       got.diagnostics.map(({ line, severity, message }) => ({ line, severity, message })),
       expected.sort(byLine),
@@ -70,7 +91,10 @@ test("Neovim shows check's findings, a hover, completion and a quick fix", () =>
     assert.deepEqual(got.lines.slice(1), STARTUP.split("\n").slice(1, -1));
     const fixed = got.after_fix.map((d) => d.message);
     assert.ok(!fixed.some((m) => m.startsWith("Not a command")), fixed.join("\n"));
-    assert.ok(fixed.some((m) => m.startsWith("ZIBBA.CLR: 0 bytes")), fixed.join("\n"));
+    assert.ok(
+      fixed.some((m) => m.startsWith("ZIBBA.CLR: 0 bytes")),
+      fixed.join("\n"),
+    );
   } finally {
     rmSync(board, { recursive: true, force: true });
   }

@@ -11,7 +11,10 @@ import { after, test } from "node:test";
 import { fileURLToPath, pathToFileURL } from "node:url";
 
 const root = resolve(dirname(fileURLToPath(import.meta.url)), "../..");
-const vokConfig = join(resolve(process.env.VOK_NATIVE_DIR ?? join(root, "build/dev")), "vok-config");
+const vokConfig = join(
+  resolve(process.env.VOK_NATIVE_DIR ?? join(root, "build/dev")),
+  "vok-config",
+);
 
 const board = mkdtempSync(join(tmpdir(), "vok-lsp-"));
 after(() => rmSync(board, { recursive: true, force: true }));
@@ -26,15 +29,22 @@ const request = (id, method, params = {}) => ({ jsonrpc: "2.0", id, method, para
 const notify = (method, params = {}) => ({ jsonrpc: "2.0", method, params });
 const initialize = (capabilities = {}) => request(1, "initialize", { capabilities });
 const open = (text, at = uri) =>
-  notify("textDocument/didOpen", { textDocument: { uri: at, languageId: "vokset", version: 1, text } });
+  notify("textDocument/didOpen", {
+    textDocument: { uri: at, languageId: "vokset", version: 1, text },
+  });
 const position = (line, character) => ({ textDocument: { uri }, position: { line, character } });
 
 // Runs the server over the messages; what it wrote, parsed.
 function exchange(messages) {
   const input = Buffer.concat(messages.map((m) => (Buffer.isBuffer(m) ? m : frame(m))));
-  const run = spawnSync(vokConfig, ["lsp"], { input, cwd: board, timeout: 60000, maxBuffer: 1 << 28 });
+  const run = spawnSync(vokConfig, ["lsp"], {
+    input,
+    cwd: board,
+    timeout: 60000,
+    maxBuffer: 1 << 28,
+  });
   const out = [];
-  for (let rest = run.stdout; rest.length > 0; ) {
+  for (let rest = run.stdout; rest.length > 0;) {
     const end = rest.indexOf("\r\n\r\n");
     const length = Number(/Content-Length: (\d+)/.exec(rest.subarray(0, end).toString())[1]);
     out.push(JSON.parse(rest.subarray(end + 4, end + 4 + length).toString()));
@@ -43,39 +53,54 @@ function exchange(messages) {
   return { out, stderr: run.stderr.toString(), code: run.status };
 }
 
-const diagnosticsOf = (message) => message.params.diagnostics.map((d) => [d.range.start.line, d.code]);
+const diagnosticsOf = (message) =>
+  message.params.diagnostics.map((d) => [d.range.start.line, d.code]);
 
 test("the lifecycle, and the exit code with and without a shutdown", () => {
-  const done = exchange([initialize(), notify("initialized"), request(2, "shutdown"), notify("exit")]);
+  const done = exchange([
+    initialize(),
+    notify("initialized"),
+    request(2, "shutdown"),
+    notify("exit"),
+  ]);
   assert.equal(done.code, 0);
   assert.equal(done.stderr, "");
   assert.equal(done.out.length, 2);
   const capabilities = done.out[0].result.capabilities;
   assert.equal(capabilities.positionEncoding, "utf-16");
-  assert.deepEqual(capabilities.textDocumentSync, { openClose: true, change: 2, save: { includeText: false } });
+  assert.deepEqual(capabilities.textDocumentSync, {
+    openClose: true,
+    change: 2,
+    save: { includeText: false },
+  });
   assert.equal(capabilities.hoverProvider, true);
   assert.equal(capabilities.documentSymbolProvider, true);
   assert.deepEqual(done.out[0].result.serverInfo.name, "vok-config");
   assert.deepEqual(done.out[1], { jsonrpc: "2.0", id: 2, result: null });
 
   assert.equal(exchange([initialize(), notify("exit")]).code, 1);
-  assert.equal(exchange([initialize()]).code, 1);  // the input ends
-  const late = exchange([initialize(), request(2, "shutdown"), request(3, "textDocument/hover", position(0, 0)), notify("exit")]);
+  assert.equal(exchange([initialize()]).code, 1); // the input ends
+  const late = exchange([
+    initialize(),
+    request(2, "shutdown"),
+    request(3, "textDocument/hover", position(0, 0)),
+    notify("exit"),
+  ]);
   assert.equal(late.out[2].error.code, -32600);
   assert.equal(late.code, 0);
 });
 
 test("malformed messages are answered, and the server goes on", () => {
   const run = exchange([
-    request(9, "textDocument/hover", position(0, 0)),  // before initialize
+    request(9, "textDocument/hover", position(0, 0)), // before initialize
     initialize(),
     frame("{not json"),
     frame("[1, 2]"),
     frame('{"jsonrpc":"2.0","id":{"x":1},"method":"shutdown"}'),
     request(4, "no/such/method"),
     notify("no/such/notification"),
-    Buffer.from("Content-Type: text/plain\r\n\r\n"),  // no length: refused
-    request(5, "textDocument/hover", position(0, 0)),  // no such document
+    Buffer.from("Content-Type: text/plain\r\n\r\n"), // no length: refused
+    request(5, "textDocument/hover", position(0, 0)), // no such document
     request(6, "shutdown"),
     notify("exit"),
   ]);
@@ -94,7 +119,11 @@ test("malformed messages are answered, and the server goes on", () => {
   assert.equal(run.code, 0);
 
   // A length past 64 MiB is refused, and read past.
-  const huge = exchange([initialize(), Buffer.from("Content-Length: 70000000\r\n\r\n"), Buffer.alloc(70000000, 32)]);
+  const huge = exchange([
+    initialize(),
+    Buffer.from("Content-Length: 70000000\r\n\r\n"),
+    Buffer.alloc(70000000, 32),
+  ]);
   assert.equal(huge.stderr, "vok-config lsp: refused a message of more than 64 MiB\n");
   assert.equal(huge.out.length, 1);
 });
@@ -103,9 +132,16 @@ test("documents: diagnostics on open, after full and incremental changes, and no
   const run = exchange([
     initialize(),
     open("nod 5\nmessage-total 70000\n"),
-    notify("textDocument/didChange", { textDocument: { uri, version: 2 },
-      contentChanges: [{ range: { start: { line: 0, character: 3 }, end: { line: 0, character: 3 } }, text: "e" }] }),
-    notify("textDocument/didChange", { textDocument: { uri, version: 3 }, contentChanges: [{ text: "node=5\n" }] }),
+    notify("textDocument/didChange", {
+      textDocument: { uri, version: 2 },
+      contentChanges: [
+        { range: { start: { line: 0, character: 3 }, end: { line: 0, character: 3 } }, text: "e" },
+      ],
+    }),
+    notify("textDocument/didChange", {
+      textDocument: { uri, version: 3 },
+      contentChanges: [{ text: "node=5\n" }],
+    }),
     notify("textDocument/didSave", { textDocument: { uri } }),
     notify("textDocument/didClose", { textDocument: { uri } }),
     request(2, "shutdown"),
@@ -114,22 +150,38 @@ test("documents: diagnostics on open, after full and incremental changes, and no
   const published = run.out.filter((m) => m.method === "textDocument/publishDiagnostics");
   assert.equal(published.length, 5);
   const own = (m) => diagnosticsOf(m).filter(([, code]) => !/^(data-file|system-file)/.test(code));
-  assert.deepEqual(own(published[0]), [[0, "not-a-command"], [0, "unknown-keyword"], [1, "number-wraps"]]);
+  assert.deepEqual(own(published[0]), [
+    [0, "not-a-command"],
+    [0, "unknown-keyword"],
+    [1, "number-wraps"],
+  ]);
   assert.deepEqual(own(published[1]), [[1, "number-wraps"]]);
-  assert.deepEqual(own(published[2]), [[0, "incomplete-command"], [0, "equals-separator"]]);
+  assert.deepEqual(own(published[2]), [
+    [0, "incomplete-command"],
+    [0, "equals-separator"],
+  ]);
   assert.deepEqual(own(published[3]), own(published[2]));
   assert.deepEqual(published[4].params, { uri, diagnostics: [] });
   // A finding of another file stands on line 1 and names it.
-  assert.ok(published[0].params.diagnostics.some((d) => d.range.start.line === 0 && d.message.startsWith("ZIBBA.CLR: ")));
+  assert.ok(
+    published[0].params.diagnostics.some(
+      (d) => d.range.start.line === 0 && d.message.startsWith("ZIBBA.CLR: "),
+    ),
+  );
 });
 
 test("positions count UTF-16 units, or UTF-8 bytes where the client offers them", () => {
-  const text = "modem-string \u00e9\u20ac\n";  // the euro sign is not in code page 437
+  const text = "modem-string \u00e9\u20ac\n"; // the euro sign is not in code page 437
   for (const [capabilities, encoding, range] of [
     [{}, "utf-16", [14, 15]],
     [{ general: { positionEncodings: ["utf-8", "utf-16"] } }, "utf-8", [15, 18]],
   ]) {
-    const run = exchange([initialize(capabilities), open(text), request(2, "shutdown"), notify("exit")]);
+    const run = exchange([
+      initialize(capabilities),
+      open(text),
+      request(2, "shutdown"),
+      notify("exit"),
+    ]);
     assert.equal(run.out[0].result.capabilities.positionEncoding, encoding);
     const lacking = run.out[1].params.diagnostics.find((d) => d.code === "not-in-code-page");
     assert.deepEqual([lacking.range.start.character, lacking.range.end.character], range, encoding);
@@ -143,42 +195,68 @@ test("hover, completion, quick fixes and the outline", () => {
     initialize(),
     open("nod 5\ntime-limit 45\nevent 2:30 10 \ntopic games Games\nmessage-total 70000\n"),
     request(2, "textDocument/hover", position(1, 3)),
-    request(3, "textDocument/hover", position(1, 12)),  // on the value
+    request(3, "textDocument/hover", position(1, 12)), // on the value
     request(4, "textDocument/completion", position(1, 0)),
-    request(5, "textDocument/completion", position(2, 14)),  // the event's type
-    request(6, "textDocument/codeAction", { textDocument: { uri },
-      range: { start: { line: 4, character: 0 }, end: { line: 4, character: 0 } }, context: { diagnostics: [] } }),
+    request(5, "textDocument/completion", position(2, 14)), // the event's type
+    request(6, "textDocument/codeAction", {
+      textDocument: { uri },
+      range: { start: { line: 4, character: 0 }, end: { line: 4, character: 0 } },
+      context: { diagnostics: [] },
+    }),
     request(7, "textDocument/documentSymbol", { textDocument: { uri } }),
     request(8, "shutdown"),
     notify("exit"),
   ]);
   const result = (id) => run.out.find((m) => m.id === id).result;
   assert.match(result(2).contents.value, /^\*\*time-limit\*\*/);
-  assert.deepEqual(result(2).range, { start: { line: 1, character: 0 }, end: { line: 1, character: 10 } });
+  assert.deepEqual(result(2).range, {
+    start: { line: 1, character: 0 },
+    end: { line: 1, character: 10 },
+  });
   assert.equal(result(3), null);
   assert.equal(result(4).items.length, 17);
-  assert.deepEqual(result(5).items.map((i) => i.label), [..."ABCDEFGHIJKLMNOPQRSTUVWX"]);
-  assert.deepEqual(result(6).map((a) => [a.title, a.edit.changes[uri][0].newText]), [
-    ["Write 4464, which vok-setup stores", "4464"],
-    ["Write 65535, the largest value", "65535"],
-  ]);
-  assert.deepEqual(result(6)[0].edit.changes[uri][0].range,
-    { start: { line: 4, character: 14 }, end: { line: 4, character: 19 } });
-  assert.deepEqual(result(7).map((group) => [group.name, group.children.map((c) => c.name)]), [
-    ["settings", ["time-limit", "message-total"]],
-    ["topics", ["games"]],
-    ["events", ["event 2:30 10"]],
-  ]);
+  assert.deepEqual(
+    result(5).items.map((i) => i.label),
+    [..."ABCDEFGHIJKLMNOPQRSTUVWX"],
+  );
+  assert.deepEqual(
+    result(6).map((a) => [a.title, a.edit.changes[uri][0].newText]),
+    [
+      ["Write 4464, which vok-setup stores", "4464"],
+      ["Write 65535, the largest value", "65535"],
+    ],
+  );
+  assert.deepEqual(result(6)[0].edit.changes[uri][0].range, {
+    start: { line: 4, character: 14 },
+    end: { line: 4, character: 19 },
+  });
+  assert.deepEqual(
+    result(7).map((group) => [group.name, group.children.map((c) => c.name)]),
+    [
+      ["settings", ["time-limit", "message-total"]],
+      ["topics", ["games"]],
+      ["events", ["event 2:30 10"]],
+    ],
+  );
 });
 
 test("a document of 100,000 lines, and a board whose directory cannot be entered", () => {
   const long = "node 5\n".repeat(100000);
   const elsewhere = pathToFileURL(join(board, "no-such-directory", "VOK.SET")).href;
-  const run = exchange([initialize(), open(long), open("node 5\n", elsewhere), request(2, "shutdown"), notify("exit")]);
+  const run = exchange([
+    initialize(),
+    open(long),
+    open("node 5\n", elsewhere),
+    request(2, "shutdown"),
+    notify("exit"),
+  ]);
   assert.equal(run.code, 0);
   const [big, lost] = run.out.filter((m) => m.method === "textDocument/publishDiagnostics");
   // Line 3 on gives node again.
   assert.equal(big.params.diagnostics.filter((d) => d.code === "given-again").length, 99999);
-  assert.deepEqual(lost.params.diagnostics.map((d) => [d.code, d.severity]), [["board-unreadable", 1]]);
+  assert.deepEqual(
+    lost.params.diagnostics.map((d) => [d.code, d.severity]),
+    [["board-unreadable", 1]],
+  );
   assert.match(lost.params.diagnostics[0].message, /cannot be entered: no such directory$/);
 });

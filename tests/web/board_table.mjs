@@ -22,7 +22,10 @@ function findingTexts(list) {
 }
 
 function streams(region) {
-  return { out: region.querySelector("pre.out").textContent, err: region.querySelector("pre.err").textContent };
+  return {
+    out: region.querySelector("pre.out").textContent,
+    err: region.querySelector("pre.err").textContent,
+  };
 }
 
 export function boardTable(engineName) {
@@ -43,7 +46,11 @@ export function boardTable(engineName) {
         const dir = makeBoard(files);
         try {
           await tab.goto();
-          await tab.openFiles(readdirSync(dir).sort().map((name) => join(dir, name)));
+          await tab.openFiles(
+            readdirSync(dir)
+              .sort()
+              .map((name) => join(dir, name)),
+          );
           const startupName = fileNamed(files, "VOK.SET");
           const indexName = fileNamed(files, "ZIBBA.IDX");
           const systemName = fileNamed(files, "ZIBBA.SYS");
@@ -59,14 +66,23 @@ export function boardTable(engineName) {
             assert.deepEqual(startup.bytes, dumped.out);
           }
           // The native board: the same files, with VOK.SET as the page has it.
-          const same = startupName || !systemName ? copyBoard(dir) : copyBoard(dir, { "VOK.SET": startup.bytes });
+          const same =
+            startupName || !systemName
+              ? copyBoard(dir)
+              : copyBoard(dir, { "VOK.SET": startup.bytes });
           try {
             const check = native("vok-config", ["check"], same);
-            assert.deepEqual(await tab.on(await tab.find("list", "Findings"), findingTexts), lines(check.out));
-            assert.deepEqual(await tab.on(await tab.find("region", "ZIBBA.SYS as a startup file"), streams), {
-              out: decodeOutput(dumped.out),
-              err: decodeOutput(dumped.err),
-            });
+            assert.deepEqual(
+              await tab.on(await tab.find("list", "Findings"), findingTexts),
+              lines(check.out),
+            );
+            assert.deepEqual(
+              await tab.on(await tab.find("region", "ZIBBA.SYS as a startup file"), streams),
+              {
+                out: decodeOutput(dumped.out),
+                err: decodeOutput(dumped.err),
+              },
+            );
             const listed = native("vok-config", ["list"], dir);
             assert.deepEqual(await tab.on(await tab.find("region", "Index listing"), streams), {
               out: decodeOutput(listed.out),

@@ -106,10 +106,17 @@ export const BOARDS = [
       "ZIBBA.CLR": Buffer.alloc(5),
     }),
   },
-  { name: "a ZIBBA.SYS alone", files: () => ({ "ZIBBA.SYS": systemFile(EXAMPLE.toString("latin1")) }) },
+  {
+    name: "a ZIBBA.SYS alone",
+    files: () => ({ "ZIBBA.SYS": systemFile(EXAMPLE.toString("latin1")) }),
+  },
   {
     name: "VOK.SET and its twin vok.set",
-    files: () => ({ "VOK.SET": bytes("node 5\r\n"), "vok.set": bytes("nod 6\r\n"), "zibba.clr": Buffer.alloc(140 * 100) }),
+    files: () => ({
+      "VOK.SET": bytes("node 5\r\n"),
+      "vok.set": bytes("nod 6\r\n"),
+      "zibba.clr": Buffer.alloc(140 * 100),
+    }),
   },
 ];
 
@@ -121,4 +128,3 @@ export function lines(output) {
 export function fileNamed(files, name) {
   return Object.keys(files).find((n) => n.toUpperCase() === name) ?? null;
 }
-

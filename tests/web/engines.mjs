@@ -72,7 +72,9 @@ class Tab {
   // The resources the page fetched: none but the page itself and its
   // worker.
   async resources() {
-    const names = await this.evaluate(() => performance.getEntriesByType("resource").map((entry) => entry.name));
+    const names = await this.evaluate(() =>
+      performance.getEntriesByType("resource").map((entry) => entry.name),
+    );
     return names.filter((url) => !ownUrl(url));
   }
   async opened() {
@@ -92,7 +94,10 @@ class ChromiumTab extends Tab {
     this.page = page;
     this.seen = { requests: [], errors: [] };
     context.on("request", (request) => this.seen.requests.push(request.url()));
-    page.on("console", (m) => ["error", "warning"].includes(m.type()) && this.seen.errors.push(m.text()));
+    page.on(
+      "console",
+      (m) => ["error", "warning"].includes(m.type()) && this.seen.errors.push(m.text()),
+    );
     page.on("pageerror", (error) => this.seen.errors.push(error.message));
   }
   async goto() {
@@ -132,7 +137,10 @@ class FirefoxTab extends Tab {
     this.page = page;
     this.seen = { requests: [], errors: [] };
     page.on("request", (request) => this.seen.requests.push(request.url()));
-    page.on("console", (m) => ["error", "warn"].includes(m.type()) && this.seen.errors.push(m.text()));
+    page.on(
+      "console",
+      (m) => ["error", "warn"].includes(m.type()) && this.seen.errors.push(m.text()),
+    );
     page.on("pageerror", (error) => this.seen.errors.push(String(error)));
   }
   async goto() {
@@ -209,7 +217,10 @@ class WebKitTab extends Tab {
   async find(role, name) {
     for (const element of await this.driver.findElements(By.css(CANDIDATES[role]))) {
       try {
-        if ((await element.getAriaRole()) === role && (await element.getAccessibleName()) === name) {
+        if (
+          (await element.getAriaRole()) === role &&
+          (await element.getAccessibleName()) === name
+        ) {
           return element;
         }
       } catch {
@@ -254,8 +265,15 @@ function freePort() {
 async function startChromium() {
   const browser = await chromium.launch({
     executablePath: onPath("chromium", "VOK_CHROMIUM"),
-    args: ["--headless", "--disable-gpu", "--disable-quic", "--no-first-run",
-      "--disable-background-networking", "--disable-component-update", "--disable-sync"],
+    args: [
+      "--headless",
+      "--disable-gpu",
+      "--disable-quic",
+      "--no-first-run",
+      "--disable-background-networking",
+      "--disable-component-update",
+      "--disable-sync",
+    ],
   });
   return {
     async tab() {

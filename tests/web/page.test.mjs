@@ -7,11 +7,9 @@
 import assert from "node:assert/strict";
 import { readFileSync, writeFileSync } from "node:fs";
 import { join } from "node:path";
-import { after, before, describe, test } from "node:test";
+import { after, before, test } from "node:test";
 import { pathToFileURL } from "node:url";
-import { decodeOutput } from "../../web/page/cp437.js";
 import {
-  copyBoard,
   download,
   findings,
   launch,
@@ -20,7 +18,6 @@ import {
   openBoard,
   openPage,
   PAGE,
-  regionText,
   removeBoard,
   requestsBeyondPage,
   settled,
@@ -108,12 +105,17 @@ test("keywords complete and document themselves", async () => {
     await page.getByRole("option", { name: "A" }).first().waitFor();
     assert.equal(await page.getByRole("listbox").getByRole("option").count(), 24);
     await page.keyboard.press("Escape");
-    assert.deepEqual((await download(page, "Download VOK.SET")).bytes,
-      bytes("time-limit 45\nmessage-total 200\nevent 2:30 10 "));
+    assert.deepEqual(
+      (await download(page, "Download VOK.SET")).bytes,
+      bytes("time-limit 45\nmessage-total 200\nevent 2:30 10 "),
+    );
     await editor.getByText("time-limit 45").hover({ position: { x: 10, y: 5 } });
     const help = page.getByText(/The time limit of a call\./);
     await help.waitFor();
-    assert.match(await help.textContent(), /Default 60\. The keyword counts by its first 9 characters \(time-limi\)\. Stored in ZIBBA\.SYS at byte 14/);
+    assert.match(
+      await help.textContent(),
+      /Default 60\. The keyword counts by its first 9 characters \(time-limi\)\. Stored in ZIBBA\.SYS at byte 14/,
+    );
     assert.deepEqual(seen.errors, []);
   } finally {
     await context.close();
@@ -186,7 +188,10 @@ test("undo stops at the file opened, and an edited VOK.SET is marked and asked f
     await editor.click();
     await page.keyboard.press("Control+z");
     assert.deepEqual((await download(page, "Download VOK.SET")).bytes, text);
-    await page.getByRole("list", { name: "The board's files" }).getByText("VOK.SET, 25 bytes").waitFor();
+    await page
+      .getByRole("list", { name: "The board's files" })
+      .getByText("VOK.SET, 25 bytes")
+      .waitFor();
     await editor.click();
     await page.keyboard.press("Control+End");
     await page.keyboard.type("node 6");
@@ -194,10 +199,12 @@ test("undo stops at the file opened, and an edited VOK.SET is marked and asked f
     await page.keyboard.press("Control+z");
     assert.deepEqual((await download(page, "Download VOK.SET")).bytes, text);
     await page.keyboard.type("x");
-    const asked = new Promise((resolve) => page.once("dialog", (dialog) => {
-      resolve(dialog.type());
-      dialog.dismiss();
-    }));
+    const asked = new Promise((resolve) =>
+      page.once("dialog", (dialog) => {
+        resolve(dialog.type());
+        dialog.dismiss();
+      }),
+    );
     await page.close({ runBeforeUnload: true });
     assert.equal(await asked, "beforeunload");
     assert.deepEqual(seen.errors, []);
@@ -215,8 +222,14 @@ test("a phone's width: one column, nothing wider than the screen", async () => {
     await page.goto(pathToFileURL(PAGE).href);
     await page.waitForSelector("body[data-ready=true]");
     await openBoard(page, dir);
-    const widths = await page.evaluate(() => [document.documentElement.scrollWidth, window.innerWidth]);
-    assert.ok(widths[0] <= widths[1], `the page is ${widths[0]} px wide on a screen of ${widths[1]}`);
+    const widths = await page.evaluate(() => [
+      document.documentElement.scrollWidth,
+      window.innerWidth,
+    ]);
+    assert.ok(
+      widths[0] <= widths[1],
+      `the page is ${widths[0]} px wide on a screen of ${widths[1]}`,
+    );
   } finally {
     await context.close();
     removeBoard(dir);
@@ -287,7 +300,9 @@ test("files opened as the page loads are taken", async () => {
   const page = await context.newPage();
   try {
     await page.goto(pathToFileURL(PAGE).href, { waitUntil: "commit" });
-    await page.getByLabel("Board files").setInputFiles(["VOK.SET", "ZIBBA.DAT", "ZIBBA.IDX"].map((n) => join(dir, n)));
+    await page
+      .getByLabel("Board files")
+      .setInputFiles(["VOK.SET", "ZIBBA.DAT", "ZIBBA.IDX"].map((n) => join(dir, n)));
     await page.waitForSelector('body[data-opened="1"]');
     assert.deepEqual(await findings(page), lines(native("vok-config", ["check"], dir).out));
   } finally {
@@ -299,7 +314,9 @@ test("files opened as the page loads are taken", async () => {
 test("the tables and the timetable show the record that vok-setup writes", async () => {
   const dir = makeBoard({
     ...BOARDS[2].files(),
-    "VOK.SET": bytes("node 5\r\nnode 6\r\nevent 2:30 60 A o\r\nevent 23:05 7 x\r\ntopic news What is new\r\n"),
+    "VOK.SET": bytes(
+      "node 5\r\nnode 6\r\nevent 2:30 60 A o\r\nevent 23:05 7 x\r\ntopic news What is new\r\n",
+    ),
   });
   const { page, context } = await openPage(browser);
   try {
@@ -310,8 +327,14 @@ test("the tables and the timetable show the record that vok-setup writes", async
         .locator("tbody tr")
         .evaluateAll((trs) => trs.map((tr) => [...tr.cells].map((td) => td.textContent)));
     const settings = await rows("Settings");
-    assert.deepEqual(settings.find((row) => row[0] === "node"), ["node", "6", "0", "line 2"]);
-    assert.deepEqual(settings.find((row) => row[0] === "callers"), ["callers", "100", "100", "the default"]);
+    assert.deepEqual(
+      settings.find((row) => row[0] === "node"),
+      ["node", "6", "0", "line 2"],
+    );
+    assert.deepEqual(
+      settings.find((row) => row[0] === "callers"),
+      ["callers", "100", "100", "the default"],
+    );
     assert.deepEqual(
       settings.filter((row) => row[0].startsWith("word at offset")).map((row) => [row[1], row[3]]),
       [11, 22, 33, 44, 55, 66].map((value) => [String(value), "the carried record"]),
@@ -354,7 +377,9 @@ async function openFiles(page, files) {
 
 // The board's files as listed, each with its size.
 const listed = (page) =>
-  page.getByRole("list", { name: "The board's files" }).getByRole("listitem")
+  page
+    .getByRole("list", { name: "The board's files" })
+    .getByRole("listitem")
     .evaluateAll((items) => items.map((item) => item.firstChild.textContent.trim()));
 
 test("files opened are added to the board, each replacing only its own name, and a control takes one out", async () => {
@@ -365,13 +390,18 @@ test("files opened are added to the board, each replacing only its own name, and
     await openFiles(page, { "VOK.SET": startup });
     await openFiles(page, { "ZIBBA.IDX": index });
     assert.deepEqual(await listed(page), ["VOK.SET, 25 bytes", "ZIBBA.IDX, 360 bytes"]);
-    assert.deepEqual(await findings(page), nativeFindings({ "VOK.SET": startup, "ZIBBA.IDX": index }));
+    assert.deepEqual(
+      await findings(page),
+      nativeFindings({ "VOK.SET": startup, "ZIBBA.IDX": index }),
+    );
 
     // A twin is added beside it, and check says so, as in a directory.
     const twin = bytes("nod 6\r\n");
     await openFiles(page, { "vok.set": twin });
-    assert.deepEqual(await findings(page),
-      nativeFindings({ "VOK.SET": startup, "ZIBBA.IDX": index, "vok.set": twin }));
+    assert.deepEqual(
+      await findings(page),
+      nativeFindings({ "VOK.SET": startup, "ZIBBA.IDX": index, "vok.set": twin }),
+    );
 
     // Replacing the edited VOK.SET asks: declined, the edits stay; taken,
     // the file opened is in the editor.
@@ -386,16 +416,25 @@ test("files opened are added to the board, each replacing only its own name, and
     });
     const replacement = bytes("node 9\r\n");
     await openFiles(page, { "VOK.SET": replacement });
-    assert.deepEqual((await download(page, "Download VOK.SET")).bytes, Buffer.concat([startup, bytes("net 7")]));
+    assert.deepEqual(
+      (await download(page, "Download VOK.SET")).bytes,
+      Buffer.concat([startup, bytes("net 7")]),
+    );
     await openFiles(page, { "VOK.SET": replacement });
-    assert.deepEqual(answers, Array(2).fill("Replace VOK.SET as edited here? The edits made to it are lost."));
+    assert.deepEqual(
+      answers,
+      Array(2).fill("Replace VOK.SET as edited here? The edits made to it are lost."),
+    );
     assert.deepEqual((await download(page, "Download VOK.SET")).bytes, replacement);
 
     await page.getByRole("button", { name: "Remove ZIBBA.IDX", exact: true }).click();
     await page.getByRole("button", { name: "Remove vok.set", exact: true }).click();
     await page.waitForFunction(() => document.querySelectorAll("#board li").length === 1);
     assert.deepEqual(await findings(page), nativeFindings({ "VOK.SET": replacement }));
-    assert.equal(await page.getByRole("button", { name: "Download converted ZIBBA.IDX" }).isDisabled(), true);
+    assert.equal(
+      await page.getByRole("button", { name: "Download converted ZIBBA.IDX" }).isDisabled(),
+      true,
+    );
     assert.deepEqual(seen.errors, []);
   } finally {
     await context.close();
@@ -443,11 +482,16 @@ test("a draft of VOK.SET survives the page and is offered back", async () => {
     const again = await context.newPage();
     await again.goto(pathToFileURL(PAGE).href);
     await again.waitForSelector("body[data-ready=true]");
-    await again.getByText("A draft of VOK.SET edited on this page before is kept in this browser.").waitFor();
+    await again
+      .getByText("A draft of VOK.SET edited on this page before is kept in this browser.")
+      .waitFor();
     await again.getByRole("button", { name: "Restore the draft" }).click();
     await again.getByText("VOK.SET (edited), 24 bytes").waitFor();
     // The lines it kept keep their own ends.
-    assert.deepEqual((await download(again, "Download VOK.SET")).bytes, bytes("node 5\r\nnet 3\ncallers 20"));
+    assert.deepEqual(
+      (await download(again, "Download VOK.SET")).bytes,
+      bytes("node 5\r\nnet 3\ncallers 20"),
+    );
     // Taking the edited file out asks first; then the draft goes too.
     again.once("dialog", (dialog) => dialog.accept());
     await again.getByRole("button", { name: "Remove VOK.SET" }).click();
@@ -487,10 +531,16 @@ test("control bytes show as readable marks, and come back as they were", async (
 
 test("the timetable's labels never overlap, are the body text's size, and have a legend; a changed setting is marked and goes to its line", async () => {
   // 35 events within six hours, at a phone's width and at a desktop's.
-  const events = Array.from({ length: 35 }, (_, i) =>
-    `event ${6 + Math.floor((i * 10) / 60)}:${String((i * 10) % 60).padStart(2, "0")} ${i + 1} ${"ABC"[i % 3]}${i % 4 === 0 ? " o" : ""}`);
+  const events = Array.from(
+    { length: 35 },
+    (_, i) =>
+      `event ${6 + Math.floor((i * 10) / 60)}:${String((i * 10) % 60).padStart(2, "0")} ${i + 1} ${"ABC"[i % 3]}${i % 4 === 0 ? " o" : ""}`,
+  );
   const startup = bytes(`node 6\r\n${events.join("\r\n")}\r\n`);
-  for (const viewport of [{ width: 375, height: 667 }, { width: 1280, height: 800 }]) {
+  for (const viewport of [
+    { width: 375, height: 667 },
+    { width: 1280, height: 800 },
+  ]) {
     const context = await browser.newContext({ viewport });
     const page = await context.newPage();
     try {
@@ -504,8 +554,14 @@ test("the timetable's labels never overlap, are the body text's size, and have a
           body,
           boxes: [...picture.parentElement.querySelectorAll("span")].map((t) => {
             const r = t.getBoundingClientRect();
-            return { text: t.textContent, size: parseFloat(getComputedStyle(t).fontSize),
-              left: r.left, right: r.right, top: r.top, bottom: r.bottom };
+            return {
+              text: t.textContent,
+              size: parseFloat(getComputedStyle(t).fontSize),
+              left: r.left,
+              right: r.right,
+              top: r.top,
+              bottom: r.bottom,
+            };
           }),
           pageWidth: document.documentElement.scrollWidth,
         };
@@ -517,11 +573,15 @@ test("the timetable's labels never overlap, are the body text's size, and have a
       for (let i = 0; i < boxes.length; ++i) {
         for (let j = i + 1; j < boxes.length; ++j) {
           const [a, b] = [boxes[i], boxes[j]];
-          const apart = a.right <= b.left || b.right <= a.left || a.bottom <= b.top || b.bottom <= a.top;
+          const apart =
+            a.right <= b.left || b.right <= a.left || a.bottom <= b.top || b.bottom <= a.top;
           assert.ok(apart, `"${a.text}" and "${b.text}" overlap`);
         }
       }
-      assert.match(await page.locator(".legend").textContent(), /an event\s+an event with the o option/);
+      assert.match(
+        await page.locator(".legend").textContent(),
+        /an event\s+an event with the o option/,
+      );
     } finally {
       await context.close();
     }
@@ -530,13 +590,19 @@ test("the timetable's labels never overlap, are the body text's size, and have a
   const { page, context } = await openPage(browser);
   try {
     await openFiles(page, { "VOK.SET": bytes("node 6\r\ncallers 100\r\nnet 3\r\n") });
-    const row = (keyword) => page.getByRole("table", { name: "Settings" }).getByRole("row")
-      .filter({ has: page.getByRole("rowheader", { name: keyword, exact: true }) });
+    const row = (keyword) =>
+      page
+        .getByRole("table", { name: "Settings" })
+        .getByRole("row")
+        .filter({ has: page.getByRole("rowheader", { name: keyword, exact: true }) });
     assert.equal(await row("node").locator("mark").textContent(), "6");
     // A value its line sets to the default is not marked.
     assert.equal(await row("callers").locator("mark").count(), 0);
     await row("net").getByRole("button", { name: "line 3" }).click();
-    assert.equal(await page.evaluate(() => document.activeElement.closest(".cm-editor") !== null), true);
+    assert.equal(
+      await page.evaluate(() => document.activeElement.closest(".cm-editor") !== null),
+      true,
+    );
     assert.equal(await page.locator(".cm-activeLine").textContent(), "net 3");
     await page.getByText("vok-config check passes this board.").waitFor();
   } finally {
@@ -544,7 +610,10 @@ test("the timetable's labels never overlap, are the body text's size, and have a
   }
 });
 
-const AXE = readFileSync(new URL("../../node_modules/axe-core/axe.min.js", import.meta.url), "utf8");
+const AXE = readFileSync(
+  new URL("../../node_modules/axe-core/axe.min.js", import.meta.url),
+  "utf8",
+);
 
 // What axe-core finds on the page: every violation, and every check of
 // serious or critical impact that it could not decide.
@@ -552,26 +621,49 @@ async function axeFindings(page) {
   // axe cannot tell the colours behind text out of view: the window is
   // made as tall as the page, at the same width.
   const { width } = page.viewportSize();
-  await page.setViewportSize({ width, height: await page.evaluate(() => document.documentElement.scrollHeight) });
+  await page.setViewportSize({
+    width,
+    height: await page.evaluate(() => document.documentElement.scrollHeight),
+  });
   await page.evaluate(AXE);
-  const found = await page.evaluate(() => axe.run(document, { resultTypes: ["violations", "incomplete"] }));
-  const said = (kind) => (rule) => `${kind} ${rule.id}: ${rule.nodes.map((n) => n.target.join(" ")).join(", ")}`;
+  const found = await page.evaluate(() =>
+    axe.run(document, { resultTypes: ["violations", "incomplete"] }),
+  );
+  const said = (kind) => (rule) =>
+    `${kind} ${rule.id}: ${rule.nodes.map((n) => n.target.join(" ")).join(", ")}`;
   return [
     ...found.violations.map(said("violation")),
-    ...found.incomplete.filter((rule) => ["serious", "critical"].includes(rule.impact)).map(said("undecided")),
+    ...found.incomplete
+      .filter((rule) => ["serious", "critical"].includes(rule.impact))
+      .map(said("undecided")),
   ];
 }
 
 test("axe-core finds nothing in any state of the page, and a long listing is drawn as it is scrolled", async () => {
   const index = Buffer.alloc(120 * 1000000);
-  for (let i = 0; i < 1000000; ++i) index.writeUInt16LE(((8 + (i % 20)) << 9) | (1 + (i % 12)) << 5 | (1 + (i % 28)), i * 120 + 108);
+  for (let i = 0; i < 1000000; ++i)
+    index.writeUInt16LE(
+      ((8 + (i % 20)) << 9) | ((1 + (i % 12)) << 5) | (1 + (i % 28)),
+      i * 120 + 108,
+    );
   const states = [
     { name: "the empty page", files: null },
     { name: "the example", files: { "VOK.SET": EXAMPLE } },
     { name: "errors", files: BOARDS[6].files() },
-    { name: "mistakes at a phone's width", files: { "VOK.SET": bytes(MISTAKES) }, options: { viewport: { width: 320, height: 640 } } },
-    { name: "the example in the dark", files: { "VOK.SET": EXAMPLE }, options: { colorScheme: "dark" } },
-    { name: "a 1,000,000-record index", files: { "VOK.SET": bytes("message-total 65535\r\n"), "ZIBBA.IDX": index } },
+    {
+      name: "mistakes at a phone's width",
+      files: { "VOK.SET": bytes(MISTAKES) },
+      options: { viewport: { width: 320, height: 640 } },
+    },
+    {
+      name: "the example in the dark",
+      files: { "VOK.SET": EXAMPLE },
+      options: { colorScheme: "dark" },
+    },
+    {
+      name: "a 1,000,000-record index",
+      files: { "VOK.SET": bytes("message-total 65535\r\n"), "ZIBBA.IDX": index },
+    },
   ];
   for (const state of states) {
     const context = await browser.newContext(state.options ?? {});
@@ -590,10 +682,15 @@ test("axe-core finds nothing in any state of the page, and a long listing is dra
         await box.focus();
         await page.keyboard.press("End");
         // Drawn when scrolled to: the slice of lines at the end.
-        await page.waitForFunction((end) => {
-          const slice = document.querySelector("#listing pre.out .slice");
-          return slice && slice.textContent.endsWith(end) && slice.textContent.length > end.length * 2;
-        }, `${listed.slice(-20).join("\n")}\n`);
+        await page.waitForFunction(
+          (end) => {
+            const slice = document.querySelector("#listing pre.out .slice");
+            return (
+              slice && slice.textContent.endsWith(end) && slice.textContent.length > end.length * 2
+            );
+          },
+          `${listed.slice(-20).join("\n")}\n`,
+        );
         const shown = (await box.locator(".slice").textContent()).replace(/\n$/, "").split("\n");
         assert.deepEqual(shown.slice(-50), listed.slice(-50));
       }
@@ -609,7 +706,10 @@ test("a long list of findings is drawn a chunk at a time, and whole in the end",
   try {
     await openFiles(page, { "VOK.SET": startup });
     const expected = nativeFindings({ "VOK.SET": startup });
-    await page.waitForFunction((n) => document.querySelectorAll("#findings li").length === n, expected.length);
+    await page.waitForFunction(
+      (n) => document.querySelectorAll("#findings li").length === n,
+      expected.length,
+    );
     assert.deepEqual(await findings(page), expected);
     assert.deepEqual(seen.errors, []);
   } finally {

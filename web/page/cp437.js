@@ -27,7 +27,8 @@ export function glyph(byte) {
 
 // The UTF-16 code unit that shows each byte (every glyph is one).
 const UNIT = new Uint16Array(256);
-for (let byte = 0; byte < 256; ++byte) UNIT[byte] = byte >= 0x80 ? HIGH.charCodeAt(byte - 0x80) : byte;
+for (let byte = 0; byte < 256; ++byte)
+  UNIT[byte] = byte >= 0x80 ? HIGH.charCodeAt(byte - 0x80) : byte;
 const UTF16 = new TextDecoder("utf-16le");
 
 // Bytes as text, each byte its glyph; CR and LF as they are (for the
@@ -107,7 +108,7 @@ function matchLines(before, now) {
           : Math.max(common[(i + 1) * width + j], common[i * width + j + 1]);
     }
   }
-  for (let i = 0, j = 0; i < a.length && j < b.length; ) {
+  for (let i = 0, j = 0; i < a.length && j < b.length;) {
     if (a[i] === b[j]) {
       match[head + j] = head + i;
       ++i;

@@ -78,7 +78,11 @@ export function showFindings(list, findings, startupName, goToLine) {
       items.append(li);
     }
     list.insertBefore(items, before);
-    if (to < keys.length - tail) drawing.set(list, requestAnimationFrame(() => draw(to)));
+    if (to < keys.length - tail)
+      drawing.set(
+        list,
+        requestAnimationFrame(() => draw(to)),
+      );
   };
   draw(head);
 }

@@ -88,7 +88,9 @@ function findFile(board) {
 // The board file that a name of another looks like: a browser's second
 // download ("VOK (1).SET"), or VOK.SET under another extension ("vok.txt").
 function looksLike(name) {
-  const upper = name.replace(/[a-z]/g, (c) => c.toUpperCase()).replace(/ ?\(\d+\)(?=\.[^.]*$|$)/, "");
+  const upper = name
+    .replace(/[a-z]/g, (c) => c.toUpperCase())
+    .replace(/ ?\(\d+\)(?=\.[^.]*$|$)/, "");
   if (BOARD_NAMES.includes(upper)) return upper;
   return upper.replace(/\.[^.]*$/, "") === "VOK" ? STARTUP : null;
 }
@@ -100,8 +102,10 @@ function whyNotText(bytes) {
   if (head.includes(0)) return "it holds NUL bytes";
   let control = 0;
   for (const byte of head) {
-    if ((byte < 0x20 && byte !== 0x09 && byte !== 0x0a && byte !== 0x0d && byte !== 0x1a) ||
-        byte === 0x7f) {
+    if (
+      (byte < 0x20 && byte !== 0x09 && byte !== 0x0a && byte !== 0x0d && byte !== 0x1a) ||
+      byte === 0x7f
+    ) {
       ++control;
     }
   }
@@ -190,8 +194,11 @@ let encoded = { doc: null, original: null, bytes: null };
 function startupBytes() {
   const doc = view ? view.state.doc : null;
   if (encoded.doc !== doc || encoded.original !== state.startupOriginal) {
-    encoded = { doc, original: state.startupOriginal,
-      bytes: encodeFile(doc ? doc.toString() : "", state.startupOriginal) };
+    encoded = {
+      doc,
+      original: state.startupOriginal,
+      bytes: encodeFile(doc ? doc.toString() : "", state.startupOriginal),
+    };
   }
   return encoded.bytes;
 }
@@ -222,8 +229,11 @@ function lintAction(fix) {
     apply(editor) {
       const changes = fix.edits.map((edit) => {
         const line = editor.state.doc.line(edit.line);
-        return { from: line.from + edit.first_column - 1, to: line.from + edit.end_column - 1,
-          insert: edit.text };
+        return {
+          from: line.from + edit.first_column - 1,
+          to: line.from + edit.end_column - 1,
+          insert: edit.text,
+        };
       });
       editor.dispatch({ changes });
     },
@@ -249,10 +259,16 @@ async function showBoardFindings() {
   // later line.
   for (const { line, ch } of unmapped) {
     const at = findings.findIndex((f) => f.file === state.startupName && f.line > line);
-    findings.splice(at < 0 ? findings.length : at, 0, { file: state.startupName, line,
-      first_column: 0, last_column: 0, severity: "error", code: "not-in-code-page",
+    findings.splice(at < 0 ? findings.length : at, 0, {
+      file: state.startupName,
+      line,
+      first_column: 0,
+      last_column: 0,
+      severity: "error",
+      code: "not-in-code-page",
       message: `"${ch}" is not in code page 437; the board's files have no byte for it`,
-      fixes: [] });
+      fixes: [],
+    });
   }
   // A keystroke that changes no finding redraws none: the editor carries the
   // marks along with the text.
@@ -422,13 +438,17 @@ function showBoardFiles() {
   const said = [];
   if (entries.length === 0) said.push("No file opened yet.");
   if (state.notText) {
-    said.push(`${state.notText.name} is plainly not text (${state.notText.why}): check takes it ` +
-      "as it is, and the editor does not show it; remove it to write a VOK.SET here.");
+    said.push(
+      `${state.notText.name} is plainly not text (${state.notText.why}): check takes it ` +
+        "as it is, and the editor does not show it; remove it to write a VOK.SET here.",
+    );
   }
   // A file of another name is no board file, and says so.
   if (state.refused.length > 0) {
-    said.push(`Not taken, as no board file has that name: ${state.refused.map((r) => r.file.name).join(", ")} ` +
-      "(the board's files are VOK.SET, ZIBBA.SYS, ZIBBA.IDX, ZIBBA.DAT and ZIBBA.CLR; rename it).");
+    said.push(
+      `Not taken, as no board file has that name: ${state.refused.map((r) => r.file.name).join(", ")} ` +
+        "(the board's files are VOK.SET, ZIBBA.SYS, ZIBBA.IDX, ZIBBA.DAT and ZIBBA.CLR; rename it).",
+    );
   }
   const status = $("board-files");
   status.replaceChildren(said.join(" "));
@@ -457,8 +477,10 @@ async function readFile(file) {
 
 // Replacing a VOK.SET edited here asks first.
 function mayReplaceEdits(name) {
-  return !state.edited ||
-    window.confirm(`Replace ${name} as edited here? The edits made to it are lost.`);
+  return (
+    !state.edited ||
+    window.confirm(`Replace ${name} as edited here? The edits made to it are lost.`)
+  );
 }
 
 // The VOK.SET that the programs take (the first of its twins) in the
@@ -601,9 +623,14 @@ function keepDraft() {
     // A text larger than the browser's storage holds (some 5 MB) is not
     // kept: the page asks before it is left.
     if (view.state.doc.length > DRAFT_AT_MOST) return;
-    const draft = { name: state.startupName, text: view.state.doc.toString(),
-      original: state.startupOriginal && { lines: state.startupOriginal.lines,
-        ends: state.startupOriginal.ends } };
+    const draft = {
+      name: state.startupName,
+      text: view.state.doc.toString(),
+      original: state.startupOriginal && {
+        lines: state.startupOriginal.lines,
+        ends: state.startupOriginal.ends,
+      },
+    };
     try {
       localStorage.setItem(DRAFT, JSON.stringify(draft));
     } catch {
@@ -645,8 +672,10 @@ function offerDraft() {
       }
       state.startupName = draft.name;
       state.files.delete(draft.name);
-      state.startupOriginal = draft.original && { ...draft.original,
-        text: draft.original.lines.join("\n") };
+      state.startupOriginal = draft.original && {
+        ...draft.original,
+        text: draft.original.lines.join("\n"),
+      };
       state.startupPresent = true;
       state.startupFrom = null;
       state.notText = null;
@@ -710,8 +739,10 @@ $("download-sys").addEventListener("click", async () => {
 $("download-set").addEventListener("click", () => {
   const { bytes, unmapped } = startupBytes();
   if (unmapped.length > 0) {
-    say(`VOK.SET has characters that code page 437 lacks (line ${unmapped[0].line}); ` +
-        "change them first.");
+    say(
+      `VOK.SET has characters that code page 437 lacks (line ${unmapped[0].line}); ` +
+        "change them first.",
+    );
     return;
   }
   download(state.startupName, bytes);

@@ -54,8 +54,12 @@ export class Runner {
       code: data.code,
       out: data.out,
       err: data.err,
-      files: new Map(data.files.map(([name, bytes, size]) =>
-        [name, bytes ? new HostFile(bytes, size) : HostFile.sizeOnly(size)])),
+      files: new Map(
+        data.files.map(([name, bytes, size]) => [
+          name,
+          bytes ? new HostFile(bytes, size) : HostFile.sizeOnly(size),
+        ]),
+      ),
     });
   }
 
@@ -66,15 +70,21 @@ export class Runner {
     this.bytes = 0;
     for (const [, file] of files) this.bytes += file.bytes ? file.size : 0;
     if (!this.worker) return;
-    const list = [...files].map(([name, file]) =>
-      [name, file.bytes ? file.contents().slice() : null, file.size]);
-    this.worker.postMessage({ type: "files", files: list },
-      list.filter(([, bytes]) => bytes).map(([, bytes]) => bytes.buffer));
+    const list = [...files].map(([name, file]) => [
+      name,
+      file.bytes ? file.contents().slice() : null,
+      file.size,
+    ]);
+    this.worker.postMessage(
+      { type: "files", files: list },
+      list.filter(([, bytes]) => bytes).map(([, bytes]) => bytes.buffer),
+    );
   }
 
   runHere({ name, startup, copies, back }) {
     const board = new Map();
-    for (const [entry, file] of this.files) board.set(entry, copies.includes(entry) ? file.copy() : file);
+    for (const [entry, file] of this.files)
+      board.set(entry, copies.includes(entry) ? file.copy() : file);
     if (startup) board.set(startup.name, new HostFile(startup.bytes));
     const result = this.programs.call(name, board);
     this.memory = this.programs.exports.memory.buffer.byteLength;

@@ -15,7 +15,7 @@ export function keywordsOf(programs) {
 // The words of a line as vok-setup splits them: where each starts and ends.
 function words(text, delimiters) {
   const found = [];
-  for (let at = 0; at < text.length; ) {
+  for (let at = 0; at < text.length;) {
     if (delimiters.includes(text[at])) {
       ++at;
       continue;
@@ -52,14 +52,23 @@ export function startupHelp(docs) {
       return {
         from,
         options: table.keywords.map((keyword) => ({
-          label: keyword.name, type: "keyword", detail: keyword.sets, info: plain(keyword.hover),
+          label: keyword.name,
+          type: "keyword",
+          detail: keyword.sets,
+          info: plain(keyword.hover),
         })),
       };
     }
     const keyword = keywordOf(table, found[0]);
     if (keyword?.kind !== "event" || index < 3) return null;
     if (index === 3) {
-      return { from, options: [..."ABCDEFGHIJKLMNOPQRSTUVWX"].map((type) => ({ label: type, detail: "event type" })) };
+      return {
+        from,
+        options: [..."ABCDEFGHIJKLMNOPQRSTUVWX"].map((type) => ({
+          label: type,
+          detail: "event type",
+        })),
+      };
     }
     return { from, options: [{ label: "o", detail: "the event's o option" }] };
   };

@@ -103,7 +103,9 @@ export function drawTimetable(picture, alternative, events, shown) {
   draw(picture, events, shown);
   const said = events.map((event) => {
     const time = `${event.hour}:${String(event.minute).padStart(2, "0")}`;
-    return `${time} type ${shown(event.type)}, number ${event.number}` + (event.o ? ", o option" : "");
+    return (
+      `${time} type ${shown(event.type)}, number ${event.number}` + (event.o ? ", o option" : "")
+    );
   });
   alternative.textContent =
     said.length === 0 ? "No events." : `${said.length} events: ${said.join("; ")}.`;

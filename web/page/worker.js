@@ -22,7 +22,10 @@ function onCall({ id, name, startup, copies, back }) {
     if (bytes) transfer.push(bytes.buffer);
   }
   const memory = programs.exports.memory.buffer.byteLength;
-  postMessage({ id, code: result.code, out: result.out, err: result.err, files: told, memory }, transfer);
+  postMessage(
+    { id, code: result.code, out: result.out, err: result.err, files: told, memory },
+    transfer,
+  );
 }
 
 addEventListener("message", ({ data }) => {
@@ -30,8 +33,12 @@ addEventListener("message", ({ data }) => {
     programs = Programs.fromModule(data.module);
     postMessage({ type: "ready" });
   } else if (data.type === "files") {
-    files = new Map(data.files.map(([entry, bytes, size]) =>
-      [entry, bytes ? new HostFile(bytes, size) : HostFile.sizeOnly(size)]));
+    files = new Map(
+      data.files.map(([entry, bytes, size]) => [
+        entry,
+        bytes ? new HostFile(bytes, size) : HostFile.sizeOnly(size),
+      ]),
+    );
   } else {
     onCall(data);
   }
