@@ -31,6 +31,11 @@ const ms = (value) => `${value.toFixed(1)} ms`;
 // key's event to the end of the first frame that shows findings redrawn
 // after it.
 function watchFindings() {
+  // Every task of the main thread longer than 50 ms.
+  window.longTasks = [];
+  new PerformanceObserver((list) => {
+    for (const entry of list.getEntries()) window.longTasks.push(entry.duration);
+  }).observe({ type: "longtask", buffered: true });
   const mark = performance.mark.bind(performance);
   let redrawn = 0;
   const afterFrame = (then) =>
@@ -132,6 +137,56 @@ try {
     await context.close();
   }
 
+  // Heavy startup files: a 5 MB binary file, and 100,000 lines (the 1,000
+  // lines above a hundred times): the time from choosing it to its
+  // findings and their counts shown, the longest task of the main thread
+  // meanwhile and while typing, and a keystroke to its findings drawn.
+  const heavy = [];
+  const binary = Buffer.alloc(5 << 20);
+  for (let i = 0, x = 1; i < binary.length; ++i) {
+    x = (x * 1103515245 + 12345) >>> 0;
+    binary[i] = x >>> 24;
+  }
+  const thousand = startupOf1000Lines();
+  for (const [label, bytes, typed] of [
+    ["a 5 MB binary file as VOK.SET", binary, false],
+    ["a VOK.SET of 100,000 lines", Buffer.concat(Array(100).fill(thousand)), true],
+  ]) {
+    const board = join(dir, `heavy-${heavy.length}`);
+    spawnSync("mkdir", [board]);
+    writeFileSync(join(board, "VOK.SET"), bytes);
+    const { page, context } = await openWatched(browser);
+    await page.waitForSelector("body[data-ready=true]");
+    await page.evaluate(() => window.longTasks.splice(0));
+    const start = process.hrtime.bigint();
+    await openBoard(page, board);
+    const shown = Number(process.hrtime.bigint() - start) / 1e6;
+    const keys = [];
+    if (typed) {
+      await page.getByRole("textbox", { name: "VOK.SET" }).click();
+      const before = await page.evaluate(() => performance.getEntriesByName("keystroke").length);
+      for (let i = 0; i < runs * 2; ++i) {
+        await page.keyboard.press(i % 2 === 0 ? "x" : "Backspace");
+        await page.waitForFunction(
+          (n) => performance.getEntriesByName("keystroke").length > n,
+          before + i,
+        );
+        await page.waitForTimeout(300);
+      }
+      keys.push(
+        ...(await page.evaluate((n) => {
+          return performance
+            .getEntriesByName("keystroke")
+            .slice(n)
+            .map((e) => e.duration);
+        }, before)),
+      );
+    }
+    const longest = Math.max(0, ...(await page.evaluate(() => window.longTasks)));
+    heavy.push({ label, shown, longest, keystroke: keys.length > 0 ? median(keys) : null });
+    await context.close();
+  }
+
   // Listing 1,000,000 records, and the module's memory.
   const listing = {};
   for (const records of [50, 1000000]) {
@@ -191,6 +246,18 @@ try {
   console.log(
     `| a keystroke to its findings drawn, VOK.SET of 1,000 lines | ${ms(median(keystroke))} | ${against(median(keystroke), 50)} |`,
   );
+  console.log("");
+  console.log(
+    `| a heavy startup file | findings and counts shown | longest main-thread task | keystroke to findings drawn |`,
+  );
+  console.log(`|---|---|---|---|`);
+  for (const { label, shown, longest, keystroke } of heavy) {
+    const key =
+      keystroke === null ? "(not edited)" : `${ms(keystroke)}, ${against(keystroke, 100)}`;
+    console.log(
+      `| ${label} | ${ms(shown)}, ${shown < 2000 ? "met" : "missed"} (under 2 s) | ${ms(longest)}, ${against(longest, 200)} | ${key} |`,
+    );
+  }
   console.log("");
   console.log(`| listing 1,000,000 records | page | native vok-config list | ratio | target |`);
   console.log(`|---|---|---|---|---|`);
