@@ -100,13 +100,14 @@ const common::ProgramFlag& kFormat = kFlags[0];
 
 }  // namespace
 
-Outcome CheckBoardJson(const common::RunContext& context, const std::string& directory) {
+Outcome CheckBoardJson(const common::RunContext& context, const std::string& directory,
+                       JsonLayout layout) {
   CheckReport report;
   report.directory = directory.empty() ? "." : directory;
   Outcome outcome = CheckBoardFindings(context, &report.findings);
   if (!outcome.IsOk() && !outcome.IsFailed()) return outcome;
   report.exit_code = outcome.ExitCode();
-  context.out.Write(ReportJson(report));
+  context.out.Write(ReportJson(report, layout));
   return outcome;
 }
 

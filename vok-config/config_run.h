@@ -12,6 +12,7 @@
 #include "common/outcome.h"
 #include "common/program_main.h"
 #include "common/run_context.h"
+#include "vok-config/findings_json.h"
 
 namespace vok_config {
 
@@ -52,7 +53,8 @@ common::Outcome DumpBoard(const common::RunContext& context);
 
 // `check --format=json`: the findings as one JSON document on standard
 // output, `directory` named as the board's, and the exit code it names.
-common::Outcome CheckBoardJson(const common::RunContext& context, const std::string& directory);
+common::Outcome CheckBoardJson(const common::RunContext& context, const std::string& directory,
+                               JsonLayout layout = JsonLayout::kIndented);
 
 // Says on standard error what the outcome of a command means, once, and
 // returns it.

@@ -37,7 +37,7 @@ Json FindingJson(const Finding& finding) {
 
 }  // namespace
 
-std::string ReportJson(const CheckReport& report) {
+std::string ReportJson(const CheckReport& report, JsonLayout layout) {
   std::array<int, kSeverities> counts{};
   Json findings = Json::array();
   for (const Finding& finding : report.findings) {
@@ -58,7 +58,8 @@ std::string ReportJson(const CheckReport& report) {
         {"note", count(Severity::kNote)}}},
       {"exit_code", report.exit_code},
   };
-  return document.dump(2, ' ', true, Json::error_handler_t::replace) + "\n";
+  const int indent = layout == JsonLayout::kIndented ? 2 : -1;
+  return document.dump(indent, ' ', true, Json::error_handler_t::replace) + "\n";
 }
 
 }  // namespace vok_config

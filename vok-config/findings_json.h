@@ -16,8 +16,13 @@ struct CheckReport {
   int exit_code = 0;
 };
 
+// How the document is laid out: indented for people (the command line), or
+// on one line for a program that only parses it (the page), a third of the
+// bytes.
+enum class JsonLayout { kIndented, kCompact };
+
 // The document, with a line end after it. Text that is no printable ASCII
 // stands escaped as on the console ("\x8d"), so the document is plain ASCII.
-std::string ReportJson(const CheckReport& report);
+std::string ReportJson(const CheckReport& report, JsonLayout layout = JsonLayout::kIndented);
 
 }  // namespace vok_config

@@ -44,7 +44,8 @@ VOK_EXPORT(vok_free) void VokFree(void* data) { std::free(data); }
 // document on standard output.
 VOK_EXPORT(vok_check_records) int VokCheckRecords(const char* names, int size) {
   return web::CallOnBoard(names, Size(size), [](const common::RunContext& context) {
-    return vok_config::Said(context.status, vok_config::CheckBoardJson(context, "."));
+    return vok_config::Said(
+        context.status, vok_config::CheckBoardJson(context, ".", vok_config::JsonLayout::kCompact));
   });
 }
 
