@@ -198,9 +198,12 @@ struct Keeping {
   }
 };
 
-// A count of records that a file of `size` holds whole, if it does.
+// A count of records that a file of `size` holds whole, if it does. An empty
+// file gives none: it is what a setup run that the disk stopped at its first
+// block leaves, not the size of any board's file, and advice to set a count
+// of 0 would make the board so.
 std::optional<std::uint16_t> RecordsOf(std::uint64_t size, std::uint64_t record) {
-  if (record == 0 || size % record != 0 || size / record > 65535) return std::nullopt;
+  if (record == 0 || size == 0 || size % record != 0 || size / record > 65535) return std::nullopt;
   return static_cast<std::uint16_t>(size / record);
 }
 

@@ -419,6 +419,21 @@ TEST(BoardCheckTest, TheBoardsFilesAgainstTheRecord) {
       {"a caller file of one byte", [](MemFileSystem& fs) { fs.Put("ZIBBA.CLR", "\x01"); }, 1,
        "ZIBBA.CLR: error: 1 byte; the record vok-setup will store asks for 14000; to start an "
        "empty caller file, move ZIBBA.CLR away: the board loses its callers\n"},
+      // What a full disk leaves of a caller file that setup began: no advice
+      // to set callers 0.
+      {"an empty caller file", [](MemFileSystem& fs) { fs.Put("ZIBBA.CLR", ""); }, 1,
+       "ZIBBA.CLR: error: 0 bytes; the record vok-setup will store asks for 14000; to start an "
+       "empty caller file, move ZIBBA.CLR away: the board loses its callers\n"},
+      {"an empty index and message data file",
+       [](MemFileSystem& fs) {
+         fs.Put("ZIBBA.IDX", "");
+         fs.Put("ZIBBA.DAT", "");
+       },
+       1,
+       "ZIBBA.IDX: error: 0 bytes; the record vok-setup will store asks for 6000; to start an "
+       "empty message base, move ZIBBA.IDX and ZIBBA.DAT away: the board loses their messages\n"
+       "ZIBBA.DAT: error: 0 bytes; the record vok-setup will store asks for 102400; to start an "
+       "empty message base, move ZIBBA.IDX and ZIBBA.DAT away: the board loses their messages\n"},
       {"message-total and message-size both changed",
        [](MemFileSystem& fs) {
          fs.Put("VOK.SET", "node 5\nmessage-total 60\nmessage-size 1024\n");
