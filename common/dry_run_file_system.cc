@@ -49,9 +49,26 @@ struct DryRunFileSystem::State {
   // What the directory below offers, asked once, with the bytes and the
   // entries that the run's own files have taken counted off or given back.
   std::optional<DirectoryFacts> disk;
+  // The other disks that links of the directory lead to, by their id, with
+  // the bytes that the run's writes through the links have taken.
+  std::map<std::uint64_t, OtherDisk> others = {};
 
   void Tell(const std::string& line) const { actions.Write("would " + line + "\n"); }
   std::uint64_t Block() const { return std::max<std::uint64_t>(disk->block_size, 1); }
+  // The free space of the disk that a file's bytes go to, and its block.
+  std::optional<std::uint64_t>& FreeOf(const std::optional<std::uint64_t>& other) {
+    return other ? others.at(*other).free_bytes : disk->free_bytes;
+  }
+  std::uint64_t BlockOf(const std::optional<std::uint64_t>& other) const {
+    return other ? std::max<std::uint64_t>(others.at(*other).block_size, 1) : Block();
+  }
+  // The disk of an entry below, as its facts tell it: registered the first
+  // time.
+  std::optional<std::uint64_t> DiskOf(const EntryFacts& facts) {
+    if (!facts.other_disk) return std::nullopt;
+    others.try_emplace(facts.other_disk->id, *facts.other_disk);
+    return facts.other_disk->id;
+  }
 };
 
 struct DryRunFileSystem::Node {
@@ -60,6 +77,7 @@ struct DryRunFileSystem::Node {
   std::uint64_t below_size = 0;
   std::uint64_t size = 0;
   std::uint64_t charged = 0;                // the free space it takes, when that is counted
+  std::optional<std::uint64_t> other_disk;  // the disk a link leads to; none: the directory's
   std::map<std::uint64_t, Extent> extents;  // by offset, none overlapping
 
   void Empty() {
@@ -212,10 +230,10 @@ class DryRunFile final : public File {
   // The bytes of a write of `size` from here that the disk takes: all, or
   // those that its free space holds.
   std::size_t Charge(std::size_t size) {
-    std::optional<std::uint64_t>& free = state_->disk->free_bytes;
+    std::optional<std::uint64_t>& free = state_->FreeOf(node_->other_disk);
     const std::uint64_t end = position_ + size;
     if (!free || end <= node_->charged) return size;
-    const std::uint64_t block = state_->Block();
+    const std::uint64_t block = state_->BlockOf(node_->other_disk);
     std::uint64_t want = RoundUp(end, block) - node_->charged;
     std::size_t fits = size;
     if (want > *free) {
@@ -277,7 +295,9 @@ DirectoryFacts& DryRunFileSystem::Disk() {
 }
 
 void DryRunFileSystem::Release(Node& node) {
-  if (Disk().free_bytes) *Disk().free_bytes += node.charged;
+  Disk();
+  std::optional<std::uint64_t>& free = state_->FreeOf(node.other_disk);
+  if (free) *free += node.charged;
   node.charged = 0;
 }
 
@@ -286,24 +306,27 @@ std::shared_ptr<DryRunFileSystem::Node> DryRunFileSystem::NodeOf(const std::stri
   return found == nodes_.end() ? nullptr : found->second;
 }
 
-std::shared_ptr<DryRunFileSystem::Node> DryRunFileSystem::NodeOver(const std::string& name,
-                                                                   FileHandle below) {
+std::shared_ptr<DryRunFileSystem::Node> DryRunFileSystem::NodeOver(
+    const std::string& name, FileHandle below, std::optional<std::uint64_t> other_disk) {
   auto node = std::make_shared<Node>();
   node->name = name;
+  node->other_disk = other_disk;
   if (below) node->below_size = below->Size().value_or(0);
   node->below = std::move(below);
   node->size = node->below_size;
-  node->charged = RoundUp(node->size, state_->Block());
+  node->charged = RoundUp(node->size, state_->BlockOf(other_disk));
   return node;
 }
 
-void DryRunFileSystem::GiveBackBelow(const std::string& entry) {
-  std::optional<std::uint64_t>& free = Disk().free_bytes;
+void DryRunFileSystem::GiveBackBelow(const std::string& entry,
+                                     std::optional<std::uint64_t> other_disk) {
+  Disk();
+  std::optional<std::uint64_t>& free = state_->FreeOf(other_disk);
   if (!free) return;
   const Opened opened = Base().OpenRead(entry);
   if (!opened.file) return;
   if (const std::optional<std::uint64_t> size = opened.file->Size()) {
-    *free += RoundUp(*size, state_->Block());
+    *free += RoundUp(*size, state_->BlockOf(other_disk));
   }
   opened.file->Close();
 }
@@ -340,7 +363,7 @@ Opened DryRunFileSystem::OpenReadWrite(std::string_view name) {
     // Opened below as the run would open it, and only read from.
     Opened below = Base().OpenReadWrite(entry);
     if (!below.file) return below;
-    node = NodeOver(entry, std::move(below.file));
+    node = NodeOver(entry, std::move(below.file), state_->DiskOf(Base().Inspect(entry)));
     nodes_[entry] = node;
     hidden_.insert(entry);
   }
@@ -356,7 +379,7 @@ Opened DryRunFileSystem::Create(std::string_view name, CreateMode mode) {
       return {nullptr, Presence::kAbsent};
     }
     if (disk.free_entries) --*disk.free_entries;
-    auto node = NodeOver(std::string(name), nullptr);
+    auto node = NodeOver(std::string(name), nullptr, std::nullopt);
     nodes_[node->name] = node;
     return {std::make_unique<DryRunFile>(state_, std::move(node), Made::kNew), Presence::kAbsent};
   }
@@ -369,8 +392,10 @@ Opened DryRunFileSystem::Create(std::string_view name, CreateMode mode) {
   } else {
     const EntryFacts facts = Base().Inspect(entry);
     if (facts.kind != EntryKind::kFile || !facts.writable) return {nullptr, Presence::kFound};
-    GiveBackBelow(entry);
-    node = NodeOver(entry, nullptr);
+    // Emptied through a link, the file stays on the disk the link leads to.
+    const std::optional<std::uint64_t> other_disk = state_->DiskOf(facts);
+    GiveBackBelow(entry, other_disk);
+    node = NodeOver(entry, nullptr, other_disk);
     nodes_[entry] = node;
     hidden_.insert(entry);
   }
@@ -390,7 +415,8 @@ Outcome DryRunFileSystem::Remove(std::string_view name) {
     if (facts.kind == EntryKind::kDirectory || facts.removal != Removal::kAllowed) {
       return Outcome::Failed();
     }
-    GiveBackBelow(entry);
+    // A link to another disk goes alone: its file stays there.
+    if (!facts.other_disk) GiveBackBelow(entry, std::nullopt);
     hidden_.insert(entry);
   }
   if (Disk().free_entries) ++*Disk().free_entries;
@@ -410,8 +436,9 @@ Outcome DryRunFileSystem::Rename(std::string_view from, std::string_view to) {
     nodes_.erase(entry);
     node->name = std::string(to);
   } else {
-    if (Base().Inspect(entry).removal != Removal::kAllowed) return Outcome::Failed();
-    node = NodeOver(std::string(to), Base().OpenRead(entry).file);
+    const EntryFacts facts = Base().Inspect(entry);
+    if (facts.removal != Removal::kAllowed) return Outcome::Failed();
+    node = NodeOver(std::string(to), Base().OpenRead(entry).file, state_->DiskOf(facts));
     hidden_.insert(entry);
   }
   nodes_[node->name] = node;

@@ -14,8 +14,9 @@
 // are made from what the directory below offers: a name that is taken, an
 // entry that is no regular file or that this user may not write or remove
 // (permissions, a sticky directory, attributes), a directory that takes no
-// new entries, its free space and free inodes, and the run's file-size
-// limit. What the disk would do later (fill up by others' files, fail a
+// new entries, its free space and free inodes (and the free space of another
+// disk that a link leads to, for what is written through it), and the run's
+// file-size limit. What the disk would do later (fill up by others' files, fail a
 // write or a sync) is not foreseen: every sync here succeeds.
 //
 // The bytes a run writes are kept as runs of one byte where they are (a data
@@ -68,10 +69,13 @@ class DryRunFileSystem final : public FileSystemWrapper {
   DirectoryFacts& Disk();
   // Gives back the free space that a node of the run's own took.
   void Release(Node& node);
-  // A node over the entry of the directory below, opened by `below`.
-  std::shared_ptr<Node> NodeOver(const std::string& name, FileHandle below);
-  // Gives the free space back that an entry of the directory below held.
-  void GiveBackBelow(const std::string& entry);
+  // A node over the entry of the directory below, opened by `below`, its
+  // bytes on the other disk of that id, or on the directory's.
+  std::shared_ptr<Node> NodeOver(const std::string& name, FileHandle below,
+                                 std::optional<std::uint64_t> other_disk);
+  // Gives the free space back that an entry of the directory below held, on
+  // the disk its bytes are on.
+  void GiveBackBelow(const std::string& entry, std::optional<std::uint64_t> other_disk);
 
   std::shared_ptr<State> state_;
   // The files the run has made or taken over, by their names now.

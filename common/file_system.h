@@ -104,6 +104,16 @@ enum class Removal {
   kAttributes,  // the entry is immutable or append-only (chattr +i, +a)
 };
 
+// The space of a file system other than the directory's, that a link in the
+// directory leads to: the bytes of a file written through the link go there.
+struct OtherDisk {
+  std::uint64_t id = 0;  // the same for every link to that file system
+  // The bytes that the user may still fill there; none when that cannot be
+  // told.
+  std::optional<std::uint64_t> free_bytes;
+  std::uint64_t block_size = 1;
+};
+
 struct EntryFacts {
   EntryKind kind = EntryKind::kUnknown;
   // This user may open it for writing, by its permissions and those of the
@@ -111,6 +121,9 @@ struct EntryFacts {
   // immutable or append-only file is not written in place).
   bool writable = false;
   Removal removal = Removal::kAllowed;
+  // A regular file that a link leads to on another file system; none for
+  // one on the directory's own.
+  std::optional<OtherDisk> other_disk = std::nullopt;
 };
 
 // What the directory offers the user who runs the program.

@@ -296,6 +296,13 @@ EntryFacts OsFileSystem::Inspect(std::string_view name) {
   } else if (attributes != 0 && own && !S_ISLNK(entry.st_mode)) {
     facts.removal = Removal::kAttributes;
   }
+  // A link to a file on another disk: that disk takes what is written.
+  struct statvfs disk;
+  if (facts.kind == EntryKind::kFile && ::stat(".", &directory) == 0 &&
+      info.st_dev != directory.st_dev && ::statvfs(path.c_str(), &disk) == 0 && disk.f_frsize > 0) {
+    facts.other_disk = OtherDisk{static_cast<std::uint64_t>(info.st_dev),
+                                 std::uint64_t{disk.f_bavail} * disk.f_frsize, disk.f_frsize};
+  }
   return facts;
 }
 

@@ -245,4 +245,46 @@ TEST(CheckPromiseEndToEnd, CheckForeseesWhatSetupDoes) {
   }
 }
 
+// A ZIBBA.DAT that is a link to a file on another, smaller disk, and no
+// index: setup makes the message data anew through the link, and that disk,
+// not the directory's, is the one to hold it. check says so, the dry run
+// foretells the run, and the run ends as check said.
+TEST(CheckPromiseEndToEnd, TheDiskALinkLeadsToHoldsWhatIsWrittenThroughIt) {
+  TempDir dir;
+  TempDir elsewhere;
+  testing_support::SmallDisk disk(elsewhere, 64 * 1024);
+  if (!disk.Mounted()) GTEST_SKIP() << "no disk of its own to be had here";
+  dir.Write("VOK.SET", kStartup);
+  ASSERT_EQ(RunProgram(SETUP_PROGRAM, dir.Path()).exit_code, 0);
+  fs::remove(dir.Join("ZIBBA.IDX"));
+  fs::remove(dir.Join("ZIBBA.DAT"));
+  elsewhere.Write("ZIBBA.DAT", std::string(4096, '\x1a'));
+  fs::create_symlink(elsewhere.Join("ZIBBA.DAT"), dir.Join("ZIBBA.DAT"));
+  const std::map<std::string, std::vector<unsigned char>> files = dir.Files();
+
+  RunOptions options;
+  options.args = {"check"};
+  const RunResult check = RunProgram(VOK_CONFIG_PROGRAM, dir.Path(), options);
+  EXPECT_EQ(check.exit_code, 1);
+  // The tmpfs of 64 KiB holds the 4096 bytes there: 61440 free; ZIBBA.DAT
+  // takes 102400 bytes and a block, and gives back the 4096 it held.
+  EXPECT_EQ(check.output,
+            "ZIBBA.IDX: note: missing; vok-setup will make it (6000 bytes)\n"
+            "ZIBBA.DAT: warning: vok-setup will make it anew, all Ctrl-Z, since ZIBBA.IDX is "
+            "missing\n"
+            "ZIBBA.DAT: error: the disk that its link leads to has 61440 bytes free, and vok-setup "
+            "writes 102400 there (\"Disk full!\"); free 40960 bytes more on that disk first\n");
+  EXPECT_TRUE(dir.Files() == files);
+
+  options.args = {"--dry-run"};
+  const RunResult dry = RunProgram(SETUP_PROGRAM, dir.Path(), options);
+  EXPECT_TRUE(dir.Files() == files);
+  options.args = {};
+  const RunResult setup = RunProgram(SETUP_PROGRAM, dir.Path(), options);
+  EXPECT_EQ(setup.exit_code, 1);
+  EXPECT_NE(setup.output.find("Disk full!"), std::string::npos) << setup.output;
+  EXPECT_EQ(dry.output, setup.output);
+  EXPECT_EQ(dry.exit_code, setup.exit_code);
+}
+
 }  // namespace

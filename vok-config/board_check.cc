@@ -257,7 +257,7 @@ class BoardCheck {
     } else if (setup_goes_on && sys.size < setup::kRecordSize) {
       findings_.Add(sys.entry.name, 0, Severity::kWarning, FindingCode::kSystemFileShort,
                     std::to_string(sys.size) + " bytes, not a whole record of 920; run vok-setup");
-      foresight_.Grows(sys.entry.name, setup::kRecordSize - sys.size);
+      foresight_.Grows(sys.entry.name, setup::kRecordSize - sys.size, facts.other_disk);
       // A new system file gets 1 in the carried word at offset 20; the one
       // that setup reads from a short file is what the file holds.
       if (sys.size < 22 && old.carried20 != 1) {
@@ -363,7 +363,8 @@ class BoardCheck {
       } else {
         CheckDataFileWithoutIndex(data.file, index_name);
         const std::optional<std::uint64_t> old_size = SizeOf(data);
-        foresight_.Replaces(data_name, setup::kMessageData.Size(compiled), old_size.value_or(0));
+        foresight_.Replaces(data_name, setup::kMessageData.Size(compiled), old_size.value_or(0),
+                            data.facts.other_disk);
       }
     } else if (!index.IsFile()) {
       // Setup takes any entry of the name for the index, and makes no

@@ -1,5 +1,7 @@
 #include "vok-config/setup_foresight.h"
 
+#include <map>
+
 namespace vok_config {
 
 void SetupForesight::Makes(const std::string& name, std::uint64_t bytes, const char* failure,
@@ -16,13 +18,14 @@ void SetupForesight::Reaches(const std::string& name, std::uint64_t end,
   writes_.push_back({name, end, 0, nullptr, true, cut_short, false, false});
 }
 
-void SetupForesight::Replaces(const std::string& name, std::uint64_t bytes,
-                              std::uint64_t old_bytes) {
-  writes_.push_back({name, bytes, old_bytes, nullptr, true, "Disk full!"});
+void SetupForesight::Replaces(const std::string& name, std::uint64_t bytes, std::uint64_t old_bytes,
+                              const std::optional<common::OtherDisk>& disk) {
+  writes_.push_back({name, bytes, old_bytes, nullptr, true, "Disk full!", false, true, disk});
 }
 
-void SetupForesight::Grows(const std::string& name, std::uint64_t bytes) {
-  writes_.push_back({name, bytes, 0, nullptr, false, "Disk full!"});
+void SetupForesight::Grows(const std::string& name, std::uint64_t bytes,
+                           const std::optional<common::OtherDisk>& disk) {
+  writes_.push_back({name, bytes, 0, nullptr, false, "Disk full!", false, true, disk});
 }
 
 bool SetupForesight::JudgeEntries(Findings& findings) const {
@@ -61,8 +64,7 @@ bool SetupForesight::JudgeSizeLimit(Findings& findings) const {
 
 // The space a file of `bytes` takes: whole blocks, and one more for what the
 // file system keeps of it.
-std::uint64_t SetupForesight::Blocks(std::uint64_t bytes) const {
-  const std::uint64_t block = directory_.block_size == 0 ? 1 : directory_.block_size;
+std::uint64_t SetupForesight::Blocks(std::uint64_t bytes, std::uint64_t block) {
   return (bytes + block - 1) / block * block + block;
 }
 
@@ -80,21 +82,41 @@ void SetupForesight::Judge(Findings& findings) const {
   // setup's run of writes goes no further: the first such file is named.
   if (JudgeEntries(findings)) return;
   if (JudgeSizeLimit(findings)) return;
-  if (!directory_.free_bytes) return;
-  // Each file in the order setup writes them, as long as the disk holds them.
-  std::uint64_t needed = 0;
-  std::uint64_t freed = 0;
+  // Each file in the order setup writes them, as long as the disk that its
+  // bytes go to holds them: the directory's, or another that a link leads
+  // to.
+  struct Disk {
+    std::optional<std::uint64_t> free;
+    std::uint64_t block;
+    std::uint64_t needed = 0;
+    std::uint64_t freed = 0;
+  };
+  const auto block_of = [](std::uint64_t block) { return block == 0 ? 1 : block; };
+  Disk own{directory_.free_bytes, block_of(directory_.block_size)};
+  std::map<std::uint64_t, Disk> others;
   for (const Write& write : writes_) {
     if (!write.takes_space) continue;
-    needed += Blocks(write.bytes);
-    freed += write.freed == 0 ? 0 : Blocks(write.freed) - directory_.block_size;
-    if (needed <= *directory_.free_bytes + freed) continue;
-    const std::uint64_t lacking = needed - *directory_.free_bytes - freed;
+    Disk& disk = !write.disk
+                     ? own
+                     : others
+                           .try_emplace(write.disk->id, Disk{write.disk->free_bytes,
+                                                             block_of(write.disk->block_size)})
+                           .first->second;
+    if (!disk.free) continue;
+    disk.needed += Blocks(write.bytes, disk.block);
+    disk.freed += write.freed == 0 ? 0 : Blocks(write.freed, disk.block) - disk.block;
+    if (disk.needed <= *disk.free + disk.freed) continue;
+    const std::uint64_t lacking = disk.needed - *disk.free - disk.freed;
+    const std::string takes = std::to_string(disk.needed - disk.freed);
     findings.Add(write.name, 0, Severity::kError, FindingCode::kDiskFull,
-                 "the disk has " + Bytes(*directory_.free_bytes) +
-                     " free, and the files that vok-setup writes take " +
-                     std::to_string(needed - freed) + " up to this one (\"Disk full!\"); free " +
-                     Bytes(lacking) + " more on the disk first");
+                 write.disk ? "the disk that its link leads to has " + Bytes(*disk.free) +
+                                  " free, and vok-setup writes " + takes +
+                                  " there (\"Disk full!\"); free " + Bytes(lacking) +
+                                  " more on that disk first"
+                            : "the disk has " + Bytes(*disk.free) +
+                                  " free, and the files that vok-setup writes take " + takes +
+                                  " up to this one (\"Disk full!\"); free " + Bytes(lacking) +
+                                  " more on the disk first");
     return;
   }
 }

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -29,10 +30,13 @@ class SetupForesight {
   // the disk; `cut_short` is what it says when the write is cut short.
   void Reaches(const std::string& name, std::uint64_t end, const std::string& cut_short);
   // Setup writes the present file anew at `bytes`: the `old_bytes` it held
-  // are given back first.
-  void Replaces(const std::string& name, std::uint64_t bytes, std::uint64_t old_bytes);
-  // Setup writes `bytes` more into a present file.
-  void Grows(const std::string& name, std::uint64_t bytes);
+  // are given back first. Its bytes go to `disk` where it is a link to
+  // another disk, else to the directory's.
+  void Replaces(const std::string& name, std::uint64_t bytes, std::uint64_t old_bytes,
+                const std::optional<common::OtherDisk>& disk);
+  // Setup writes `bytes` more into a present file, on `disk` as above.
+  void Grows(const std::string& name, std::uint64_t bytes,
+             const std::optional<common::OtherDisk>& disk);
 
   // Errors for what setup will not manage: a file that it cannot make in
   // this directory, a file larger than the run's file-size limit, and the
@@ -49,6 +53,9 @@ class SetupForesight {
     std::string cut_short;
     bool noted = false;       // made while its step's note takes an entry too
     bool takes_space = true;  // false: written in place, within its length
+    // The other disk a link leads to, where its bytes go; none: the
+    // directory's.
+    std::optional<common::OtherDisk> disk = std::nullopt;
   };
   // The first file that the run's file-size limit cuts short, with the fix;
   // false when there is none.
@@ -56,7 +63,8 @@ class SetupForesight {
   // The first file that the disk has no entry (inode) left for; false when
   // there is none.
   bool JudgeEntries(Findings& findings) const;
-  std::uint64_t Blocks(std::uint64_t bytes) const;
+  // The space a file of `bytes` takes on a disk of blocks of `block`.
+  static std::uint64_t Blocks(std::uint64_t bytes, std::uint64_t block);
 
   common::DirectoryFacts directory_;
   std::vector<Write> writes_;
