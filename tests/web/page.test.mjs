@@ -672,6 +672,13 @@ test("axe-core finds nothing in any state of the page, and a long listing is dra
       await page.goto(pathToFileURL(PAGE).href);
       await page.waitForSelector("body[data-ready=true]");
       if (state.files) await openFiles(page, state.files);
+      // Nothing scrolls sideways, at a phone's 320 CSS px (400 % zoom of
+      // 1280) as at any width.
+      const widths = await page.evaluate(() => [
+        document.documentElement.scrollWidth,
+        window.innerWidth,
+      ]);
+      assert.ok(widths[0] <= widths[1], `${state.name}: ${widths[0]} px on ${widths[1]}`);
       assert.deepEqual(await axeFindings(page), [], state.name);
       if (state.name.includes("index")) {
         // The listing's last lines, scrolled to, are the native program's.
