@@ -36,7 +36,7 @@ const $ = (id) => document.getElementById(id);
 // the entries of the board that it matches, the one the programs work on
 // first.
 function namesCall(files) {
-  const text = String.fromCharCode(...globalThis.vokBoot.programs.call("names", files).out);
+  const text = new TextDecoder().decode(globalThis.vokBoot.programs.call("names", files).out);
   return text
     .split("\n")
     .filter((line) => line !== "")
@@ -75,9 +75,17 @@ const state = {
   pending: Promise.resolve(),
 };
 
+// The board file that a name is, by the programs' own rule (ASCII letters
+// in any case), or null: the module's answer, asked once a name.
+const boardNames = new Map();
 function boardName(name) {
-  const upper = name.replace(/[a-z]/g, (c) => c.toUpperCase());
-  return BOARD_NAMES.find((n) => n === upper) ?? null;
+  if (!boardNames.has(name)) {
+    const [match] = namesCall(new Map([[name, new HostFile(new Uint8Array(0))]])).filter(
+      ([, entries]) => entries.length > 0,
+    );
+    boardNames.set(name, match ? match[0] : null);
+  }
+  return boardNames.get(name);
 }
 
 function findFile(board) {

@@ -44,6 +44,8 @@ function concat(chunks) {
 }
 
 const ENOSYS = 52;
+const UTF8 = new TextEncoder();
+const NAMES = new TextDecoder();
 
 export class Programs {
   // The module from its base64 text, compiled and started before this
@@ -106,7 +108,7 @@ export class Programs {
       },
       entry: (name, size, file) => {
         const bytes = this.memory().subarray(name, name + size);
-        this.entries.set(String.fromCharCode(...bytes), files()[file]);
+        this.entries.set(NAMES.decode(bytes), files()[file]);
       },
     };
     // The C library's own calls, which the programs make no use of here.
@@ -129,9 +131,9 @@ export class Programs {
     this.err = [];
     this.entries = new Map();
     const names = [];
+    // Names as the disk spells them: UTF-8.
     for (const [fileName, file] of board) {
-      for (let i = 0; i < fileName.length; ++i) names.push(fileName.charCodeAt(i) & 0xff);
-      names.push(0);
+      names.push(...UTF8.encode(fileName), 0);
       this.files.push(file);
     }
     const at = this.exports.vok_alloc(names.length);
