@@ -11,10 +11,9 @@ import { existsSync } from "node:fs";
 import { createServer } from "node:net";
 import { delimiter, join } from "node:path";
 import { pathToFileURL } from "node:url";
-import { chromium } from "playwright-core";
 import puppeteer from "puppeteer-core";
 import { Builder, By, until } from "selenium-webdriver";
-import { ownUrl, PAGE } from "./support.mjs";
+import { launch, ownUrl, PAGE } from "./support.mjs";
 
 export const ENGINES = ["chromium", "firefox", "webkit"];
 
@@ -87,18 +86,19 @@ class Tab {
   }
 }
 
-class ChromiumTab extends Tab {
-  constructor(context, page) {
+// A tab of a driver whose page tells its requests and console (Playwright's
+// and Puppeteer's alike): what they share.
+class ListeningTab extends Tab {
+  constructor(page, requests, warning) {
     super();
-    this.context = context;
     this.page = page;
     this.seen = { requests: [], errors: [] };
-    context.on("request", (request) => this.seen.requests.push(request.url()));
+    requests.on("request", (request) => this.seen.requests.push(request.url()));
     page.on(
       "console",
-      (m) => ["error", "warning"].includes(m.type()) && this.seen.errors.push(m.text()),
+      (m) => ["error", warning].includes(m.type()) && this.seen.errors.push(m.text()),
     );
-    page.on("pageerror", (error) => this.seen.errors.push(error.message));
+    page.on("pageerror", (error) => this.seen.errors.push(String(error.message ?? error)));
   }
   async goto() {
     await this.page.goto(URL_OF_PAGE);
@@ -110,12 +110,6 @@ class ChromiumTab extends Tab {
   }
   evaluate(fn, arg) {
     return this.page.evaluate(fn, arg);
-  }
-  setFiles(paths) {
-    return this.page.locator("#files").setInputFiles(paths);
-  }
-  find(role, name) {
-    return this.page.getByRole(role, { name, exact: true });
   }
   on(element, fn, arg) {
     return element.evaluate(fn, arg);
@@ -131,28 +125,21 @@ class ChromiumTab extends Tab {
   }
 }
 
-class FirefoxTab extends Tab {
+class ChromiumTab extends ListeningTab {
+  constructor(context, page) {
+    super(page, context, "warning");
+  }
+  setFiles(paths) {
+    return this.page.locator("#files").setInputFiles(paths);
+  }
+  find(role, name) {
+    return this.page.getByRole(role, { name, exact: true });
+  }
+}
+
+class FirefoxTab extends ListeningTab {
   constructor(page) {
-    super();
-    this.page = page;
-    this.seen = { requests: [], errors: [] };
-    page.on("request", (request) => this.seen.requests.push(request.url()));
-    page.on(
-      "console",
-      (m) => ["error", "warn"].includes(m.type()) && this.seen.errors.push(m.text()),
-    );
-    page.on("pageerror", (error) => this.seen.errors.push(String(error)));
-  }
-  async goto() {
-    await this.page.goto(URL_OF_PAGE);
-    await this.waitFor("body[data-ready=true]");
-    await this.evaluate(watchPage);
-  }
-  waitFor(selector) {
-    return this.page.waitForSelector(selector);
-  }
-  evaluate(fn, arg) {
-    return this.page.evaluate(fn, arg);
+    super(page, page, "warn");
   }
   async setFiles(paths) {
     await (await this.page.$("#files")).uploadFile(...paths);
@@ -172,18 +159,6 @@ class FirefoxTab extends Tab {
     return element;
   }
   static ids = new Map();
-  on(element, fn, arg) {
-    return element.evaluate(fn, arg);
-  }
-  click(element) {
-    return element.click();
-  }
-  requests() {
-    return this.seen.requests.filter((url) => !ownUrl(url));
-  }
-  errors() {
-    return this.seen.errors;
-  }
 }
 
 // The elements that may have each role, whose computed role and name the
@@ -263,18 +238,7 @@ function freePort() {
 }
 
 async function startChromium() {
-  const browser = await chromium.launch({
-    executablePath: onPath("chromium", "VOK_CHROMIUM"),
-    args: [
-      "--headless",
-      "--disable-gpu",
-      "--disable-quic",
-      "--no-first-run",
-      "--disable-background-networking",
-      "--disable-component-update",
-      "--disable-sync",
-    ],
-  });
+  const browser = await launch();
   return {
     async tab() {
       const context = await browser.newContext();
