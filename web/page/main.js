@@ -14,6 +14,7 @@ import {
 import { defaultKeymap, history, historyKeymap } from "@codemirror/commands";
 import { lintGutter, lintKeymap, previousDiagnostic, setDiagnostics } from "@codemirror/lint";
 import { decodeFile, decodeOutput, encodeFile } from "./cp437.js";
+import { dropDraft, keepDraft, readDraft } from "./draft.js";
 import { checkRecords, findingText, showCheckStatus, showFindings } from "./findings.js";
 import { HostFile } from "./module.js";
 import { Runner, latestOnly } from "./runner.js";
@@ -155,7 +156,7 @@ function editorExtensions(editable = true) {
           state.edited = true;
           showBoardFiles();
         }
-        keepDraft();
+        keepDraftSoon();
         refresh({ typed: true });
       }
     }),
@@ -567,7 +568,7 @@ async function openFiles(list) {
       // The file opened takes the editor's place.
       state.startupPresent = false;
       state.edited = false;
-      dropDraft();
+      forgetDraft();
     }
     if (state.notText?.name === name) state.notText = null;
     state.files.set(name, file);
@@ -600,7 +601,7 @@ function removeFile(name) {
       state.startupOriginal = null;
       state.startupFrom = null;
       state.startupName = STARTUP;
-      dropDraft();
+      forgetDraft();
       setEditorText("");
     } else {
       state.files.delete(name);
@@ -616,54 +617,26 @@ function removeFile(name) {
   });
 }
 
-// ---- the draft: VOK.SET as edited, kept in the browser's own storage (it
-// never leaves the machine) until a file takes its place, and offered back
-// when the page is opened again.
+// ---- the draft (draft.js), kept once the typing pauses
 
-const DRAFT = "vok-page-draft";
-const DRAFT_AT_MOST = 1 << 20;
 let draftTimer = 0;
 
-function keepDraft() {
+function keepDraftSoon() {
   clearTimeout(draftTimer);
   draftTimer = setTimeout(() => {
-    if (!state.edited) return;
-    // A text larger than the browser's storage holds (some 5 MB) is not
-    // kept: the page asks before it is left.
-    if (view.state.doc.length > DRAFT_AT_MOST) return;
-    const draft = {
-      name: state.startupName,
-      text: view.state.doc.toString(),
-      original: state.startupOriginal && {
-        lines: state.startupOriginal.lines,
-        ends: state.startupOriginal.ends,
-      },
-    };
-    try {
-      localStorage.setItem(DRAFT, JSON.stringify(draft));
-    } catch {
-      // No storage, or too little of it: the page asks before it is left.
-    }
+    if (state.edited)
+      keepDraft(state.startupName, view.state.doc.toString(), state.startupOriginal);
   }, PAUSE_MS);
 }
 
-function dropDraft() {
+function forgetDraft() {
   clearTimeout(draftTimer);
-  try {
-    localStorage.removeItem(DRAFT);
-  } catch {
-    // No storage: nothing was kept.
-  }
+  dropDraft();
 }
 
 function offerDraft() {
-  let draft = null;
-  try {
-    draft = JSON.parse(localStorage.getItem(DRAFT));
-  } catch {
-    return;
-  }
-  if (!draft || typeof draft.text !== "string") return;
+  const draft = readDraft();
+  if (!draft) return;
   const offer = $("draft");
   offer.hidden = false;
   $("draft-text").textContent =
@@ -695,7 +668,7 @@ function offerDraft() {
   };
   $("discard-draft").onclick = () => {
     done();
-    dropDraft();
+    forgetDraft();
   };
 }
 
