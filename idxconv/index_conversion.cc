@@ -9,6 +9,7 @@
 #include "common/board_layout.h"
 #include "common/board_lock.h"
 #include "common/coding.h"
+#include "common/outcome_said.h"
 #include "idxconv/index_records.h"
 #include "idxconv/listing_line.h"
 #include "idxconv/undo_journal.h"
@@ -272,12 +273,7 @@ Outcome Conversion::End(Outcome outcome) {
 
 // Says what the outcome of the run means, once.
 Outcome Said(const common::RunContext& context, const Outcome& outcome) {
-  if (outcome.IsUnlisted()) {
-    context.out.Write("Can't read the directory!\r\n");
-  } else if (!outcome.Message().empty()) {
-    context.out.Write(outcome.Message());
-  }
-  return outcome;
+  return common::SayOutcome(context.out, outcome, "Can't read the directory!\r\n");
 }
 
 }  // namespace

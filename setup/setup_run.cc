@@ -12,6 +12,7 @@
 #include "common/buffered_io.h"
 #include "common/dry_run_file_system.h"
 #include "common/message_text.h"
+#include "common/outcome_said.h"
 #include "common/progress_line.h"
 #include "setup/data_files.h"
 #include "setup/new_system_file.h"
@@ -392,16 +393,14 @@ Outcome SetupRun::Preallocate(const DataFile& data, common::CreateMode mode, boo
 Outcome SetupRun::End(const Outcome& outcome) {
   if (system_file_) system_file_->Close();
   if (outcome.IsUnlisted()) {
-    new_system_file_.Leave();
     // A name that the listing did not reach may still be there: nothing is
     // made or changed on a guess.
-    console_.Write(" * Can't read the directory!\r\n");
-    return outcome;
+    new_system_file_.Leave();
+  } else {
+    new_system_file_.Abandon();
   }
-  new_system_file_.Abandon();
   if (outcome.IsInterrupted()) StopStep();
-  if (!outcome.Message().empty()) console_.Write(outcome.Message());
-  return outcome;
+  return common::SayOutcome(console_, outcome, " * Can't read the directory!\r\n");
 }
 
 void SetupRun::StopStep() {

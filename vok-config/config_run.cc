@@ -7,6 +7,7 @@
 #include "common/board_layout.h"
 #include "common/board_lock.h"
 #include "common/interrupts.h"
+#include "common/outcome_said.h"
 #include "vok-config/board_check.h"
 #include "vok-config/board_files.h"
 #include "vok-config/findings_json.h"
@@ -159,12 +160,7 @@ Outcome Run(const common::RunContext& context, const std::vector<std::string>& a
 }
 
 Outcome Said(common::Console& status, const Outcome& outcome) {
-  if (outcome.IsUnlisted()) {
-    status.Write("vok-config: cannot read the directory\n");
-  } else if (!outcome.Message().empty()) {
-    status.Write(outcome.Message());
-  }
-  return outcome;
+  return common::SayOutcome(status, outcome, "vok-config: cannot read the directory\n");
 }
 
 Outcome CannotRun(const std::string& message) {
