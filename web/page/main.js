@@ -539,7 +539,9 @@ async function startFromDump() {
 // once here, not at each keystroke), the findings and the tables.
 async function boardChanged() {
   state.shownFindings = null;
+  // The files go to the worker once, before any call over them.
   runner.setFiles(state.files);
+  await startFromDump();
   const dump = run("dump");
   performance.mark("list-start");
   const listing = await run("list");
@@ -578,8 +580,6 @@ async function openFiles(list) {
     state.startupPresent = false;
   }
   placeStartup();
-  runner.setFiles(state.files);
-  await startFromDump();
   await boardChanged();
   // What the benchmark reads: the module's memory stays a few batches.
   document.body.dataset.moduleMemory = String(runner.memory);
@@ -611,8 +611,6 @@ function removeFile(name) {
       }
     }
     placeStartup();
-    runner.setFiles(state.files);
-    await startFromDump();
     await boardChanged();
   });
 }
