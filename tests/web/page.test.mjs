@@ -459,6 +459,11 @@ test("a file named as a browser's second download is offered as the board file i
     assert.deepEqual(await findings(page), nativeFindings({ "VOK.SET": startup }));
     await openFiles(page, { "vok.txt": startup });
     await page.getByRole("button", { name: "Take vok.txt as VOK.SET" }).waitFor();
+    // A letter beyond ASCII is no letter of a board file's name, whatever
+    // its low byte ("\u0156" ends in 0x56, "V").
+    await openFiles(page, { "\u0156OK.SET": startup });
+    await page.getByText(/Not taken, as no board file has that name: \u0156OK\.SET/).waitFor();
+    assert.deepEqual(await listed(page), ["VOK.SET, 7 bytes"]);
     assert.deepEqual(seen.errors, []);
   } finally {
     await context.close();
