@@ -145,3 +145,21 @@ export class Programs {
     return result;
   }
 }
+
+// One call of the programs over a board held apart from VOK.SET: `files` the
+// board's other files by name, `startup` VOK.SET as the page has it
+// ({ name, bytes }, or null), `copies` the entries that the call may write
+// into (it gets copies of them), `back` the entries to give back as the call
+// left them. Answers the exit code, both streams, and those files with any
+// the call made. The page's main thread and its worker call it alike.
+export function callOver(programs, files, { name, startup, copies, back }) {
+  const board = new Map();
+  for (const [entry, file] of files) board.set(entry, copies.includes(entry) ? file.copy() : file);
+  if (startup) board.set(startup.name, new HostFile(startup.bytes));
+  const result = programs.call(name, board);
+  const told = new Map();
+  for (const [entry, file] of result.files) {
+    if (back.includes(entry) || !files.has(entry)) told.set(entry, file);
+  }
+  return { code: result.code, out: result.out, err: result.err, files: told };
+}

@@ -4,7 +4,7 @@
 // the same results). A call answers a promise of
 // its exit code, its two streams and the files it was asked to give back
 // (or made), each a HostFile.
-import { HostFile } from "./module.js";
+import { HostFile, callOver } from "./module.js";
 
 // Boards of at most these bytes (the files the calls read, VOK.SET among
 // them) run on the main thread.
@@ -22,7 +22,6 @@ export class Runner {
     try {
       const url = URL.createObjectURL(new Blob([workerScript], { type: "text/javascript" }));
       this.worker = new Worker(url);
-      this.ready = false;
       this.worker.addEventListener("message", ({ data }) => this.answered(data));
       // A browser that refuses the worker (its policy, or no module to hand
       // it) leaves the calls to the main thread.
@@ -42,10 +41,7 @@ export class Runner {
   }
 
   answered(data) {
-    if (data.type === "ready") {
-      this.ready = true;
-      return;
-    }
+    if (data.type === "ready") return;
     const call = this.calls.get(data.id);
     this.calls.delete(data.id);
     this.memory = data.memory;
@@ -81,18 +77,10 @@ export class Runner {
     );
   }
 
-  runHere({ name, startup, copies, back }) {
-    const board = new Map();
-    for (const [entry, file] of this.files)
-      board.set(entry, copies.includes(entry) ? file.copy() : file);
-    if (startup) board.set(startup.name, new HostFile(startup.bytes));
-    const result = this.programs.call(name, board);
+  runHere(request) {
+    const result = callOver(this.programs, this.files, request);
     this.memory = this.programs.exports.memory.buffer.byteLength;
-    const files = new Map();
-    for (const [entry, file] of result.files) {
-      if (back.includes(entry) || !this.files.has(entry)) files.set(entry, file);
-    }
-    return { code: result.code, out: result.out, err: result.err, files };
+    return result;
   }
 
   // Runs a call of the module: `startup` the VOK.SET as the page has it

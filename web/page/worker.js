@@ -2,21 +2,17 @@
 // thread, so that typing stays responsive whatever the board holds. It keeps
 // the board's files as the page last sent them, and runs each call over
 // them with VOK.SET as the page has it at that moment.
-import { HostFile, Programs } from "./module.js";
+import { HostFile, Programs, callOver } from "./module.js";
 
 let programs = null;
 let files = new Map();
 
-function onCall({ id, name, startup, copies, back }) {
-  const board = new Map();
-  for (const [entry, file] of files) board.set(entry, copies.includes(entry) ? file.copy() : file);
-  if (startup) board.set(startup.name, new HostFile(startup.bytes));
-  const result = programs.call(name, board);
+function onCall({ id, ...request }) {
+  const result = callOver(programs, files, request);
   // The files the page asked back, or that the call made.
   const told = [];
   const transfer = [result.out.buffer, result.err.buffer];
   for (const [entry, file] of result.files) {
-    if (!back.includes(entry) && files.has(entry)) continue;
     const bytes = file.bytes ? file.contents().slice() : null;
     told.push([entry, bytes, file.size]);
     if (bytes) transfer.push(bytes.buffer);
