@@ -3,8 +3,8 @@
 // its count, the step of setup that makes it, and what the board keeps in
 // it. A step makes its files together, in the table's order; the first file
 // of a step is the one whose presence tells setup that the step was done.
-// Setup, its clean-up after a killed run, its note, vok-config and the page
-// go by this table.
+// Setup's plan of a step (data_file_plan.h), its clean-up after a killed
+// run, its note, vok-config and the page go by this table.
 //
 // A new data file is one row, with the setting that sizes it as a member of
 // SystemRecord; a new step is one more Step and its rows.
@@ -36,6 +36,10 @@ struct DataFile {
   bool made_over;
   const char* part;   // what its step makes: "message base" or "caller file"
   const char* holds;  // what the board loses when it is moved away: "messages" or "callers"
+  const char* role;   // what the board uses it as: "message index"
+  // idxconv converts it in place, under its journal: a journal left beside
+  // it belongs to it, and goes when its step makes it anew.
+  bool converted;
 
   constexpr std::uint32_t Size(const SystemRecord& record) const {
     std::uint32_t size = unit;
@@ -56,7 +60,9 @@ inline constexpr auto kDataFiles = std::to_array<DataFile>({
      Step::kMessageBase,
      false,
      "message base",
-     "messages"},
+     "messages",
+     "message index",
+     true},
     {common::kMessageDataFile,
      common::kMessageDataFill,
      1,
@@ -64,7 +70,9 @@ inline constexpr auto kDataFiles = std::to_array<DataFile>({
      Step::kMessageBase,
      true,
      "message base",
-     "messages"},
+     "messages",
+     "message data file",
+     false},
     {common::kCallerFile,
      0,
      common::kCallerRecordSize,
@@ -72,7 +80,9 @@ inline constexpr auto kDataFiles = std::to_array<DataFile>({
      Step::kCallerFile,
      false,
      "caller file",
-     "callers"},
+     "callers",
+     "caller file",
+     false},
 });
 
 inline constexpr const DataFile& kIndexData = kDataFiles[0];

@@ -14,6 +14,7 @@
 #include "common/message_text.h"
 #include "common/outcome_said.h"
 #include "common/progress_line.h"
+#include "setup/data_file_plan.h"
 #include "setup/data_files.h"
 #include "setup/new_system_file.h"
 #include "setup/record_image.h"
@@ -73,24 +74,18 @@ class SetupRun {
   Outcome Compile();
   // Writes the record at the start of the system file and closes it.
   Outcome WriteSystemFile();
-  // The message base, then the caller file. A data file that could not be
-  // made whole fails its step, and the run goes on with the next one: the
-  // board still gets every file it can.
+  // The steps in turn: the message base, then the caller file. A data file
+  // that could not be made whole fails its step, and the run goes on with
+  // the next one: the board still gets every file it can.
   Outcome MakeDataFiles();
-  // The message base, "ZIBBA.IDX" and "ZIBBA.DAT", when the index is missing.
-  Outcome MakeMessageBase();
+  // Carries out the plan of the step (data_file_plan.h): says that it is
+  // done, or makes its files under its note. Stops where an interrupt came
+  // or the directory could not be listed.
+  Outcome MakeStep(Step step);
   // Removes the undo journal that a conversion of the index that is gone
   // left, and says so on standard error. Failed when it is still there: the
   // message base is then not made.
   Outcome RemoveJournalOfTheOldIndex();
-  // The caller file "ZIBBA.CLR" when it is missing.
-  Outcome MakeCallerFile();
-  // Where a data file's step ends before it makes anything: interrupted, the
-  // directory unlisted, or the step's first file there (then `already` is
-  // said, and the step is done, or failed where a file of the step is no
-  // regular file: the board has none to use). None when the step is to make
-  // its files.
-  std::optional<Outcome> NothingToMake(Step step, const char* already);
   // The note of the step cannot be written where an entry that is no
   // writable file holds its name: no file is made unprotected by it. Failed
   // then, that said on standard error.
@@ -221,31 +216,11 @@ Outcome SetupRun::WriteSystemFile() {
 bool Stops(const Outcome& outcome) { return outcome.IsInterrupted() || outcome.IsUnlisted(); }
 
 Outcome SetupRun::MakeDataFiles() {
-  Outcome message_base = MakeMessageBase();
-  if (Stops(message_base)) return message_base;
-  const Outcome callers = MakeCallerFile();
-  return callers.IsOk() ? message_base : callers;
-}
-
-std::optional<Outcome> SetupRun::NothingToMake(Step step, const char* already) {
-  if (Interrupted()) return Outcome::Interrupted();
-  const common::Lookup file = fs_.Find(MarkOf(step).name);
-  if (file.Unknown()) return Outcome::Unlisted();
-  if (!file.Found()) return std::nullopt;
-  console_.Write(already);
   Outcome outcome = Outcome::Ok();
-  for (const DataFile& data : kDataFiles) {
-    if (data.step != step) continue;
-    const common::Lookup entry = fs_.Find(data.name);
-    if (entry.Unknown()) return Outcome::Unlisted();
-    if (!entry.Found()) continue;
-    const common::EntryKind kind = fs_.Inspect(data.name).kind;
-    if (kind == common::EntryKind::kUnknown) return Outcome::Unlisted();
-    if (kind == common::EntryKind::kFile) continue;
-    status_.Write(entry.Entry() + " is " + common::NotAFile(kind) +
-                  ": the board cannot use it, and vok-setup makes no " + data.part +
-                  " while it is there; move it away\n");
-    outcome = Outcome::Failed();
+  for (const Step step : kSteps) {
+    const Outcome made = MakeStep(step);
+    if (Stops(made)) return made;
+    if (!made.IsOk()) outcome = made;
   }
   return outcome;
 }
@@ -267,50 +242,58 @@ Outcome SetupRun::NoteCanBeWritten() {
   return Outcome::Failed();
 }
 
-Outcome SetupRun::MakeMessageBase() {
-  if (std::optional<Outcome> done =
-          NothingToMake(Step::kMessageBase, "A message base already exists\r\n")) {
-    return *done;
+Outcome SetupRun::MakeStep(Step step) {
+  if (Interrupted()) return Outcome::Interrupted();
+  const std::optional<std::vector<DataFileEntry>> entries = LookAtStep(fs_, step);
+  if (!entries) return Outcome::Unlisted();
+  const StepPlan plan = PlanStep(step, *entries, settings_.record);
+  if (plan.done) {
+    console_.Write(AlreadyLine(step));
+    for (const PlannedFile& file : plan.files) {
+      if (file.action == FileAction::kUnusable) status_.Write(UnusableLine(file));
+    }
+    return plan.LeavesUnusable() ? Outcome::Failed() : Outcome::Ok();
   }
-  Outcome journal = RemoveJournalOfTheOldIndex();
-  if (!journal.IsOk()) return journal;
+  if (plan.MakesConverted()) {
+    if (Outcome journal = RemoveJournalOfTheOldIndex(); !journal.IsOk()) return journal;
+  }
   if (Outcome noted = NoteCanBeWritten(); !noted.IsOk()) return noted;
-  // A message data file that is there is made anew: the note says so, so
-  // that the next run knows its bytes were to go.
-  const common::Lookup data_there = fs_.Find(kMessageData.name);
-  if (data_there.Unknown()) return Outcome::Unlisted();
-  note_.Begin(Step::kMessageBase, data_there.Found());
-  bool index_made = false;
-  Outcome index_whole = Preallocate(kIndexData, common::CreateMode::kNew, &index_made);
-  if (Stops(index_whole)) return index_whole;
-  Outcome outcome = index_whole;
-  // Without an index the message base is made anew, and so is a message data
-  // file that is there; but one whose index could not be made keeps its
-  // messages.
-  const common::Lookup data = fs_.Find(common::kMessageDataFile);
-  if (data.Unknown()) return Outcome::Unlisted();
-  if (!index_made && data.Found()) {
-    console_.Write(data.Entry() + " kept as it is\r\n");
-  } else {
-    bool data_made = false;
-    Outcome data_whole = Preallocate(kMessageData, common::CreateMode::kReplace, &data_made);
-    if (Stops(data_whole)) return data_whole;
-    if (outcome.IsOk()) outcome = data_whole;
-    // An index without its message data would pass for a whole message base:
-    // it goes again (it holds nothing yet), and the next run makes the two.
-    // Where it cannot go, the note stays for the next run to act on.
-    if (!data_made && index_made) {
-      const Outcome removed = fs_.Remove(common::kIndexFile);
+  // A file made anew over one that is there: the note says so, so that the
+  // next run knows its bytes were to go.
+  note_.Begin(step, plan.MakesOverPresent());
+  Outcome outcome = Outcome::Ok();
+  bool mark_made = false;
+  for (const PlannedFile& file : plan.files) {
+    const bool mark = &file == &plan.Mark();
+    // A file whose step's first file could not be made keeps what it holds.
+    if (!mark && !mark_made && file.action == FileAction::kMakeAnew) {
+      console_.Write(KeptLine(file));
+      continue;
+    }
+    bool made = false;
+    const Outcome whole = Preallocate(*file.data, file.Mode(), &made);
+    if (Stops(whole)) return whole;
+    if (outcome.IsOk()) outcome = whole;
+    if (mark) {
+      mark_made = made;
+      continue;
+    }
+    // The first file without the rest would pass for a whole step: it goes
+    // again (it holds nothing yet), and the next run makes them all. Where it
+    // cannot go, the note stays for the next run to act on.
+    if (!made && mark_made) {
+      const Outcome removed = fs_.Remove(plan.Mark().data->name);
       if (!removed.IsOk()) {
         note_.Keep();
         made_.clear();
         return removed.IsUnlisted() ? removed : outcome;
       }
-      console_.Write(std::string(common::kIndexFile) + " removed again\r\n");
+      console_.Write(RemovedAgainLine(plan.Mark()));
+      mark_made = false;
     }
   }
   note_.Commit();
-  // The message base is whole from here on, whatever comes.
+  // The step's files are whole from here on, whatever comes.
   made_.clear();
   return outcome;
 }
@@ -335,31 +318,17 @@ Outcome SetupRun::RemoveJournalOfTheOldIndex() {
   return Outcome::Failed();
 }
 
-Outcome SetupRun::MakeCallerFile() {
-  if (std::optional<Outcome> done =
-          NothingToMake(Step::kCallerFile, "A caller file already exists\r\n")) {
-    return *done;
-  }
-  if (Outcome noted = NoteCanBeWritten(); !noted.IsOk()) return noted;
-  note_.Begin(Step::kCallerFile);
-  bool made = false;
-  Outcome outcome = Preallocate(kCallerData, common::CreateMode::kNew, &made);
-  if (Stops(outcome)) return outcome;
-  note_.Commit();
-  return outcome;
-}
-
 Outcome SetupRun::Preallocate(const DataFile& data, common::CreateMode mode, bool* made) {
   const char* name = data.name;
   const std::uint32_t size = data.Size(settings_.record);
   std::array<unsigned char, kBlockSize> block;
   block.fill(data.fill);
-  console_.Write(std::string("Creating file ") + name + "\r\n");
+  console_.Write(CreatingLine(data));
   common::Opened opened = fs_.Create(name, mode);
   if (opened.Unknown()) return Outcome::Unlisted();
   *made = opened.file != nullptr;
   if (!opened.file) {
-    console_.Write("Creation error!\r\n");
+    console_.Write(std::string(kCreationError) + "\r\n");
     return Outcome::Failed();
   }
   common::File& file = *opened.file;
@@ -386,7 +355,7 @@ Outcome SetupRun::Preallocate(const DataFile& data, common::CreateMode mode, boo
   if (!file.Close()) full = true;
   progress_.Erase();
   if (!full) return Outcome::Ok();
-  console_.Write("Disk full!\r\n");
+  console_.Write(std::string(kDiskFull) + "\r\n");
   return Outcome::Failed();
 }
 

@@ -1,0 +1,94 @@
+#include "setup/data_file_plan.h"
+
+#include <algorithm>
+
+#include "common/message_text.h"
+
+namespace setup {
+
+bool StepPlan::MakesOverPresent() const {
+  return std::any_of(files.begin(), files.end(),
+                     [](const PlannedFile& file) { return file.action == FileAction::kMakeAnew; });
+}
+
+bool StepPlan::MakesConverted() const {
+  return !done && std::any_of(files.begin(), files.end(),
+                              [](const PlannedFile& file) { return file.data->converted; });
+}
+
+bool StepPlan::LeavesUnusable() const {
+  return std::any_of(files.begin(), files.end(),
+                     [](const PlannedFile& file) { return file.action == FileAction::kUnusable; });
+}
+
+std::optional<std::vector<DataFileEntry>> LookAtStep(common::FileSystem& fs, Step step) {
+  std::vector<DataFileEntry> entries;
+  for (const DataFile& data : kDataFiles) {
+    if (data.step != step) continue;
+    const common::Lookup found = fs.Find(data.name);
+    if (found.Unknown()) return std::nullopt;
+    DataFileEntry entry{data.name, common::EntryKind::kAbsent, false};
+    if (found.Found()) {
+      const common::EntryFacts facts = fs.Inspect(data.name);
+      if (facts.kind == common::EntryKind::kUnknown) return std::nullopt;
+      entry = {found.Entry(), facts.kind, facts.writable};
+    }
+    entries.push_back(std::move(entry));
+  }
+  return entries;
+}
+
+StepPlan PlanStep(Step step, const std::vector<DataFileEntry>& entries,
+                  const SystemRecord& record) {
+  StepPlan plan;
+  plan.step = step;
+  std::size_t at = 0;
+  for (const DataFile& data : kDataFiles) {
+    if (data.step != step) continue;
+    PlannedFile file;
+    file.data = &data;
+    if (at < entries.size()) file.found = entries[at];
+    ++at;
+    file.bytes = data.Size(record);
+    plan.files.push_back(std::move(file));
+  }
+  if (plan.files.empty()) return plan;
+  plan.done = plan.Mark().found.kind != common::EntryKind::kAbsent;
+  for (PlannedFile& file : plan.files) {
+    const common::EntryKind kind = file.found.kind;
+    if (plan.done) {
+      if (kind == common::EntryKind::kAbsent) {
+        file.action = FileAction::kMissing;
+      } else {
+        file.action = kind == common::EntryKind::kFile ? FileAction::kThere : FileAction::kUnusable;
+      }
+    } else {
+      file.action = kind != common::EntryKind::kAbsent && file.data->made_over
+                        ? FileAction::kMakeAnew
+                        : FileAction::kMake;
+    }
+  }
+  return plan;
+}
+
+std::string AlreadyLine(Step step) {
+  return std::string("A ") + MarkOf(step).part + " already exists\r\n";
+}
+
+std::string CreatingLine(const DataFile& data) {
+  return std::string("Creating file ") + data.name + "\r\n";
+}
+
+std::string KeptLine(const PlannedFile& file) { return file.found.entry + " kept as it is\r\n"; }
+
+std::string RemovedAgainLine(const PlannedFile& mark) {
+  return std::string(mark.data->name) + " removed again\r\n";
+}
+
+std::string UnusableLine(const PlannedFile& file) {
+  return file.found.entry + " is " + common::NotAFile(file.found.kind) +
+         ": the board cannot use it, and vok-setup makes no " + file.data->part +
+         " while it is there; move it away\n";
+}
+
+}  // namespace setup
