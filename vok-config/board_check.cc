@@ -11,6 +11,7 @@
 #include "common/message_text.h"
 #include "idxconv/index_records.h"
 #include "idxconv/undo_journal.h"
+#include "setup/data_file_plan.h"
 #include "setup/data_files.h"
 #include "setup/keywords.h"
 #include "setup/new_system_file.h"
@@ -320,108 +321,177 @@ class BoardCheck {
     return {std::move(file), fs_.Inspect(name)};
   }
 
+  // Setup's plan of each step, by the record it will store, told and judged:
+  // what it makes and what the disk must let it write, what it keeps and
+  // how that fits the record.
   Outcome CheckDataFiles(const SystemRecord& record, const SystemRecord& compiled,
                          bool have_record) {
-    Entry index = Find(setup::kIndexData.name);
-    Entry data = Find(setup::kMessageData.name);
-    Entry callers = Find(setup::kCallerData.name);
-    if (index.Unlisted() || data.Unlisted() || callers.Unlisted()) return Outcome::Unlisted();
-    // The file of a step that a stopped setup run left unfinished: the next
-    // run removes it and makes the step anew. One that is not that run's
+    std::vector<Entry> found;
+    for (const setup::DataFile& data : setup::kDataFiles) {
+      found.push_back(Find(data.name));
+      if (found.back().Unlisted()) return Outcome::Unlisted();
+    }
+    // The first file of a step that a stopped setup run left unfinished: the
+    // next run removes it and makes the step anew. One that is not that run's
     // work stays, and counts as any present file.
-    const std::optional<setup::Step> unfinished =
-        noted_.what == setup::NotedFile::kUnfinished ? note_.step : std::nullopt;
-    const Entry gone{};
-    for (Entry* made : {&index, &callers}) {
-      if (unfinished && made->IsFile() &&
-          common::SameNameIgnoringCase(made->file.name, setup::MarkOf(*unfinished).name)) {
-        *made = Entry{BoardFile{made->file.name, false, nullptr}, gone.facts};
+    if (noted_.what == setup::NotedFile::kUnfinished && note_.step) {
+      for (std::size_t i = 0; i < found.size(); ++i) {
+        Entry& made = found[i];
+        if (&setup::kDataFiles[i] == &setup::MarkOf(*note_.step) && made.IsFile()) {
+          made = Entry{BoardFile{made.file.name, false, nullptr}, {}};
+        }
       }
     }
-    const std::string& index_name = index.file.name;
-    const std::string& data_name = data.file.name;
-
-    if (!index.file.present) {
-      findings_.Add(
-          index_name, 0, Severity::kNote, FindingCode::kDataFileMissing,
-          "missing; vok-setup will make it (" + Bytes(setup::kIndexData.Size(compiled)) + ")");
-      foresight_.MakesDataFile(index_name, setup::kIndexData.Size(compiled));
-      if (!data.file.present) {
-        findings_.Add(
-            data_name, 0, Severity::kNote, FindingCode::kDataFileMissing,
-            "missing; vok-setup will make it (" + Bytes(setup::kMessageData.Size(compiled)) + ")");
-        foresight_.MakesDataFile(data_name, setup::kMessageData.Size(compiled));
-      } else if (!data.IsFile() || !data.facts.writable) {
-        findings_.Add(data_name, 0, Severity::kError,
-                      data.IsFile() ? FindingCode::kNotWritable : FindingCode::kNotAFile,
-                      (data.IsFile() ? std::string("this user may not write it")
-                                     : NotAFile(data.facts.kind)) +
-                          ": vok-setup cannot make it anew (\"Creation error!\") and removes " +
-                          index_name + " again; " +
-                          (data.IsFile() ? "give the user write permission to " + data_name
-                                         : "move it away"));
+    for (const setup::Step step : setup::kSteps) {
+      std::vector<Entry*> files;
+      std::vector<setup::DataFileEntry> entries;
+      for (std::size_t i = 0; i < found.size(); ++i) {
+        if (setup::kDataFiles[i].step != step) continue;
+        Entry& entry = found[i];
+        files.push_back(&entry);
+        entries.push_back({entry.file.name,
+                           entry.file.present ? entry.facts.kind : common::EntryKind::kAbsent,
+                           entry.facts.writable});
+      }
+      const setup::StepPlan plan = setup::PlanStep(step, entries, compiled);
+      if (plan.done) {
+        CheckKeptStep(plan, files, record, compiled, have_record);
       } else {
-        CheckDataFileWithoutIndex(data.file, index_name);
-        const std::optional<std::uint64_t> old_size = SizeOf(data);
-        foresight_.Replaces(data_name, setup::kMessageData.Size(compiled), old_size.value_or(0),
-                            data.facts.other_disk);
+        CheckMadeStep(plan, files);
       }
-    } else if (!index.IsFile()) {
-      // Setup takes any entry of the name for the index, and makes no
-      // message base while it is there.
-      findings_.Add(index_name, 0, Severity::kError, FindingCode::kNotAFile,
-                    NotAFile(index.facts.kind) +
-                        ": the board cannot use it as its message index, and vok-setup makes no "
-                        "message base while it is there; move it away");
-    } else {
-      const std::optional<std::uint64_t> index_bytes = SizeOf(index);
-      const std::optional<std::uint64_t> data_bytes =
-          data.file.present ? SizeOf(data) : std::optional<std::uint64_t>{};
-      const Keeping keep =
-          MessageBaseKeeping(record, compiled, have_record, index_bytes, data_bytes, index_name,
-                             data.file.present ? data_name : "");
-      const std::string lose =
-          data.file.present ? "to start an empty message base, move " + index_name + " and " +
-                                  data_name + " away: the board loses their messages"
-                            : "to start an empty message base, move " + index_name +
-                                  " away: the board loses its messages";
-      CheckSize(index, setup::kIndexData.Size(record), setup::kIndexData.Size(compiled),
-                have_record, keep.Advice(compiled), lose);
-      if (index.file.file) Check2a(index.file);
-      if (data.file.present) {
-        CheckSize(data, setup::kMessageData.Size(record), setup::kMessageData.Size(compiled),
-                  have_record, keep.Advice(compiled), lose);
-      } else {
-        findings_.Add(data_name, 0, Severity::kError, FindingCode::kDataFileNeedsIndex,
-                      "missing; vok-setup makes it only together with " + index_name + "; " + lose);
-      }
-    }
-    if (!callers.file.present) {
-      findings_.Add(
-          callers.file.name, 0, Severity::kNote, FindingCode::kDataFileMissing,
-          "missing; vok-setup will make it (" + Bytes(setup::kCallerData.Size(compiled)) + ")");
-      foresight_.MakesDataFile(callers.file.name, setup::kCallerData.Size(compiled));
-    } else if (!callers.IsFile()) {
-      findings_.Add(callers.file.name, 0, Severity::kError, FindingCode::kNotAFile,
-                    NotAFile(callers.facts.kind) +
-                        ": the board cannot use it as its caller file, and vok-setup makes none "
-                        "while it is there; move it away");
-    } else {
-      Keeping keep;
-      const std::optional<std::uint64_t> size = SizeOf(callers);
-      if (size && have_record && *size == setup::kCallerData.Size(record)) {
-        keep = {{{&SystemRecord::callers, record.callers}},
-                std::string(common::kSystemFile) + " has"};
-      } else if (const std::optional<std::uint16_t> count =
-                     size ? RecordsOf(*size, common::kCallerRecordSize) : std::nullopt) {
-        keep = {{{&SystemRecord::callers, *count}}, "the size of " + callers.file.name + " gives"};
-      }
-      CheckSize(callers, setup::kCallerData.Size(record), setup::kCallerData.Size(compiled),
-                have_record, keep.Advice(compiled),
-                "to start an empty caller file, move " + callers.file.name +
-                    " away: the board loses its callers");
     }
     return interrupted_ ? Outcome::Interrupted() : Outcome::Ok();
+  }
+
+  // A step that setup will make: a note of each file it makes, and what a
+  // file made anew over one that is there loses.
+  void CheckMadeStep(const setup::StepPlan& plan, const std::vector<Entry*>& files) {
+    for (std::size_t i = 0; i < plan.files.size(); ++i) {
+      const setup::PlannedFile& made = plan.files[i];
+      Entry& entry = *files[i];
+      const std::string& name = made.found.entry;
+      if (made.action == setup::FileAction::kMake) {
+        findings_.Add(name, 0, Severity::kNote, FindingCode::kDataFileMissing,
+                      "missing; vok-setup will make it (" + Bytes(made.bytes) + ")");
+        foresight_.MakesDataFile(name, made.bytes);
+      } else if (!entry.IsFile() || !entry.facts.writable) {
+        findings_.Add(name, 0, Severity::kError,
+                      entry.IsFile() ? FindingCode::kNotWritable : FindingCode::kNotAFile,
+                      (entry.IsFile() ? std::string("this user may not write it")
+                                      : NotAFile(entry.facts.kind)) +
+                          ": vok-setup cannot make it anew (\"" +
+                          std::string(setup::kCreationError) + "\") and removes " +
+                          plan.Mark().found.entry + " again; " +
+                          (entry.IsFile() ? "give the user write permission to " + name
+                                          : std::string("move it away")));
+      } else {
+        CheckMadeAnew(entry.file, plan.Mark().found.entry);
+        foresight_.Replaces(name, made.bytes, SizeOf(entry).value_or(0), entry.facts.other_disk);
+      }
+    }
+  }
+
+  // A step that is done: each of its files held against the record, and
+  // the fix where the board cannot use it.
+  void CheckKeptStep(const setup::StepPlan& plan, const std::vector<Entry*>& files,
+                     const SystemRecord& record, const SystemRecord& compiled, bool have_record) {
+    const setup::PlannedFile& mark = plan.Mark();
+    const setup::DataFile& first = *mark.data;
+    if (mark.action == setup::FileAction::kUnusable) {
+      // Setup takes any entry of the name for the step's first file, and
+      // makes nothing of the step while it is there.
+      const std::string part = first.part;
+      findings_.Add(mark.found.entry, 0, Severity::kError, FindingCode::kNotAFile,
+                    NotAFile(mark.found.kind) + ": the board cannot use it as its " + first.role +
+                        ", and vok-setup makes " + (part == first.role ? "none" : "no " + part) +
+                        " while it is there; move it away");
+      return;
+    }
+    std::string present;
+    std::size_t count = 0;
+    for (const setup::PlannedFile& file : plan.files) {
+      if (file.action == setup::FileAction::kMissing) continue;
+      common::AppendWithAnd(present, file.found.entry);
+      ++count;
+    }
+    const std::string lose = std::string("to start an empty ") + first.part + ", move " + present +
+                             " away: the board loses " + (count > 1 ? "their " : "its ") +
+                             first.holds;
+    const std::string keep = KeepingOf(plan, files, record, have_record).Advice(compiled);
+    for (std::size_t i = 0; i < plan.files.size(); ++i) {
+      const setup::PlannedFile& file = plan.files[i];
+      Entry& entry = *files[i];
+      if (file.action == setup::FileAction::kMissing) {
+        findings_.Add(
+            file.found.entry, 0, Severity::kError, FindingCode::kDataFileNeedsIndex,
+            "missing; vok-setup makes it only together with " + mark.found.entry + "; " + lose);
+        continue;
+      }
+      CheckSize(entry, file.data->Size(record), file.bytes, have_record, keep, lose);
+      if (file.data->converted && entry.file.file) Check2a(entry.file);
+    }
+  }
+
+  // The settings that keep what the files of a done step hold: those of
+  // ZIBBA.SYS where every file there fits it, else those that the files'
+  // sizes give, a file at a time (120 bytes a message in the index, then
+  // the data file's share of each message).
+  static Keeping KeepingOf(const setup::StepPlan& plan, const std::vector<Entry*>& files,
+                           const SystemRecord& record, bool have_record) {
+    std::vector<std::uint64_t> sizes;
+    bool fit = have_record;
+    for (std::size_t i = 0; i < plan.files.size(); ++i) {
+      if (plan.files[i].action == setup::FileAction::kMissing) continue;
+      const std::optional<std::uint64_t> size = SizeOf(*files[i]);
+      if (!size) return {};
+      sizes.push_back(*size);
+      fit = fit && *size == plan.files[i].data->Size(record);
+    }
+    Keeping keep;
+    const auto known = [&keep](std::uint16_t SystemRecord::*member) {
+      return std::find_if(keep.settings.begin(), keep.settings.end(),
+                          [member](const auto& setting) { return setting.first == member; });
+    };
+    if (fit) {
+      for (const setup::PlannedFile& file : plan.files) {
+        for (const auto member : file.data->sized_by) {
+          if (member != nullptr && known(member) == keep.settings.end()) {
+            keep.settings.emplace_back(member, record.*member);
+          }
+        }
+      }
+      keep.source = std::string(common::kSystemFile) + " has";
+      return keep;
+    }
+    std::string names;
+    std::size_t at = 0;
+    for (const setup::PlannedFile& file : plan.files) {
+      if (file.action == setup::FileAction::kMissing) continue;
+      const std::uint64_t size = sizes[at++];
+      // The file's size by the settings known so far; the one setting not
+      // yet known is what its size gives.
+      std::uint64_t unit = file.data->unit;
+      std::uint16_t SystemRecord::*unknown = nullptr;
+      for (const auto member : file.data->sized_by) {
+        if (member == nullptr) continue;
+        if (const auto setting = known(member); setting != keep.settings.end()) {
+          unit *= setting->second;
+        } else if (unknown == nullptr) {
+          unknown = member;
+        } else {
+          return {};
+        }
+      }
+      if (unknown != nullptr) {
+        const std::optional<std::uint16_t> value = RecordsOf(size, unit);
+        if (!value) return {};
+        keep.settings.emplace_back(unknown, *value);
+      }
+      common::AppendWithAnd(names, file.found.entry);
+    }
+    keep.source =
+        (at > 1 ? "the sizes of " : "the size of ") + names + (at > 1 ? " give" : " gives");
+    return keep;
   }
 
   static std::optional<std::uint64_t> SizeOf(Entry& entry) {
@@ -430,7 +500,7 @@ class BoardCheck {
 
   // Setup makes a present data file anew, all Ctrl-Z, when the index is
   // missing: one that holds anything else holds messages that it loses.
-  void CheckDataFileWithoutIndex(BoardFile& data, const std::string& index) {
+  void CheckMadeAnew(BoardFile& data, const std::string& index) {
     // A file that cannot be read may hold messages: it is never taken for
     // fill.
     const std::optional<bool> only_fill = data.file ? OnlyCtrlZ(*data.file) : std::nullopt;
@@ -468,34 +538,6 @@ class BoardCheck {
       }
       if (read.count < bytes.size()) return true;
     }
-  }
-
-  // The message-total and message-size that keep the message base: those of
-  // ZIBBA.SYS where both files fit it, else those that the files' sizes give
-  // (120 bytes a message in the index, the data file's share of each).
-  static Keeping MessageBaseKeeping(const SystemRecord& record, const SystemRecord& compiled,
-                                    bool have_record, std::optional<std::uint64_t> index_bytes,
-                                    std::optional<std::uint64_t> data_bytes,
-                                    const std::string& index_name, const std::string& data_name) {
-    const bool with_data = !data_name.empty();
-    if (!index_bytes || (with_data && !data_bytes)) return {};
-    if (have_record && *index_bytes == setup::kIndexData.Size(record) &&
-        (!with_data || *data_bytes == setup::kMessageData.Size(record))) {
-      return {{{&SystemRecord::message_count, record.message_count},
-               {&SystemRecord::message_size, record.message_size}},
-              std::string(common::kSystemFile) + " has"};
-    }
-    const std::optional<std::uint16_t> total = RecordsOf(*index_bytes, common::kIndexRecordSize);
-    if (!total) return {};
-    if (!with_data) {
-      return {{{&SystemRecord::message_count, *total}}, "the size of " + index_name + " gives"};
-    }
-    std::optional<std::uint16_t> size = compiled.message_size;
-    if (*total > 0) size = RecordsOf(*data_bytes, *total);
-    if (*total == 0 && *data_bytes != 0) size.reset();
-    if (!size) return {};
-    return {{{&SystemRecord::message_count, *total}, {&SystemRecord::message_size, *size}},
-            "the sizes of " + index_name + " and " + data_name + " give"};
   }
 
   // What a run that was killed or cut off from power left behind.
