@@ -324,6 +324,19 @@ TEST(BoardCheckTest, TheBoardsFilesAgainstTheRecord) {
        "ZIBBA.DAT: error: missing; vok-setup makes it only together with ZIBBA.IDX; to start an "
        "empty "
        "message base, move ZIBBA.IDX away: the board loses its messages\n"},
+      {"no data file, and a startup file that asks for another message base",
+       [](MemFileSystem& fs) {
+         fs.entries.erase("ZIBBA.DAT");
+         fs.Put("VOK.SET", "node 5\nmessage-total 40\nmessage-size 512\n");
+       },
+       1,
+       "ZIBBA.SYS: warning: message-total: 50 -> 40; run vok-setup\n"
+       "ZIBBA.SYS: warning: message-size: 2048 -> 512; run vok-setup\n"
+       "ZIBBA.IDX: error: 6000 bytes; it fits ZIBBA.SYS, but the record vok-setup will store asks "
+       "for 4800; set message-total 50 and message-size 2048 in VOK.SET, as ZIBBA.SYS has them; "
+       "or, to start an empty message base, move ZIBBA.IDX away: the board loses its messages\n"
+       "ZIBBA.DAT: error: missing; vok-setup makes it only together with ZIBBA.IDX; to start an "
+       "empty message base, move ZIBBA.IDX away: the board loses its messages\n"},
       {"no caller file", [](MemFileSystem& fs) { fs.entries.erase("ZIBBA.CLR"); }, 0,
        "ZIBBA.CLR: note: missing; vok-setup will make it (14000 bytes)\n"},
       {"a conversion that was killed", [](MemFileSystem& fs) { fs.Put("idxconv.jnl", "IDXJ"); }, 0,
