@@ -85,10 +85,6 @@ inline constexpr auto kDataFiles = std::to_array<DataFile>({
      false},
 });
 
-inline constexpr const DataFile& kIndexData = kDataFiles[0];
-inline constexpr const DataFile& kMessageData = kDataFiles[1];
-inline constexpr const DataFile& kCallerData = kDataFiles[2];
-
 // The file whose presence says that the step was done: its first.
 constexpr const DataFile& MarkOf(Step step) {
   for (const DataFile& data : kDataFiles) {
