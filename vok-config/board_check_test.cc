@@ -658,8 +658,8 @@ void ExpectRecordsAsTheText(const Outcome& json, const Outcome& text, int board)
 // files and a directory that the user may not write, a disk that fills,
 // twins beside a note of an unfinished step; twins of the note, the journal
 // and the new system file, a journal or a note that is a directory, a
-// file-size limit, a disk with few entries (inodes) left, and what a killed
-// run left made immutable.
+// file-size limit, a disk with few entries (inodes) left, what a killed run
+// left made immutable, and a board file that is a link to another disk.
 TEST(BoardCheckTest, WhenCheckPassesSetupLeavesABoardThatPasses) {
   std::mt19937 random(2027);
   const auto pick = [&random](std::initializer_list<unsigned> values) {
@@ -752,6 +752,31 @@ TEST(BoardCheckTest, WhenCheckPassesSetupLeavesABoardThatPasses) {
       case 8:
         fs.free_entries = pick({0, 1, 2, 3, 4});
         break;
+      case 9:
+      case 10:
+      case 11:
+      case 12:
+      case 13:
+      case 14:
+      case 15: {
+        // A board file that is a link to a file on another disk, which
+        // fills before the directory's does, or not at all; where it is the
+        // message data without its index, setup writes it anew through the
+        // link.
+        fs.other_disks.push_back(
+            random() % 3 == 0 ? std::nullopt : std::optional<std::uint64_t>(random() % 120000));
+        const char* const names[] = {"ZIBBA.DAT", "ZIBBA.IDX", "ZIBBA.CLR", "ZIBBA.SYS"};
+        const char* name = names[random() % 4];
+        if (random() % 2 == 0) {
+          name = "ZIBBA.DAT";
+          fs.entries.erase("ZIBBA.IDX");
+        }
+        const auto it = fs.entries.find(name);
+        if (it != fs.entries.end() && !it->second.directory && !it->second.special) {
+          it->second.disk = 0;
+        }
+        break;
+      }
       default:
         break;
     }

@@ -97,7 +97,8 @@ common::Lookup MemFileSystem::Resolve(std::string_view name) {
 
 common::FileHandle MemFileSystem::OpenEntry(const std::string& name, bool writable) {
   MemEntry& entry = entries[name];
-  return std::make_unique<MemFile>(name, entry.data, writable, log, free_space, file_size_limit);
+  return std::make_unique<MemFile>(name, entry.data, writable, log, SpaceOf(entry),
+                                   file_size_limit);
 }
 
 common::Opened MemFileSystem::OpenRead(std::string_view name) {
@@ -150,7 +151,8 @@ common::Outcome MemFileSystem::Remove(std::string_view name) {
   }
   log.push_back("remove " + found.Entry());
   if (free_entries) ++*free_entries;
-  GiveBack(entries[found.Entry()]);
+  // A link goes, and the file it leads to stays where it is.
+  if (!entries[found.Entry()].disk) GiveBack(entries[found.Entry()]);
   entries.erase(found.Entry());
   return common::Outcome::Ok();
 }
@@ -189,7 +191,7 @@ common::LockTry MemFileSystem::TryLockDirectory(common::LockMode mode) {
 }
 
 void MemFileSystem::GiveBack(MemEntry& entry) {
-  if (free_space) *free_space += entry.data.size();
+  if (std::optional<std::uint64_t>& space = SpaceOf(entry)) *space += entry.data.size();
   entry.data.clear();
 }
 
@@ -203,7 +205,10 @@ common::EntryFacts MemFileSystem::Inspect(std::string_view name) {
                                                       : common::Removal::kAllowed;
   if (entry.directory) return {common::EntryKind::kDirectory, !directory_read_only, removal};
   if (entry.special) return {common::EntryKind::kOther, true, removal};
-  return {common::EntryKind::kFile, !entry.read_only && !entry.locked, removal};
+  common::EntryFacts facts{common::EntryKind::kFile, !entry.read_only && !entry.locked, removal};
+  if (entry.disk)
+    facts.other_disk = common::OtherDisk{*entry.disk + 1, other_disks[*entry.disk], 1};
+  return facts;
 }
 
 common::DirectoryFacts MemFileSystem::InspectDirectory() {

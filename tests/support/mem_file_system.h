@@ -18,6 +18,9 @@ struct MemEntry {
   bool read_only = false;  // opens for reading only; cannot be replaced
   bool special = false;    // a FIFO or a device: matches names, opens for nothing
   bool locked = false;     // immutable: opens for reading only, and is neither removed nor renamed
+  // A link to a file on another disk, `other_disks[disk]`: its bytes take
+  // and give back that disk's space, and removing the link gives none back.
+  std::optional<std::size_t> disk;
 };
 
 class MemFileSystem final : public common::FileSystem {
@@ -65,6 +68,9 @@ class MemFileSystem final : public common::FileSystem {
   // The largest file a run may write: a write past it stores what fits and
   // fails, as under `ulimit -f` with SIGXFSZ ignored.
   std::optional<std::uint64_t> file_size_limit;
+  // The bytes that other disks, which links lead to, can still take; none:
+  // no limit there.
+  std::vector<std::optional<std::uint64_t>> other_disks;
   // The entries the disk can still take (free inodes), when it is to run
   // out: a new entry past them is not made. A removed one gives its back.
   std::optional<std::uint64_t> free_entries;
@@ -77,8 +83,12 @@ class MemFileSystem final : public common::FileSystem {
   // The entry that the name refers to, when found.
   common::Lookup Resolve(std::string_view name);
   common::FileHandle OpenEntry(const std::string& name, bool writable);
-  // Empties the entry, its bytes back to the free space.
+  // Empties the entry, its bytes back to the free space of its disk.
   void GiveBack(MemEntry& entry);
+  // The free space of the disk that holds the entry's bytes.
+  std::optional<std::uint64_t>& SpaceOf(const MemEntry& entry) {
+    return entry.disk ? other_disks.at(*entry.disk) : free_space;
+  }
 };
 
 }  // namespace testing_support
