@@ -154,7 +154,7 @@ Outcome SetupRun::OpenSystemFile() {
     if (there.Found()) SayWhyNotOpened(there.Entry());
     Outcome made = there.Found() ? Outcome::Failed() : new_system_file_.Create();
     if (made.IsUnlisted()) return made;
-    if (!made.IsOk()) return Outcome::Failed(" * Can't create it!\r\n");
+    if (!made.IsOk()) return Outcome::Failed(std::string(kCantCreateSystemFile) + "\r\n");
     settings_.record = CarriedForNewFile();
     return Outcome::Ok();
   }
@@ -206,7 +206,7 @@ Outcome SetupRun::WriteSystemFile() {
     written = new_system_file_.Commit(image);
   }
   if (written.IsFailed()) {
-    return Outcome::Failed(std::string(" * Can't write \"") + common::kSystemFile + "\"!\r\n");
+    return Outcome::Failed(CantWriteSystemFile() + "\r\n");
   }
   return written;
 }
@@ -426,6 +426,10 @@ int Run(common::FileSystem& fs, common::Console& console) {
   common::NullConsole status;
   common::NoInterrupts interrupts;
   return Run({fs, console, status, interrupts}).ExitCode();
+}
+
+std::string CantWriteSystemFile() {
+  return std::string(" * Can't write \"") + common::kSystemFile + "\"!";
 }
 
 std::string AboutText() {

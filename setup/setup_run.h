@@ -10,6 +10,7 @@
 #pragma once
 
 #include <string>
+#include <string_view>
 
 #include "common/console.h"
 #include "common/file_system.h"
@@ -25,6 +26,12 @@ inline constexpr common::ProgramText kProgramText{"vok-setup", "usage: vok-setup
                                                   AboutText};
 inline constexpr common::ProgramFlag kDryRunFlag{"-n", "--dry-run",
                                                  "show what a run would do, and change nothing"};
+
+// What setup says on standard output where the system file cannot be made
+// (after " * File \"ZIBBA.SYS\" doesn't exist, making a new one") or the
+// record cannot be written into it; the lines end in CR LF.
+inline constexpr std::string_view kCantCreateSystemFile = " * Can't create it!";
+std::string CantWriteSystemFile();
 
 // The program as its front door runs it: a run, or with -n a dry run.
 common::Program SetupProgram();

@@ -17,6 +17,7 @@
 #include "setup/new_system_file.h"
 #include "setup/record_image.h"
 #include "setup/recovery.h"
+#include "setup/setup_run.h"
 #include "setup/startup_reader.h"
 #include "setup/step_note.h"
 #include "setup/system_record.h"
@@ -37,11 +38,6 @@ using setup::SystemRecord;
 using common::kStartupFile;
 
 constexpr std::size_t kIndexRecordSize = common::kIndexRecordSize;
-// What setup says where the record cannot be written whole.
-std::string CantWriteSystemFile() {
-  return std::string(" * Can't write \"") + common::kSystemFile + "\"!";
-}
-
 std::string Quoted(const setup::TextField& text) {
   return common::Quoted(common::ShownText(text.data()));
 }
@@ -241,8 +237,8 @@ class BoardCheck {
         findings_.Add(sys.entry.name, 0, Severity::kNote, FindingCode::kSystemFileMissing,
                       "missing; vok-setup will make it");
       }
-      foresight_.Makes(sys.entry.name, setup::kRecordSize, " * Can't create it!",
-                       CantWriteSystemFile());
+      foresight_.Makes(sys.entry.name, setup::kRecordSize, setup::kCantCreateSystemFile.data(),
+                       setup::CantWriteSystemFile());
     } else if (!sys_usable) {
       findings_.Add(sys.entry.name, 0, Severity::kError, FindingCode::kSystemFileUnreadable,
                     std::string(sys.entry.file ? "cannot be read" : "cannot be opened") +
@@ -252,9 +248,9 @@ class BoardCheck {
       return Outcome::Unlisted();
     } else if (!facts.writable) {
       findings_.Add(sys.entry.name, 0, Severity::kError, FindingCode::kNotWritable,
-                    "this user may not write it: vok-setup stops at it (\" * Can't create "
-                    "it!\"); give the user write permission to " +
-                        sys.entry.name);
+                    "this user may not write it: vok-setup stops at it (\"" +
+                        std::string(setup::kCantCreateSystemFile) +
+                        "\"); give the user write permission to " + sys.entry.name);
     } else if (setup_goes_on && sys.size < setup::kRecordSize) {
       findings_.Add(sys.entry.name, 0, Severity::kWarning, FindingCode::kSystemFileShort,
                     std::to_string(sys.size) + " bytes, not a whole record of 920; run vok-setup");
@@ -288,7 +284,7 @@ class BoardCheck {
       if (facts.kind == common::EntryKind::kUnknown) return Outcome::Unlisted();
       // The record is written in place, whatever the file's length.
       if (facts.writable) {
-        foresight_.Reaches(sys.entry.name, setup::kRecordSize, CantWriteSystemFile());
+        foresight_.Reaches(sys.entry.name, setup::kRecordSize, setup::CantWriteSystemFile());
       }
     }
 
@@ -695,8 +691,8 @@ class BoardCheck {
     if (!system_file_present) {
       findings_.Add(entry, 0, Severity::kError, FindingCode::kInTheWay,
                     what + ": vok-setup makes a new " + common::kSystemFile +
-                        " under this name and cannot while it is there (\" * Can't create "
-                        "it!\"); move it away");
+                        " under this name and cannot while it is there (\"" +
+                        std::string(setup::kCantCreateSystemFile) + "\"); move it away");
     } else {
       findings_.Add(entry, 0, Severity::kWarning, FindingCode::kLeftAlone,
                     what + alone + "; it leaves it alone");

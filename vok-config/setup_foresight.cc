@@ -2,6 +2,8 @@
 
 #include <map>
 
+#include "setup/data_file_plan.h"
+
 namespace vok_config {
 
 void SetupForesight::Makes(const std::string& name, std::uint64_t bytes, const char* failure,
@@ -10,7 +12,8 @@ void SetupForesight::Makes(const std::string& name, std::uint64_t bytes, const c
 }
 
 void SetupForesight::MakesDataFile(const std::string& name, std::uint64_t bytes) {
-  writes_.push_back({name, bytes, 0, "Creation error!", true, "Disk full!", true});
+  writes_.push_back(
+      {name, bytes, 0, setup::kCreationError.data(), true, std::string(setup::kDiskFull), true});
 }
 
 void SetupForesight::Reaches(const std::string& name, std::uint64_t end,
@@ -20,12 +23,14 @@ void SetupForesight::Reaches(const std::string& name, std::uint64_t end,
 
 void SetupForesight::Replaces(const std::string& name, std::uint64_t bytes, std::uint64_t old_bytes,
                               const std::optional<common::OtherDisk>& disk) {
-  writes_.push_back({name, bytes, old_bytes, nullptr, true, "Disk full!", false, true, disk});
+  writes_.push_back(
+      {name, bytes, old_bytes, nullptr, true, std::string(setup::kDiskFull), false, true, disk});
 }
 
 void SetupForesight::Grows(const std::string& name, std::uint64_t bytes,
                            const std::optional<common::OtherDisk>& disk) {
-  writes_.push_back({name, bytes, 0, nullptr, false, "Disk full!", false, true, disk});
+  writes_.push_back(
+      {name, bytes, 0, nullptr, false, std::string(setup::kDiskFull), false, true, disk});
 }
 
 bool SetupForesight::JudgeEntries(Findings& findings) const {
@@ -110,13 +115,13 @@ void SetupForesight::Judge(Findings& findings) const {
     const std::string takes = std::to_string(disk.needed - disk.freed);
     findings.Add(write.name, 0, Severity::kError, FindingCode::kDiskFull,
                  write.disk ? "the disk that its link leads to has " + Bytes(*disk.free) +
-                                  " free, and vok-setup writes " + takes +
-                                  " there (\"Disk full!\"); free " + Bytes(lacking) +
+                                  " free, and vok-setup writes " + takes + " there (\"" +
+                                  std::string(setup::kDiskFull) + "\"); free " + Bytes(lacking) +
                                   " more on that disk first"
                             : "the disk has " + Bytes(*disk.free) +
                                   " free, and the files that vok-setup writes take " + takes +
-                                  " up to this one (\"Disk full!\"); free " + Bytes(lacking) +
-                                  " more on the disk first");
+                                  " up to this one (\"" + std::string(setup::kDiskFull) +
+                                  "\"); free " + Bytes(lacking) + " more on the disk first");
     return;
   }
 }

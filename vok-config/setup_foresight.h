@@ -10,6 +10,7 @@
 
 #include "common/file_system.h"
 #include "common/message_text.h"
+#include "setup/data_file_plan.h"
 #include "vok-config/findings.h"
 
 namespace vok_config {
@@ -22,7 +23,7 @@ class SetupForesight {
   // it cannot (" * Can't create it!", "Creation error!"), `cut_short` when
   // the file cannot be written whole.
   void Makes(const std::string& name, std::uint64_t bytes, const char* failure,
-             const std::string& cut_short = "Disk full!");
+             const std::string& cut_short = std::string(setup::kDiskFull));
   // Setup makes the data file where no entry is, its step's note beside it
   // meanwhile.
   void MakesDataFile(const std::string& name, std::uint64_t bytes);
