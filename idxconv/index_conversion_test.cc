@@ -113,13 +113,15 @@ std::vector<unsigned char> MixedIndex(std::size_t records) {
 // is on the disk before the index is written, and the index before the
 // journal goes, the crash sweeps below show by their outcomes.
 TEST(IndexRunTest, ConvertsAndListsTwoBatchesInOneGroup) {
-  const std::vector<unsigned char> index = MixedIndex(kBatchRecords + 904);
-  std::vector<unsigned char> converted = index;
+  const std::size_t records = kBatchRecords + 904;
+  const std::vector<unsigned char> index = MixedIndex(records);
+  // Every record of it, converted, is the 2b record of 01-25-88 14:05.
+  std::vector<unsigned char> converted;
   std::string listing = kBanner;
-  for (std::size_t at = 0; at < converted.size(); at += common::kIndexRecordSize) {
-    ConvertRecord(converted.data() + at);
-    char line[kMaxListingLine];
-    listing.append(line, ListRecord(line, converted.data() + at));
+  for (std::size_t i = 0; i < records; ++i) {
+    const std::vector<unsigned char> record = Record(i, {0x39, 0x10, 0xA0, 0x70, 0, 0});
+    converted.insert(converted.end(), record.begin(), record.end());
+    listing += "01-25-88 14:05\r\n";
   }
   ASSERT_NE(converted, index);
   MemFileSystem fs;
@@ -589,11 +591,15 @@ TEST(IndexRunTest, OnlyTheBatchThatHoldsA2aRecordIsWrittenBack) {
     SCOPED_TRACE(old);
     std::vector<unsigned char> index, converted;
     for (std::size_t i = 0; i < records; ++i) {
-      const std::vector<unsigned char> record = Record(i, {0x39, 0x10, 0xA0, 0x70, 0, i == old});
+      // The 2a record of 01-25-88 14:05 among 2b records of the same date.
+      const std::vector<unsigned char> record =
+          Record(i, i == old ? std::array<unsigned char, 6>{88, 1, 25, 14, 5, 1}
+                             : std::array<unsigned char, 6>{0x39, 0x10, 0xA0, 0x70, 0, 0});
+      const std::vector<unsigned char> made = Record(i, {0x39, 0x10, 0xA0, 0x70, 0, 0});
       index.insert(index.end(), record.begin(), record.end());
+      converted.insert(converted.end(), made.begin(), made.end());
     }
-    converted = index;
-    ConvertRecord(converted.data() + old * common::kIndexRecordSize);
+    ASSERT_NE(converted, index);
     MemFileSystem fs;
     fs.Put("ZIBBA.IDX", index);
     StringConsole console;
