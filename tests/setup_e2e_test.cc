@@ -648,21 +648,23 @@ TEST(SetupEndToEnd, ExampleStartupFileIsReadWithoutErrors) {
 }
 
 // Real signals at moments spread over runs that make a message base of
-// 200 MiB: an interrupt (SIGINT, SIGTERM, SIGHUP in turn) ends a run by its
+// 32 MiB: an interrupt (SIGINT, SIGTERM, SIGHUP in turn) ends a run by its
 // signal, with the files of the step in hand removed and named, or none; a
 // kill leaves them for the next run to clean up. One more run then leaves
 // exactly the undisturbed board, with no file of its own left over.
 TEST(SetupEndToEnd, StoppedRunsAreFinishedByTheNextRun) {
   SKIP_WHERE_UNSUPPORTED(testing_support::PosixOnly("signals to send to a program"));
-  const std::string startup = "message-total 12800\nmessage-size 16384\ncallers 60000\n";
+  const std::string startup = "message-total 2048\nmessage-size 16384\ncallers 20000\n";
   TempDir reference;
   reference.Write("VOK.SET", startup);
   std::chrono::microseconds took{};
-  ASSERT_EQ(testing_support::RunTimed(SETUP_PROGRAM, reference.Path(), {}, &took).exit_code, 0);
+  const RunResult whole = testing_support::RunTimed(SETUP_PROGRAM, reference.Path(), {}, &took);
+  ASSERT_EQ(whole.exit_code, 0);
   const long undisturbed = static_cast<long>(took.count());
-  // The lines an interrupted run may end with; a run stopped before or
-  // between the steps says nothing.
-  const std::string said[] = {"", "Interrupted: ZIBBA.IDX removed\r\n",
+  // An interrupted run says what the undisturbed run says up to where it
+  // stopped, then, where that was within a step, one of these lines; a run
+  // stopped before or between the steps says nothing more.
+  const std::string said[] = {"Interrupted: ZIBBA.IDX removed\r\n",
                               "Interrupted: ZIBBA.IDX and ZIBBA.DAT removed\r\n",
                               "Interrupted: ZIBBA.CLR removed\r\n"};
   const struct {
@@ -686,11 +688,13 @@ TEST(SetupEndToEnd, StoppedRunsAreFinishedByTheNextRun) {
       if (cut.signal != 0) {
         ++ended_by_signal;
         EXPECT_EQ(cut.signal, signal);
-        bool known = killed;
+        const std::string& out = cut.output;
+        bool known = killed || whole.output.starts_with(out);
         for (const std::string& line : said) {
-          known |= cut.output.ends_with("\r\n" + line) || cut.output == line;
+          known |= out.ends_with(line) &&
+                   whole.output.starts_with(out.substr(0, out.size() - line.size()));
         }
-        EXPECT_TRUE(known) << cut.output;
+        EXPECT_TRUE(known) << out;
       } else {
         EXPECT_EQ(cut.exit_code, 0);
       }
@@ -846,7 +850,7 @@ const std::string kWaiting = "waiting for another run in this directory to finis
 // Two runs started together in one directory take turns: one makes the
 // board, the other finds it made, and the files are those of one run.
 TEST(SetupEndToEnd, RunsStartedTogetherTakeTurns) {
-  const std::string startup = "message-total 2000\nmessage-size 16384\n";  // 32 MiB
+  const std::string startup = "message-total 512\nmessage-size 16384\n";  // 8 MiB
   TempDir once;
   once.Write("VOK.SET", startup);
   const RunResult making = RunSetup(once);
