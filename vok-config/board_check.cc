@@ -215,12 +215,47 @@ class BoardCheck {
     const bool sys_usable = sys.read;
     const SystemRecord old = sys_usable ? sys.Record() : setup::CarriedForNewFile();
 
+    SystemRecord compiled{};
+    bool setup_goes_on = false;
+    if (Outcome read = CheckStartupFile(old, &compiled, &setup_goes_on); !read.IsOk()) return read;
+    if (Outcome held = CheckSystemFile(sys, old, compiled, setup_goes_on); !held.IsOk()) {
+      return held;
+    }
+
+    // What a note of a stopped setup run names, judged as setup will judge
+    // it, by the record in the system file.
+    note_ = setup::ReadNote(fs_);
+    if (note_.presence == common::Presence::kUnknown) return Outcome::Unlisted();
+    if (note_.step) {
+      noted_ = setup::ExamineNotedFile(fs_, note_, sys_usable ? &old : nullptr);
+      if (noted_.what == setup::NotedFile::kUnlisted) return Outcome::Unlisted();
+    }
+
+    Outcome outcome = Outcome::Ok();
+    if (setup_goes_on) {
+      // The board uses the record in the system file; without one, setup
+      // will write the compiled one.
+      const SystemRecord& record = sys_usable ? old : compiled;
+      outcome = CheckDataFiles(record, compiled, sys_usable);
+    }
+    if (outcome.IsOk()) outcome = CheckWhatStoppedRunsLeft(sys.entry.present);
+    if (outcome.IsOk() && setup_goes_on) foresight_.Judge(findings_);
+    if (outcome.IsOk()) outcome = CheckTwins();
+    if (!outcome.IsOk()) return outcome;
+    return findings_.ErrorCount() > 0 ? Outcome::Failed() : Outcome::Ok();
+  }
+
+ private:
+  // The startup file, read as setup reads it over the record `old`: its
+  // findings, the record it gives, and whether setup goes on past it (one
+  // that cannot be read stops setup before it writes or makes anything).
+  Outcome CheckStartupFile(const SystemRecord& old, SystemRecord* compiled, bool* setup_goes_on) {
     const common::Lookup startup_entry = fs_.Find(kStartupFile);
     if (startup_entry.Unknown()) return Outcome::Unlisted();
     const std::string startup_name = startup_entry.Found() ? startup_entry.Entry() : kStartupFile;
     StartupFindings startup(findings_, startup_name);
     setup::StartupStatus read = setup::StartupStatus::kRead;
-    const SystemRecord compiled =
+    *compiled =
         setup::CompileStartupFile(fs_, startup, old, kStartupFile, &read, interrupts_).record;
     if (read == setup::StartupStatus::kInterrupted) return Outcome::Interrupted();
     if (read == setup::StartupStatus::kUnlisted) return Outcome::Unlisted();
@@ -228,10 +263,15 @@ class BoardCheck {
         CheckStartupBytes(fs_, findings_, startup_name, interrupts_).IsUnlisted()) {
       return Outcome::Unlisted();
     }
-    // A startup file that cannot be read stops setup before it writes or
-    // makes anything: nothing is to be said of what it would do.
-    const bool setup_goes_on = read != setup::StartupStatus::kUnreadable;
+    *setup_goes_on = read != setup::StartupStatus::kUnreadable;
+    return Outcome::Ok();
+  }
 
+  // The system file against the record setup will store in it, and what
+  // setup writes there.
+  Outcome CheckSystemFile(const SystemFile& sys, const SystemRecord& old,
+                          const SystemRecord& compiled, bool setup_goes_on) {
+    const bool sys_usable = sys.read;
     if (!sys.entry.present) {
       if (setup_goes_on) {
         findings_.Add(sys.entry.name, 0, Severity::kNote, FindingCode::kSystemFileMissing,
@@ -287,31 +327,9 @@ class BoardCheck {
         foresight_.Reaches(sys.entry.name, setup::kRecordSize, setup::CantWriteSystemFile());
       }
     }
-
-    // What a note of a stopped setup run names, judged as setup will judge
-    // it, by the record in the system file.
-    note_ = setup::ReadNote(fs_);
-    if (note_.presence == common::Presence::kUnknown) return Outcome::Unlisted();
-    if (note_.step) {
-      noted_ = setup::ExamineNotedFile(fs_, note_, sys_usable ? &old : nullptr);
-      if (noted_.what == setup::NotedFile::kUnlisted) return Outcome::Unlisted();
-    }
-
-    Outcome outcome = Outcome::Ok();
-    if (setup_goes_on) {
-      // The board uses the record in the system file; without one, setup
-      // will write the compiled one.
-      const SystemRecord& record = sys_usable ? old : compiled;
-      outcome = CheckDataFiles(record, compiled, sys_usable);
-    }
-    if (outcome.IsOk()) outcome = CheckWhatStoppedRunsLeft(sys.entry.present);
-    if (outcome.IsOk() && setup_goes_on) foresight_.Judge(findings_);
-    if (outcome.IsOk()) outcome = CheckTwins();
-    if (!outcome.IsOk()) return outcome;
-    return findings_.ErrorCount() > 0 ? Outcome::Failed() : Outcome::Ok();
+    return Outcome::Ok();
   }
 
- private:
   Entry Find(const char* name) {
     BoardFile file = FindBoardFile(fs_, name);
     return {std::move(file), fs_.Inspect(name)};
