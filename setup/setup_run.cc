@@ -218,7 +218,7 @@ bool Stops(const Outcome& outcome) { return outcome.IsInterrupted() || outcome.I
 Outcome SetupRun::MakeDataFiles() {
   Outcome outcome = Outcome::Ok();
   for (const Step step : kSteps) {
-    const Outcome made = MakeStep(step);
+    Outcome made = MakeStep(step);
     if (Stops(made)) return made;
     if (!made.IsOk()) outcome = made;
   }
@@ -271,7 +271,7 @@ Outcome SetupRun::MakeStep(Step step) {
       continue;
     }
     bool made = false;
-    const Outcome whole = Preallocate(*file.data, file.Mode(), &made);
+    Outcome whole = Preallocate(*file.data, file.Mode(), &made);
     if (Stops(whole)) return whole;
     if (outcome.IsOk()) outcome = whole;
     if (mark) {

@@ -218,7 +218,7 @@ class BoardCheck {
     SystemRecord compiled{};
     bool setup_goes_on = false;
     if (Outcome read = CheckStartupFile(old, &compiled, &setup_goes_on); !read.IsOk()) return read;
-    if (Outcome held = CheckSystemFile(sys, old, compiled, setup_goes_on); !held.IsOk()) {
+    if (Outcome held = CheckSystemFile(sys, compiled, setup_goes_on); !held.IsOk()) {
       return held;
     }
 
@@ -269,8 +269,7 @@ class BoardCheck {
 
   // The system file against the record setup will store in it, and what
   // setup writes there.
-  Outcome CheckSystemFile(const SystemFile& sys, const SystemRecord& old,
-                          const SystemRecord& compiled, bool setup_goes_on) {
+  Outcome CheckSystemFile(const SystemFile& sys, const SystemRecord& compiled, bool setup_goes_on) {
     const bool sys_usable = sys.read;
     if (!sys.entry.present) {
       if (setup_goes_on) {
@@ -297,7 +296,7 @@ class BoardCheck {
       foresight_.Grows(sys.entry.name, setup::kRecordSize - sys.size, facts.other_disk);
       // A new system file gets 1 in the carried word at offset 20; the one
       // that setup reads from a short file is what the file holds.
-      if (sys.size < 22 && old.carried20 != 1) {
+      if (const SystemRecord old = sys.Record(); sys.size < 22 && old.carried20 != 1) {
         findings_.Add(sys.entry.name, 0, Severity::kWarning, FindingCode::kCarriedWord,
                       "vok-setup keeps the carried word at offset 20 as " +
                           std::to_string(old.carried20) + " from it, where a new " +
