@@ -712,17 +712,32 @@ test("axe-core finds nothing in any state of the page, and a long listing is dra
   }
 });
 
-test("a long list of findings is drawn a chunk at a time, and whole in the end", async () => {
-  const startup = bytes("nod 5\r\n".repeat(3000));
+test("a long list of findings shows the first thousand, says so, and the rest on request", async () => {
+  // Two findings a line, and the data files' notes.
+  const startup = bytes("nod 5\r\n".repeat(1000));
   const { page, context, seen } = await openPage(browser);
   try {
     await openFiles(page, { "VOK.SET": startup });
     const expected = nativeFindings({ "VOK.SET": startup });
-    await page.waitForFunction(
-      (n) => document.querySelectorAll("#findings li").length === n,
-      expected.length,
+    assert.equal(expected.length, 2004);
+    const shown = (n) =>
+      page.waitForFunction(
+        (count) => document.querySelectorAll("#findings li").length === count,
+        n,
+      );
+    await shown(1000);
+    assert.deepEqual(await findings(page), expected.slice(0, 1000));
+    const more = page.locator("#findings-more");
+    assert.equal(
+      await more.locator("span").textContent(),
+      "The list shows the first 1,000 of 2,004 findings.",
     );
+    await page.getByRole("button", { name: "Show 1,000 more" }).click();
+    await shown(2000);
+    await page.getByRole("button", { name: "Show the other 4" }).click();
+    await shown(2004);
     assert.deepEqual(await findings(page), expected);
+    assert.equal(await more.isHidden(), true);
     assert.deepEqual(seen.errors, []);
   } finally {
     await context.close();

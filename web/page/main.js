@@ -15,7 +15,7 @@ import { defaultKeymap, history, historyKeymap } from "@codemirror/commands";
 import { lintGutter, lintKeymap, previousDiagnostic, setDiagnostics } from "@codemirror/lint";
 import { decodeFile, decodeOutput, encodeFile } from "./cp437.js";
 import { dropDraft, keepDraft, readDraft } from "./draft.js";
-import { checkRecords, findingText, showCheckStatus, showFindings } from "./findings.js";
+import { changedFindings, findingText, showCheckStatus, showFindings } from "./findings.js";
 import { HostFile } from "./module.js";
 import { Runner, latestOnly } from "./runner.js";
 import { showLongText } from "./long_text.js";
@@ -70,8 +70,9 @@ const state = {
   refused: [],
   // The first VOK.SET when it is plainly no text: why, and its name.
   notText: null,
-  // The findings as last drawn.
-  shownFindings: null,
+  // The startup file's findings on its lines, as last drawn, which the
+  // editor marks.
+  startupFindings: null,
   // The opening in hand: files are taken in the order opened.
   pending: Promise.resolve(),
 };
@@ -159,6 +160,7 @@ function editorExtensions(editable = true) {
         keepDraftSoon();
         refresh({ typed: true });
       }
+      followView(update);
     }),
   ];
 }
@@ -249,46 +251,54 @@ function lintAction(fix) {
   };
 }
 
+// Check's findings as the page holds them: those of the latest check, their
+// version (the feed's), and how many of them the list shares at each end
+// with the findings it last showed.
+const checked = {
+  version: null,
+  findings: [],
+  since: { head: Infinity, tail: Infinity },
+  drawn: 0,
+  startupName: null,
+  unmapped: false,
+};
+
 // The check of the board as it stands when the check starts; while one
 // runs, the next waits, and a check that the text has changed since is not
-// drawn.
+// drawn. Every check's findings are taken in, drawn or not, as they come as
+// changes to the ones before.
 const checkLatest = latestOnly(async () => {
   const { bytes, unmapped } = startupBytes();
   const startup = state.startupPresent ? { name: state.startupName, bytes } : null;
-  return { result: await run("check_records", [], startup), unmapped };
+  const result = await runner.call("check_records", { startup, feed: checked.version });
+  const next = changedFindings(checked.findings, result.change, checked.since);
+  checked.version = result.change.version;
+  checked.findings = next.findings;
+  checked.since = { head: next.head, tail: next.tail };
+  return { result, unmapped };
 });
 
-async function showBoardFindings() {
-  const checked = await checkLatest();
-  if (!checked) return;
-  const { result, unmapped } = checked;
-  performance.mark("findings");
-  const findings = checkRecords(result.out).findings;
-  // Among the startup file's findings in line order: before the first of a
-  // later line.
-  for (const { line, ch } of unmapped) {
-    const at = findings.findIndex((f) => f.file === state.startupName && f.line > line);
-    findings.splice(at < 0 ? findings.length : at, 0, {
-      file: state.startupName,
-      line,
-      first_column: 0,
-      last_column: 0,
-      severity: "error",
-      code: "not-in-code-page",
-      message: `"${ch}" is not in code page 437; the board's files have no byte for it`,
-      fixes: [],
-    });
+// Above this many, the editor marks the findings of the lines near those
+// in view, and follows as it is scrolled: marking tens of thousands at each
+// keystroke would take longer than the keystroke's check.
+const MARKED_AROUND_VIEW = 2000;
+const MARKED_MARGIN = 2000;
+let marked = null;
+
+function markFindings() {
+  if (!view) return;
+  const findings = state.startupFindings ?? [];
+  let from = 1;
+  let to = view.state.doc.lines;
+  if (findings.length > MARKED_AROUND_VIEW) {
+    const { viewport } = view;
+    from = Math.max(1, view.state.doc.lineAt(viewport.from).number - MARKED_MARGIN);
+    to = view.state.doc.lineAt(viewport.to).number + MARKED_MARGIN;
   }
-  // A keystroke that changes no finding redraws none: the editor carries the
-  // marks along with the text.
-  const shown = `${state.startupName}\n${findings.map(findingText).join("\n")}`;
-  if (shown === state.shownFindings) return;
-  state.shownFindings = shown;
-  showFindings($("findings"), findings, state.startupName, goToLine);
+  marked = findings.length > MARKED_AROUND_VIEW ? { from, to } : null;
   const diagnostics = [];
   for (const finding of findings) {
-    if (finding.file !== state.startupName || finding.line === 0) continue;
-    if (!view || finding.line > view.state.doc.lines) continue;
+    if (finding.line < from || finding.line > to || finding.line > view.state.doc.lines) continue;
     const line = view.state.doc.line(finding.line);
     // A finding about part of the line marks that part.
     const part = finding.first_column > 0 && finding.last_column <= line.length;
@@ -301,7 +311,70 @@ async function showBoardFindings() {
       actions: finding.fixes.map(lintAction),
     });
   }
-  if (view) view.dispatch(setDiagnostics(view.state, diagnostics));
+  view.dispatch(setDiagnostics(view.state, diagnostics));
+}
+
+// The editor scrolled away from the lines marked: the marks follow, once
+// the scrolling pauses for a frame.
+let markPending = false;
+function followView(update) {
+  if (!marked || !update.viewportChanged || markPending) return;
+  const top = update.state.doc.lineAt(update.view.viewport.from).number;
+  const bottom = update.state.doc.lineAt(update.view.viewport.to).number;
+  if (top - marked.from > MARKED_MARGIN / 4 && marked.to - bottom > MARKED_MARGIN / 4) return;
+  if (marked.from === 1 && marked.to >= update.state.doc.lines) return;
+  markPending = true;
+  requestAnimationFrame(() => {
+    markPending = false;
+    markFindings();
+  });
+}
+
+async function showBoardFindings() {
+  const done = await checkLatest();
+  if (!done) return;
+  const { result, unmapped } = done;
+  performance.mark("findings");
+  let findings = checked.findings;
+  // The list shares with what it shows the findings that no change since
+  // has touched, where it showed exactly the findings held then.
+  let known =
+    checked.startupName === state.startupName && !checked.unmapped && unmapped.length === 0
+      ? { ...checked.since, length: checked.drawn }
+      : null;
+  if (known && known.head + known.tail >= Math.max(findings.length, known.length)) {
+    // A keystroke that changes no finding redraws none: the editor carries
+    // the marks along with the text.
+    checked.since = { head: Infinity, tail: Infinity };
+    showCheckStatus($("check-status"), result.code, findings);
+    return;
+  }
+  if (unmapped.length > 0) {
+    findings = findings.slice();
+    // Among the startup file's findings in line order: before the first of a
+    // later line.
+    for (const { line, ch } of unmapped) {
+      const at = findings.findIndex((f) => f.file === state.startupName && f.line > line);
+      findings.splice(at < 0 ? findings.length : at, 0, {
+        file: state.startupName,
+        line,
+        first_column: 0,
+        last_column: 0,
+        severity: "error",
+        code: "not-in-code-page",
+        message: `"${ch}" is not in code page 437; the board's files have no byte for it`,
+        fixes: [],
+      });
+    }
+    known = null;
+  }
+  showFindings($("findings"), findings, state.startupName, goToLine, known);
+  checked.since = { head: Infinity, tail: Infinity };
+  checked.drawn = findings.length;
+  checked.startupName = state.startupName;
+  checked.unmapped = unmapped.length > 0;
+  state.startupFindings = findings.filter((f) => f.file === state.startupName && f.line > 0);
+  markFindings();
   // A character without a byte is an error of the board's startup file too.
   showCheckStatus($("check-status"), unmapped.length > 0 ? 1 : result.code, findings);
 }
@@ -538,7 +611,7 @@ async function startFromDump() {
 // What the board shows after its files changed: the dump, the listing (made
 // once here, not at each keystroke), the findings and the tables.
 async function boardChanged() {
-  state.shownFindings = null;
+  checked.startupName = null;
   // The files go to the worker once, before any call over them.
   runner.setFiles(state.files);
   await startFromDump();

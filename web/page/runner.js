@@ -4,6 +4,7 @@
 // the same results). A call answers a promise of
 // its exit code, its two streams and the files it was asked to give back
 // (or made), each a HostFile.
+import { FindingsFeed } from "./findings.js";
 import { HostFile, callOver } from "./module.js";
 
 // Boards of at most these bytes (the files the calls read, VOK.SET among
@@ -19,6 +20,8 @@ export class Runner {
     this.bytes = 0;
     this.memory = 0;
     this.onBusy = () => {};
+    // Check's findings, as changes, where the calls run on the main thread.
+    this.feed = new FindingsFeed();
     try {
       const url = URL.createObjectURL(new Blob([workerScript], { type: "text/javascript" }));
       this.worker = new Worker(url);
@@ -50,6 +53,7 @@ export class Runner {
       code: data.code,
       out: data.out,
       err: data.err,
+      change: data.change,
       files: new Map(
         data.files.map(([name, bytes, size]) => [
           name,
@@ -80,14 +84,18 @@ export class Runner {
   runHere(request) {
     const result = callOver(this.programs, this.files, request);
     this.memory = this.programs.exports.memory.buffer.byteLength;
+    if (request.feed !== undefined) result.change = this.feed.change(result.out, request.feed);
     return result;
   }
 
   // Runs a call of the module: `startup` the VOK.SET as the page has it
   // ({ name, bytes }, or null), `copies` the entries that the call may write
   // into (it gets copies), `back` the entries whose bytes it gives back.
-  call(name, { startup = null, copies = [], back = [] } = {}) {
-    const request = { name, startup, copies, back };
+  // With `feed` (the version of check's findings that the page holds, or
+  // null for none), a call of check's records answers them as a change to
+  // that version (FindingsFeed), where the call ran.
+  call(name, { startup = null, copies = [], back = [], feed = undefined } = {}) {
+    const request = { name, startup, copies, back, feed };
     // A small board is quicker to run here than to hand over: its calls
     // take a few milliseconds, and a keystroke's findings are drawn in the
     // frame after it.

@@ -2,10 +2,13 @@
 // thread, so that typing stays responsive whatever the board holds. It keeps
 // the board's files as the page last sent them, and runs each call over
 // them with VOK.SET as the page has it at that moment.
+import { FindingsFeed } from "./findings.js";
 import { HostFile, Programs, callOver } from "./module.js";
 
 let programs = null;
 let files = new Map();
+// Check's findings as the page last had them from here.
+const feed = new FindingsFeed();
 
 function onCall({ id, ...request }) {
   const result = callOver(programs, files, request);
@@ -18,8 +21,11 @@ function onCall({ id, ...request }) {
     if (bytes) transfer.push(bytes.buffer);
   }
   const memory = programs.exports.memory.buffer.byteLength;
+  // Check's records go as the findings that changed, read here.
+  const change = request.feed !== undefined ? feed.change(result.out, request.feed) : undefined;
+  const out = change ? new Uint8Array(0) : result.out;
   postMessage(
-    { id, code: result.code, out: result.out, err: result.err, files: told, memory },
+    { id, code: result.code, out, err: result.err, files: told, memory, change },
     transfer,
   );
 }
