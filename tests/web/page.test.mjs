@@ -743,3 +743,36 @@ test("a long list of findings shows the first thousand, says so, and the rest on
     await context.close();
   }
 });
+
+test("edits typed while a long list of findings is still drawn leave it as check finds the board", async () => {
+  // Over 256 KiB, so that check runs in the worker: two findings a line.
+  const startup = bytes("nod 5\r\n".repeat(40000));
+  const { page, context, seen } = await openPage(browser);
+  try {
+    await openFiles(page, { "VOK.SET": startup });
+    const editor = page.getByRole("textbox", { name: "VOK.SET" });
+    await editor.click();
+    // At the start, in the part shown, and past it at the end, one right
+    // after the other.
+    await page.keyboard.press("Control+Home");
+    await page.keyboard.type("node 5 ;");
+    await page.keyboard.press("PageDown");
+    await page.keyboard.press("PageDown");
+    await page.keyboard.press("Home");
+    await page.keyboard.type("e");
+    await page.keyboard.press("Control+End");
+    await page.keyboard.type("nod 7");
+    await settled(page);
+    const edited = await download(page, "Download VOK.SET");
+    const expected = nativeFindings({ "VOK.SET": edited.bytes });
+    await page.waitForFunction(() => document.querySelectorAll("#findings li").length === 1000);
+    assert.deepEqual(await findings(page), expected.slice(0, 1000));
+    assert.equal(
+      await page.locator("#findings-more span").textContent(),
+      `The list shows the first 1,000 of ${expected.length.toLocaleString("en-US")} findings.`,
+    );
+    assert.deepEqual(seen.errors, []);
+  } finally {
+    await context.close();
+  }
+});
