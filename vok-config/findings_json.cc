@@ -41,6 +41,15 @@ class JsonWriter {
     Item();
     out_ += std::to_string(value);
   }
+  // A member of the object in hand: its name, and a text or a number.
+  void Member(std::string_view name, std::string_view text) {
+    Key(name);
+    String(text);
+  }
+  void Member(std::string_view name, long long value) {
+    Key(name);
+    Number(value);
+  }
 
  private:
   void Quoted(std::string_view text) {
@@ -87,38 +96,26 @@ class JsonWriter {
 
 void WriteFinding(JsonWriter& json, const Finding& finding) {
   json.BeginObject();
-  json.Key("file");
-  json.String(Escaped(finding.file));
-  json.Key("line");
-  json.Number(finding.line);
-  json.Key("first_column");
-  json.Number(finding.first_column);
-  json.Key("last_column");
-  json.Number(finding.last_column);
-  json.Key("severity");
-  json.String(SeverityName(finding.severity));
-  json.Key("code");
-  json.String(CodeName(finding.code));
-  json.Key("message");
-  json.String(Escaped(finding.message));
+  json.Member("file", Escaped(finding.file));
+  json.Member("line", finding.line);
+  json.Member("first_column", finding.first_column);
+  json.Member("last_column", finding.last_column);
+  json.Member("severity", SeverityName(finding.severity));
+  json.Member("code", CodeName(finding.code));
+  json.Member("message", Escaped(finding.message));
   json.Key("fixes");
   json.BeginArray();
   for (const Fix& fix : finding.fixes) {
     json.BeginObject();
-    json.Key("title");
-    json.String(Escaped(fix.title));
+    json.Member("title", Escaped(fix.title));
     json.Key("edits");
     json.BeginArray();
     for (const TextEdit& edit : fix.edits) {
       json.BeginObject();
-      json.Key("line");
-      json.Number(edit.line);
-      json.Key("first_column");
-      json.Number(edit.first_column);
-      json.Key("end_column");
-      json.Number(edit.end_column);
-      json.Key("text");
-      json.String(Escaped(edit.text));
+      json.Member("line", edit.line);
+      json.Member("first_column", edit.first_column);
+      json.Member("end_column", edit.end_column);
+      json.Member("text", Escaped(edit.text));
       json.EndObject();
     }
     json.EndArray();
@@ -135,12 +132,9 @@ std::string ReportJson(const CheckReport& report, JsonLayout layout) {
   JsonWriter json(out, layout);
   std::array<int, kSeverities> counts{};
   json.BeginObject();
-  json.Key("program");
-  json.String("vok-config");
-  json.Key("version");
-  json.String(common::ToolsVersion());
-  json.Key("directory");
-  json.String(Escaped(report.directory));
+  json.Member("program", "vok-config");
+  json.Member("version", common::ToolsVersion());
+  json.Member("directory", Escaped(report.directory));
   json.Key("findings");
   json.BeginArray();
   for (const Finding& finding : report.findings) {
@@ -151,12 +145,10 @@ std::string ReportJson(const CheckReport& report, JsonLayout layout) {
   json.Key("counts");
   json.BeginObject();
   for (const Severity severity : {Severity::kError, Severity::kWarning, Severity::kNote}) {
-    json.Key(SeverityName(severity));
-    json.Number(counts[static_cast<std::size_t>(severity)]);
+    json.Member(SeverityName(severity), counts[static_cast<std::size_t>(severity)]);
   }
   json.EndObject();
-  json.Key("exit_code");
-  json.Number(report.exit_code);
+  json.Member("exit_code", report.exit_code);
   json.EndObject();
   out += '\n';
   return out;
