@@ -26,12 +26,14 @@ class JsonWriter {
   void EndObject() { Close('}'); }
   void BeginArray() { Open('['); }
   void EndArray() { Close(']'); }
-  // The name of the next member of the object in hand.
-  void Key(std::string_view name) {
+  // The name of the next member of the object in hand; its value follows:
+  // json.Key("line").Number(3).
+  JsonWriter& Key(std::string_view name) {
     Item();
     Quoted(name);
     out_ += indented_ ? ": " : ":";
     keyed_ = true;
+    return *this;
   }
   void String(std::string_view text) {
     Item();
@@ -40,15 +42,6 @@ class JsonWriter {
   void Number(long long value) {
     Item();
     out_ += std::to_string(value);
-  }
-  // A member of the object in hand: its name, and a text or a number.
-  void Member(std::string_view name, std::string_view text) {
-    Key(name);
-    String(text);
-  }
-  void Member(std::string_view name, long long value) {
-    Key(name);
-    Number(value);
   }
 
  private:
@@ -96,26 +89,26 @@ class JsonWriter {
 
 void WriteFinding(JsonWriter& json, const Finding& finding) {
   json.BeginObject();
-  json.Member("file", Escaped(finding.file));
-  json.Member("line", finding.line);
-  json.Member("first_column", finding.first_column);
-  json.Member("last_column", finding.last_column);
-  json.Member("severity", SeverityName(finding.severity));
-  json.Member("code", CodeName(finding.code));
-  json.Member("message", Escaped(finding.message));
+  json.Key("file").String(Escaped(finding.file));
+  json.Key("line").Number(finding.line);
+  json.Key("first_column").Number(finding.first_column);
+  json.Key("last_column").Number(finding.last_column);
+  json.Key("severity").String(SeverityName(finding.severity));
+  json.Key("code").String(CodeName(finding.code));
+  json.Key("message").String(Escaped(finding.message));
   json.Key("fixes");
   json.BeginArray();
   for (const Fix& fix : finding.fixes) {
     json.BeginObject();
-    json.Member("title", Escaped(fix.title));
+    json.Key("title").String(Escaped(fix.title));
     json.Key("edits");
     json.BeginArray();
     for (const TextEdit& edit : fix.edits) {
       json.BeginObject();
-      json.Member("line", edit.line);
-      json.Member("first_column", edit.first_column);
-      json.Member("end_column", edit.end_column);
-      json.Member("text", Escaped(edit.text));
+      json.Key("line").Number(edit.line);
+      json.Key("first_column").Number(edit.first_column);
+      json.Key("end_column").Number(edit.end_column);
+      json.Key("text").String(Escaped(edit.text));
       json.EndObject();
     }
     json.EndArray();
@@ -132,9 +125,9 @@ std::string ReportJson(const CheckReport& report, JsonLayout layout) {
   JsonWriter json(out, layout);
   std::array<int, kSeverities> counts{};
   json.BeginObject();
-  json.Member("program", "vok-config");
-  json.Member("version", common::ToolsVersion());
-  json.Member("directory", Escaped(report.directory));
+  json.Key("program").String("vok-config");
+  json.Key("version").String(common::ToolsVersion());
+  json.Key("directory").String(Escaped(report.directory));
   json.Key("findings");
   json.BeginArray();
   for (const Finding& finding : report.findings) {
@@ -145,10 +138,10 @@ std::string ReportJson(const CheckReport& report, JsonLayout layout) {
   json.Key("counts");
   json.BeginObject();
   for (const Severity severity : {Severity::kError, Severity::kWarning, Severity::kNote}) {
-    json.Member(SeverityName(severity), counts[static_cast<std::size_t>(severity)]);
+    json.Key(SeverityName(severity)).Number(counts[static_cast<std::size_t>(severity)]);
   }
   json.EndObject();
-  json.Member("exit_code", report.exit_code);
+  json.Key("exit_code").Number(report.exit_code);
   json.EndObject();
   out += '\n';
   return out;
