@@ -89,6 +89,32 @@ test("check's fixes are the editor's lint actions", async () => {
   }
 });
 
+test("a fix offered after an edit moved its value within the line edits the value", async () => {
+  const dir = makeBoard({ "VOK.SET": bytes("message-total 70000\n") });
+  const { page, context, seen } = await openPage(browser);
+  try {
+    await openBoard(page, dir);
+    const editor = page.getByRole("textbox", { name: "VOK.SET" });
+    await editor.click();
+    // The finding's words stay; its columns and its fix's move.
+    await page.keyboard.press("Control+Home");
+    await page.keyboard.press("End");
+    for (let i = 0; i < 5; ++i) await page.keyboard.press("ArrowLeft");
+    await page.keyboard.type("  ");
+    await settled(page);
+    await editor.getByText("message-total   70000").hover({ position: { x: 150, y: 5 } });
+    await page.getByRole("button", { name: "Write 65535, the largest value" }).click();
+    assert.deepEqual(
+      (await download(page, "Download VOK.SET")).bytes,
+      bytes("message-total   65535\n"),
+    );
+    assert.deepEqual(seen.errors, []);
+  } finally {
+    await context.close();
+    removeBoard(dir);
+  }
+});
+
 test("keywords complete and document themselves", async () => {
   const dir = makeBoard({ "VOK.SET": bytes("time-limit 45\n") });
   const { page, context, seen } = await openPage(browser);

@@ -37,7 +37,15 @@ export class FindingsFeed {
 
   change(output, base) {
     const { findings } = checkRecords(output);
-    const keys = findings.map(findingText);
+    // A finding is the same only where all of it is: an edit that moves a
+    // value within its line keeps the finding's words, and moves the
+    // columns that it marks and that its fixes edit.
+    const keys = findings.map(
+      (f) =>
+        `${findingText(f)}\0${f.code}\0${f.first_column}\0${f.last_column}\0${
+          f.fixes.length > 0 ? JSON.stringify(f.fixes) : ""
+        }`,
+    );
     const old = base !== null && base === this.version ? this.keys : null;
     let head = 0;
     let tail = 0;
