@@ -71,6 +71,12 @@ StepPlan PlanStep(Step step, const std::vector<DataFileEntry>& entries,
   return plan;
 }
 
+std::optional<StepPlan> PlanStepNow(common::FileSystem& fs, Step step, const SystemRecord& record) {
+  const std::optional<std::vector<DataFileEntry>> entries = LookAtStep(fs, step);
+  if (!entries) return std::nullopt;
+  return PlanStep(step, *entries, record);
+}
+
 std::string AlreadyLine(Step step) {
   return std::string("A ") + MarkOf(step).part + " already exists\r\n";
 }

@@ -75,6 +75,10 @@ std::optional<std::vector<DataFileEntry>> LookAtStep(common::FileSystem& fs, Ste
 // table's order, as LookAtStep gives them) and the record the run stores.
 StepPlan PlanStep(Step step, const std::vector<DataFileEntry>& entries, const SystemRecord& record);
 
+// The plan of the step by what the directory holds now; none when it could
+// not be listed.
+std::optional<StepPlan> PlanStepNow(common::FileSystem& fs, Step step, const SystemRecord& record);
+
 // What setup says, on standard output, as it carries the plan out; the
 // lines end in CR LF.
 inline constexpr std::string_view kCreationError = "Creation error!";

@@ -244,9 +244,9 @@ Outcome SetupRun::NoteCanBeWritten() {
 
 Outcome SetupRun::MakeStep(Step step) {
   if (Interrupted()) return Outcome::Interrupted();
-  const std::optional<std::vector<DataFileEntry>> entries = LookAtStep(fs_, step);
-  if (!entries) return Outcome::Unlisted();
-  const StepPlan plan = PlanStep(step, *entries, settings_.record);
+  const std::optional<StepPlan> planned = PlanStepNow(fs_, step, settings_.record);
+  if (!planned) return Outcome::Unlisted();
+  const StepPlan& plan = *planned;
   if (plan.done) {
     console_.Write(AlreadyLine(step));
     for (const PlannedFile& file : plan.files) {

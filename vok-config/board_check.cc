@@ -685,9 +685,9 @@ class BoardCheck {
   Outcome CheckNoteInTheWay(common::EntryKind kind) {
     bool makes = false;
     for (const setup::Step step : setup::kSteps) {
-      const common::Lookup first = fs_.Find(setup::MarkOf(step).name);
-      if (first.Unknown()) return Outcome::Unlisted();
-      makes = makes || !first.Found();
+      const std::optional<setup::StepPlan> plan = setup::PlanStepNow(fs_, step, SystemRecord{});
+      if (!plan) return Outcome::Unlisted();
+      makes = makes || !plan->done;
     }
     if (makes) {
       findings_.Add(note_.entry, 0, Severity::kError, FindingCode::kNotAFile,
