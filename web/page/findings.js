@@ -270,6 +270,12 @@ function knownOfFirst(known, limit, count) {
   return { head: Math.min(known.head, before, after), tail: 0, length: before };
 }
 
+// A board opened anew: its list shows the first SHOWN_AT_FIRST findings
+// again, however many the last board's showed.
+export function showFirstFindingsAgain(list) {
+  lists.delete(list);
+}
+
 const nf = (n) => n.toLocaleString("en-US");
 
 // Shows the findings in the list: the first SHOWN_AT_FIRST of them, and

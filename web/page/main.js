@@ -15,7 +15,13 @@ import { defaultKeymap, history, historyKeymap } from "@codemirror/commands";
 import { lintGutter, lintKeymap, previousDiagnostic, setDiagnostics } from "@codemirror/lint";
 import { decodeFile, decodeOutput, encodeFile } from "./cp437.js";
 import { dropDraft, keepDraft, readDraft } from "./draft.js";
-import { changedFindings, findingText, showCheckStatus, showFindings } from "./findings.js";
+import {
+  changedFindings,
+  findingText,
+  showCheckStatus,
+  showFindings,
+  showFirstFindingsAgain,
+} from "./findings.js";
 import { HostFile } from "./module.js";
 import { Runner, latestOnly } from "./runner.js";
 import { showLongText } from "./long_text.js";
@@ -612,6 +618,7 @@ async function startFromDump() {
 // once here, not at each keystroke), the findings and the tables.
 async function boardChanged() {
   checked.startupName = null;
+  showFirstFindingsAgain($("findings"));
   // The files go to the worker once, before any call over them.
   runner.setFiles(state.files);
   await startFromDump();
