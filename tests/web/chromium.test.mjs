@@ -1,4 +1,6 @@
-// The page's table of boards in Chromium.
+// The page's table of boards, and its list of findings, in Chromium.
 import { boardTable } from "./board_table.mjs";
+import { findingsList } from "./findings_list.mjs";
 
 boardTable("chromium");
+findingsList("chromium");

@@ -100,6 +100,11 @@ class ListeningTab extends Tab {
     );
     page.on("pageerror", (error) => this.seen.errors.push(String(error.message ?? error)));
   }
+  // A page of nothing, without the page's policy: for the page's code run
+  // on its own.
+  gotoBlank() {
+    return this.page.goto("about:blank");
+  }
   async goto() {
     await this.page.goto(URL_OF_PAGE);
     await this.waitFor("body[data-ready=true]");
@@ -174,6 +179,9 @@ class WebKitTab extends Tab {
   constructor(driver) {
     super();
     this.driver = driver;
+  }
+  gotoBlank() {
+    return this.driver.get("about:blank");
   }
   async goto() {
     await this.driver.get(URL_OF_PAGE);
