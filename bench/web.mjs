@@ -1,24 +1,31 @@
 // The page's speed, in headless Chromium: from opening the page to its first
 // findings drawn; from a keystroke to the redrawn findings drawn, in a
-// VOK.SET of 1,000 lines; and listing a 1,000,000-record index, against the
-// native `vok-config list` on the same file, with the module's memory for 50
-// and for 1,000,000 records. Prints the figures; asserts nothing.
+// VOK.SET of 1,000 lines; and listing a 1,000,000-record index, the module's
+// own call (run here, in Node's V8) and from choosing the index in the page
+// to its listing shown, against the native `vok-config list` on the same
+// file, with the module's memory for 50 and for 1,000,000 records. Prints
+// the figures; asserts nothing. The page holds no hook for it.
 //
-// "Drawn" is the end of the frame that shows them: the page marks
-// "findings" when it has put them in the document, and a task posted from
-// the next frame's callback runs once that frame is done.
+// "Drawn" is the end of the frame that shows them: the page sets the
+// check's status once it has put the findings in the document, and a task
+// posted from the next frame's callback runs once that frame is done.
 //
 //   node bench/web.mjs [runs]      (after `cmake --workflow --preset web` and
 //                                   the tools or dev build)
 import { spawnSync } from "node:child_process";
-import { existsSync, mkdtempSync, rmSync, writeFileSync } from "node:fs";
+import { existsSync, mkdtempSync, readFileSync, rmSync, writeFileSync } from "node:fs";
 import { tmpdir } from "node:os";
 import { dirname, join, resolve } from "node:path";
 import { fileURLToPath, pathToFileURL } from "node:url";
-import { launch, openBoard, openPage, PAGE } from "../tests/web/support.mjs";
+import { launch, openBoard, PAGE } from "../tests/web/support.mjs";
+import { HostFile, Programs } from "../web/page/module.js";
 
 const root = resolve(dirname(fileURLToPath(import.meta.url)), "..");
 const runs = Number(process.argv[2] ?? 5);
+// The module as the page holds it: base64 text in the page.
+const moduleText = readFileSync(PAGE, "utf8")
+  .match(/<script type="application\/wasm;base64" id="module">([^<]*)<\/script>/)[1]
+  .trim();
 const nativeDir = ["build/tools", "build/dev"]
   .map((d) => join(root, d))
   .find((d) => existsSync(join(d, "vok-config")));
@@ -26,29 +33,62 @@ const nativeDir = ["build/tools", "build/dev"]
 const median = (values) => [...values].sort((a, b) => a - b)[Math.floor(values.length / 2)];
 const ms = (value) => `${value.toFixed(1)} ms`;
 
-// Run in the page before its own scripts: marks "findings-drawn" after the
+// Run in the page before its own scripts, which hold nothing for it: the
+// page has drawn findings when it has set the check's status, which it does
+// once it has put them in the document. Marks "findings-drawn" after the
 // frame that shows the first findings, and measures "keystroke" from each
 // key's event to the end of the first frame that shows findings redrawn
-// after it.
+// after it; and "listing-shown", from the files chosen to the index
+// listing put in the document.
 function watchFindings() {
   // Every task of the main thread longer than 50 ms.
   window.longTasks = [];
   new PerformanceObserver((list) => {
     for (const entry of list.getEntries()) window.longTasks.push(entry.duration);
   }).observe({ type: "longtask", buffered: true });
-  const mark = performance.mark.bind(performance);
   let redrawn = 0;
+  // A task posted from a frame's callback runs once that frame is done; at
+  // the highest priority, it runs before tasks that the page posted from the
+  // same frame (its first script starts the editor's so).
   const afterFrame = (then) =>
     requestAnimationFrame(() => {
-      const channel = new MessageChannel();
-      channel.port1.onmessage = then;
-      channel.port2.postMessage(null);
+      scheduler.postTask(then, { priority: "user-blocking" });
     });
-  performance.mark = (name, options) => {
-    const entry = mark(name, options);
-    if (name === "findings" && redrawn++ === 0) afterFrame(() => mark("findings-drawn"));
-    return entry;
+  const drawn = () => {
+    if (redrawn++ === 0) afterFrame(() => performance.mark("findings-drawn"));
   };
+  let chosen = null;
+  addEventListener(
+    "change",
+    (event) => {
+      if (event.target.id === "files") chosen = performance.now();
+    },
+    { capture: true },
+  );
+  const listed = () => {
+    if (chosen === null) return;
+    performance.measure("listing-shown", { start: chosen, end: performance.now() });
+    chosen = null;
+  };
+  // The status and the listing: the whole document is watched until the
+  // parser has made both (the first findings are drawn before the listing
+  // is parsed), then each of them alone.
+  const options = { childList: true, characterData: true, subtree: true };
+  const inside = (selector, records) => {
+    const element = document.querySelector(selector);
+    return element !== null && records.some((record) => element.contains(record.target));
+  };
+  const watching = new MutationObserver((records) => {
+    if (inside("#check-status", records)) drawn();
+    if (inside("#listing pre.out", records)) listed();
+    const status = document.getElementById("check-status");
+    const listing = document.querySelector("#listing pre.out");
+    if (!status || !listing) return;
+    watching.disconnect();
+    new MutationObserver(drawn).observe(status, options);
+    new MutationObserver(listed).observe(listing, options);
+  });
+  watching.observe(document, options);
   addEventListener(
     "keydown",
     (event) => {
@@ -99,7 +139,8 @@ try {
   const blank = [];
   writeFileSync(
     join(dir, "blank.html"),
-    '<!doctype html><p>Findings</p><script>performance.mark("findings")</script>',
+    '<!doctype html><p id="check-status"></p><section id="listing"><pre class="out"></pre></section>' +
+      '<script>document.getElementById("check-status").textContent = "Findings"</script>',
   );
   const drawn = (page) =>
     page.evaluate(() => performance.getEntriesByName("findings-drawn")[0].startTime);
@@ -201,24 +242,24 @@ try {
     const module_ms = [];
     const native_ms = [];
     let memory = 0;
+    // The module's own listing, in this program's V8 (the engine of the
+    // page's Chromium), timed alone, and its memory after it.
+    const programs = Programs.loadNow(moduleText);
+    const index = new HostFile(new Uint8Array(readFileSync(join(board, "ZIBBA.IDX"))));
     for (let i = 0; i < runs; ++i) {
-      const { page, context } = await openPage(browser);
+      const started = process.hrtime.bigint();
+      programs.call("list", new Map([["ZIBBA.IDX", index]]));
+      module_ms.push(Number(process.hrtime.bigint() - started) / 1e6);
+    }
+    memory = programs.exports.memory.buffer.byteLength;
+    for (let i = 0; i < runs; ++i) {
+      const { page, context } = await openWatched(browser);
+      await page.waitForSelector("body[data-ready=true]");
       await openBoard(page, board);
+      await page.waitForFunction(() => performance.getEntriesByName("listing-shown").length > 0);
       page_ms.push(
-        await page.evaluate(
-          () =>
-            performance.getEntriesByName("list-end").at(-1).startTime -
-            performance.getEntriesByName("list-start").at(-1).startTime,
-        ),
+        await page.evaluate(() => performance.getEntriesByName("listing-shown")[0].duration),
       );
-      module_ms.push(
-        await page.evaluate(
-          () =>
-            performance.getEntriesByName("list-run").at(-1).startTime -
-            performance.getEntriesByName("list-start").at(-1).startTime,
-        ),
-      );
-      memory = Number(await page.locator("body").getAttribute("data-module-memory"));
       await context.close();
       const start = process.hrtime.bigint();
       spawnSync(join(nativeDir, "vok-config"), ["list"], { cwd: board, stdio: "ignore" });
@@ -266,13 +307,13 @@ try {
     `| the module's listing, against the native one to /dev/null | ${ms(big_list.module)} | ${ms(big_list.native)} | ${ratio(big_list.module)} | ${big_list.module <= 3 * big_list.native ? "met" : "missed"} (at most 3) |`,
   );
   console.log(
-    `| the same and shown in the page | ${ms(big_list.page)} | ${ms(big_list.native)} | ${ratio(big_list.page)} | |`,
+    `| the index chosen in the page to its listing shown | ${ms(big_list.page)} | ${ms(big_list.native)} | ${ratio(big_list.page)} | |`,
   );
   console.log("");
   console.log(`| the module's memory | 50 records | 1,000,000 records | difference |`);
   console.log(`|---|---|---|---|`);
   console.log(
-    `| after opening the index | ${listing[50].memory / 1024} KiB | ${big_list.memory / 1024} KiB | ${(big_list.memory - listing[50].memory) / 1024} KiB |`,
+    `| after listing the index | ${listing[50].memory / 1024} KiB | ${big_list.memory / 1024} KiB | ${(big_list.memory - listing[50].memory) / 1024} KiB |`,
   );
 } finally {
   await browser.close();

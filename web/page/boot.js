@@ -11,7 +11,6 @@ const first = programs.call("check_records", new Map());
 const { findings } = checkRecords(first.out);
 showFindings(document.getElementById("findings"), findings, "", () => {});
 showCheckStatus(document.getElementById("check-status"), first.code, findings);
-performance.mark("findings");
 
 // Files chosen or dropped before the editor's script runs: kept for it, in
 // the order they came. A drop is the page's even now (the browser would

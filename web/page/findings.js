@@ -40,12 +40,14 @@ export class FindingsFeed {
     // A finding is the same only where all of it is: an edit that moves a
     // value within its line keeps the finding's words, and moves the
     // columns that it marks and that its fixes edit.
-    const keys = findings.map(
-      (f) =>
-        `${findingText(f)}\0${f.code}\0${f.first_column}\0${f.last_column}\0${
-          f.fixes.length > 0 ? JSON.stringify(f.fixes) : ""
-        }`,
-    );
+    const keys = findings.map((f) => {
+      let key = `${findingText(f)}\0${f.code}\0${f.first_column}\0${f.last_column}`;
+      for (const fix of f.fixes) {
+        key += `\0${fix.title}`;
+        for (const e of fix.edits) key += `\0${e.line},${e.first_column},${e.end_column},${e.text}`;
+      }
+      return key;
+    });
     const old = base !== null && base === this.version ? this.keys : null;
     let head = 0;
     let tail = 0;

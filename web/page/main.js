@@ -340,7 +340,6 @@ async function showBoardFindings() {
   const done = await checkLatest();
   if (!done) return;
   const { result, unmapped } = done;
-  performance.mark("findings");
   let findings = checked.findings;
   // The list shares with what it shows the findings that no change since
   // has touched, where it showed exactly the findings held then.
@@ -623,11 +622,8 @@ async function boardChanged() {
   runner.setFiles(state.files);
   await startFromDump();
   const dump = run("dump");
-  performance.mark("list-start");
   const listing = await run("list");
-  performance.mark("list-run");
   showStreams("listing", listing);
-  performance.mark("list-end");
   showStreams("dump", await dump);
   showBoardFiles();
   await refresh();
@@ -661,8 +657,6 @@ async function openFiles(list) {
   }
   placeStartup();
   await boardChanged();
-  // What the benchmark reads: the module's memory stays a few batches.
-  document.body.dataset.moduleMemory = String(runner.memory);
   document.body.dataset.opened = String(Number(document.body.dataset.opened ?? 0) + 1);
 }
 

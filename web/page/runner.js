@@ -18,7 +18,6 @@ export class Runner {
     this.next = 1;
     this.files = new Map();
     this.bytes = 0;
-    this.memory = 0;
     this.onBusy = () => {};
     // Check's findings, as changes, where the calls run on the main thread.
     this.feed = new FindingsFeed();
@@ -47,7 +46,6 @@ export class Runner {
     if (data.type === "ready") return;
     const call = this.calls.get(data.id);
     this.calls.delete(data.id);
-    this.memory = data.memory;
     this.onBusy(this.calls.size > 0);
     call.resolve({
       code: data.code,
@@ -83,7 +81,6 @@ export class Runner {
 
   runHere(request) {
     const result = callOver(this.programs, this.files, request);
-    this.memory = this.programs.exports.memory.buffer.byteLength;
     if (request.feed !== undefined) result.change = this.feed.change(result.out, request.feed);
     return result;
   }

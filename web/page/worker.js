@@ -20,14 +20,10 @@ function onCall({ id, ...request }) {
     told.push([entry, bytes, file.size]);
     if (bytes) transfer.push(bytes.buffer);
   }
-  const memory = programs.exports.memory.buffer.byteLength;
   // Check's records go as the findings that changed, read here.
   const change = request.feed !== undefined ? feed.change(result.out, request.feed) : undefined;
   const out = change ? new Uint8Array(0) : result.out;
-  postMessage(
-    { id, code: result.code, out, err: result.err, files: told, memory, change },
-    transfer,
-  );
+  postMessage({ id, code: result.code, out, err: result.err, files: told, change }, transfer);
 }
 
 addEventListener("message", ({ data }) => {
