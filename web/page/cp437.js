@@ -18,13 +18,6 @@ const BYTE_OF_UNIT = new Int16Array(0x10000).fill(-1);
 for (let i = 0; i < 128; ++i) BYTE_OF_UNIT[HIGH.charCodeAt(i)] = 0x80 + i;
 BYTE_OF_UNIT[LONE_CR.charCodeAt(0)] = 0x0d;
 
-// The character that shows a byte within a line.
-export function glyph(byte) {
-  if (byte >= 0x80) return HIGH[byte - 0x80];
-  if (byte === 0x0d) return LONE_CR;
-  return String.fromCharCode(byte);
-}
-
 // The UTF-16 code unit that shows each byte (every glyph is one).
 const UNIT = new Uint16Array(256);
 for (let byte = 0; byte < 256; ++byte)
@@ -40,28 +33,25 @@ export function decodeOutput(bytes) {
 }
 
 // A file as the editor's text and the line end of each of its lines ("\r\n",
-// "\n", or "" for the last, which no line end closes).
+// "\n", or "" for the last, which no line end closes). Decoded whole, at the
+// browser's speed, and then cut at its line feeds: a CR before one is its
+// line's end, any other stays as the mark of a lone CR.
+const FILE_UNIT = UNIT.slice();
+FILE_UNIT[0x0d] = LONE_CR.charCodeAt(0);
 export function decodeFile(bytes) {
-  const lines = [];
-  const ends = [];
-  let line = "";
-  for (let i = 0; i < bytes.length; ++i) {
-    const byte = bytes[i];
-    if (byte === 0x0a) {
-      if (line.endsWith(LONE_CR)) {
-        lines.push(line.slice(0, -1));
-        ends.push("\r\n");
-      } else {
-        lines.push(line);
-        ends.push("\n");
-      }
-      line = "";
+  const units = new Uint16Array(bytes.length);
+  for (let i = 0; i < bytes.length; ++i) units[i] = FILE_UNIT[bytes[i]];
+  const lines = UTF16.decode(units).split("\n");
+  const ends = new Array(lines.length);
+  for (let i = 0; i < lines.length - 1; ++i) {
+    if (lines[i].endsWith(LONE_CR)) {
+      lines[i] = lines[i].slice(0, -1);
+      ends[i] = "\r\n";
     } else {
-      line += glyph(byte);
+      ends[i] = "\n";
     }
   }
-  lines.push(line);
-  ends.push("");
+  ends[lines.length - 1] = "";
   return { text: lines.join("\n"), lines, ends };
 }
 
