@@ -74,16 +74,28 @@ std::size_t EditDistance(const std::string& a, const std::string& b) {
   return row[b.size()];
 }
 
-// How far a word that is no keyword is from the row's: by edits to its name
-// or its nine-character key, or to as much of the name as the word is long;
-// 0 for a longer spelling of the name ("max-baud-rate") and 1 for a
-// shorter one that keeps its letters in order ("msg-total").
+// Only a keyword fewer than this many edits away is named.
+constexpr std::size_t kCloseEdits = 3;
+
+// The edits between two texts where fewer than kCloseEdits, else
+// kCloseEdits: texts whose lengths differ by as many are never closer, and
+// a long word (a line of a binary file) is not compared with every keyword
+// a character at a time.
+std::size_t CloseEditDistance(const std::string& a, const std::string& b) {
+  const std::size_t apart = a.size() > b.size() ? a.size() - b.size() : b.size() - a.size();
+  return apart >= kCloseEdits ? kCloseEdits : std::min(EditDistance(a, b), kCloseEdits);
+}
+
+// How far a word that is no keyword is from the row's, up to kCloseEdits: by
+// edits to its name or its nine-character key, or to as much of the name as
+// the word is long; 0 for a longer spelling of the name ("max-baud-rate")
+// and 1 for a shorter one that keeps its letters in order ("msg-total").
 std::size_t Distance(const std::string& word, const setup::KeywordRow& row) {
   const std::string name = row.name;
   std::size_t distance =
-      std::min(EditDistance(word, name), EditDistance(word, std::string(row.Key())));
+      std::min(CloseEditDistance(word, name), CloseEditDistance(word, std::string(row.Key())));
   if (word.size() >= 3 && word.size() < name.size()) {
-    distance = std::min(distance, EditDistance(word, name.substr(0, word.size())));
+    distance = std::min(distance, CloseEditDistance(word, name.substr(0, word.size())));
   }
   if (word.size() > name.size() && word.starts_with(name)) distance = 0;
   if (word.size() >= 3 && word.size() < name.size() && word[0] == name[0]) {
@@ -208,10 +220,10 @@ void StartupFindings::BadLine(const setup::StartupLine& line, setup::LineMessage
   // A keyword that is close to one: a typing error, most likely. Every
   // keyword as close as the closest is named.
   std::vector<const setup::KeywordRow*> closest;
-  std::size_t distance = 3;
+  std::size_t distance = kCloseEdits;
   for (const setup::KeywordRow& row : setup::kKeywords) {
     const std::size_t to_row = Distance(word, row);
-    if (to_row >= 3) continue;
+    if (to_row >= kCloseEdits) continue;
     if (to_row < distance) {
       distance = to_row;
       closest.clear();
