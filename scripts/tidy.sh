@@ -10,6 +10,7 @@ need build tidy
 cmake --preset dev >/dev/null
 cmake --build --preset dev >/dev/null
 jobs=$(nproc 2>/dev/null || echo 2)
-# The build's flags are GCC's: one that clang does not know is no finding.
-run-clang-tidy -quiet -p build/dev -j "$jobs" -extra-arg=-Wno-unknown-warning-option \
+# The build's flags are GCC's; .clang-tidy lets clang pass over the ones it
+# does not know.
+run-clang-tidy -quiet -p build/dev -j "$jobs" \
   "^$PWD/(common|setup|idxconv|vok-config)/(?!.*_test\\.cc$).*\\.cc$"
