@@ -199,7 +199,6 @@ function drawFindings(list, findings, startupName, goToLine, known) {
   if (
     known &&
     shown &&
-    list.dataset.file === startupName &&
     shown.length === known.length &&
     old.length === shown.drawnTo + shown.length - shown.from
   ) {
@@ -231,7 +230,6 @@ function drawFindings(list, findings, startupName, goToLine, known) {
     }
     part = { head, tail };
   }
-  list.dataset.file = startupName;
   const { tail } = part;
   const before = tail > 0 ? old[old.length - tail] : null;
   const draw = (from) => {
@@ -257,19 +255,18 @@ function drawFindings(list, findings, startupName, goToLine, known) {
 export const SHOWN_AT_FIRST = 1000;
 const lists = new WeakMap();
 
-// What the list shows of a change of the findings (`known`, as for
-// showFindings) when it shows only the first `limit` of them.
-function knownOfFirst(known, limit, count) {
-  if (!known) return null;
-  const before = Math.min(known.length, limit);
+// What the list shows of a change of the findings (`known`: the first
+// `head` and the last `tail` of the `length` given before stand) where it
+// showed the first `shown` of those and now shows the first `limit`.
+function knownOfFirst(known, length, shown, limit, count) {
   const after = Math.min(count, limit);
-  if (known.length <= limit && count <= limit) return known;
-  if (known.head >= after && before === after) return { head: after, tail: 0, length: before };
-  const end = known.length - known.tail;
-  if (before === after && known.length === count && end <= after) {
-    return { head: known.head, tail: after - end, length: before };
+  if (shown === length && after === count) return { ...known, length };
+  if (known.head >= after && shown === after) return { head: after, tail: 0, length: shown };
+  const end = length - known.tail;
+  if (shown === after && length === count && end <= after) {
+    return { head: known.head, tail: after - end, length: shown };
   }
-  return { head: Math.min(known.head, before, after), tail: 0, length: before };
+  return { head: Math.min(known.head, shown, after), tail: 0, length: shown };
 }
 
 // A board opened anew: its list shows the first SHOWN_AT_FIRST findings
@@ -285,41 +282,47 @@ const nf = (n) => n.toLocaleString("en-US");
 // The items that the list shares with the findings at its start and at its
 // end stay where they are, untouched; between them an item whose finding is
 // shown already is moved rather than made again: a keystroke redraws only
-// the findings it changes. Where the caller knows what changed (`known`:
-// how many findings at each end of the `length` it gave last stand as they
-// were, from a feed's changes), the list is not read again to find them.
+// the findings it changes. Where the caller knows what changed since it
+// last gave the list findings of the same startup file (`known`: how many
+// at each end stand as they were, from a feed's changes), the list is not
+// read again to find them. False when nothing it shows changed, and it drew
+// nothing.
 export function showFindings(list, findings, startupName, goToLine, known = null) {
-  const held = lists.get(list) ?? { limit: SHOWN_AT_FIRST };
-  held.findings = findings;
-  held.startupName = startupName;
-  held.goToLine = goToLine;
-  lists.set(list, held);
+  const held = lists.get(list) ?? { limit: SHOWN_AT_FIRST, findings: null, shown: 0 };
+  const same = known && held.findings && held.startupName === startupName;
+  const shown = Math.min(findings.length, held.limit);
+  const length = held.findings?.length ?? 0;
+  if (same && length === findings.length && shown === held.shown) {
+    if (known.head + known.tail >= length) {
+      held.findings = findings;
+      return false;
+    }
+  }
   drawFindings(
     list,
     findings.slice(0, held.limit),
     startupName,
     goToLine,
-    knownOfFirst(known, held.limit, findings.length),
+    same ? knownOfFirst(known, length, held.shown, held.limit, findings.length) : null,
   );
+  Object.assign(held, { findings, startupName, goToLine, shown });
+  lists.set(list, held);
   const more = list.nextElementSibling;
-  if (!more || more.id !== "findings-more") return;
-  const rest = findings.length - Math.min(findings.length, held.limit);
+  if (!more || more.id !== "findings-more") return true;
+  const rest = findings.length - shown;
   more.hidden = rest === 0;
-  if (rest === 0) return;
+  if (rest === 0) return true;
   const next = Math.min(rest, SHOWN_AT_FIRST);
   more.querySelector("span").textContent =
     `The list shows the first ${nf(held.limit)} of ${nf(findings.length)} findings.`;
   const button = more.querySelector("button");
   button.textContent = next === rest ? `Show the other ${nf(rest)}` : `Show ${nf(next)} more`;
   button.onclick = () => {
-    const shownBefore = Math.min(held.findings.length, held.limit);
     held.limit += SHOWN_AT_FIRST;
-    showFindings(list, held.findings, held.startupName, held.goToLine, {
-      head: shownBefore,
-      tail: 0,
-      length: shownBefore,
-    });
+    const all = held.findings.length;
+    showFindings(list, held.findings, held.startupName, held.goToLine, { head: all, tail: 0 });
   };
+  return true;
 }
 
 // The check's verdict, and how many findings of each severity the list has.

@@ -258,14 +258,13 @@ function lintAction(fix) {
 }
 
 // Check's findings as the page holds them: those of the latest check, their
-// version (the feed's), and how many of them the list shares at each end
-// with the findings it last showed.
+// version (the feed's), how many of them at each end no change has touched
+// since the list was last given findings, and whether the list was given
+// more than check's (a character that code page 437 lacks).
 const checked = {
   version: null,
   findings: [],
   since: { head: Infinity, tail: Infinity },
-  drawn: 0,
-  startupName: null,
   unmapped: false,
 };
 
@@ -341,19 +340,8 @@ async function showBoardFindings() {
   if (!done) return;
   const { result, unmapped } = done;
   let findings = checked.findings;
-  // The list shares with what it shows the findings that no change since
-  // has touched, where it showed exactly the findings held then.
-  let known =
-    checked.startupName === state.startupName && !checked.unmapped && unmapped.length === 0
-      ? { ...checked.since, length: checked.drawn }
-      : null;
-  if (known && known.head + known.tail >= Math.max(findings.length, known.length)) {
-    // A keystroke that changes no finding redraws none: the editor carries
-    // the marks along with the text.
-    checked.since = { head: Infinity, tail: Infinity };
-    showCheckStatus($("check-status"), result.code, findings);
-    return;
-  }
+  // The list knows what changed where it was given exactly check's findings.
+  let known = !checked.unmapped && unmapped.length === 0 ? checked.since : null;
   if (unmapped.length > 0) {
     findings = findings.slice();
     // Among the startup file's findings in line order: before the first of a
@@ -373,13 +361,15 @@ async function showBoardFindings() {
     }
     known = null;
   }
-  showFindings($("findings"), findings, state.startupName, goToLine, known);
+  const drawn = showFindings($("findings"), findings, state.startupName, goToLine, known);
   checked.since = { head: Infinity, tail: Infinity };
-  checked.drawn = findings.length;
-  checked.startupName = state.startupName;
   checked.unmapped = unmapped.length > 0;
-  state.startupFindings = findings.filter((f) => f.file === state.startupName && f.line > 0);
-  markFindings();
+  // A keystroke that changes no finding redraws none: the editor carries the
+  // marks along with the text.
+  if (drawn) {
+    state.startupFindings = findings.filter((f) => f.file === state.startupName && f.line > 0);
+    markFindings();
+  }
   // A character without a byte is an error of the board's startup file too.
   showCheckStatus($("check-status"), unmapped.length > 0 ? 1 : result.code, findings);
 }
@@ -616,7 +606,6 @@ async function startFromDump() {
 // What the board shows after its files changed: the dump, the listing (made
 // once here, not at each keystroke), the findings and the tables.
 async function boardChanged() {
-  checked.startupName = null;
   showFirstFindingsAgain($("findings"));
   // The files go to the worker once, before any call over them.
   runner.setFiles(state.files);
