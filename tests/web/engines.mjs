@@ -6,6 +6,7 @@
 // tabs with the same few calls: open the page, open files, find an element
 // by its role and accessible name as a screen reader finds it, run a
 // function on it, click it, and take what a button downloads.
+import { after, before, describe } from "node:test";
 import { spawn } from "node:child_process";
 import { existsSync } from "node:fs";
 import { createServer } from "node:net";
@@ -322,4 +323,22 @@ async function startWebKit() {
 
 export function startEngine(name) {
   return { chromium: startChromium, firefox: startFirefox, webkit: startWebKit }[name]();
+}
+
+// A suite of tests in one engine: `define` makes its tests, each of which
+// asks `tab()` for the engine's one tab, opened before the first and closed
+// with the engine after the last.
+export function describeInEngine(title, engineName, define) {
+  describe(title, () => {
+    let engine;
+    let tab;
+    before(async () => {
+      engine = await startEngine(engineName);
+      tab = await engine.tab();
+    });
+    after(async () => {
+      await engine?.close();
+    });
+    define(() => tab);
+  });
 }

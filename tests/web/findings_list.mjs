@@ -8,9 +8,9 @@
 import assert from "node:assert/strict";
 import { readFileSync } from "node:fs";
 import { dirname, join } from "node:path";
-import { after, before, describe, test } from "node:test";
+import { test } from "node:test";
 import { fileURLToPath } from "node:url";
-import { startEngine } from "./engines.mjs";
+import { describeInEngine } from "./engines.mjs";
 
 const here = dirname(fileURLToPath(import.meta.url));
 const source = readFileSync(join(here, "../../web/page/findings.js"), "utf8");
@@ -109,21 +109,15 @@ window.list = { showFindings, FindingsFeed, changedFindings, findingText, SHOWN_
 }
 
 export function findingsList(engineName) {
-  describe(`the list of findings after any run of changes, in ${engineName}`, () => {
-    let engine;
-    let tab;
-    before(async () => {
-      engine = await startEngine(engineName);
-      tab = await engine.tab();
-    });
-    after(async () => {
-      await engine?.close();
-    });
-
-    test("drawn under way or not, the list is the findings it is to show", async () => {
-      assert.doesNotMatch(source, /^import /m);
-      await tab.gotoBlank();
-      assert.deepEqual(await tab.evaluate(listAfterChanges, source), []);
-    });
-  });
+  describeInEngine(
+    `the list of findings after any run of changes, in ${engineName}`,
+    engineName,
+    (tab) => {
+      test("drawn under way or not, the list is the findings it is to show", async () => {
+        assert.doesNotMatch(source, /^import /m);
+        await tab().gotoBlank();
+        assert.deepEqual(await tab().evaluate(listAfterChanges, source), []);
+      });
+    },
+  );
 }

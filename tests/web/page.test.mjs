@@ -12,6 +12,7 @@ import { pathToFileURL } from "node:url";
 import {
   download,
   findings,
+  findingsShown,
   launch,
   makeBoard,
   native,
@@ -746,11 +747,7 @@ test("a long list of findings shows the first thousand, says so, and the rest on
     await openFiles(page, { "VOK.SET": startup });
     const expected = nativeFindings({ "VOK.SET": startup });
     assert.equal(expected.length, 2004);
-    const shown = (n) =>
-      page.waitForFunction(
-        (count) => document.querySelectorAll("#findings li").length === count,
-        n,
-      );
+    const shown = (n) => findingsShown(page, n);
     await shown(1000);
     assert.deepEqual(await findings(page), expected.slice(0, 1000));
     const more = page.locator("#findings-more");
@@ -791,7 +788,7 @@ test("edits typed while a long list of findings is still drawn leave it as check
     await settled(page);
     const edited = await download(page, "Download VOK.SET");
     const expected = nativeFindings({ "VOK.SET": edited.bytes });
-    await page.waitForFunction(() => document.querySelectorAll("#findings li").length === 1000);
+    await findingsShown(page, 1000);
     assert.deepEqual(await findings(page), expected.slice(0, 1000));
     assert.equal(
       await page.locator("#findings-more span").textContent(),

@@ -98,6 +98,11 @@ export async function openBoard(page, dir) {
 
 // What a screen reader reads of each finding: its text without the parts
 // hidden from it.
+// Waits until the list of findings holds `count` items.
+export function findingsShown(page, count) {
+  return page.waitForFunction((n) => document.querySelectorAll("#findings li").length === n, count);
+}
+
 export async function findings(page) {
   return page
     .getByRole("list", { name: "Findings" })
