@@ -9,17 +9,7 @@ import { test } from "node:test";
 import { decodeOutput } from "../../web/page/cp437.js";
 import { BOARDS, fileNamed, lines } from "./boards.mjs";
 import { describeInEngine } from "./engines.mjs";
-import { copyBoard, makeBoard, native, removeBoard } from "./support.mjs";
-
-// What a screen reader reads of each finding: its text without the parts
-// hidden from it.
-function findingTexts(list) {
-  return [...list.querySelectorAll("li")].map((item) => {
-    const copy = item.cloneNode(true);
-    for (const hidden of copy.querySelectorAll("[aria-hidden=true]")) hidden.remove();
-    return copy.textContent;
-  });
-}
+import { copyBoard, findingTexts, makeBoard, native, removeBoard } from "./support.mjs";
 
 function streams(region) {
   return {

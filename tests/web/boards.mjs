@@ -128,3 +128,13 @@ export function lines(output) {
 export function fileNamed(files, name) {
   return Object.keys(files).find((n) => n.toUpperCase() === name) ?? null;
 }
+
+// The findings of native check on a board of these files.
+export function nativeFindings(files) {
+  const dir = makeBoard(files);
+  try {
+    return lines(native("vok-config", ["check"], dir).out);
+  } finally {
+    removeBoard(dir);
+  }
+}

@@ -13,7 +13,7 @@ import { createServer } from "node:net";
 import { delimiter, join } from "node:path";
 import { pathToFileURL } from "node:url";
 import puppeteer from "puppeteer-core";
-import { Builder, By, until } from "selenium-webdriver";
+import { Builder, By, Key, until } from "selenium-webdriver";
 import { launch, ownUrl, PAGE } from "./support.mjs";
 
 export const ENGINES = ["chromium", "firefox", "webkit"];
@@ -85,6 +85,39 @@ class Tab {
     await this.setFiles(paths);
     await this.waitFor(`body[data-opened="${before + 1}"]`);
   }
+  // The page open is left without its question about edits: each test
+  // opens the page afresh, as a new tab would.
+  // By way of a blank page: a browser that is sent to the page it shows
+  // reloads it, and gives its file chooser the files chosen before.
+  async leavePage() {
+    await this.evaluate(() => {
+      const quiet = (event) => event.stopImmediatePropagation();
+      window.addEventListener("beforeunload", quiet, { capture: true });
+    });
+    await this.gotoBlank();
+  }
+  // Waits until `fn(arg)`, run in the page, is true.
+  async waitUntil(fn, arg, timeout = 30000) {
+    const end = Date.now() + timeout;
+    while (!(await this.evaluate(fn, arg))) {
+      if (Date.now() > end) throw new Error(`timed out waiting for ${fn}`);
+      await new Promise((r) => setTimeout(r, 20));
+    }
+  }
+  // Types `text` at the end of VOK.SET in the editor, as the keyboard does.
+  async typeAtEnd(text) {
+    await this.click(await this.find("textbox", "VOK.SET"));
+    await this.pressWithControl("End");
+    await this.type(text);
+  }
+  // The questions the page asks (window.confirm) are answered in turn by
+  // `answers` (true: OK), and then declined; what they asked is kept.
+  async answerConfirms(answers) {
+    this.confirms = { answers: [...answers], asked: [] };
+  }
+  async confirmsAsked() {
+    return this.confirms.asked;
+  }
 }
 
 // A tab of a driver whose page tells its requests and console (Playwright's
@@ -100,6 +133,14 @@ class ListeningTab extends Tab {
       (m) => ["error", warning].includes(m.type()) && this.seen.errors.push(m.text()),
     );
     page.on("pageerror", (error) => this.seen.errors.push(String(error.message ?? error)));
+    this.confirms = { answers: [], asked: [] };
+    page.on("dialog", (dialog) => {
+      // Leaving the page is the test's own doing: each opens it afresh.
+      if (dialog.type() === "beforeunload") return dialog.accept();
+      if (dialog.type() !== "confirm") return dialog.dismiss();
+      this.confirms.asked.push(dialog.message());
+      return this.confirms.answers.shift() ? dialog.accept() : dialog.dismiss();
+    });
   }
   // A page of nothing, without the page's policy: for the page's code run
   // on its own.
@@ -107,6 +148,7 @@ class ListeningTab extends Tab {
     return this.page.goto("about:blank");
   }
   async goto() {
+    await this.leavePage();
     await this.page.goto(URL_OF_PAGE);
     await this.waitFor("body[data-ready=true]");
     await this.evaluate(watchPage);
@@ -116,6 +158,10 @@ class ListeningTab extends Tab {
   }
   evaluate(fn, arg) {
     return this.page.evaluate(fn, arg);
+  }
+  // Runs a script's source in the page, as a script of its own would.
+  runScript(source) {
+    return this.page.evaluate(source);
   }
   on(element, fn, arg) {
     return element.evaluate(fn, arg);
@@ -135,6 +181,21 @@ class ChromiumTab extends ListeningTab {
   constructor(context, page) {
     super(page, context, "warning");
   }
+  pressWithControl(key) {
+    return this.page.keyboard.press(`Control+${key}`);
+  }
+  press(key) {
+    return this.page.keyboard.press(key);
+  }
+  type(text) {
+    return this.page.keyboard.type(text);
+  }
+  setViewport(size) {
+    return this.page.setViewportSize(size);
+  }
+  viewport() {
+    return this.page.viewportSize();
+  }
   setFiles(paths) {
     return this.page.locator("#files").setInputFiles(paths);
   }
@@ -146,6 +207,23 @@ class ChromiumTab extends ListeningTab {
 class FirefoxTab extends ListeningTab {
   constructor(page) {
     super(page, page, "warn");
+  }
+  async pressWithControl(key) {
+    await this.page.keyboard.down("Control");
+    await this.page.keyboard.press(key);
+    await this.page.keyboard.up("Control");
+  }
+  press(key) {
+    return this.page.keyboard.press(key);
+  }
+  type(text) {
+    return this.page.keyboard.type(text);
+  }
+  setViewport(size) {
+    return this.page.setViewport(size);
+  }
+  viewport() {
+    return this.page.viewport();
   }
   async setFiles(paths) {
     await (await this.page.$("#files")).uploadFile(...paths);
@@ -172,6 +250,7 @@ class FirefoxTab extends ListeningTab {
 const CANDIDATES = {
   button: "button, input, [role=button]",
   list: "ul, ol, [role=list]",
+  textbox: "input, textarea, [role=textbox]",
   region: "section, [role=region]",
   listitem: "li, [role=listitem]",
 };
@@ -185,6 +264,7 @@ class WebKitTab extends Tab {
     return this.driver.get("about:blank");
   }
   async goto() {
+    await this.leavePage();
     await this.driver.get(URL_OF_PAGE);
     await this.waitFor("body[data-ready=true]");
     await this.evaluate(watchPage);
@@ -192,8 +272,46 @@ class WebKitTab extends Tab {
   waitFor(selector) {
     return this.driver.wait(until.elementLocated(By.css(selector)), 30000);
   }
+  pressWithControl(key) {
+    return this.driver
+      .actions()
+      .keyDown(Key.CONTROL)
+      .sendKeys(Key[key.toUpperCase()])
+      .keyUp(Key.CONTROL)
+      .perform();
+  }
+  press(key) {
+    return this.driver.actions().sendKeys(Key[key.toUpperCase()]).perform();
+  }
+  type(text) {
+    return this.driver.actions().sendKeys(text).perform();
+  }
+  // The window's size, which MiniBrowser's toolbar takes some of.
+  async setViewport({ width, height }) {
+    await this.driver.manage().window().setRect({ width, height });
+  }
+  async viewport() {
+    return this.evaluate(() => ({ width: window.innerWidth, height: window.innerHeight }));
+  }
+  // WebKitWebDriver offers no way to answer a question the page asks: the page's own window.confirm
+  // is answered in its place.
+  async answerConfirms(answers) {
+    await this.evaluate((a) => {
+      window.vokTest.confirms = { answers: a, asked: [] };
+      window.confirm = (message) => {
+        window.vokTest.confirms.asked.push(message);
+        return window.vokTest.confirms.answers.shift() ?? false;
+      };
+    }, answers);
+  }
+  confirmsAsked() {
+    return this.evaluate(() => window.vokTest.confirms.asked);
+  }
   evaluate(fn, arg) {
     return this.driver.executeScript(`return (${fn})(arguments[0]);`, arg);
+  }
+  runScript(source) {
+    return this.driver.executeScript(source);
   }
   setFiles(paths) {
     return this.driver.findElement(By.id("files")).sendKeys(paths.join("\n"));
@@ -246,22 +364,27 @@ function freePort() {
   });
 }
 
-async function startChromium() {
+// `dark`: the engine's pages are told that the system prefers a dark
+// colour scheme, each engine in its own way.
+async function startChromium({ dark = false } = {}) {
   const browser = await launch();
   return {
     async tab() {
-      const context = await browser.newContext();
+      const context = await browser.newContext({ colorScheme: dark ? "dark" : "light" });
       return new ChromiumTab(context, await context.newPage());
     },
     close: () => browser.close(),
   };
 }
 
-async function startFirefox() {
+async function startFirefox({ dark = false } = {}) {
   const browser = await puppeteer.launch({
     browser: "firefox",
     executablePath: onPath("firefox-esr", "VOK_FIREFOX"),
     headless: true,
+    // Firefox over WebDriver BiDi emulates no media feature: its own
+    // setting for the pages' colour scheme (0 dark, 1 light).
+    extraPrefsFirefox: { "layout.css.prefers-color-scheme.content-override": dark ? 0 : 1 },
   });
   return {
     async tab() {
@@ -271,7 +394,7 @@ async function startFirefox() {
   };
 }
 
-async function startWebKit() {
+async function startWebKit({ dark = false } = {}) {
   const port = await freePort();
   const driverCommand = [onPath("WebKitWebDriver", "VOK_WEBKIT_DRIVER"), `--port=${port}`];
   // A display of its own where there is none: MiniBrowser has no headless mode.
@@ -279,7 +402,12 @@ async function startWebKit() {
   const server = spawn(command[0], command.slice(1), {
     detached: true,
     stdio: "ignore",
-    env: { ...process.env, WEBKIT_DISABLE_COMPOSITING_MODE: "1" },
+    env: {
+      ...process.env,
+      WEBKIT_DISABLE_COMPOSITING_MODE: "1",
+      // WebKitGTK takes the colour scheme from the GTK theme's variant.
+      GTK_THEME: dark ? "Adwaita:dark" : "Adwaita",
+    },
   });
   const stop = () => {
     try {
@@ -321,19 +449,19 @@ async function startWebKit() {
   };
 }
 
-export function startEngine(name) {
-  return { chromium: startChromium, firefox: startFirefox, webkit: startWebKit }[name]();
+export function startEngine(name, options = {}) {
+  return { chromium: startChromium, firefox: startFirefox, webkit: startWebKit }[name](options);
 }
 
 // A suite of tests in one engine: `define` makes its tests, each of which
 // asks `tab()` for the engine's one tab, opened before the first and closed
-// with the engine after the last.
-export function describeInEngine(title, engineName, define) {
+// with the engine after the last. `options` as startEngine's.
+export function describeInEngine(title, engineName, define, options = {}) {
   describe(title, () => {
     let engine;
     let tab;
     before(async () => {
-      engine = await startEngine(engineName);
+      engine = await startEngine(engineName, options);
       tab = await engine.tab();
     });
     after(async () => {

@@ -96,24 +96,23 @@ export async function openBoard(page, dir) {
   await page.waitForSelector(`body[data-opened="${opened + 1}"]`);
 }
 
-// What a screen reader reads of each finding: its text without the parts
-// hidden from it.
 // Waits until the list of findings holds `count` items.
 export function findingsShown(page, count) {
   return page.waitForFunction((n) => document.querySelectorAll("#findings li").length === n, count);
 }
 
+// What a screen reader reads of each finding in the list: its text without
+// the parts hidden from it. Run in the page, on the list.
+export function findingTexts(list) {
+  return [...list.querySelectorAll("li")].map((item) => {
+    const copy = item.cloneNode(true);
+    for (const hidden of copy.querySelectorAll("[aria-hidden=true]")) hidden.remove();
+    return copy.textContent;
+  });
+}
+
 export async function findings(page) {
-  return page
-    .getByRole("list", { name: "Findings" })
-    .getByRole("listitem")
-    .evaluateAll((items) =>
-      items.map((item) => {
-        const copy = item.cloneNode(true);
-        for (const hidden of copy.querySelectorAll("[aria-hidden=true]")) hidden.remove();
-        return copy.textContent;
-      }),
-    );
+  return page.getByRole("list", { name: "Findings" }).evaluate(findingTexts);
 }
 
 // The bytes and name of what a button downloads.

@@ -1,6 +1,9 @@
-// The page's table of boards, and its list of findings, in WebKit (WebKitGTK's MiniBrowser).
+// The page's table of boards, its list of findings, and the page in use, in
+// WebKit (WebKitGTK's MiniBrowser).
 import { boardTable } from "./board_table.mjs";
 import { findingsList } from "./findings_list.mjs";
+import { pageInUse } from "./page_in_use.mjs";
 
 boardTable("webkit");
 findingsList("webkit");
+pageInUse("webkit");

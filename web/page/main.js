@@ -767,7 +767,20 @@ function say(text) {
   $("download-status").textContent = text;
 }
 
+// A character of VOK.SET that code page 437 lacks has no byte in either
+// download: both are refused, saying where. True when one was.
+function refusedForUnmapped() {
+  const { unmapped } = startupBytes();
+  if (!state.startupPresent || unmapped.length === 0) return false;
+  say(
+    `VOK.SET has characters that code page 437 lacks (line ${unmapped[0].line}); ` +
+      "change them first.",
+  );
+  return true;
+}
+
 $("download-sys").addEventListener("click", async () => {
+  if (refusedForUnmapped()) return;
   const result = await run("compile", [SYSTEM]);
   const entry = [...result.files].find(([name]) => boardName(name) === SYSTEM);
   if (result.code !== 0 || !entry) {
@@ -779,15 +792,8 @@ $("download-sys").addEventListener("click", async () => {
 });
 
 $("download-set").addEventListener("click", () => {
-  const { bytes, unmapped } = startupBytes();
-  if (unmapped.length > 0) {
-    say(
-      `VOK.SET has characters that code page 437 lacks (line ${unmapped[0].line}); ` +
-        "change them first.",
-    );
-    return;
-  }
-  download(state.startupName, bytes);
+  if (refusedForUnmapped()) return;
+  download(state.startupName, startupBytes().bytes);
   say(`${state.startupName} downloaded as edited.`);
 });
 

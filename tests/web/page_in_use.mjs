@@ -1,0 +1,446 @@
+// The page as an operator uses it, in one browser engine: files added to
+// and taken from the board, what is asked and kept before anything typed is
+// lost, what the page says of files it cannot take, a character that code
+// page 437 lacks, control bytes, a phone's width, the timetable, a dark
+// colour scheme, and axe-core in every state of the page. Each engine runs
+// these alike; where its driver cannot do a thing (WebKitWebDriver answers
+// no question of the page's, and sizes MiniBrowser's window no narrower
+// than its toolbar), the test says so and checks what it can.
+import assert from "node:assert/strict";
+import { readFileSync, writeFileSync } from "node:fs";
+import { join } from "node:path";
+import { test } from "node:test";
+import { BOARDS, EXAMPLE, MISTAKES, bytes, lines, nativeFindings, record } from "./boards.mjs";
+import { describeInEngine } from "./engines.mjs";
+import { findingTexts, makeBoard, native, removeBoard } from "./support.mjs";
+
+// Opens the files, each written to a directory of its own for the while.
+async function openFiles(tab, files) {
+  const dir = makeBoard(files);
+  try {
+    await tab.openFiles(Object.keys(files).map((name) => join(dir, name)));
+  } finally {
+    removeBoard(dir);
+  }
+}
+
+const shownFindings = async (tab) => tab.on(await tab.find("list", "Findings"), findingTexts);
+
+// The board's files as listed, each with its size.
+const listed = async (tab) =>
+  tab.on(await tab.find("list", "The board's files"), (list) =>
+    [...list.querySelectorAll("li")].map((item) => item.firstChild.textContent.trim()),
+  );
+
+const text = (tab, id) => tab.evaluate((i) => document.getElementById(i).textContent, id);
+
+// Waits until no call of the module is under way: what an edit changes is
+// drawn by then.
+const settled = (tab) => tab.waitUntil(() => document.body.dataset.busy === "false");
+
+// Nothing scrolls sideways: the page is no wider than its window.
+async function widths(tab) {
+  return tab.evaluate(() => [document.documentElement.scrollWidth, window.innerWidth]);
+}
+
+const AXE = readFileSync(
+  new URL("../../node_modules/axe-core/axe.min.js", import.meta.url),
+  "utf8",
+);
+
+// What axe-core finds on the page: every violation, and every check of
+// serious or critical impact that it could not decide.
+async function axeFindings(tab) {
+  // axe cannot tell the colours behind text out of view: the window is
+  // made as tall as the page, at the same width.
+  const { width } = await tab.viewport();
+  await tab.setViewport({
+    width,
+    height: await tab.evaluate(() => document.documentElement.scrollHeight),
+  });
+  await tab.runScript(AXE);
+  const found = await tab.evaluate(async () => {
+    const result = await window.axe.run(document, { resultTypes: ["violations", "incomplete"] });
+    // Each element, and for one undecided why axe could not tell.
+    const said = (kind) => (rule) =>
+      `${kind} ${rule.id}: ${rule.nodes
+        .map((n) => n.target.join(" ") + (kind === "undecided" ? ` (${n.any[0]?.message})` : ""))
+        .join(", ")}`;
+    return [
+      ...result.violations.map(said("violation")),
+      ...result.incomplete
+        .filter((rule) => ["serious", "critical"].includes(rule.impact))
+        .map(said("undecided")),
+    ];
+  });
+  return found;
+}
+
+// An index of a million records, whose dates and times vary.
+function millionRecords() {
+  const index = Buffer.alloc(120 * 1000000);
+  for (let i = 0; i < 1000000; ++i)
+    index.writeUInt16LE(
+      ((8 + (i % 20)) << 9) | ((1 + (i % 12)) << 5) | (1 + (i % 28)),
+      i * 120 + 108,
+    );
+  return index;
+}
+
+const DESKTOP = { width: 1280, height: 800 };
+const PHONE = { width: 375, height: 667 };
+
+export function pageInUse(engineName) {
+  describeInEngine(`the page in use, in ${engineName}`, engineName, (tabOf) => {
+    test("files opened are added to the board, each replacing only its own name, and a control takes one out", async () => {
+      const tab = tabOf();
+      await tab.goto();
+      const startup = bytes("message-total 3\r\nnode 5\r\n");
+      const index = Buffer.concat([1, 2, 3].map((i) => record("2a", [88, 1, i, 14, 5], i)));
+      await openFiles(tab, { "VOK.SET": startup });
+      await openFiles(tab, { "ZIBBA.IDX": index });
+      assert.deepEqual(await listed(tab), ["VOK.SET, 25 bytes", "ZIBBA.IDX, 360 bytes"]);
+      assert.deepEqual(
+        await shownFindings(tab),
+        nativeFindings({ "VOK.SET": startup, "ZIBBA.IDX": index }),
+      );
+
+      // A twin is added beside it, and check says so, as in a directory.
+      const twin = bytes("nod 6\r\n");
+      await openFiles(tab, { "vok.set": twin });
+      assert.deepEqual(
+        await shownFindings(tab),
+        nativeFindings({ "VOK.SET": startup, "ZIBBA.IDX": index, "vok.set": twin }),
+      );
+
+      // Replacing the edited VOK.SET asks: declined, the edits stay; taken,
+      // the file opened is in the editor.
+      await tab.typeAtEnd("net 7");
+      await tab.waitUntil(() => document.getElementById("board").textContent.includes("edited"));
+      await tab.answerConfirms([false, true]);
+      const replacement = bytes("node 9\r\n");
+      await openFiles(tab, { "VOK.SET": replacement });
+      assert.deepEqual(
+        (await tab.download("Download VOK.SET")).bytes,
+        Buffer.concat([startup, bytes("net 7")]),
+      );
+      await openFiles(tab, { "VOK.SET": replacement });
+      assert.deepEqual(
+        await tab.confirmsAsked(),
+        Array(2).fill("Replace VOK.SET as edited here? The edits made to it are lost."),
+      );
+      assert.deepEqual((await tab.download("Download VOK.SET")).bytes, replacement);
+
+      await tab.click(await tab.find("button", "Remove ZIBBA.IDX"));
+      await tab.click(await tab.find("button", "Remove vok.set"));
+      await tab.waitUntil(() => document.querySelectorAll("#board li").length === 1);
+      await settled(tab);
+      assert.deepEqual(await shownFindings(tab), nativeFindings({ "VOK.SET": replacement }));
+      const convert = await tab.find("button", "Download converted ZIBBA.IDX");
+      assert.equal(await tab.on(convert, (button) => button.disabled), true);
+      assert.deepEqual(await tab.errors(), []);
+    });
+
+    test("a file chosen again is read again; one of another name is refused, or offered as the board file it looks like", async () => {
+      const tab = tabOf();
+      await tab.goto();
+      const dir = makeBoard({ "VOK.SET": bytes("node 5\n") });
+      try {
+        await tab.openFiles([join(dir, "VOK.SET")]);
+        // The same name, changed on the disk since.
+        writeFileSync(join(dir, "VOK.SET"), "nod 5\n");
+        await tab.openFiles([join(dir, "VOK.SET")]);
+        assert.ok((await shownFindings(tab)).includes('VOK.SET:1: error: Not a command: "nod 5"'));
+      } finally {
+        removeBoard(dir);
+      }
+
+      const startup = bytes("nod 7\r\n");
+      // The file is read when taken: it stays on the disk till then.
+      const other = makeBoard({ "VOK (1).SET": startup, "notes.txt": bytes("x") });
+      try {
+        await tab.openFiles(["VOK (1).SET", "notes.txt"].map((name) => join(other, name)));
+        assert.match(
+          await text(tab, "board-files"),
+          /Not taken, as no board file has that name: VOK \(1\)\.SET, notes\.txt/,
+        );
+        const buttons = await tab.evaluate(() =>
+          [...document.querySelectorAll("#board-files button")].map((b) => b.textContent),
+        );
+        assert.deepEqual(buttons, ["Take VOK (1).SET as VOK.SET"]);
+        const opened = await tab.opened();
+        await tab.click(await tab.find("button", "Take VOK (1).SET as VOK.SET"));
+        await tab.waitFor(`body[data-opened="${opened + 1}"]`);
+      } finally {
+        removeBoard(other);
+      }
+      assert.deepEqual(await listed(tab), ["VOK.SET, 7 bytes"]);
+      assert.deepEqual(await shownFindings(tab), nativeFindings({ "VOK.SET": startup }));
+      await openFiles(tab, { "vok.txt": startup });
+      await tab.find("button", "Take vok.txt as VOK.SET");
+      // A letter beyond ASCII is no letter of a board file's name, whatever
+      // its low byte ("\u0156" ends in 0x56, "V").
+      await openFiles(tab, { "\u0156OK.SET": startup });
+      assert.match(
+        await text(tab, "board-files"),
+        /Not taken, as no board file has that name: \u0156OK\.SET/,
+      );
+      assert.deepEqual(await listed(tab), ["VOK.SET, 7 bytes"]);
+      assert.deepEqual(await tab.errors(), []);
+    });
+
+    test("a character that code page 437 lacks fails the check's status and both downloads", async () => {
+      const tab = tabOf();
+      await tab.goto();
+      await openFiles(tab, { "VOK.SET": bytes("node 5\n") });
+      await tab.typeAtEnd("modem-string \u20ac");
+      await tab.waitUntil(() =>
+        document.getElementById("check-status").textContent.includes("check finds errors"),
+      );
+      assert.ok(
+        (await shownFindings(tab)).includes(
+          'VOK.SET:2: error: "\u20ac" is not in code page 437; the board\'s files have no byte for it',
+        ),
+      );
+      for (const button of ["Download VOK.SET", "Download ZIBBA.SYS"]) {
+        await tab.evaluate(() => {
+          document.getElementById("download-status").textContent = "";
+        });
+        await tab.click(await tab.find("button", button));
+        await tab.waitUntil(() => document.getElementById("download-status").textContent !== "");
+        assert.match(await text(tab, "download-status"), /code page 437 lacks/, button);
+      }
+      assert.equal(await tab.evaluate(() => window.vokTest.downloads.length), 0);
+    });
+
+    test("an edited VOK.SET is marked, asked for on leaving, and kept as a draft that is offered back", async () => {
+      const tab = tabOf();
+      await tab.goto();
+      const startup = bytes("node 5\r\nnet 3\n");
+      await openFiles(tab, { "VOK.SET": startup });
+      await tab.typeAtEnd("callers 20");
+      await tab.waitUntil(() =>
+        document.getElementById("board").textContent.startsWith("VOK.SET (edited), 24 bytes"),
+      );
+      // Leaving asks: the page's own handler says so to the browser.
+      assert.equal(
+        await tab.evaluate(() => {
+          const leaving = new Event("beforeunload", { cancelable: true });
+          window.dispatchEvent(leaving);
+          return leaving.defaultPrevented;
+        }),
+        true,
+      );
+      await tab.waitUntil(() => localStorage.getItem("vok-page-draft") !== null);
+
+      // The page opened again.
+      await tab.goto();
+      assert.equal(
+        await text(tab, "draft-text"),
+        "A draft of VOK.SET edited on this page before is kept in this browser.",
+      );
+      await tab.click(await tab.find("button", "Restore the draft"));
+      await tab.waitUntil(() =>
+        document.getElementById("board").textContent.startsWith("VOK.SET (edited), 24 bytes"),
+      );
+      // The lines it kept keep their own ends.
+      assert.deepEqual(
+        (await tab.download("Download VOK.SET")).bytes,
+        bytes("node 5\r\nnet 3\ncallers 20"),
+      );
+      // Taking the edited file out asks first; then the draft goes too.
+      await tab.answerConfirms([true]);
+      await tab.click(await tab.find("button", "Remove VOK.SET"));
+      await tab.waitUntil(() => localStorage.getItem("vok-page-draft") === null);
+      assert.equal((await tab.confirmsAsked()).length, 1);
+      assert.deepEqual(await tab.errors(), []);
+    });
+
+    test("a VOK.SET that is plainly no text is said to be so, and control bytes show as readable marks", async () => {
+      const tab = tabOf();
+      await tab.goto();
+      const binary = Buffer.from(Array.from({ length: 4096 }, (_, i) => (i * 37) & 0xff));
+      await openFiles(tab, { "VOK.SET": binary });
+      assert.match(
+        await text(tab, "board-files"),
+        /VOK\.SET is plainly not text \(it holds NUL bytes\)/,
+      );
+      const editor = await tab.find("textbox", "VOK.SET");
+      assert.equal(await tab.on(editor, (e) => e.textContent), "");
+      assert.deepEqual(await shownFindings(tab), nativeFindings({ "VOK.SET": binary }));
+
+      await tab.click(await tab.find("button", "Remove VOK.SET"));
+      await tab.waitUntil(() => document.querySelectorAll("#board li").length === 0);
+      const startup = bytes("modem-string AT\x1bZ\x07\r\n");
+      await openFiles(tab, { "VOK.SET": startup });
+      assert.equal(
+        await tab.on(await tab.find("textbox", "VOK.SET"), (e) => e.textContent),
+        "modem-string AT\u241bZ\u2407",
+      );
+      assert.deepEqual((await tab.download("Download VOK.SET")).bytes, startup);
+      assert.deepEqual(await tab.errors(), []);
+    });
+
+    test("a phone's width: one column, nothing wider than the screen; the timetable's labels never overlap, are the body text's size, and have a legend", async () => {
+      const tab = tabOf();
+      // 35 events within six hours.
+      const events = Array.from(
+        { length: 35 },
+        (_, i) =>
+          `event ${6 + Math.floor((i * 10) / 60)}:${String((i * 10) % 60).padStart(2, "0")} ${i + 1} ${"ABC"[i % 3]}${i % 4 === 0 ? " o" : ""}`,
+      );
+      const startup = bytes(`node 6\r\n${events.join("\r\n")}\r\n`);
+      try {
+        for (const size of [PHONE, DESKTOP]) {
+          await tab.setViewport(size);
+          await tab.goto();
+          await openFiles(tab, { "VOK.SET": startup });
+          const labels = await tab.evaluate(() => {
+            const body = parseFloat(getComputedStyle(document.body).fontSize);
+            const picture = document.getElementById("timetable");
+            const column = (id) => document.getElementById(id).getBoundingClientRect();
+            return {
+              body,
+              boxes: [...picture.parentElement.querySelectorAll("span")].map((t) => {
+                const r = t.getBoundingClientRect();
+                return {
+                  text: t.textContent,
+                  size: parseFloat(getComputedStyle(t).fontSize),
+                  left: r.left,
+                  right: r.right,
+                  top: r.top,
+                  bottom: r.bottom,
+                };
+              }),
+              // The editor above the findings, or beside them.
+              oneColumn: column("editor").bottom <= column("findings").top,
+              legend: document.querySelector(".legend").textContent,
+            };
+          });
+          const [page, window] = await widths(tab);
+          assert.ok(page <= window, `the page is ${page} px wide in ${window}`);
+          // MiniBrowser's window is no narrower than its toolbar (447 px),
+          // still less than two columns take.
+          assert.equal(labels.oneColumn, window < 600, `one column at ${window} px`);
+          const boxes = labels.boxes;
+          assert.equal(boxes.length, 35 + (window < 600 ? 5 : 9));
+          for (const box of boxes)
+            assert.ok(box.size >= labels.body, `${box.text}: ${box.size} px`);
+          for (let i = 0; i < boxes.length; ++i) {
+            for (let j = i + 1; j < boxes.length; ++j) {
+              const [a, b] = [boxes[i], boxes[j]];
+              const apart =
+                a.right <= b.left || b.right <= a.left || a.bottom <= b.top || b.bottom <= a.top;
+              assert.ok(apart, `"${a.text}" and "${b.text}" overlap`);
+            }
+          }
+          assert.match(labels.legend, /an event\s+an event with the o option/);
+        }
+      } finally {
+        await tab.setViewport(DESKTOP);
+      }
+    });
+
+    test("a changed setting is marked and goes to its line", async () => {
+      const tab = tabOf();
+      await tab.goto();
+      await openFiles(tab, { "VOK.SET": bytes("node 6\r\ncallers 100\r\nnet 3\r\n") });
+      const marked = await tab.evaluate(() =>
+        Object.fromEntries(
+          [...document.querySelectorAll("#settings tbody tr")].map((row) => [
+            row.cells[0].textContent,
+            row.cells[1].querySelector("mark")?.textContent ?? null,
+          ]),
+        ),
+      );
+      assert.equal(marked.node, "6");
+      // A value its line sets to the default is not marked.
+      assert.equal(marked.callers, null);
+      await tab.click(await tab.find("button", "line 3"));
+      assert.deepEqual(
+        await tab.evaluate(() => [
+          document.activeElement.closest(".cm-editor") !== null,
+          document.querySelector(".cm-activeLine").textContent,
+        ]),
+        [true, "net 3"],
+      );
+      assert.match(await text(tab, "check-status"), /^vok-config check passes this board\./);
+    });
+
+    test("axe-core finds nothing in any state of the page, and a long listing is drawn as it is scrolled", async () => {
+      const tab = tabOf();
+      const index = millionRecords();
+      const states = [
+        { name: "the empty page", files: null },
+        { name: "the example", files: { "VOK.SET": EXAMPLE } },
+        { name: "errors", files: BOARDS[6].files() },
+        // A phone's 320 CSS px is 400 % zoom of 1280.
+        { name: "mistakes at a phone's width", files: { "VOK.SET": bytes(MISTAKES) }, phone: true },
+        {
+          name: "a 1,000,000-record index",
+          files: { "VOK.SET": bytes("message-total 65535\r\n"), "ZIBBA.IDX": index },
+          scrolled: true,
+        },
+      ];
+      try {
+        for (const state of states) {
+          await tab.setViewport(state.phone ? { width: 320, height: 640 } : DESKTOP);
+          await tab.goto();
+          if (state.files) await openFiles(tab, state.files);
+          const [page, window] = await widths(tab);
+          assert.ok(page <= window, `${state.name}: ${page} px on ${window}`);
+          assert.deepEqual(await axeFindings(tab), [], state.name);
+          if (state.scrolled) {
+            // The listing's last lines, scrolled to by the keyboard, are the
+            // native program's: drawn when scrolled to, the slice at the end.
+            const dir = makeBoard(state.files);
+            const listing = lines(native("vok-config", ["list"], dir).out);
+            removeBoard(dir);
+            const box = await tab.find("region", "Index listing");
+            await tab.on(box, (region) => region.querySelector("pre.out").focus());
+            await tab.press("End");
+            const end = `${listing.slice(-20).join("\n")}\n`;
+            await tab.waitUntil((last) => {
+              const slice = document.querySelector("#listing pre.out .slice");
+              return (
+                slice &&
+                slice.textContent.endsWith(last) &&
+                slice.textContent.length > last.length * 2
+              );
+            }, end);
+            const shown = await tab.evaluate(
+              () => document.querySelector("#listing pre.out .slice").textContent,
+            );
+            assert.deepEqual(shown.replace(/\n$/, "").split("\n").slice(-50), listing.slice(-50));
+          }
+        }
+      } finally {
+        await tab.setViewport(DESKTOP);
+      }
+    });
+  });
+
+  describeInEngine(
+    `the page in a dark colour scheme, in ${engineName}`,
+    engineName,
+    (tabOf) => {
+      test("the findings are a list, the colours dark, and axe-core finds nothing", async () => {
+        const tab = tabOf();
+        await tab.setViewport(DESKTOP);
+        await tab.goto();
+        await openFiles(tab, { "VOK.SET": EXAMPLE });
+        const list = await tab.find("list", "Findings");
+        assert.equal(await tab.on(list, (e) => e.getAttribute("role")), "list");
+        assert.deepEqual(
+          await tab.evaluate(() => {
+            const body = getComputedStyle(document.body);
+            return [body.backgroundColor, body.color];
+          }),
+          ["rgb(27, 27, 27)", "rgb(232, 232, 232)"],
+        );
+        assert.deepEqual(await axeFindings(tab), []);
+      });
+    },
+    { dark: true },
+  );
+}
