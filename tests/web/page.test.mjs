@@ -363,6 +363,19 @@ test("edits typed while a long list of findings is still drawn leave it as check
     await page.keyboard.press("Control+End");
     await page.keyboard.type("nod 7");
     await settled(page);
+    // The editor marks the findings near the lines in view: the last line's
+    // among them, and, scrolled back to the start, the first lines'.
+    const marked = (text) =>
+      page.waitForFunction(
+        (t) =>
+          [...document.querySelectorAll(".cm-content .cm-lintRange-error")].some(
+            (mark) => mark.closest(".cm-line").textContent === t,
+          ),
+        text,
+      );
+    await marked("nod 7");
+    await page.keyboard.press("Control+Home");
+    await marked("nod 5");
     const edited = await download(page, "Download VOK.SET");
     const expected = nativeFindings({ "VOK.SET": edited.bytes });
     await findingsShown(page, 1000);

@@ -2,7 +2,7 @@
 // were its directory; VOK.SET is edited here and checked as it is typed; the
 // programs' own code (the module) does every check, compilation, dump,
 // listing and conversion. Nothing leaves the page but the downloads.
-import { EditorState } from "@codemirror/state";
+import { EditorState, StateEffect } from "@codemirror/state";
 import {
   EditorView,
   drawSelection,
@@ -12,7 +12,7 @@ import {
   lineNumbers,
 } from "@codemirror/view";
 import { defaultKeymap, history, historyKeymap } from "@codemirror/commands";
-import { lintGutter, lintKeymap, previousDiagnostic, setDiagnostics } from "@codemirror/lint";
+import { forceLinting, linter, lintGutter, lintKeymap, previousDiagnostic } from "@codemirror/lint";
 import { decodeFile, decodeOutput, encodeFile } from "./cp437.js";
 import { dropDraft, keepDraft, readDraft } from "./draft.js";
 import {
@@ -76,9 +76,6 @@ const state = {
   refused: [],
   // The first VOK.SET when it is plainly no text: why, and its name.
   notText: null,
-  // The startup file's findings on its lines, as last drawn, which the
-  // editor marks.
-  startupFindings: null,
   // The opening in hand: files are taken in the order opened.
   pending: Promise.resolve(),
 };
@@ -138,6 +135,7 @@ function editorExtensions(editable = true) {
   return [
     EditorView.editable.of(editable),
     lineNumbers(),
+    boardLinter(),
     lintGutter(),
     history(),
     drawSelection(),
@@ -156,17 +154,19 @@ function editorExtensions(editable = true) {
     EditorView.lineWrapping,
     // Focusable by the keyboard as the scrolling region it is.
     EditorView.contentAttributes.of({ "aria-label": STARTUP, tabindex: "0" }),
+    // An edit: the board has VOK.SET, edited; its check starts at once,
+    // not after the frame that shows the keystroke (the linter's own timer);
+    // the draft is kept, and the tables follow once the typing pauses.
     EditorView.updateListener.of((update) => {
-      if (update.docChanged) {
-        state.startupPresent = true;
-        if (!state.edited) {
-          state.edited = true;
-          showBoardFiles();
-        }
-        keepDraftSoon();
-        refresh({ typed: true });
+      if (!update.docChanged) return;
+      forceLinting(update.view);
+      state.startupPresent = true;
+      if (!state.edited) {
+        state.edited = true;
+        showBoardFiles();
       }
-      followView(update);
+      keepDraftSoon();
+      afterPause({ typed: true });
     }),
   ];
 }
@@ -283,28 +283,56 @@ const checkLatest = latestOnly(async () => {
   return { result, unmapped };
 });
 
-// Above this many, the editor marks the findings of the lines near those
-// in view, and follows as it is scrolled: marking tens of thousands at each
-// keystroke would take longer than the keystroke's check.
+// The editor's marks are CodeMirror's linter's: at each edit, and when the
+// board's other files change, it asks for them; they are check's findings
+// on the startup file's lines, drawn in the list as they come.
+const filesChanged = StateEffect.define();
+
+function boardLinter() {
+  return linter((editor) => checkBoardNow().then(() => marksNearView(editor)), {
+    delay: 0,
+    needsRefresh: (update) =>
+      update.transactions.some((tr) => tr.effects.some((e) => e.is(filesChanged))) ||
+      marksAway(update),
+  });
+}
+
+// The check of the board as it is now (VOK.SET as in the editor, the other
+// files as opened), drawn in the list: one check for each state of the
+// board, however often it is asked for.
+let boardVersion = 0;
+let lastCheck = { doc: null, board: -1, drawn: null };
+function checkBoardNow() {
+  const doc = view.state.doc;
+  if (lastCheck.doc !== doc || lastCheck.board !== boardVersion) {
+    lastCheck = { doc, board: boardVersion, drawn: showBoardFindings() };
+  }
+  return lastCheck.drawn;
+}
+
+// The startup file's findings on its lines, as last drawn: what the editor
+// marks. Above this many, the editor marks the findings of the lines near
+// those in view, and follows as it is scrolled: marking tens of thousands
+// at each keystroke would take longer than the keystroke's check.
+let startupFindings = [];
 const MARKED_AROUND_VIEW = 2000;
 const MARKED_MARGIN = 2000;
 let marked = null;
 
-function markFindings() {
-  if (!view) return;
-  const findings = state.startupFindings ?? [];
+function marksNearView(editor) {
+  const { doc } = editor.state;
   let from = 1;
-  let to = view.state.doc.lines;
-  if (findings.length > MARKED_AROUND_VIEW) {
-    const { viewport } = view;
-    from = Math.max(1, view.state.doc.lineAt(viewport.from).number - MARKED_MARGIN);
-    to = view.state.doc.lineAt(viewport.to).number + MARKED_MARGIN;
+  let to = doc.lines;
+  if (startupFindings.length > MARKED_AROUND_VIEW) {
+    const { viewport } = editor;
+    from = Math.max(1, doc.lineAt(viewport.from).number - MARKED_MARGIN);
+    to = doc.lineAt(viewport.to).number + MARKED_MARGIN;
   }
-  marked = findings.length > MARKED_AROUND_VIEW ? { from, to } : null;
+  marked = startupFindings.length > MARKED_AROUND_VIEW ? { from, to } : null;
   const diagnostics = [];
-  for (const finding of findings) {
-    if (finding.line < from || finding.line > to || finding.line > view.state.doc.lines) continue;
-    const line = view.state.doc.line(finding.line);
+  for (const finding of startupFindings) {
+    if (finding.line < from || finding.line > to || finding.line > doc.lines) continue;
+    const line = doc.line(finding.line);
     // A finding about part of the line marks that part.
     const part = finding.first_column > 0 && finding.last_column <= line.length;
     diagnostics.push({
@@ -316,23 +344,16 @@ function markFindings() {
       actions: finding.fixes.map(lintAction),
     });
   }
-  view.dispatch(setDiagnostics(view.state, diagnostics));
+  return diagnostics;
 }
 
-// The editor scrolled away from the lines marked: the marks follow, once
-// the scrolling pauses for a frame.
-let markPending = false;
-function followView(update) {
-  if (!marked || !update.viewportChanged || markPending) return;
+// The editor scrolled near the edge of the lines marked: the marks follow.
+function marksAway(update) {
+  if (!marked || !update.viewportChanged) return false;
   const top = update.state.doc.lineAt(update.view.viewport.from).number;
   const bottom = update.state.doc.lineAt(update.view.viewport.to).number;
-  if (top - marked.from > MARKED_MARGIN / 4 && marked.to - bottom > MARKED_MARGIN / 4) return;
-  if (marked.from === 1 && marked.to >= update.state.doc.lines) return;
-  markPending = true;
-  requestAnimationFrame(() => {
-    markPending = false;
-    markFindings();
-  });
+  if (top - marked.from > MARKED_MARGIN / 4 && marked.to - bottom > MARKED_MARGIN / 4) return false;
+  return !(marked.from === 1 && marked.to >= update.state.doc.lines);
 }
 
 async function showBoardFindings() {
@@ -364,12 +385,8 @@ async function showBoardFindings() {
   const drawn = showFindings($("findings"), findings, state.startupName, goToLine, known);
   checked.since = { head: Infinity, tail: Infinity };
   checked.unmapped = unmapped.length > 0;
-  // A keystroke that changes no finding redraws none: the editor carries the
-  // marks along with the text.
-  if (drawn) {
-    state.startupFindings = findings.filter((f) => f.file === state.startupName && f.line > 0);
-    markFindings();
-  }
+  // A keystroke that changes no finding redraws none.
+  if (drawn) startupFindings = findings.filter((f) => f.file === state.startupName && f.line > 0);
   // A character without a byte is an error of the board's startup file too.
   showCheckStatus($("check-status"), unmapped.length > 0 ? 1 : result.code, findings);
 }
@@ -469,12 +486,10 @@ function showStreams(id, result) {
 
 // The findings follow each keystroke at once; the tables and what setup
 // prints follow once the typing pauses, so that a keystroke waits for check
-// alone. Opening files shows the tables at once.
+// alone. Opening files shows the findings and the tables at once.
 const PAUSE_MS = 150;
 let pauseTimer = 0;
-function refresh({ typed = false } = {}) {
-  const drawn = [showBoardFindings()];
-  if (!typed) drawn.push(showTables());
+function afterPause({ typed }) {
   clearTimeout(pauseTimer);
   pauseTimer = setTimeout(async () => {
     if (typed) {
@@ -484,7 +499,14 @@ function refresh({ typed = false } = {}) {
     const compiled = await compileLatest();
     if (compiled) showStreams("setup-messages", compiled);
   }, PAUSE_MS);
-  return Promise.all(drawn);
+}
+
+// The findings and the tables of the board as its files now are, drawn.
+function refresh() {
+  view.dispatch({ effects: filesChanged.of(null) });
+  forceLinting(view);
+  afterPause({ typed: false });
+  return Promise.all([checkBoardNow(), showTables()]);
 }
 
 const bytesText = (n) => (n === 1 ? "1 byte" : `${n.toLocaleString("en-US")} bytes`);
@@ -607,8 +629,11 @@ async function startFromDump() {
 // once here, not at each keystroke), the findings and the tables.
 async function boardChanged() {
   showFirstFindingsAgain($("findings"));
-  // The files go to the worker once, before any call over them.
+  // The files go to the worker once, before any call over them; from here
+  // a check is of the board as it now is (the linter may ask for one while
+  // the listing is made).
   runner.setFiles(state.files);
+  ++boardVersion;
   await startFromDump();
   const dump = run("dump");
   const listing = await run("list");
