@@ -162,7 +162,7 @@ export function pageInUse(engineName) {
         await tab.openFiles(["VOK (1).SET", "notes.txt"].map((name) => join(other, name)));
         assert.match(
           await text(tab, "board-files"),
-          /Not taken, as no board file has that name: VOK \(1\)\.SET, notes\.txt/,
+          /^Not taken, as no board file has that name: VOK \(1\)\.SET, notes\.txt \(the board's files are VOK\.SET, ZIBBA\.SYS, ZIBBA\.IDX, ZIBBA\.DAT and ZIBBA\.CLR; rename it\)\./,
         );
         const buttons = await tab.evaluate(() =>
           [...document.querySelectorAll("#board-files button")].map((b) => b.textContent),

@@ -546,7 +546,7 @@ function showBoardFiles() {
   if (state.refused.length > 0) {
     said.push(
       `Not taken, as no board file has that name: ${state.refused.map((r) => r.file.name).join(", ")} ` +
-        "(the board's files are VOK.SET, ZIBBA.SYS, ZIBBA.IDX, ZIBBA.DAT and ZIBBA.CLR; rename it).",
+        `(the board's files are ${BOARD_NAMES.slice(0, -1).join(", ")} and ${BOARD_NAMES.at(-1)}; rename it).`,
     );
   }
   const status = $("board-files");
