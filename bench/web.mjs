@@ -1,4 +1,4 @@
-// The page's speed, in headless Chromium: from opening the page to its first
+// The page's speed, in headless Chromium and Firefox: from opening the page to its first
 // findings drawn; from a keystroke to the redrawn findings drawn, in a
 // VOK.SET of 1,000 lines; and listing a 1,000,000-record index, the module's
 // own call (run here, in Node's V8) and from choosing the index in the page
@@ -10,18 +10,23 @@
 // check's status once it has put the findings in the document, and a task
 // posted from the next frame's callback runs once that frame is done.
 //
-//   node bench/web.mjs [runs]      (after `cmake --workflow --preset web` and
-//                                   the tools or dev build)
+// Each engine is driven as the page's tests drive it (tests/web/engines.mjs).
+//
+//   node bench/web.mjs [runs] [engine...]   (after `cmake --workflow --preset
+//                                            web` and the tools or dev build;
+//                                            chromium and firefox by default)
 import { spawnSync } from "node:child_process";
-import { existsSync, mkdtempSync, readFileSync, rmSync, writeFileSync } from "node:fs";
+import { existsSync, mkdtempSync, readdirSync, readFileSync, rmSync, writeFileSync } from "node:fs";
 import { tmpdir } from "node:os";
 import { dirname, join, resolve } from "node:path";
 import { fileURLToPath, pathToFileURL } from "node:url";
-import { launch, openBoard, PAGE } from "../tests/web/support.mjs";
+import { startEngine } from "../tests/web/engines.mjs";
+import { PAGE } from "../tests/web/support.mjs";
 import { HostFile, Programs } from "../web/page/module.js";
 
 const root = resolve(dirname(fileURLToPath(import.meta.url)), "..");
 const runs = Number(process.argv[2] ?? 5);
+const engines = process.argv.length > 3 ? process.argv.slice(3) : ["chromium", "firefox"];
 // The module as the page holds it: base64 text in the page.
 const moduleText = readFileSync(PAGE, "utf8")
   .match(/<script type="application\/wasm;base64" id="module">([^<]*)<\/script>/)[1]
@@ -41,19 +46,37 @@ const ms = (value) => `${value.toFixed(1)} ms`;
 // after it; and "listing-shown", from the files chosen to the index
 // listing put in the document.
 function watchFindings() {
-  // Every task of the main thread longer than 50 ms.
+  // Every task of the main thread longer than 50 ms: the engine's long-task
+  // entries where it has them (Chromium); else (Firefox) the stalls of a
+  // timer due every 10 ms, less its period.
   window.longTasks = [];
-  new PerformanceObserver((list) => {
-    for (const entry of list.getEntries()) window.longTasks.push(entry.duration);
-  }).observe({ type: "longtask", buffered: true });
+  if (PerformanceObserver.supportedEntryTypes.includes("longtask")) {
+    new PerformanceObserver((list) => {
+      for (const entry of list.getEntries()) window.longTasks.push(entry.duration);
+    }).observe({ type: "longtask", buffered: true });
+  } else {
+    let last = performance.now();
+    setInterval(() => {
+      const now = performance.now();
+      if (now - last - 10 > 50) window.longTasks.push(now - last - 10);
+      last = now;
+    }, 10);
+  }
   let redrawn = 0;
   // A task posted from a frame's callback runs once that frame is done; at
   // the highest priority, it runs before tasks that the page posted from the
-  // same frame (its first script starts the editor's so).
-  const afterFrame = (then) =>
-    requestAnimationFrame(() => {
+  // same frame (its first script starts the editor's so). Without the
+  // scheduler, a message to itself.
+  const soon = (then) => {
+    if (globalThis.scheduler?.postTask) {
       scheduler.postTask(then, { priority: "user-blocking" });
-    });
+      return;
+    }
+    const channel = new MessageChannel();
+    channel.port1.onmessage = then;
+    channel.port2.postMessage(null);
+  };
+  const afterFrame = (then) => requestAnimationFrame(() => soon(then));
   const drawn = () => {
     if (redrawn++ === 0) afterFrame(() => performance.mark("findings-drawn"));
   };
@@ -105,14 +128,27 @@ function watchFindings() {
   );
 }
 
-// A fresh profile, the page opened from the disk and watched.
-async function openWatched(browser, url = pathToFileURL(PAGE).href) {
-  const context = await browser.newContext();
-  await context.addInitScript(watchFindings);
-  const page = await context.newPage();
-  await page.goto(url);
-  await page.waitForFunction(() => performance.getEntriesByName("findings-drawn").length > 0);
-  return { page, context };
+// A fresh tab, the page opened from the disk and watched.
+async function openWatched(engine, url = pathToFileURL(PAGE).href) {
+  const tab = await engine.tab();
+  // A desktop's window, where the editor and the findings stand side by side.
+  await tab.setViewport({ width: 1280, height: 800 });
+  await tab.beforeEachPage(watchFindings);
+  await tab.visit(url);
+  await tab.waitUntil(() => performance.getEntriesByName("findings-drawn").length > 0);
+  return tab;
+}
+
+const pause = (ms) => new Promise((resolve) => setTimeout(resolve, ms));
+
+// Opens every file of the directory in the page, and waits until it has
+// taken them.
+async function openBoard(tab, board) {
+  await tab.openFiles(
+    readdirSync(board)
+      .sort()
+      .map((name) => join(board, name)),
+  );
 }
 
 function startupOf1000Lines() {
@@ -130,107 +166,32 @@ function startupOf1000Lines() {
 }
 
 const dir = mkdtempSync(join(tmpdir(), "vok-bench-"));
-const browser = await launch();
-try {
-  // Opening the page to its first findings drawn; and, as the floor that the
-  // browser itself sets, a page of one line, which marks "findings" as soon
-  // as it is read, to that line drawn.
-  const first = [];
-  const blank = [];
-  writeFileSync(
-    join(dir, "blank.html"),
-    '<!doctype html><p id="check-status"></p><section id="listing"><pre class="out"></pre></section>' +
-      '<script>document.getElementById("check-status").textContent = "Findings"</script>',
-  );
-  const drawn = (page) =>
-    page.evaluate(() => performance.getEntriesByName("findings-drawn")[0].startTime);
-  for (let i = 0; i < runs; ++i) {
-    const opened = await openWatched(browser);
-    first.push(await drawn(opened.page));
-    await opened.context.close();
-    const empty = await openWatched(browser, pathToFileURL(join(dir, "blank.html")).href);
-    blank.push(await drawn(empty.page));
-    await empty.context.close();
-  }
 
-  // A keystroke to the redrawn findings drawn: "x" typed and taken back in
-  // turn, in the middle of the text, each a change of the findings.
-  const big = join(dir, "big");
-  spawnSync("mkdir", [big]);
-  writeFileSync(join(big, "VOK.SET"), startupOf1000Lines());
-  const keystroke = [];
-  {
-    const { page, context } = await openWatched(browser);
-    await page.waitForSelector("body[data-ready=true]");
-    await openBoard(page, big);
-    await page.getByRole("textbox", { name: "VOK.SET" }).click();
-    for (let i = 0; i < runs * 4; ++i) {
-      await page.keyboard.press(i % 2 === 0 ? "x" : "Backspace");
-      await page.waitForFunction((n) => performance.getEntriesByName("keystroke").length > n, i);
-      // A pause, as between an operator's keys, in which the tables follow.
-      await page.waitForTimeout(200);
-    }
-    for (const entry of await page.evaluate(() =>
-      performance.getEntriesByName("keystroke").map((e) => e.duration),
-    )) {
-      keystroke.push(entry);
-    }
-    await context.close();
-  }
-
-  // Heavy startup files: a 5 MB binary file, and 100,000 lines (the 1,000
-  // lines above a hundred times): the time from choosing it to its
-  // findings and their counts shown, the longest task of the main thread
-  // meanwhile and while typing, and a keystroke to its findings drawn.
-  const heavy = [];
-  const binary = Buffer.alloc(5 << 20);
-  for (let i = 0, x = 1; i < binary.length; ++i) {
-    x = (x * 1103515245 + 12345) >>> 0;
-    binary[i] = x >>> 24;
-  }
-  const thousand = startupOf1000Lines();
-  for (const [label, bytes, typed] of [
-    ["a 5 MB binary file as VOK.SET", binary, false],
-    ["a VOK.SET of 100,000 lines", Buffer.concat(Array(100).fill(thousand)), true],
-  ]) {
-    const board = join(dir, `heavy-${heavy.length}`);
-    spawnSync("mkdir", [board]);
-    writeFileSync(join(board, "VOK.SET"), bytes);
-    const { page, context } = await openWatched(browser);
-    await page.waitForSelector("body[data-ready=true]");
-    await page.evaluate(() => window.longTasks.splice(0));
-    const start = process.hrtime.bigint();
-    await openBoard(page, board);
-    const shown = Number(process.hrtime.bigint() - start) / 1e6;
-    const keys = [];
-    if (typed) {
-      await page.getByRole("textbox", { name: "VOK.SET" }).click();
-      const before = await page.evaluate(() => performance.getEntriesByName("keystroke").length);
-      for (let i = 0; i < runs * 2; ++i) {
-        await page.keyboard.press(i % 2 === 0 ? "x" : "Backspace");
-        await page.waitForFunction(
-          (n) => performance.getEntriesByName("keystroke").length > n,
-          before + i,
-        );
-        await page.waitForTimeout(300);
-      }
-      keys.push(
-        ...(await page.evaluate((n) => {
-          return performance
-            .getEntriesByName("keystroke")
-            .slice(n)
-            .map((e) => e.duration);
-        }, before)),
-      );
-    }
-    const longest = Math.max(0, ...(await page.evaluate(() => window.longTasks)));
-    heavy.push({ label, shown, longest, keystroke: keys.length > 0 ? median(keys) : null });
-    await context.close();
-  }
-
-  // Listing 1,000,000 records, and the module's memory.
-  const listing = {};
-  for (const records of [50, 1000000]) {
+// The boards of the measures, made once for every engine.
+writeFileSync(
+  join(dir, "blank.html"),
+  '<!doctype html><p id="check-status"></p><section id="listing"><pre class="out"></pre></section>' +
+    '<script>document.getElementById("check-status").textContent = "Findings"</script>',
+);
+const big = join(dir, "big");
+spawnSync("mkdir", [big]);
+writeFileSync(join(big, "VOK.SET"), startupOf1000Lines());
+const binary = Buffer.alloc(5 << 20);
+for (let i = 0, x = 1; i < binary.length; ++i) {
+  x = (x * 1103515245 + 12345) >>> 0;
+  binary[i] = x >>> 24;
+}
+const HEAVY = [
+  ["a 5 MB binary file as VOK.SET", binary, false],
+  ["a VOK.SET of 100,000 lines", Buffer.concat(Array(100).fill(startupOf1000Lines())), true],
+].map(([label, bytes, typed], i) => {
+  const board = join(dir, `heavy-${i}`);
+  spawnSync("mkdir", [board]);
+  writeFileSync(join(board, "VOK.SET"), bytes);
+  return { label, board, typed };
+});
+const INDEXES = Object.fromEntries(
+  [50, 1000000].map((records) => {
     const board = join(dir, `index-${records}`);
     spawnSync("mkdir", [board]);
     spawnSync("python3", [
@@ -238,76 +199,183 @@ try {
       join(board, "ZIBBA.IDX"),
       String(records),
     ]);
-    const page_ms = [];
-    const module_ms = [];
-    const native_ms = [];
-    let memory = 0;
-    // The module's own listing, in this program's V8 (the engine of the
-    // page's Chromium), timed alone, and its memory after it.
-    const programs = Programs.loadNow(moduleText);
-    const index = new HostFile(new Uint8Array(readFileSync(join(board, "ZIBBA.IDX"))));
-    for (let i = 0; i < runs; ++i) {
-      const started = process.hrtime.bigint();
-      programs.call("list", new Map([["ZIBBA.IDX", index]]));
-      module_ms.push(Number(process.hrtime.bigint() - started) / 1e6);
-    }
-    memory = programs.exports.memory.buffer.byteLength;
-    for (let i = 0; i < runs; ++i) {
-      const { page, context } = await openWatched(browser);
-      await page.waitForSelector("body[data-ready=true]");
-      await openBoard(page, board);
-      await page.waitForFunction(() => performance.getEntriesByName("listing-shown").length > 0);
-      page_ms.push(
-        await page.evaluate(() => performance.getEntriesByName("listing-shown")[0].duration),
-      );
-      await context.close();
-      const start = process.hrtime.bigint();
-      spawnSync(join(nativeDir, "vok-config"), ["list"], { cwd: board, stdio: "ignore" });
-      native_ms.push(Number(process.hrtime.bigint() - start) / 1e6);
-    }
-    listing[records] = {
-      page: median(page_ms),
-      module: median(module_ms),
-      native: median(native_ms),
-      memory,
-    };
+    return [records, board];
+  }),
+);
+
+const lastMeasure = (tab, name) =>
+  tab.evaluate((n) => performance.getEntriesByName(n).at(-1).duration, name);
+
+// Types "x" and takes it back in turn, `count` keys, each a change of the
+// findings, with a pause between them as between an operator's keys (in
+// which the tables follow): each key's time to its findings drawn.
+async function keystrokes(tab, count, gap) {
+  // A click on the line in the middle of the text, scrolled to.
+  await tab.evaluate(() => {
+    const scroller = document.querySelector(".cm-scroller");
+    scroller.scrollTop = (scroller.scrollHeight - scroller.clientHeight) / 2;
+  });
+  await pause(200);
+  await tab.evaluate(() => {
+    const box = document.querySelector(".cm-scroller").getBoundingClientRect();
+    const middle = (box.top + box.bottom) / 2;
+    const lines = [...document.querySelectorAll(".cm-line")];
+    const line = lines.find((l) => l.getBoundingClientRect().bottom > middle) ?? lines[0];
+    line.id = "bench-line";
+  });
+  await tab.click(await tab.element("#bench-line"));
+  const before = await tab.evaluate(() => performance.getEntriesByName("keystroke").length);
+  for (let i = 0; i < count; ++i) {
+    await tab.press(i % 2 === 0 ? "x" : "Backspace");
+    await tab.waitUntil((n) => performance.getEntriesByName("keystroke").length > n, before + i);
+    await pause(gap);
+  }
+  return tab.evaluate(
+    (n) =>
+      performance
+        .getEntriesByName("keystroke")
+        .slice(n)
+        .map((e) => e.duration),
+    before,
+  );
+}
+
+// Every figure of the page in one engine.
+async function measure(engine) {
+  // Opening the page to its first findings drawn; and, as the floor that the
+  // browser itself sets, a page of one line, which marks "findings" as soon
+  // as it is read, to that line drawn.
+  const first = [];
+  const blank = [];
+  const drawn = (tab) =>
+    tab.evaluate(() => performance.getEntriesByName("findings-drawn")[0].startTime);
+  for (let i = 0; i < runs; ++i) {
+    const opened = await openWatched(engine);
+    first.push(await drawn(opened));
+    await opened.close();
+    const empty = await openWatched(engine, pathToFileURL(join(dir, "blank.html")).href);
+    blank.push(await drawn(empty));
+    await empty.close();
   }
 
+  // A keystroke to the redrawn findings drawn, in the middle of the text.
+  let keystroke;
+  {
+    const tab = await openWatched(engine);
+    await tab.waitFor("body[data-ready=true]");
+    await openBoard(tab, big);
+    keystroke = await keystrokes(tab, runs * 4, 200);
+    await tab.close();
+  }
+
+  // Heavy startup files: a 5 MB binary file, and 100,000 lines (the 1,000
+  // lines above a hundred times): the time from choosing it to its
+  // findings and their counts shown, the longest task of the main thread
+  // meanwhile and while typing, and a keystroke to its findings drawn.
+  const heavy = [];
+  for (const { label, board, typed } of HEAVY) {
+    const tab = await openWatched(engine);
+    await tab.waitFor("body[data-ready=true]");
+    await tab.evaluate(() => window.longTasks.splice(0));
+    const start = process.hrtime.bigint();
+    await openBoard(tab, board);
+    const shown = Number(process.hrtime.bigint() - start) / 1e6;
+    const keys = typed ? await keystrokes(tab, runs * 2, 300) : [];
+    const longest = Math.max(0, ...(await tab.evaluate(() => window.longTasks)));
+    heavy.push({ label, shown, longest, keystroke: keys.length > 0 ? median(keys) : null });
+    await tab.close();
+  }
+
+  // The 1,000,000-record index chosen in the page to its listing shown.
+  const listed = [];
+  for (let i = 0; i < runs; ++i) {
+    const tab = await openWatched(engine);
+    await tab.waitFor("body[data-ready=true]");
+    await openBoard(tab, INDEXES[1000000]);
+    await tab.waitUntil(() => performance.getEntriesByName("listing-shown").length > 0);
+    listed.push(await lastMeasure(tab, "listing-shown"));
+    await tab.close();
+  }
+  return {
+    first: median(first),
+    blank: median(blank),
+    keystroke: median(keystroke),
+    heavy,
+    listed: median(listed),
+  };
+}
+
+// The module's own listing, in this program's V8 (the engine of the page's
+// Chromium), timed alone, and its memory after it; the native listing.
+function moduleListing(board) {
+  const programs = Programs.loadNow(moduleText);
+  const index = new HostFile(new Uint8Array(readFileSync(join(board, "ZIBBA.IDX"))));
+  const module_ms = [];
+  const native_ms = [];
+  for (let i = 0; i < runs; ++i) {
+    const started = process.hrtime.bigint();
+    programs.call("list", new Map([["ZIBBA.IDX", index]]));
+    module_ms.push(Number(process.hrtime.bigint() - started) / 1e6);
+    const start = process.hrtime.bigint();
+    spawnSync(join(nativeDir, "vok-config"), ["list"], { cwd: board, stdio: "ignore" });
+    native_ms.push(Number(process.hrtime.bigint() - start) / 1e6);
+  }
+  return {
+    module: median(module_ms),
+    native: median(native_ms),
+    memory: programs.exports.memory.buffer.byteLength,
+  };
+}
+
+try {
+  const listing = { 50: moduleListing(INDEXES[50]), 1000000: moduleListing(INDEXES[1000000]) };
   const big_list = listing[1000000];
-  console.log(`runs: ${runs} (medians)`);
-  console.log(`| measure | page | target |`);
-  console.log(`|---|---|---|`);
   const against = (value, target) => `${value < target ? "met" : "missed"} (under ${target} ms)`;
-  console.log(
-    `| opening the page to its first findings drawn | ${ms(median(first))} | ${against(median(first), 100)} |`,
-  );
-  console.log(
-    `| (a page of one line to that line drawn: the browser's own part) | ${ms(median(blank))} | |`,
-  );
-  console.log(
-    `| a keystroke to its findings drawn, VOK.SET of 1,000 lines | ${ms(median(keystroke))} | ${against(median(keystroke), 50)} |`,
-  );
-  console.log("");
-  console.log(
-    `| a heavy startup file | findings and counts shown | longest main-thread task | keystroke to findings drawn |`,
-  );
-  console.log(`|---|---|---|---|`);
-  for (const { label, shown, longest, keystroke } of heavy) {
-    const key =
-      keystroke === null ? "(not edited)" : `${ms(keystroke)}, ${against(keystroke, 100)}`;
+  const ratio = (value) => (value / big_list.native).toFixed(2);
+  console.log(`runs: ${runs} (medians)`);
+  for (const name of engines) {
+    const engine = await startEngine(name);
+    let figures;
+    try {
+      figures = await measure(engine);
+    } finally {
+      await engine.close();
+    }
+    console.log("");
+    console.log(`${name}:`);
+    console.log("");
+    console.log(`| measure | page | target |`);
+    console.log(`|---|---|---|`);
     console.log(
-      `| ${label} | ${ms(shown)}, ${shown < 2000 ? "met" : "missed"} (under 2 s) | ${ms(longest)}, ${against(longest, 200)} | ${key} |`,
+      `| opening the page to its first findings drawn | ${ms(figures.first)} | ${against(figures.first, 100)} |`,
     );
+    console.log(
+      `| (a page of one line to that line drawn: the browser's own part) | ${ms(figures.blank)} | |`,
+    );
+    console.log(
+      `| a keystroke to its findings drawn, VOK.SET of 1,000 lines | ${ms(figures.keystroke)} | ${against(figures.keystroke, 50)} |`,
+    );
+    console.log(
+      `| the 1,000,000-record index chosen to its listing shown (native list: ${ms(big_list.native)}) | ${ms(figures.listed)} | |`,
+    );
+    console.log("");
+    console.log(
+      `| a heavy startup file | findings and counts shown | longest main-thread task | keystroke to findings drawn |`,
+    );
+    console.log(`|---|---|---|---|`);
+    for (const { label, shown, longest, keystroke } of figures.heavy) {
+      const key =
+        keystroke === null ? "(not edited)" : `${ms(keystroke)}, ${against(keystroke, 100)}`;
+      console.log(
+        `| ${label} | ${ms(shown)}, ${shown < 2000 ? "met" : "missed"} (under 2 s) | ${ms(longest)}, ${against(longest, 200)} | ${key} |`,
+      );
+    }
   }
   console.log("");
-  console.log(`| listing 1,000,000 records | page | native vok-config list | ratio | target |`);
+  console.log(`| listing 1,000,000 records | module | native vok-config list | ratio | target |`);
   console.log(`|---|---|---|---|---|`);
-  const ratio = (value) => (value / big_list.native).toFixed(2);
   console.log(
-    `| the module's listing, against the native one to /dev/null | ${ms(big_list.module)} | ${ms(big_list.native)} | ${ratio(big_list.module)} | ${big_list.module <= 3 * big_list.native ? "met" : "missed"} (at most 3) |`,
-  );
-  console.log(
-    `| the index chosen in the page to its listing shown | ${ms(big_list.page)} | ${ms(big_list.native)} | ${ratio(big_list.page)} | |`,
+    `| the module's listing (Node's V8), against the native one to /dev/null | ${ms(big_list.module)} | ${ms(big_list.native)} | ${ratio(big_list.module)} | ${big_list.module <= 3 * big_list.native ? "met" : "missed"} (at most 3) |`,
   );
   console.log("");
   console.log(`| the module's memory | 50 records | 1,000,000 records | difference |`);
@@ -316,6 +384,5 @@ try {
     `| after listing the index | ${listing[50].memory / 1024} KiB | ${big_list.memory / 1024} KiB | ${(big_list.memory - listing[50].memory) / 1024} KiB |`,
   );
 } finally {
-  await browser.close();
   rmSync(dir, { recursive: true, force: true });
 }

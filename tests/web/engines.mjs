@@ -156,6 +156,10 @@ class ListeningTab extends Tab {
   waitFor(selector) {
     return this.page.waitForSelector(selector);
   }
+  // Opens a page of the address as it is, waiting for nothing of it.
+  visit(url) {
+    return this.page.goto(url);
+  }
   evaluate(fn, arg) {
     return this.page.evaluate(fn, arg);
   }
@@ -180,6 +184,15 @@ class ListeningTab extends Tab {
 class ChromiumTab extends ListeningTab {
   constructor(context, page) {
     super(page, context, "warning");
+    this.context = context;
+  }
+  // Runs `fn` in every page opened from here on, before the page's own
+  // scripts.
+  beforeEachPage(fn) {
+    return this.page.addInitScript(fn);
+  }
+  close() {
+    return this.context.close();
   }
   pressWithControl(key) {
     return this.page.keyboard.press(`Control+${key}`);
@@ -199,6 +212,10 @@ class ChromiumTab extends ListeningTab {
   setFiles(paths) {
     return this.page.locator("#files").setInputFiles(paths);
   }
+  // The element of that CSS selector: for what has no role of its own.
+  element(selector) {
+    return this.page.locator(selector);
+  }
   find(role, name) {
     return this.page.getByRole(role, { name, exact: true });
   }
@@ -207,6 +224,12 @@ class ChromiumTab extends ListeningTab {
 class FirefoxTab extends ListeningTab {
   constructor(page) {
     super(page, page, "warn");
+  }
+  beforeEachPage(fn) {
+    return this.page.evaluateOnNewDocument(fn);
+  }
+  close() {
+    return this.page.close();
   }
   async pressWithControl(key) {
     await this.page.keyboard.down("Control");
@@ -227,6 +250,9 @@ class FirefoxTab extends ListeningTab {
   }
   async setFiles(paths) {
     await (await this.page.$("#files")).uploadFile(...paths);
+  }
+  element(selector) {
+    return this.page.$(selector);
   }
   // Firefox takes most of a second to look a role and name up in its
   // accessibility tree: each is looked up there once a run, and then found
@@ -315,6 +341,9 @@ class WebKitTab extends Tab {
   }
   setFiles(paths) {
     return this.driver.findElement(By.id("files")).sendKeys(paths.join("\n"));
+  }
+  element(selector) {
+    return this.driver.findElement(By.css(selector));
   }
   async find(role, name) {
     for (const element of await this.driver.findElements(By.css(CANDIDATES[role]))) {
