@@ -21,7 +21,8 @@ async function bundle(entry) {
     entryPoints: [join(here, entry)],
     bundle: true,
     format: "iife",
-    minify: true,
+    // VOK_NO_MINIFY=1 keeps the functions' names, for a profile of the page.
+    minify: !process.env.VOK_NO_MINIFY,
     charset: "utf8",
     legalComments: "none",
     target: "es2022",
