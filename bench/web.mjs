@@ -123,6 +123,15 @@ function watchFindings() {
           else wait();
         });
       wait();
+      // The key's own character drawn: the end of the first frame after
+      // the editor's text changed.
+      const content = document.querySelector(".cm-content");
+      if (!content) return;
+      const typed = new MutationObserver(() => {
+        typed.disconnect();
+        afterFrame(() => performance.measure("key-shown", { start, end: performance.now() }));
+      });
+      typed.observe(content, options);
     },
     { capture: true },
   );
@@ -230,12 +239,18 @@ async function keystrokes(tab, count, gap) {
     await tab.waitUntil((n) => performance.getEntriesByName("keystroke").length > n, before + i);
     await pause(gap);
   }
+  await tab.waitUntil((n) => performance.getEntriesByName("key-shown").length >= n, before + count);
   return tab.evaluate(
-    (n) =>
-      performance
+    (n) => ({
+      drawn: performance
         .getEntriesByName("keystroke")
         .slice(n)
         .map((e) => e.duration),
+      shown: performance
+        .getEntriesByName("key-shown")
+        .slice(n)
+        .map((e) => e.duration),
+    }),
     before,
   );
 }
@@ -264,7 +279,7 @@ async function measure(engine) {
     const tab = await openWatched(engine);
     await tab.waitFor("body[data-ready=true]");
     await openBoard(tab, big);
-    keystroke = await keystrokes(tab, runs * 4, 200);
+    keystroke = (await keystrokes(tab, runs * 4, 200)).drawn;
     await tab.close();
   }
 
@@ -280,9 +295,14 @@ async function measure(engine) {
     const start = process.hrtime.bigint();
     await openBoard(tab, board);
     const shown = Number(process.hrtime.bigint() - start) / 1e6;
-    const keys = typed ? await keystrokes(tab, runs * 2, 300) : [];
+    const keys = typed ? await keystrokes(tab, runs * 2, 300) : null;
     const longest = Math.max(0, ...(await tab.evaluate(() => window.longTasks)));
-    heavy.push({ label, shown, longest, keystroke: keys.length > 0 ? median(keys) : null });
+    heavy.push({
+      label,
+      shown,
+      longest,
+      keystroke: keys && { drawn: median(keys.drawn), shown: median(keys.shown) },
+    });
     await tab.close();
   }
 
@@ -360,12 +380,14 @@ try {
     );
     console.log("");
     console.log(
-      `| a heavy startup file | findings and counts shown | longest main-thread task | keystroke to findings drawn |`,
+      `| a heavy startup file | findings and counts shown | longest main-thread task | keystroke to its character drawn | keystroke to findings drawn |`,
     );
-    console.log(`|---|---|---|---|`);
+    console.log(`|---|---|---|---|---|`);
     for (const { label, shown, longest, keystroke } of figures.heavy) {
       const key =
-        keystroke === null ? "(not edited)" : `${ms(keystroke)}, ${against(keystroke, 100)}`;
+        keystroke === null
+          ? "(not edited) | (not edited)"
+          : `${ms(keystroke.shown)}, ${against(keystroke.shown, 100)} | ${ms(keystroke.drawn)}, ${against(keystroke.drawn, 100)}`;
       console.log(
         `| ${label} | ${ms(shown)}, ${shown < 2000 ? "met" : "missed"} (under 2 s) | ${ms(longest)}, ${against(longest, 200)} | ${key} |`,
       );

@@ -107,7 +107,7 @@ class Tab {
   // Types `text` at the end of VOK.SET in the editor, as the keyboard does.
   async typeAtEnd(text) {
     await this.click(await this.find("textbox", "VOK.SET"));
-    await this.pressWithControl("End");
+    await this.pressWith("Control", "End");
     await this.type(text);
   }
   // The questions the page asks (window.confirm) are answered in turn by
@@ -194,8 +194,9 @@ class ChromiumTab extends ListeningTab {
   close() {
     return this.context.close();
   }
-  pressWithControl(key) {
-    return this.page.keyboard.press(`Control+${key}`);
+  // A key pressed with a modifier ("Control", "Shift") held.
+  pressWith(modifier, key) {
+    return this.page.keyboard.press(`${modifier}+${key}`);
   }
   press(key) {
     return this.page.keyboard.press(key);
@@ -231,10 +232,10 @@ class FirefoxTab extends ListeningTab {
   close() {
     return this.page.close();
   }
-  async pressWithControl(key) {
-    await this.page.keyboard.down("Control");
+  async pressWith(modifier, key) {
+    await this.page.keyboard.down(modifier);
     await this.page.keyboard.press(key);
-    await this.page.keyboard.up("Control");
+    await this.page.keyboard.up(modifier);
   }
   press(key) {
     return this.page.keyboard.press(key);
@@ -281,6 +282,13 @@ const CANDIDATES = {
   listitem: "li, [role=listitem]",
 };
 
+// A key by the name the other drivers give it ("ArrowDown", "Backspace"),
+// as selenium-webdriver's Key has it (ARROW_DOWN, BACK_SPACE).
+function seleniumKey(name) {
+  if (name === "Backspace") return Key.BACK_SPACE;
+  return Key[name.replace(/([a-z])([A-Z])/g, "$1_$2").toUpperCase()];
+}
+
 class WebKitTab extends Tab {
   constructor(driver) {
     super();
@@ -298,16 +306,12 @@ class WebKitTab extends Tab {
   waitFor(selector) {
     return this.driver.wait(until.elementLocated(By.css(selector)), 30000);
   }
-  pressWithControl(key) {
-    return this.driver
-      .actions()
-      .keyDown(Key.CONTROL)
-      .sendKeys(Key[key.toUpperCase()])
-      .keyUp(Key.CONTROL)
-      .perform();
+  pressWith(modifier, key) {
+    const held = seleniumKey(modifier);
+    return this.driver.actions().keyDown(held).sendKeys(seleniumKey(key)).keyUp(held).perform();
   }
   press(key) {
-    return this.driver.actions().sendKeys(Key[key.toUpperCase()]).perform();
+    return this.driver.actions().sendKeys(seleniumKey(key)).perform();
   }
   type(text) {
     return this.driver.actions().sendKeys(text).perform();

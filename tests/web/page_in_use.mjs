@@ -341,6 +341,22 @@ export function pageInUse(engineName) {
       }
     });
 
+    test("F8 and Shift+F8 go to the next and the previous finding in the editor", async () => {
+      const tab = tabOf();
+      await tab.goto();
+      await openFiles(tab, { "VOK.SET": bytes("nod 5\r\nnode 3\r\nnod 6\r\nnet 2\r\n") });
+      await tab.click(await tab.find("textbox", "VOK.SET"));
+      // On the second line, which has no finding.
+      await tab.pressWith("Control", "Home");
+      await tab.press("ArrowDown");
+      const lineAt = () => tab.evaluate(() => document.querySelector(".cm-activeLine").textContent);
+      await tab.press("F8");
+      await tab.waitUntil(() => document.querySelector(".cm-activeLine").textContent === "nod 6");
+      await tab.pressWith("Shift", "F8");
+      await tab.waitUntil(() => document.querySelector(".cm-activeLine").textContent === "nod 5");
+      assert.equal(await lineAt(), "nod 5");
+    });
+
     test("a changed setting is marked and goes to its line", async () => {
       const tab = tabOf();
       await tab.goto();

@@ -288,8 +288,18 @@ const checkLatest = latestOnly(async () => {
 // on the startup file's lines, drawn in the list as they come.
 const filesChanged = StateEffect.define();
 
+// Many findings are marked after the frame that shows the list: the list's
+// layout and the editor's then stay apart, each its own task.
+const afterNextFrame = () =>
+  new Promise((resolve) => requestAnimationFrame(() => setTimeout(resolve)));
+
 function boardLinter() {
-  return linter((editor) => checkBoardNow().then(() => marksNearView(editor)), {
+  const source = async (editor) => {
+    await checkBoardNow();
+    if (startupFindings.length > MARKED_AROUND_VIEW) await afterNextFrame();
+    return marksNearView(editor);
+  };
+  return linter(source, {
     delay: 0,
     needsRefresh: (update) =>
       update.transactions.some((tr) => tr.effects.some((e) => e.is(filesChanged))) ||
