@@ -212,6 +212,12 @@ const INDEXES = Object.fromEntries(
   }),
 );
 
+// The example VOK.SET beside the 1,000,000-record index.
+const withIndex = join(dir, "with-index");
+spawnSync("mkdir", [withIndex]);
+spawnSync("ln", [join(INDEXES[1000000], "ZIBBA.IDX"), join(withIndex, "ZIBBA.IDX")]);
+writeFileSync(join(withIndex, "VOK.SET"), readFileSync(join(root, "examples/VOK.SET")));
+
 const lastMeasure = (tab, name) =>
   tab.evaluate((n) => performance.getEntriesByName(n).at(-1).duration, name);
 
@@ -283,6 +289,16 @@ async function measure(engine) {
     await tab.close();
   }
 
+  // The same with the 1,000,000-record index open beside the example.
+  let keystrokeWithIndex;
+  {
+    const tab = await openWatched(engine);
+    await tab.waitFor("body[data-ready=true]");
+    await openBoard(tab, withIndex);
+    keystrokeWithIndex = (await keystrokes(tab, runs * 4, 200)).drawn;
+    await tab.close();
+  }
+
   // Heavy startup files: a 5 MB binary file, and 100,000 lines (the 1,000
   // lines above a hundred times): the time from choosing it to its
   // findings and their counts shown, the longest task of the main thread
@@ -320,6 +336,7 @@ async function measure(engine) {
     first: median(first),
     blank: median(blank),
     keystroke: median(keystroke),
+    keystrokeWithIndex: median(keystrokeWithIndex),
     heavy,
     listed: median(listed),
   };
@@ -374,6 +391,9 @@ try {
     );
     console.log(
       `| a keystroke to its findings drawn, VOK.SET of 1,000 lines | ${ms(figures.keystroke)} | ${against(figures.keystroke, 50)} |`,
+    );
+    console.log(
+      `| a keystroke to its findings drawn, the example with a 1,000,000-record index | ${ms(figures.keystrokeWithIndex)} | ${against(figures.keystrokeWithIndex, 50)} |`,
     );
     console.log(
       `| the 1,000,000-record index chosen to its listing shown (native list: ${ms(big_list.native)}) | ${ms(figures.listed)} | |`,
