@@ -285,6 +285,7 @@ const CANDIDATES = {
 // A key by the name the other drivers give it ("ArrowDown", "Backspace"),
 // as selenium-webdriver's Key has it (ARROW_DOWN, BACK_SPACE).
 function seleniumKey(name) {
+  if (name.length === 1) return name;
   if (name === "Backspace") return Key.BACK_SPACE;
   return Key[name.replace(/([a-z])([A-Z])/g, "$1_$2").toUpperCase()];
 }

@@ -1,7 +1,7 @@
 // The page in headless Chromium, where Playwright does what the other
 // engines' drivers cannot: edits typed with selections, check's fixes and
 // the keywords' help from the editor's tooltips, completion, the browser's
-// own question on leaving, the keyboard alone with the file chooser, files
+// own question on leaving, the file chooser opened by the keyboard, files
 // chosen as the page loads, the tables and the timetable, long lists of
 // findings. The table of boards, the list of findings and the page in use
 // run in all three engines (board_table.mjs, findings_list.mjs,
@@ -25,7 +25,7 @@ import {
   settled,
 } from "./support.mjs";
 
-import { BOARDS, MISTAKES, bytes, lines, nativeFindings, record } from "./boards.mjs";
+import { BOARDS, MISTAKES, bytes, lines, nativeFindings } from "./boards.mjs";
 
 let browser;
 before(async () => {
@@ -187,61 +187,18 @@ test("undo stops at the file opened, and an edited VOK.SET is marked and asked f
   }
 });
 
-test("the keyboard alone reaches every control", async () => {
-  const dir = makeBoard({
-    "VOK.SET": bytes("nod 5\r\nmessage-total 1\r\n"),
-    "ZIBBA.IDX": record("2a", [88, 1, 25, 14, 5], 1),
-  });
+test("Space on the file control opens the browser's chooser, for several files", async () => {
   const { page, context, seen } = await openPage(browser);
   try {
-    // Waited for from the start, so that the browser hands the chooser to
-    // the test whenever it opens.
     const chooserOpened = page.waitForEvent("filechooser", { timeout: 60000 });
-    await openBoard(page, dir);
-    // The focused control by its label, or its text less the icon.
-    const focused = () =>
-      page.evaluate(() => {
-        const el = document.activeElement;
-        if (el.getAttribute("aria-label")) return el.getAttribute("aria-label");
-        if (el.tagName === "INPUT") return el.id;
-        return el.textContent.replace(/^[^\x20-\x7e]+/, "");
-      });
-    const reached = [];
-    for (let i = 0; i < 12; ++i) {
-      // In the editor, Tab may be typed: Escape first lets it move on.
-      if ((await focused()) === "VOK.SET") await page.keyboard.press("Escape");
-      await page.keyboard.press("Tab");
-      reached.push(await focused());
-    }
-    for (const control of [
-      "files",
-      "VOK.SET",
-      'VOK.SET:1: error: Not a command: "nod 5"',
-      "Download ZIBBA.SYS",
-      "Download VOK.SET",
-      "Download converted ZIBBA.IDX",
-    ]) {
-      assert.ok(reached.includes(control), `${control} among ${JSON.stringify(reached)}`);
-    }
-
-    // Enter on a finding takes the editor to its line.
-    await page.getByRole("button", { name: /Not a command/ }).focus();
-    await page.keyboard.press("Enter");
-    assert.equal(await focused(), "VOK.SET");
-
-    // Space opens the file chooser; Enter starts a download.
     await page.locator("#files").focus();
     await page.keyboard.press("Space");
     const chooser = await chooserOpened;
     assert.equal(chooser.isMultiple(), true);
-    await page.getByRole("button", { name: "Download VOK.SET" }).focus();
-    const [file] = await Promise.all([page.waitForEvent("download"), page.keyboard.press("Enter")]);
-    assert.equal(file.suggestedFilename(), "VOK.SET");
     assert.deepEqual(requestsBeyondPage(seen), []);
     assert.deepEqual(seen.errors, []);
   } finally {
     await context.close();
-    removeBoard(dir);
   }
 });
 

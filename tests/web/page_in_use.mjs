@@ -341,6 +341,80 @@ export function pageInUse(engineName) {
       }
     });
 
+    test("undo stops at the file opened, and never changes its line ends", async () => {
+      const tab = tabOf();
+      await tab.goto();
+      // Line feeds alone, as a file from a Unix machine has them.
+      const text = bytes("node 5\nmessage-total 200\n");
+      await openFiles(tab, { "VOK.SET": text });
+      await tab.click(await tab.find("textbox", "VOK.SET"));
+      await tab.pressWith("Control", "z");
+      assert.deepEqual((await tab.download("Download VOK.SET")).bytes, text);
+      assert.deepEqual(await listed(tab), ["VOK.SET, 25 bytes"]);
+      await tab.typeAtEnd("node 6");
+      await tab.waitUntil(() =>
+        document.getElementById("board").textContent.startsWith("VOK.SET (edited), 31 bytes"),
+      );
+      await tab.pressWith("Control", "z");
+      assert.deepEqual((await tab.download("Download VOK.SET")).bytes, text);
+      assert.deepEqual(await tab.errors(), []);
+    });
+
+    test("the keyboard alone reaches every control and every box that scrolls", async () => {
+      const tab = tabOf();
+      await tab.goto();
+      await openFiles(tab, {
+        "VOK.SET": bytes("nod 5\r\nmessage-total 1\r\n"),
+        "ZIBBA.IDX": record("2a", [88, 1, 25, 14, 5], 1),
+      });
+      // The focused control by its label, or its text less the icon; a box
+      // by the region it is in.
+      const focused = () =>
+        tab.evaluate(() => {
+          const el = document.activeElement;
+          if (el.tagName === "PRE")
+            return `${el.closest("section").getAttribute("aria-label")} box`;
+          if (el.getAttribute("aria-label")) return el.getAttribute("aria-label");
+          if (el.tagName === "INPUT") return el.id;
+          return el.textContent.replace(/^[^\x20-\x7e]+/, "");
+        });
+      const controls = [
+        "files",
+        "Remove VOK.SET",
+        "VOK.SET",
+        'VOK.SET:1: error: Not a command: "nod 5"',
+        "Download ZIBBA.SYS",
+        "Download VOK.SET",
+        "Download converted ZIBBA.IDX",
+        "What vok-setup prints box",
+        "Index listing box",
+      ];
+      await tab.evaluate(() => document.activeElement?.blur());
+      // Until each is reached: past the page's last control, the keyboard
+      // would leave the page for the browser's own.
+      const reached = [];
+      for (let i = 0; i < 40 && !controls.every((c) => reached.includes(c)); ++i) {
+        // In the editor, Tab may be typed: Escape first lets it move on.
+        if ((await focused()) === "VOK.SET") await tab.press("Escape");
+        await tab.press("Tab");
+        reached.push(await focused());
+      }
+      for (const control of controls) {
+        assert.ok(reached.includes(control), `${control} among ${JSON.stringify(reached)}`);
+      }
+
+      // Enter on a finding takes the editor to its line; Enter on a
+      // download button downloads.
+      await tab.evaluate(() => document.querySelector("#findings button").focus());
+      await tab.press("Enter");
+      await tab.waitUntil(() => document.activeElement.classList.contains("cm-content"));
+      await tab.evaluate(() => document.getElementById("download-set").focus());
+      await tab.press("Enter");
+      await tab.waitUntil(() => window.vokTest.downloads.length === 1);
+      assert.equal(await tab.evaluate(() => window.vokTest.downloads[0].name), "VOK.SET");
+      assert.deepEqual(await tab.errors(), []);
+    });
+
     test("F8 and Shift+F8 go to the next and the previous finding in the editor", async () => {
       const tab = tabOf();
       await tab.goto();
