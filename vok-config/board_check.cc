@@ -1,10 +1,8 @@
 #include "vok-config/board_check.h"
 
 #include <algorithm>
-#include <array>
 #include <optional>
 #include <string>
-#include <string_view>
 #include <vector>
 
 #include "common/console.h"
@@ -21,9 +19,9 @@
 #include "setup/startup_reader.h"
 #include "setup/step_note.h"
 #include "setup/system_record.h"
-#include "setup/topics_events.h"
 #include "vok-config/board_files.h"
 #include "vok-config/findings.h"
+#include "vok-config/record_differences.h"
 #include "vok-config/setup_foresight.h"
 #include "vok-config/startup_bytes.h"
 #include "vok-config/startup_findings.h"
@@ -38,115 +36,6 @@ using setup::SystemRecord;
 using common::kStartupFile;
 
 constexpr std::size_t kIndexRecordSize = common::kIndexRecordSize;
-std::string Quoted(const setup::TextField& text) {
-  return common::Quoted(common::ShownText(text.data()));
-}
-
-// A slot as a difference shows it: "free", or what it holds; and what the
-// difference adds where two slots show alike.
-std::string SlotText(const setup::TopicSlot& slot) {
-  if (slot.name[0] == 0) return "free";
-  const std::string name(slot.name.begin(), std::find(slot.name.begin(), slot.name.end(), 0));
-  const std::string description(slot.description.begin(),
-                                std::find(slot.description.begin(), slot.description.end(), 0));
-  return common::Quoted(name + " " + description);
-}
-
-const char* SameShown(const setup::TopicSlot&) {
-  return ", the same texts with other bytes behind their ends";
-}
-
-std::string SlotText(const setup::EventSlot& slot) {
-  return slot.type == 0 ? "free" : setup::EventText(slot);
-}
-
-const char* SameShown(const setup::EventSlot&) {
-  return ", the same event with other bytes in its slot";
-}
-
-// A line for each slot of the table that differs: "event 3: free -> 2:30 60 A".
-template <typename Slot, std::size_t N>
-void SlotDifferences(const std::string& name, const std::array<Slot, N>& a,
-                     const std::array<Slot, N>& b, std::vector<std::string>& lines) {
-  for (std::size_t i = 0; i < N; ++i) {
-    if (a[i] == b[i]) continue;
-    std::string line =
-        name + " " + std::to_string(i + 1) + ": " + SlotText(a[i]) + " -> " + SlotText(b[i]);
-    if (SlotText(a[i]) == SlotText(b[i])) line += SameShown(a[i]);
-    lines.push_back(line);
-  }
-}
-
-// The bytes of a text field behind its NUL, up to the last that is not 0:
-// what a longer earlier text left there.
-std::string Behind(const setup::TextField& text) {
-  const auto end = std::find(text.begin(), text.end(), 0);
-  if (end == text.end()) return "";
-  auto last = text.end();
-  while (last != end + 1 && *(last - 1) == 0) --last;
-  return std::string(end + 1, last);
-}
-
-// The first byte of the record that a row's setting is stored in.
-std::size_t OffsetOf(const setup::KeywordRow& row) {
-  if (const setup::RecordWord* word = row.Word()) return word->offset;
-  if (const setup::RecordText* text = row.Text()) return text->offset;
-  return row.kind == setup::ValueKind::kTopic ? setup::kTopicsOffset : setup::kEventsOffset;
-}
-
-// The keyword table's rows in the order of their places in the record.
-std::vector<const setup::KeywordRow*> RowsInRecordOrder() {
-  std::vector<const setup::KeywordRow*> rows;
-  rows.reserve(setup::kKeywords.size());
-  for (const setup::KeywordRow& row : setup::kKeywords) rows.push_back(&row);
-  std::stable_sort(rows.begin(), rows.end(),
-                   [](const auto* a, const auto* b) { return OffsetOf(*a) < OffsetOf(*b); });
-  return rows;
-}
-
-// The settings in which the stored record `a` differs from the compiled
-// `b`, a line each in the record's order: "node: 5 -> 7".
-std::vector<std::string> Differences(const SystemRecord& a, const SystemRecord& b) {
-  static const std::vector<const setup::KeywordRow*> rows = RowsInRecordOrder();
-  std::vector<std::string> lines;
-  for (const setup::KeywordRow* row_in_order : rows) {
-    const setup::KeywordRow& row = *row_in_order;
-    const std::string name = row.name;
-    switch (row.kind) {
-      case setup::ValueKind::kNumber:
-      case setup::ValueKind::kZone: {
-        const auto member = row.Word()->member;
-        if (a.*member != b.*member) {
-          lines.push_back(name + ": " + std::to_string(a.*member) + " -> " +
-                          std::to_string(b.*member));
-        }
-        break;
-      }
-      case setup::ValueKind::kLineText:
-      case setup::ValueKind::kWordText: {
-        const auto member = row.Text()->member;
-        if (a.*member != b.*member) {
-          std::string line = name + ": " + Quoted(a.*member) + " -> " + Quoted(b.*member);
-          // The same text: what differs lies behind its end.
-          if (Quoted(a.*member) == Quoted(b.*member)) {
-            line += ", the same text with other bytes behind its end: \"" + Behind(a.*member) +
-                    "\" -> \"" + Behind(b.*member) + "\"";
-          }
-          lines.push_back(line);
-        }
-        break;
-      }
-      case setup::ValueKind::kTopic:
-        SlotDifferences(name, a.topics, b.topics, lines);
-        break;
-      case setup::ValueKind::kEvent:
-        SlotDifferences(name, a.events, b.events, lines);
-        break;
-    }
-  }
-  return lines;
-}
-
 // Counts the whole records of the index that are still in the 2a layout;
 // none when it cannot be read, or an interrupt came.
 std::optional<std::uint64_t> Count2aRecords(common::File& index,
@@ -307,7 +196,8 @@ class BoardCheck {
       }
     } else if (setup_goes_on && setup::EncodeRecord(compiled) != sys.image) {
       // A line a setting: the value stored now, and the one setup will store.
-      const std::vector<std::string> lines = Differences(setup::DecodeRecord(sys.image), compiled);
+      const std::vector<std::string> lines =
+          RecordDifferences(setup::DecodeRecord(sys.image), compiled);
       for (const std::string& line : lines) {
         findings_.Add(sys.entry.name, 0, Severity::kWarning, FindingCode::kSystemFileDiffers,
                       line + "; run vok-setup");
