@@ -16,11 +16,11 @@
 #include "setup/record_image.h"
 #include "setup/recovery.h"
 #include "setup/setup_run.h"
-#include "setup/startup_reader.h"
 #include "setup/step_note.h"
 #include "setup/system_record.h"
 #include "vok-config/board_files.h"
 #include "vok-config/findings.h"
+#include "vok-config/leftovers_check.h"
 #include "vok-config/record_differences.h"
 #include "vok-config/setup_foresight.h"
 #include "vok-config/startup_bytes.h"
@@ -127,7 +127,9 @@ class BoardCheck {
       const SystemRecord& record = sys_usable ? old : compiled;
       outcome = CheckDataFiles(record, compiled, sys_usable);
     }
-    if (outcome.IsOk()) outcome = CheckWhatStoppedRunsLeft(sys.entry.present);
+    if (outcome.IsOk()) {
+      outcome = LeftoversCheck(fs_, findings_, note_, noted_).Run(sys.entry.present);
+    }
     if (outcome.IsOk() && setup_goes_on) foresight_.Judge(findings_);
     if (outcome.IsOk()) outcome = CheckTwins();
     if (!outcome.IsOk()) return outcome;
@@ -441,218 +443,6 @@ class BoardCheck {
       }
       if (read.count < bytes.size()) return true;
     }
-  }
-
-  // What a run that was killed or cut off from power left behind.
-  Outcome CheckWhatStoppedRunsLeft(bool system_file_present) {
-    const common::Lookup journal = fs_.Find(idxconv::kJournalFile);
-    if (journal.Unknown()) return Outcome::Unlisted();
-    const common::EntryKind journal_kind =
-        journal.Found() ? fs_.Inspect(idxconv::kJournalFile).kind : common::EntryKind::kAbsent;
-    if (journal_kind == common::EntryKind::kUnknown) return Outcome::Unlisted();
-    if (journal.Found()) {
-      const common::Lookup index = fs_.Find(common::kIndexFile);
-      if (index.Unknown()) return Outcome::Unlisted();
-      if (journal_kind != common::EntryKind::kFile && index.Found()) {
-        findings_.Add(journal.Entry(), 0, Severity::kError, FindingCode::kNotAFile,
-                      NotAFile(journal_kind) +
-                          ": no journal of vok-idxconv's, which converts nothing while it is "
-                          "there; move it away");
-      } else if (journal_kind == common::EntryKind::kDirectory) {
-        findings_.Add(journal.Entry(), 0, Severity::kError, FindingCode::kNotAFile,
-                      NotAFile(journal_kind) +
-                          ": vok-setup cannot remove it, and makes no message base while it is "
-                          "there; move it away");
-      } else if (index.Found()) {
-        const std::optional<std::uint64_t> foreign = ForeignEntry(journal.Entry());
-        if (foreign) {
-          findings_.Add(journal.Entry(), 0, Severity::kError, FindingCode::kForeignJournal,
-                        idxconv::WhyNotAConversionsJournal(*foreign) +
-                            ": vok-idxconv does not apply it, and stops; move it away after "
-                            "checking " +
-                            index.Entry());
-        } else {
-          findings_.Add(journal.Entry(), 0, Severity::kWarning, FindingCode::kInterruptedConversion,
-                        "an interrupted conversion; run vok-idxconv to finish it");
-        }
-      } else {
-        const std::optional<std::string> of = JournalIndexSize(journal.Entry());
-        if (!of) return Outcome::Unlisted();
-        findings_.Add(
-            journal.Entry(), 0, Severity::kWarning, FindingCode::kJournalWithoutIndex,
-            "left by an interrupted conversion of a " + std::string(common::kIndexFile) + *of +
-                " that is missing; put that index back and run vok-idxconv, or "
-                "remove " +
-                journal.Entry() + " (vok-setup removes it when it makes a new message base)");
-      }
-    }
-    if (note_.presence == common::Presence::kFound) {
-      const common::EntryKind kind = fs_.Inspect(setup::kNoteFile).kind;
-      if (kind == common::EntryKind::kUnknown) return Outcome::Unlisted();
-      if (kind != common::EntryKind::kFile) {
-        if (Outcome in_the_way = CheckNoteInTheWay(kind); !in_the_way.IsOk()) {
-          return in_the_way;
-        }
-      } else if (Outcome noted = CheckNote(); !noted.IsOk()) {
-        return noted;
-      }
-    }
-    return CheckNewSystemFile(system_file_present);
-  }
-
-  // A whole or partial note of a stopped setup run, and its step's files.
-  Outcome CheckNote() {
-    const std::optional<setup::Step> step = note_.step;
-    const bool kept = step && noted_.what != setup::NotedFile::kAbsent &&
-                      noted_.what != setup::NotedFile::kUnfinished;
-    if (kept) {
-      // Setup removes only what that run can be shown to have made.
-      findings_.Add(note_.entry, 0, Severity::kWarning, FindingCode::kLeftoverNotSetups,
-                    noted_.other.empty()
-                        ? "names " + noted_.name + " as unfinished, but " +
-                              setup::WhyNotTheStepsOwn(noted_.what) +
-                              ", so it is not that run's work; vok-setup keeps " + noted_.name +
-                              " and removes this note"
-                        : "names " + noted_.name + " and " + noted_.other + " as unfinished, but " +
-                              setup::WhyNotTheStepsOwn(noted_.what, noted_.other) +
-                              ", so they are not that run's work; vok-setup keeps both and "
-                              "removes this note");
-    } else {
-      findings_.Add(note_.entry, 0, Severity::kNote, FindingCode::kLeftoverOfStoppedRun,
-                    !step ? "left by a vok-setup run that was stopped; vok-setup will remove it"
-                          : "a vok-setup run left " + setup::FilesOf(*step) +
-                                " unfinished; the next run makes " +
-                                (setup::FileCountOf(*step) > 1 ? "them" : "it") + " anew");
-    }
-    CannotRemove(note_.entry);
-    if (step && noted_.what == setup::NotedFile::kUnfinished) CannotRemove(noted_.name);
-    // The noted file goes, and setup then finds its twin in its place.
-    if (step && !kept) {
-      const common::Lookup twins = fs_.Find(setup::MarkOf(*step).name);
-      if (twins.Unknown()) return Outcome::Unlisted();
-      if (twins.entries.size() > 1) {
-        findings_.Add(note_.entry, 0, Severity::kError, FindingCode::kTwinLeftovers,
-                      "vok-setup removes " + twins.entries[0] + ", then takes " + twins.entries[1] +
-                          " for it and " +
-                          (*step == setup::Step::kMessageBase ? "leaves the message base unfinished"
-                                                              : "leaves the caller file as it is") +
-                          "; move " + twins.entries[1] + " away first");
-      }
-    }
-    return Outcome::Ok();
-  }
-
-  // A ZIBBASYS.NEW that a stopped setup run left, or another.
-  Outcome CheckNewSystemFile(bool system_file_present) {
-    const setup::NewSystemFileFound sys = setup::ExamineNewSystemFile(fs_);
-    switch (sys.what) {
-      case setup::LeftSystemFile::kAbsent:
-        break;
-      case setup::LeftSystemFile::kUnlisted:
-        return Outcome::Unlisted();
-      case setup::LeftSystemFile::kOwn:
-        findings_.Add(sys.entry, 0, Severity::kNote, FindingCode::kLeftoverOfStoppedRun,
-                      std::string("left by a vok-setup run that was stopped before ") +
-                          common::kSystemFile + " was whole; vok-setup will remove it");
-        CannotRemove(sys.entry);
-        break;
-      case setup::LeftSystemFile::kNotAFile:
-        AddNotSetupsOwn(sys.entry, NotAFile(sys.kind), ", which vok-setup did not make",
-                        system_file_present);
-        break;
-      case setup::LeftSystemFile::kLonger:
-      case setup::LeftSystemFile::kUnreadable:
-        AddNotSetupsOwn(sys.entry,
-                        "vok-setup did not make it, since " + setup::WhyNotSetupsOwn(sys.what), "",
-                        system_file_present);
-        break;
-    }
-    return Outcome::Ok();
-  }
-
-  // A SETUP.NEW that is no file, which setup cannot remove nor write its note
-  // over: in the way of every step that setup is to make.
-  Outcome CheckNoteInTheWay(common::EntryKind kind) {
-    bool makes = false;
-    for (const setup::Step step : setup::kSteps) {
-      const std::optional<setup::StepPlan> plan = setup::PlanStepNow(fs_, step, SystemRecord{});
-      if (!plan) return Outcome::Unlisted();
-      makes = makes || !plan->done;
-    }
-    if (makes) {
-      findings_.Add(note_.entry, 0, Severity::kError, FindingCode::kNotAFile,
-                    NotAFile(kind) +
-                        ": vok-setup writes its note of a step under this name before it makes "
-                        "the step's files, and makes none while it is there; move it away");
-    } else {
-      findings_.Add(note_.entry, 0, Severity::kWarning, FindingCode::kLeftAlone,
-                    NotAFile(kind) + ", which vok-setup did not make; it leaves it alone");
-    }
-    return Outcome::Ok();
-  }
-
-  // A ZIBBASYS.NEW that setup did not make, as `what` says, and keeps: in
-  // the way of a new ZIBBA.SYS, else only there.
-  void AddNotSetupsOwn(const std::string& entry, const std::string& what, const std::string& alone,
-                       bool system_file_present) {
-    if (!system_file_present) {
-      findings_.Add(entry, 0, Severity::kError, FindingCode::kInTheWay,
-                    what + ": vok-setup makes a new " + common::kSystemFile +
-                        " under this name and cannot while it is there (\"" +
-                        std::string(setup::kCantCreateSystemFile) + "\"); move it away");
-    } else {
-      findings_.Add(entry, 0, Severity::kWarning, FindingCode::kLeftAlone,
-                    what + alone + "; it leaves it alone");
-    }
-  }
-
-  // What setup must remove where the user may not change the directory.
-  void CannotRemove(const std::string& name) {
-    switch (fs_.Inspect(name).removal) {
-      case common::Removal::kAllowed:
-        return;
-      case common::Removal::kDirectory:
-        findings_.Add(name, 0, Severity::kError, FindingCode::kCannotRemove,
-                      "vok-setup must remove it, and this user may not change the directory; "
-                      "give the user write permission to the directory");
-        return;
-      case common::Removal::kSticky:
-        findings_.Add(name, 0, Severity::kError, FindingCode::kCannotRemove,
-                      "vok-setup must remove it, and in this sticky directory only its owner "
-                      "may; remove it as its owner, or run vok-setup as that user");
-        return;
-      case common::Removal::kAttributes:
-        findings_.Add(name, 0, Severity::kError, FindingCode::kCannotRemove,
-                      "vok-setup must remove it, and it is immutable or append-only; clear that "
-                      "first (chattr -i -a)");
-        return;
-    }
-  }
-
-  // Where the journal holds an entry that no conversion writes, as idxconv
-  // judges it against the index there; none when it holds none or either
-  // cannot be read (idxconv then says so).
-  std::optional<std::uint64_t> ForeignEntry(const std::string& journal) {
-    common::Opened index = fs_.OpenRead(common::kIndexFile);
-    const std::optional<std::uint64_t> size =
-        index.file ? index.file->Size() : std::optional<std::uint64_t>{};
-    if (index.file) index.file->Close();
-    common::Opened opened = fs_.OpenRead(journal);
-    if (!size || !opened.file) return std::nullopt;
-    const std::optional<std::uint64_t> found = idxconv::FindForeignEntry(*opened.file, *size);
-    opened.file->Close();
-    return found;
-  }
-
-  // " of 6000 bytes": the length of the index the journal belongs to, when it
-  // holds a whole entry. None when the directory could not be listed.
-  std::optional<std::string> JournalIndexSize(const std::string& journal) {
-    common::Opened opened = fs_.OpenRead(journal);
-    if (opened.Unknown()) return std::nullopt;
-    if (!opened.file) return "";
-    const std::optional<std::uint64_t> size = idxconv::JournalIndexSize(*opened.file);
-    opened.file->Close();
-    return size ? " of " + Bytes(*size) : "";
   }
 
   // Setup keeps a present data file as it is: one that does not fit the
