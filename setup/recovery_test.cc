@@ -9,13 +9,17 @@
 
 #include "setup/step_note.h"
 #include "tests/support/board_files.h"
+#include "tests/support/fault_file_system.h"
 #include "tests/support/mem_file_system.h"
 
 namespace setup {
 namespace {
 
 using testing_support::DefaultSystemImage;
+using testing_support::Fault;
+using testing_support::FaultFileSystem;
 using testing_support::MemFileSystem;
+using testing_support::Op;
 
 // The notes as a run writes them, byte for byte.
 const char kMessageBaseNote[] = "setup is making ZIBBA.IDX and ZIBBA.DAT\r\n";
@@ -241,6 +245,52 @@ TEST(RecoveryTest, AnUnlistedDirectoryStopsIt) {
   const Recovery done = RecoverFromKilledRun(fs);
   EXPECT_TRUE(done.outcome.IsUnlisted());
   EXPECT_EQ(fs.entries.size(), 2u);
+}
+
+// A board that a run killed in its caller-file step left: its note, and a
+// caller file of fill that is provably that run's.
+void KilledInTheCallerStep(MemFileSystem& fs) {
+  fs.Put("ZIBBA.SYS", DefaultSystemImage());
+  fs.Put("SETUP.NEW", kCallerNote);
+  fs.Put("ZIBBA.CLR", Filled(140, 0));
+}
+
+// The file the note names cannot be read (a failing disk): nothing shows it
+// to be the stopped run's, so it stays, and only the note goes.
+TEST(RecoveryTest, ANotedFileThatCannotBeReadIsKept) {
+  MemFileSystem counted;
+  KilledInTheCallerStep(counted);
+  FaultFileSystem counting(counted, Fault{.kind = Op::kRead, .at = static_cast<std::size_t>(-1)});
+  ASSERT_EQ(RecoverFromKilledRun(counting).removed, "ZIBBA.CLR");
+
+  // The noted file's is the last read of the clean-up.
+  MemFileSystem mem;
+  KilledInTheCallerStep(mem);
+  FaultFileSystem fs(mem, Fault{.kind = Op::kRead, .at = counting.Seen()});
+  const Recovery done = RecoverFromKilledRun(fs);
+  EXPECT_TRUE(done.outcome.IsOk());
+  EXPECT_EQ(done.removed, "");
+  EXPECT_EQ(done.kept, "ZIBBA.CLR kept, since it cannot be read; SETUP.NEW removed");
+  EXPECT_EQ(mem.entries.count("ZIBBA.CLR"), 1u);
+  EXPECT_EQ(mem.entries.count("SETUP.NEW"), 0u);
+}
+
+// A listing that fails at any point of the clean-up stops it there, and the
+// note outlives the files it names: the next run still knows what to do.
+TEST(RecoveryTest, AListingThatFailsAnywhereLeavesTheNote) {
+  MemFileSystem counted;
+  KilledInTheCallerStep(counted);
+  FaultFileSystem counting(counted, Fault{.kind = Op::kList, .at = static_cast<std::size_t>(-1)});
+  ASSERT_TRUE(RecoverFromKilledRun(counting).outcome.IsOk());
+  ASSERT_GT(counting.Seen(), 3u);
+  for (std::size_t n = 1; n <= counting.Seen(); ++n) {
+    SCOPED_TRACE("the listing that fails: " + std::to_string(n));
+    MemFileSystem mem;
+    KilledInTheCallerStep(mem);
+    FaultFileSystem fs(mem, Fault{.kind = Op::kList, .at = n});
+    EXPECT_TRUE(RecoverFromKilledRun(fs).outcome.IsUnlisted());
+    EXPECT_EQ(mem.entries.count("SETUP.NEW"), 1u);
+  }
 }
 
 }  // namespace
