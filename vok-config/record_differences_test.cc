@@ -41,6 +41,11 @@ TEST(RecordDifferencesTest, EachSettingThatDiffersALineInTheRecordsOrder) {
   stored.events[2] = {0, 'A', 2, 30, 60};
   compiled.events[2] = {2, 'A', 2, 30, 60};
   stored.events[3] = {1, 'B', 23, 5, 7};
+  // The same topic as shown, with other bytes behind its name's end.
+  Put(stored.topics[1].name, std::string("help\0x", 6));
+  Put(stored.topics[1].description, "Questions");
+  Put(compiled.topics[1].name, "help");
+  Put(compiled.topics[1].description, "Questions");
   stored.max_baud = 1200;
   compiled.max_baud = 2400;
   EXPECT_EQ(RecordDifferences(stored, compiled),
@@ -48,6 +53,8 @@ TEST(RecordDifferencesTest, EachSettingThatDiffersALineInTheRecordsOrder) {
                 "zone: 0 -> 2",
                 "node: 5 -> 7",
                 "topic 1: free -> \"news What is new\"",
+                "topic 2: \"help Questions\" -> \"help Questions\", the same texts with other "
+                "bytes behind their ends",
                 "max-baud: 1200 -> 2400",
                 "modem-string: \"AT\" -> \"AT\", the same text with other bytes behind its end: "
                 "\"X\" -> \"Y\"",
