@@ -1,11 +1,12 @@
 // The page as an operator uses it, in one browser engine: files added to
 // and taken from the board, what is asked and kept before anything typed is
 // lost, what the page says of files it cannot take, a character that code
-// page 437 lacks, control bytes, a phone's width, the timetable, a dark
-// colour scheme, and axe-core in every state of the page. Each engine runs
-// these alike; where its driver cannot do a thing (WebKitWebDriver answers
-// no question of the page's, and sizes MiniBrowser's window no narrower
-// than its toolbar), the test says so and checks what it can.
+// page 437 lacks, control bytes, undo, the keyboard alone, F8, a phone's
+// width, the timetable, the settings, a dark colour scheme, and axe-core in
+// every state of the page. Each engine runs these alike; where its driver
+// cannot do a thing (WebKitWebDriver answers no question of the page's, and
+// sizes MiniBrowser's window no narrower than its toolbar), the test says so
+// and checks what it can.
 import assert from "node:assert/strict";
 import { readFileSync, writeFileSync } from "node:fs";
 import { join } from "node:path";
