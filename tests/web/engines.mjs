@@ -194,9 +194,9 @@ class ChromiumTab extends ListeningTab {
   close() {
     return this.context.close();
   }
-  // A key pressed with a modifier ("Control", "Shift") held.
-  pressWith(modifier, key) {
-    return this.page.keyboard.press(`${modifier}+${key}`);
+  // A key pressed with modifiers held: "Control", "Shift", "Control+Shift".
+  pressWith(modifiers, key) {
+    return this.page.keyboard.press(`${modifiers}+${key}`);
   }
   press(key) {
     return this.page.keyboard.press(key);
@@ -232,10 +232,11 @@ class FirefoxTab extends ListeningTab {
   close() {
     return this.page.close();
   }
-  async pressWith(modifier, key) {
-    await this.page.keyboard.down(modifier);
+  async pressWith(modifiers, key) {
+    const held = modifiers.split("+");
+    for (const modifier of held) await this.page.keyboard.down(modifier);
     await this.page.keyboard.press(key);
-    await this.page.keyboard.up(modifier);
+    for (const modifier of held.reverse()) await this.page.keyboard.up(modifier);
   }
   press(key) {
     return this.page.keyboard.press(key);
@@ -280,6 +281,7 @@ const CANDIDATES = {
   textbox: "input, textarea, [role=textbox]",
   region: "section, [role=region]",
   listitem: "li, [role=listitem]",
+  listbox: "[role=listbox], select",
 };
 
 // A key by the name the other drivers give it ("ArrowDown", "Backspace"),
@@ -307,9 +309,13 @@ class WebKitTab extends Tab {
   waitFor(selector) {
     return this.driver.wait(until.elementLocated(By.css(selector)), 30000);
   }
-  pressWith(modifier, key) {
-    const held = seleniumKey(modifier);
-    return this.driver.actions().keyDown(held).sendKeys(seleniumKey(key)).keyUp(held).perform();
+  pressWith(modifiers, key) {
+    const held = modifiers.split("+").map(seleniumKey);
+    let actions = this.driver.actions();
+    for (const modifier of held) actions = actions.keyDown(modifier);
+    actions = actions.sendKeys(seleniumKey(key));
+    for (const modifier of held.reverse()) actions = actions.keyUp(modifier);
+    return actions.perform();
   }
   press(key) {
     return this.driver.actions().sendKeys(seleniumKey(key)).perform();

@@ -416,6 +416,37 @@ export function pageInUse(engineName) {
       assert.deepEqual(await tab.errors(), []);
     });
 
+    test("check's fixes are taken by the keyboard from the list of findings that Ctrl-Shift-M opens", async () => {
+      const tab = tabOf();
+      await tab.goto();
+      await openFiles(tab, { "VOK.SET": bytes("message-total 70000\nnod 5\n") });
+      await tab.click(await tab.find("textbox", "VOK.SET"));
+      await tab.pressWith("Control", "Home");
+      // The list opens; Home chooses its first finding, and a fix's access
+      // key takes it.
+      await tab.pressWith("Control+Shift", "M");
+      await tab.find("listbox", "Diagnostics");
+      await tab.press("Home");
+      await tab.press("r");
+      await tab.waitUntil(
+        () => document.querySelector(".cm-line").textContent === "message-total 65535",
+      );
+      // The finding of the next line, and its fix.
+      await tab.waitUntil(() => document.querySelectorAll(".cm-panel [role=option]").length === 2);
+      await tab.evaluate(() => document.querySelector(".cm-panel [role=listbox]").focus());
+      await tab.press("Home");
+      await tab.press("w");
+      const fixed = bytes("message-total 65535\nnode 5\n");
+      await tab.waitUntil(
+        (text) => document.querySelector(".cm-content").textContent === text,
+        "message-total 65535node 5",
+      );
+      assert.deepEqual((await tab.download("Download VOK.SET")).bytes, fixed);
+      await settled(tab);
+      assert.deepEqual(await shownFindings(tab), nativeFindings({ "VOK.SET": fixed }));
+      assert.deepEqual(await tab.errors(), []);
+    });
+
     test("F8 and Shift+F8 go to the next and the previous finding in the editor", async () => {
       const tab = tabOf();
       await tab.goto();
