@@ -447,6 +447,44 @@ export function pageInUse(engineName) {
       assert.deepEqual(await tab.errors(), []);
     });
 
+    test("keywords complete from the keyboard", async () => {
+      const tab = tabOf();
+      await tab.goto();
+      await openFiles(tab, { "VOK.SET": bytes("time-limit 45\n") });
+      await tab.typeAtEnd("message-t");
+      await tab.waitUntil(() =>
+        [...document.querySelectorAll("[role=option]")].some((o) =>
+          o.textContent.startsWith("message-total"),
+        ),
+      );
+      // Enter takes the option once the list has been up a moment (the
+      // editor ignores it for the first 75 ms, against a key meant for the
+      // text).
+      await new Promise((resolve) => setTimeout(resolve, 150));
+      await tab.press("Enter");
+      await tab.type(" 200");
+      await tab.press("Enter");
+      // After an event's number, its types: offered as it is typed, and,
+      // once put away, again when asked for.
+      const types = (n) =>
+        tab.waitUntil(
+          (count) => document.querySelectorAll("[role=listbox] [role=option]").length === count,
+          n,
+        );
+      await tab.type("event 2:30 10 ");
+      await types(24);
+      await tab.press("Escape");
+      await types(0);
+      await tab.pressWith("Control", "Space");
+      await types(24);
+      await tab.press("Escape");
+      assert.deepEqual(
+        (await tab.download("Download VOK.SET")).bytes,
+        bytes("time-limit 45\nmessage-total 200\nevent 2:30 10 "),
+      );
+      assert.deepEqual(await tab.errors(), []);
+    });
+
     test("F8 and Shift+F8 go to the next and the previous finding in the editor", async () => {
       const tab = tabOf();
       await tab.goto();
