@@ -148,6 +148,13 @@ async function openWatched(engine, url = pathToFileURL(PAGE).href) {
   return tab;
 }
 
+// The same, once the page takes files.
+async function openReady(engine) {
+  const tab = await openWatched(engine);
+  await tab.waitFor("body[data-ready=true]");
+  return tab;
+}
+
 const pause = (ms) => new Promise((resolve) => setTimeout(resolve, ms));
 
 // Opens every file of the directory in the page, and waits until it has
@@ -279,25 +286,17 @@ async function measure(engine) {
     await empty.close();
   }
 
-  // A keystroke to the redrawn findings drawn, in the middle of the text.
-  let keystroke;
-  {
-    const tab = await openWatched(engine);
-    await tab.waitFor("body[data-ready=true]");
-    await openBoard(tab, big);
-    keystroke = (await keystrokes(tab, runs * 4, 200)).drawn;
+  // A keystroke to the redrawn findings drawn, in the middle of the text;
+  // and the same with the 1,000,000-record index open beside the example.
+  const keystrokesOn = async (board) => {
+    const tab = await openReady(engine);
+    await openBoard(tab, board);
+    const keys = await keystrokes(tab, runs * 4, 200);
     await tab.close();
-  }
-
-  // The same with the 1,000,000-record index open beside the example.
-  let keystrokeWithIndex;
-  {
-    const tab = await openWatched(engine);
-    await tab.waitFor("body[data-ready=true]");
-    await openBoard(tab, withIndex);
-    keystrokeWithIndex = (await keystrokes(tab, runs * 4, 200)).drawn;
-    await tab.close();
-  }
+    return keys.drawn;
+  };
+  const keystroke = await keystrokesOn(big);
+  const keystrokeWithIndex = await keystrokesOn(withIndex);
 
   // Heavy startup files: a 5 MB binary file, and 100,000 lines (the 1,000
   // lines above a hundred times): the time from choosing it to its
@@ -305,8 +304,7 @@ async function measure(engine) {
   // meanwhile and while typing, and a keystroke to its findings drawn.
   const heavy = [];
   for (const { label, board, typed } of HEAVY) {
-    const tab = await openWatched(engine);
-    await tab.waitFor("body[data-ready=true]");
+    const tab = await openReady(engine);
     await tab.evaluate(() => window.longTasks.splice(0));
     const start = process.hrtime.bigint();
     await openBoard(tab, board);
@@ -325,8 +323,7 @@ async function measure(engine) {
   // The 1,000,000-record index chosen in the page to its listing shown.
   const listed = [];
   for (let i = 0; i < runs; ++i) {
-    const tab = await openWatched(engine);
-    await tab.waitFor("body[data-ready=true]");
+    const tab = await openReady(engine);
     await openBoard(tab, INDEXES[1000000]);
     await tab.waitUntil(() => performance.getEntriesByName("listing-shown").length > 0);
     listed.push(await lastMeasure(tab, "listing-shown"));

@@ -85,15 +85,10 @@ class Tab {
     await this.setFiles(paths);
     await this.waitFor(`body[data-opened="${before + 1}"]`);
   }
-  // The page open is left without its question about edits: each test
-  // opens the page afresh, as a new tab would.
-  // By way of a blank page: a browser that is sent to the page it shows
-  // reloads it, and gives its file chooser the files chosen before.
+  // Each test opens the page afresh, as a new tab would: by way of a blank
+  // page, since a browser that is sent to the page it shows reloads it and
+  // gives its file chooser the files chosen before.
   async leavePage() {
-    await this.evaluate(() => {
-      const quiet = (event) => event.stopImmediatePropagation();
-      window.addEventListener("beforeunload", quiet, { capture: true });
-    });
     await this.gotoBlank();
   }
   // Waits until `fn(arg)`, run in the page, is true.
@@ -167,6 +162,12 @@ class ListeningTab extends Tab {
   runScript(source) {
     return this.page.evaluate(source);
   }
+  press(key) {
+    return this.page.keyboard.press(key);
+  }
+  type(text) {
+    return this.page.keyboard.type(text);
+  }
   on(element, fn, arg) {
     return element.evaluate(fn, arg);
   }
@@ -197,12 +198,6 @@ class ChromiumTab extends ListeningTab {
   // A key pressed with modifiers held: "Control", "Shift", "Control+Shift".
   pressWith(modifiers, key) {
     return this.page.keyboard.press(`${modifiers}+${key}`);
-  }
-  press(key) {
-    return this.page.keyboard.press(key);
-  }
-  type(text) {
-    return this.page.keyboard.type(text);
   }
   setViewport(size) {
     return this.page.setViewportSize(size);
@@ -237,12 +232,6 @@ class FirefoxTab extends ListeningTab {
     for (const modifier of held) await this.page.keyboard.down(modifier);
     await this.page.keyboard.press(key);
     for (const modifier of held.reverse()) await this.page.keyboard.up(modifier);
-  }
-  press(key) {
-    return this.page.keyboard.press(key);
-  }
-  type(text) {
-    return this.page.keyboard.type(text);
   }
   setViewport(size) {
     return this.page.setViewport(size);
@@ -330,8 +319,8 @@ class WebKitTab extends Tab {
   async viewport() {
     return this.evaluate(() => ({ width: window.innerWidth, height: window.innerHeight }));
   }
-  // WebKitWebDriver offers no way to answer a question the page asks: the page's own window.confirm
-  // is answered in its place.
+  // WebKitWebDriver offers no way to answer a question the page asks: the
+  // page's own window.confirm is answered in its place.
   async answerConfirms(answers) {
     await this.evaluate((a) => {
       window.vokTest.confirms = { answers: a, asked: [] };
