@@ -1,20 +1,26 @@
 #include "vok-config/findings.h"
 
+#include <string_view>
 #include <utility>
 
 namespace vok_config {
 
 std::string Escaped(const std::string& text) {
   std::string escaped;
-  for (const char c : text) {
-    const auto byte = static_cast<unsigned char>(c);
-    if (byte >= 0x20 && byte <= 0x7E) {
-      escaped += c;
-    } else {
-      const char digits[] = "0123456789abcdef";
-      escaped += std::string("\\x") + digits[byte >> 4] + digits[byte & 15];
-    }
+  escaped.reserve(text.size());
+  // What lies between the bytes escaped goes in whole.
+  std::size_t from = 0;
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    const auto byte = static_cast<unsigned char>(text[i]);
+    if (byte >= 0x20 && byte <= 0x7E) continue;
+    constexpr std::string_view kDigits = "0123456789abcdef";
+    escaped.append(text, from, i - from);
+    escaped += "\\x";
+    escaped += kDigits[byte >> 4];
+    escaped += kDigits[byte & 15];
+    from = i + 1;
   }
+  escaped.append(text, from);
   return escaped;
 }
 

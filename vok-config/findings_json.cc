@@ -28,10 +28,12 @@ class JsonWriter {
   void EndArray() { Close(']'); }
   // The name of the next member of the object in hand; its value follows:
   // json.Key("line").Number(3).
+  // Keys are the writer's own names, which hold nothing to escape.
   JsonWriter& Key(std::string_view name) {
     Item();
-    Quoted(name);
-    out_ += indented_ ? ": " : ":";
+    out_ += '"';
+    out_ += name;
+    out_ += indented_ ? "\": " : "\":";
     keyed_ = true;
     return *this;
   }
@@ -47,10 +49,15 @@ class JsonWriter {
  private:
   void Quoted(std::string_view text) {
     out_ += '"';
-    for (const char c : text) {
-      if (c == '"' || c == '\\') out_ += '\\';
-      out_ += c;
+    // What lies between quotes and backslashes goes in whole.
+    std::size_t from = 0;
+    for (std::size_t i = 0; i < text.size(); ++i) {
+      if (text[i] != '"' && text[i] != '\\') continue;
+      out_.append(text.substr(from, i - from));
+      out_ += '\\';
+      from = i;
     }
+    out_.append(text.substr(from));
     out_ += '"';
   }
   // Where a value starts: after its key, or as the next item of an array.

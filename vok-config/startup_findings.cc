@@ -59,7 +59,7 @@ bool AllDigits(const std::string& word) {
 }
 
 // How many single-character edits turn one text into the other.
-std::size_t EditDistance(const std::string& a, const std::string& b) {
+std::size_t EditDistance(std::string_view a, std::string_view b) {
   std::vector<std::size_t> row(b.size() + 1);
   for (std::size_t j = 0; j <= b.size(); ++j) row[j] = j;
   for (std::size_t i = 1; i <= a.size(); ++i) {
@@ -67,7 +67,8 @@ std::size_t EditDistance(const std::string& a, const std::string& b) {
     row[0] = i;
     for (std::size_t j = 1; j <= b.size(); ++j) {
       const std::size_t above = row[j];
-      row[j] = std::min({row[j] + 1, row[j - 1] + 1, diagonal + (a[i - 1] == b[j - 1] ? 0 : 1)});
+      const std::size_t replaced = diagonal + (a[i - 1] == b[j - 1] ? 0 : 1);
+      row[j] = std::min(std::min(row[j], row[j - 1]) + 1, replaced);
       diagonal = above;
     }
   }
@@ -81,7 +82,7 @@ constexpr std::size_t kCloseEdits = 3;
 // kCloseEdits: texts whose lengths differ by as many are never closer, and
 // a long word (a line of a binary file) is not compared with every keyword
 // a character at a time.
-std::size_t CloseEditDistance(const std::string& a, const std::string& b) {
+std::size_t CloseEditDistance(std::string_view a, std::string_view b) {
   const std::size_t apart = a.size() > b.size() ? a.size() - b.size() : b.size() - a.size();
   return apart >= kCloseEdits ? kCloseEdits : std::min(EditDistance(a, b), kCloseEdits);
 }
@@ -90,10 +91,10 @@ std::size_t CloseEditDistance(const std::string& a, const std::string& b) {
 // edits to its name or its nine-character key, or to as much of the name as
 // the word is long; 0 for a longer spelling of the name ("max-baud-rate")
 // and 1 for a shorter one that keeps its letters in order ("msg-total").
-std::size_t Distance(const std::string& word, const setup::KeywordRow& row) {
-  const std::string name = row.name;
+std::size_t Distance(std::string_view word, const setup::KeywordRow& row) {
+  const std::string_view name = row.name;
   std::size_t distance =
-      std::min(CloseEditDistance(word, name), CloseEditDistance(word, std::string(row.Key())));
+      std::min(CloseEditDistance(word, name), CloseEditDistance(word, row.Key()));
   if (word.size() >= 3 && word.size() < name.size()) {
     distance = std::min(distance, CloseEditDistance(word, name.substr(0, word.size())));
   }

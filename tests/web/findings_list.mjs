@@ -35,7 +35,8 @@ window.list = { showFindings, FindingsFeed, changedFindings, findingText, SHOWN_
     last_column: 0,
     severity: ["error", "warning", "note"][line % 3],
     code: "c",
-    message: `m${word}`,
+    // Now and then a message that holds what opens a finding's record.
+    message: word % 5 === 0 ? `m${word} ,{"file":"]` : `m${word}`,
     fixes: [],
   });
   const records = (findings) => new TextEncoder().encode(JSON.stringify({ findings }));

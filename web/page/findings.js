@@ -32,45 +32,55 @@ export class FindingsFeed {
     this.id = `${++feeds}.${Math.random()}`;
     this.count = 0;
     this.version = null;
-    this.keys = [];
+    this.records = [];
   }
 
   change(output, base) {
-    const { findings } = checkRecords(output);
     // A finding is the same only where all of it is: an edit that moves a
     // value within its line keeps the finding's words, and moves the
     // columns that it marks and that its fixes edit.
-    const keys = findings.map((f) => {
-      let key = `${findingText(f)}\0${f.code}\0${f.first_column}\0${f.last_column}`;
-      for (const fix of f.fixes) {
-        key += `\0${fix.title}`;
-        for (const e of fix.edits) key += `\0${e.line},${e.first_column},${e.end_column},${e.text}`;
-      }
-      return key;
-    });
-    const old = base !== null && base === this.version ? this.keys : null;
+    const records = findingRecords(ASCII.decode(output));
+    const old = base !== null && base === this.version ? this.records : null;
     let head = 0;
     let tail = 0;
     if (old) {
-      while (head < old.length && head < keys.length && old[head] === keys[head]) ++head;
+      while (head < old.length && head < records.length && old[head] === records[head]) ++head;
       while (
         tail < old.length - head &&
-        tail < keys.length - head &&
-        old[old.length - 1 - tail] === keys[keys.length - 1 - tail]
+        tail < records.length - head &&
+        old[old.length - 1 - tail] === records[records.length - 1 - tail]
       ) {
         ++tail;
       }
     }
-    this.keys = keys;
+    this.records = records;
     this.version = `${this.id}.${++this.count}`;
+    // Only the findings that changed are read.
+    const changed = records.slice(head, records.length - tail);
     return {
       version: this.version,
       whole: !old,
       head,
       tail,
-      items: findings.slice(head, findings.length - tail),
+      items: JSON.parse(changed.length === 0 ? "[]" : `[${FIRST}${changed.join(`,${FIRST}`)}]`),
     };
   }
+}
+
+// Each finding of check's records as its own text after `{"file":`, in
+// order. In the document's compact layout every finding's record opens so,
+// and that stands nowhere else (a quote within a text is escaped), so the
+// findings are found without reading them.
+const FIRST = '{"file":';
+function findingRecords(text) {
+  const open = '"findings":[';
+  const start = text.indexOf(open) + open.length;
+  // The counts and the exit code after the list hold no bracket.
+  const end = text.lastIndexOf("]");
+  const list = text.slice(start, end);
+  if (list === "") return [];
+  if (!list.startsWith(FIRST)) throw new Error("check's records are not in their compact layout");
+  return list.slice(FIRST.length).split(`,${FIRST}`);
 }
 
 // The findings after a feed's change, from those before it; and the part
