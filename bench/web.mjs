@@ -272,9 +272,12 @@ async function keystrokes(tab, count, gap) {
 async function measure(engine) {
   // Opening the page to its first findings drawn; and, as the floor that the
   // browser itself sets, a page of one line, which marks "findings" as soon
-  // as it is read, to that line drawn.
+  // as it is read, to that line drawn; then the page opened in that tab, as
+  // an address typed in a window already open (a new tab costs Firefox
+  // most of its floor).
   const first = [];
   const blank = [];
+  const inTab = [];
   const drawn = (tab) =>
     tab.evaluate(() => performance.getEntriesByName("findings-drawn")[0].startTime);
   for (let i = 0; i < runs; ++i) {
@@ -283,6 +286,10 @@ async function measure(engine) {
     await opened.close();
     const empty = await openWatched(engine, pathToFileURL(join(dir, "blank.html")).href);
     blank.push(await drawn(empty));
+    // The same tab, sent on to the page.
+    await empty.visit(pathToFileURL(PAGE).href);
+    await empty.waitUntil(() => performance.getEntriesByName("findings-drawn").length > 0);
+    inTab.push(await drawn(empty));
     await empty.close();
   }
 
@@ -332,6 +339,7 @@ async function measure(engine) {
   return {
     first: median(first),
     blank: median(blank),
+    inTab: median(inTab),
     keystroke: median(keystroke),
     keystrokeWithIndex: median(keystrokeWithIndex),
     heavy,
@@ -385,6 +393,9 @@ try {
     );
     console.log(
       `| (a page of one line to that line drawn: the browser's own part) | ${ms(figures.blank)} | |`,
+    );
+    console.log(
+      `| (the same, in a tab that showed that page of one line) | ${ms(figures.inTab)} | |`,
     );
     console.log(
       `| a keystroke to its findings drawn, VOK.SET of 1,000 lines | ${ms(figures.keystroke)} | ${against(figures.keystroke, 50)} |`,
