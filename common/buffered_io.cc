@@ -15,8 +15,8 @@ bool ByteReader::Refill() {
   const IoResult result = file_.Read(buffer_.data(), buffer_.size());
   next_ = 0;
   end_ = result.count;
-  failed_ = !result.ok;
-  if (!result.ok || result.count < buffer_.size()) done_ = true;
+  failed_ = !result.IsOk();
+  if (!result.IsOk() || result.count < buffer_.size()) done_ = true;
   return end_ > 0;
 }
 
@@ -35,7 +35,7 @@ bool BufferedWriter::Write(const unsigned char* data, std::size_t size) {
   if (!buffer_) {
     if (failed_) return false;
     const IoResult result = file_.Write(data, size);
-    failed_ = !result.ok || result.count < size;
+    failed_ = !result.IsOk() || result.count < size;
     return !failed_;
   }
   while (size > 0 && !failed_) {
@@ -53,7 +53,7 @@ bool BufferedWriter::Flush() {
   if (failed_) return false;
   if (used_ == 0) return true;
   const IoResult result = file_.Write(buffer_.get(), used_);
-  if (!result.ok || result.count < used_) failed_ = true;
+  if (!result.IsOk() || result.count < used_) failed_ = true;
   // The disk writes what the file holds while the next buffer is filled.
   if (!failed_) file_.StartWriteback();
   used_ = 0;

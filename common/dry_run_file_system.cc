@@ -1,6 +1,7 @@
 #include "common/dry_run_file_system.h"
 
 #include <algorithm>
+#include <cerrno>
 #include <cstring>
 #include <iterator>
 #include <utility>
@@ -96,7 +97,7 @@ struct DryRunFileSystem::Node {
   }
 
   IoResult ReadAt(std::uint64_t at, unsigned char* buffer, std::size_t want) {
-    if (at >= size) return {true, 0};
+    if (at >= size) return IoResult::Done(0);
     const std::uint64_t end = std::min<std::uint64_t>(size, at + want);
     std::uint64_t p = at;
     while (p < end) {
@@ -117,10 +118,14 @@ struct DryRunFileSystem::Node {
       const std::uint64_t stop = std::min(end, next == extents.end() ? end : next->first);
       if (p < below_size) {
         const std::uint64_t from_below = std::min(stop, below_size) - p;
-        if (!below || !below->Seek(p)) return {false, static_cast<std::size_t>(p - at)};
+        if (!below || !below->Seek(p)) {
+          return IoResult::Stopped({"seek", name, 0}, static_cast<std::size_t>(p - at));
+        }
         const IoResult read = below->Read(buffer + (p - at), from_below);
-        if (!read.ok || read.count != from_below) {
-          return {false, static_cast<std::size_t>(p - at + read.count)};
+        if (!read.IsOk() || read.count != from_below) {
+          const std::size_t count = static_cast<std::size_t>(p - at + read.count);
+          return read.IsOk() ? IoResult::Stopped({"read", name, 0}, count)
+                             : IoResult{read.status, count};
         }
         p += from_below;
       } else {
@@ -129,7 +134,7 @@ struct DryRunFileSystem::Node {
         p = stop;
       }
     }
-    return {true, static_cast<std::size_t>(end - at)};
+    return IoResult::Done(static_cast<std::size_t>(end - at));
   }
 
   void WriteAt(std::uint64_t at, const unsigned char* data, std::size_t count) {
@@ -186,23 +191,25 @@ class DryRunFile final : public File {
   DryRunFile& operator=(const DryRunFile&) = delete;
 
   IoResult Read(unsigned char* buffer, std::size_t size) override {
-    if (closed_ || made_ == Made::kAnew) return {false, 0};
-    const IoResult read = node_->ReadAt(position_, buffer, size);
+    if (closed_ || made_ == Made::kAnew) return IoResult::Stopped({"read", node_->name, EBADF});
+    IoResult read = node_->ReadAt(position_, buffer, size);
     position_ += read.count;
     return read;
   }
 
   IoResult Write(const unsigned char* buffer, std::size_t size) override {
-    if (closed_ || made_ == Made::kNot) return {false, 0};
-    const std::size_t fits =
-        Charge(WithinSizeLimit(state_->disk->file_size_limit, position_, size));
+    if (closed_ || made_ == Made::kNot) return IoResult::Stopped({"write", node_->name, EBADF});
+    const std::size_t within = WithinSizeLimit(state_->disk->file_size_limit, position_, size);
+    const std::size_t fits = Charge(within);
     node_->WriteAt(position_, buffer, fits);
     if (fits > 0) {
       written_from_ = std::min(written_from_, position_);
       written_to_ = std::max(written_to_, position_ + fits);
     }
     position_ += fits;
-    return {fits == size, fits};
+    if (fits == size) return IoResult::Done(fits);
+    // What the file-size limit or the disk did not take.
+    return IoResult::Stopped({"write", node_->name, within < size ? EFBIG : ENOSPC}, fits);
   }
 
   bool Seek(std::uint64_t position) override {
@@ -216,14 +223,16 @@ class DryRunFile final : public File {
     return node_->size;
   }
 
-  bool Sync() override { return !closed_; }
+  Outcome Sync() override {
+    return closed_ ? Outcome::Failed(IoFault{"sync", node_->name, EBADF}) : Outcome::Ok();
+  }
   void StartWriteback() override {}
 
-  bool Close() override {
-    if (closed_) return false;
+  Outcome Close() override {
+    if (closed_) return Outcome::Failed(IoFault{"close", node_->name, EBADF});
     Told();
     closed_ = true;
-    return true;
+    return Outcome::Ok();
   }
 
  private:
@@ -346,16 +355,17 @@ Lookup DryRunFileSystem::Find(std::string_view name) {
 
 Opened DryRunFileSystem::OpenRead(std::string_view name) {
   const Lookup found = Find(name);
-  if (!found.Found()) return {nullptr, found.presence};
+  if (!found.Found()) return NotOpened(found, name);
   if (std::shared_ptr<Node> node = NodeOf(found.Entry())) {
-    return {std::make_unique<DryRunFile>(state_, std::move(node), Made::kNot), Presence::kFound};
+    return Opened::Of(std::make_unique<DryRunFile>(state_, std::move(node), Made::kNot),
+                      Presence::kFound);
   }
   return Base().OpenRead(found.Entry());
 }
 
 Opened DryRunFileSystem::OpenReadWrite(std::string_view name) {
   const Lookup found = Find(name);
-  if (!found.Found()) return {nullptr, found.presence};
+  if (!found.Found()) return NotOpened(found, name);
   Disk();
   const std::string& entry = found.Entry();
   std::shared_ptr<Node> node = NodeOf(entry);
@@ -367,23 +377,27 @@ Opened DryRunFileSystem::OpenReadWrite(std::string_view name) {
     nodes_[entry] = node;
     hidden_.insert(entry);
   }
-  return {std::make_unique<DryRunFile>(state_, std::move(node), Made::kWritten), Presence::kFound};
+  return Opened::Of(std::make_unique<DryRunFile>(state_, std::move(node), Made::kWritten),
+                    Presence::kFound);
 }
 
 Opened DryRunFileSystem::Create(std::string_view name, CreateMode mode) {
   const Lookup found = Find(name);
-  if (found.Unknown()) return {nullptr, found.presence};
+  if (found.Unknown()) return NotOpened(found, name);
   DirectoryFacts& disk = Disk();
   if (!found.Found()) {
-    if (!disk.may_create || disk.free_entries == std::uint64_t{0}) {
-      return {nullptr, Presence::kAbsent};
+    if (!disk.may_create)
+      return Opened::Refused(Presence::kAbsent, {"create", std::string(name), EACCES});
+    if (disk.free_entries == std::uint64_t{0}) {
+      return Opened::Refused(Presence::kAbsent, {"create", std::string(name), ENOSPC});
     }
     if (disk.free_entries) --*disk.free_entries;
     auto node = NodeOver(std::string(name), nullptr, std::nullopt);
     nodes_[node->name] = node;
-    return {std::make_unique<DryRunFile>(state_, std::move(node), Made::kNew), Presence::kAbsent};
+    return Opened::Of(std::make_unique<DryRunFile>(state_, std::move(node), Made::kNew),
+                      Presence::kAbsent);
   }
-  if (mode == CreateMode::kNew) return {nullptr, Presence::kFound};
+  if (mode == CreateMode::kNew) return TakenName(found);
   const std::string& entry = found.Entry();
   std::shared_ptr<Node> node = NodeOf(entry);
   if (node) {
@@ -391,7 +405,9 @@ Opened DryRunFileSystem::Create(std::string_view name, CreateMode mode) {
     node->Empty();
   } else {
     const EntryFacts facts = Base().Inspect(entry);
-    if (facts.kind != EntryKind::kFile || !facts.writable) return {nullptr, Presence::kFound};
+    if (facts.kind != EntryKind::kFile)
+      return Opened::Refused(Presence::kFound, {"open", entry, 0});
+    if (!facts.writable) return Opened::Refused(Presence::kFound, {"open", entry, EACCES});
     // Emptied through a link, the file stays on the disk the link leads to.
     const std::optional<std::uint64_t> other_disk = state_->DiskOf(facts);
     GiveBackBelow(entry, other_disk);
@@ -399,7 +415,8 @@ Opened DryRunFileSystem::Create(std::string_view name, CreateMode mode) {
     nodes_[entry] = node;
     hidden_.insert(entry);
   }
-  return {std::make_unique<DryRunFile>(state_, std::move(node), Made::kAnew), Presence::kFound};
+  return Opened::Of(std::make_unique<DryRunFile>(state_, std::move(node), Made::kAnew),
+                    Presence::kFound);
 }
 
 Outcome DryRunFileSystem::Remove(std::string_view name) {

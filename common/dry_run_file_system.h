@@ -49,7 +49,7 @@ class DryRunFileSystem final : public FileSystemWrapper {
   Lookup Find(std::string_view name) override;
   Outcome Remove(std::string_view name) override;
   Outcome Rename(std::string_view from, std::string_view to) override;
-  bool SyncDirectory() override { return true; }
+  Outcome SyncDirectory() override { return Outcome::Ok(); }
   EntryFacts Inspect(std::string_view name) override;
   DirectoryFacts InspectDirectory() override;
 

@@ -24,7 +24,7 @@ std::string ReadAll(FileSystem& fs, std::string_view name) {
   const IoResult read =
       opened.file->Read(reinterpret_cast<unsigned char*>(text.data()), text.size());
   opened.file->Close();
-  if (!read.ok) return "<failed>";
+  if (!read.IsOk()) return "<failed>";
   text.resize(read.count);
   return text;
 }
@@ -45,20 +45,20 @@ TEST(DryRunFileSystemTest, TheRunSeesItsChangesAndTheDirectoryKeepsItsFiles) {
   Opened made = fs.Create("ZIBBA.DAT", CreateMode::kNew);
   ASSERT_TRUE(made.file);
   const std::vector<unsigned char> fill(3000, 0x1A);
-  for (int i = 0; i < 3; ++i) ASSERT_TRUE(made.file->Write(fill.data(), fill.size()).ok);
+  for (int i = 0; i < 3; ++i) ASSERT_TRUE(made.file->Write(fill.data(), fill.size()).IsOk());
   EXPECT_EQ(made.file->Size(), 9000u);
-  EXPECT_TRUE(made.file->Sync());
-  EXPECT_TRUE(made.file->Close());
+  EXPECT_TRUE(made.file->Sync().IsOk());
+  EXPECT_TRUE(made.file->Close().IsOk());
   EXPECT_EQ(ReadAll(fs, "zibba.dat"), std::string(4096, '\x1A'));
 
   // A file of the directory below, written in place: the write over it.
   Opened sys = fs.OpenReadWrite("zibba.sys");
   ASSERT_TRUE(sys.file);
   ASSERT_TRUE(sys.file->Seek(2));
-  ASSERT_TRUE(sys.file->Write(Bytes("abc").data(), 3).ok);
+  ASSERT_TRUE(sys.file->Write(Bytes("abc").data(), 3).IsOk());
   ASSERT_TRUE(sys.file->Seek(12));
-  ASSERT_TRUE(sys.file->Write(Bytes("Z").data(), 1).ok);
-  EXPECT_TRUE(sys.file->Close());
+  ASSERT_TRUE(sys.file->Write(Bytes("Z").data(), 1).IsOk());
+  EXPECT_TRUE(sys.file->Close().IsOk());
   EXPECT_EQ(ReadAll(fs, "ZIBBA.SYS"), std::string("01abc56789\0\0Z", 13));
 
   EXPECT_TRUE(fs.Remove("setup.new").IsOk());
@@ -74,8 +74,8 @@ TEST(DryRunFileSystemTest, TheRunSeesItsChangesAndTheDirectoryKeepsItsFiles) {
   ASSERT_TRUE(anew.file);
   EXPECT_EQ(anew.presence, Presence::kFound);
   unsigned char byte = 0;
-  EXPECT_FALSE(anew.file->Read(&byte, 1).ok);
-  ASSERT_TRUE(anew.file->Write(Bytes("xy").data(), 2).ok);
+  EXPECT_FALSE(anew.file->Read(&byte, 1).IsOk());
+  ASSERT_TRUE(anew.file->Write(Bytes("xy").data(), 2).IsOk());
   anew.file.reset();  // a handle let go without Close tells its line too
 
   EXPECT_EQ(disk.entries.size(), before.size());
@@ -157,14 +157,14 @@ TEST(DryRunFileSystemTest, TheFreeSpaceOfTheDiskBelowIsCounted) {
   Opened index = fs.Create("ZIBBA.IDX", CreateMode::kNew);
   ASSERT_TRUE(index.file);
   const IoResult cut = index.file->Write(fill.data(), fill.size());
-  EXPECT_FALSE(cut.ok);
+  EXPECT_FALSE(cut.IsOk());
   EXPECT_EQ(cut.count, 1000u);
   EXPECT_EQ(fs.InspectDirectory().free_bytes, 0u);
 
   EXPECT_TRUE(fs.Remove("ZIBBA.DAT").IsOk());
   EXPECT_EQ(fs.InspectDirectory().free_bytes, 600u);
   const IoResult rest = index.file->Write(fill.data(), 500);
-  EXPECT_TRUE(rest.ok);
+  EXPECT_TRUE(rest.IsOk());
   EXPECT_EQ(fs.InspectDirectory().free_bytes, 100u);
   index.file->Close();
   EXPECT_EQ(disk.free_space, 1000u);

@@ -1,6 +1,8 @@
 #include "common/file_system.h"
 
 #include <algorithm>
+#include <cerrno>
+#include <utility>
 
 #include "common/ascii.h"
 
@@ -14,6 +16,15 @@ bool SameNameIgnoringCase(std::string_view a, std::string_view b) {
     }
   }
   return true;
+}
+
+Opened NotOpened(Lookup found, std::string_view name) {
+  if (found.Unknown()) return {nullptr, Presence::kUnknown, std::move(found.status)};
+  return {nullptr, found.presence, Outcome::Failed(IoFault{"open", std::string(name), ENOENT})};
+}
+
+Opened TakenName(const Lookup& found) {
+  return {nullptr, Presence::kFound, Outcome::Failed(IoFault{"create", found.Entry(), EEXIST})};
 }
 
 Lookup MatchName(const std::vector<std::string>& entries, std::string_view name) {

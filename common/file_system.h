@@ -10,18 +10,29 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "common/outcome.h"
 
 namespace common {
 
-// The outcome of a read or a write: whether it failed, and how many bytes
-// were moved before it stopped. A read that meets the end of the file is not
-// a failure; it just moves fewer bytes than asked.
+// The outcome of a read or a write: whether it failed (and then what and
+// where), and how many bytes were moved before it stopped. A read that meets
+// the end of the file is not a failure; it just moves fewer bytes than
+// asked.
 struct IoResult {
-  bool ok = false;
+  Outcome status;  // always given, so that no failure passes for done
   std::size_t count = 0;
+
+  bool IsOk() const { return status.IsOk(); }
+
+  // Moved `count` bytes, and done.
+  static IoResult Done(std::size_t count) { return {Outcome::Ok(), count}; }
+  // Stopped after `count` bytes: the call failed, as `fault` says.
+  static IoResult Stopped(IoFault fault, std::size_t count = 0) {
+    return {Outcome::Failed(std::move(fault)), count};
+  }
 };
 
 // An open file. Reads and writes start at the current position and move it
@@ -38,17 +49,17 @@ class File {
   // The file's size in bytes; none when it cannot be told.
   virtual std::optional<std::uint64_t> Size() = 0;
   // Makes what was written to the file durable: stored on the disk, so that
-  // it outlasts a crash of the system or a power cut. False when that failed
+  // it outlasts a crash of the system or a power cut. Failed when that failed
   // (a write the disk could not store after all among the reasons).
-  virtual bool Sync() = 0;
+  virtual Outcome Sync() = 0;
   // Starts writing to the disk what was written to the file so far, and
   // returns without waiting, so that the disk works while the program goes
   // on and a later Sync finds little left to do. Only a hint: it makes
   // nothing durable and reports nothing; Sync alone does both, failures of
   // the writing it started among them.
   virtual void StartWriteback() = 0;
-  // Closes the file; false when that failed. Any later call fails.
-  virtual bool Close() = 0;
+  // Closes the file; failed when that failed. Any later call fails.
+  virtual Outcome Close() = 0;
 };
 
 using FileHandle = std::unique_ptr<File>;  // null is the invalid handle
@@ -167,6 +178,8 @@ enum class Presence { kFound, kAbsent, kUnknown };
 
 struct Lookup {
   Presence presence = Presence::kAbsent;
+  // Unknown: the listing's failure, and why.
+  Outcome status = Outcome::Ok();
   // Found: every entry that the name matches without regard to case, in
   // byte order; more than one where names differ only in case. The first is
   // the one that every operation by that name works on.
@@ -184,9 +197,27 @@ struct Lookup {
 struct Opened {
   FileHandle file;
   Presence presence = Presence::kAbsent;
+  // Without a file: why (unlisted, or the open's failure). Always given,
+  // so that no failure passes for done.
+  Outcome status;
 
   bool Unknown() const { return presence == Presence::kUnknown; }
+
+  // A file, opened or made.
+  static Opened Of(FileHandle file, Presence presence) {
+    return {std::move(file), presence, Outcome::Ok()};
+  }
+  // None, for the reason that `why` gives.
+  static Opened Refused(Presence presence, IoFault why) {
+    return {nullptr, presence, Outcome::Failed(std::move(why))};
+  }
 };
+
+// No file for a name whose look-up found none (ENOENT), or could not tell
+// (the listing's failure).
+Opened NotOpened(Lookup found, std::string_view name);
+// No file made where `found` holds the name already (EEXIST).
+Opened TakenName(const Lookup& found);
 
 // Every operation by name lists the directory to find the name. One whose
 // listing fails answers so (kUnknown, Outcome::Unlisted()) and touches
@@ -210,8 +241,8 @@ class FileSystem {
   // none matches `from`, or when the renaming fails.
   virtual Outcome Rename(std::string_view from, std::string_view to) = 0;
   // Makes the directory's own changes durable (files made, renamed and
-  // removed), as Sync does for a file's bytes. False when that failed.
-  virtual bool SyncDirectory() = 0;
+  // removed), as Sync does for a file's bytes. Failed when that failed.
+  virtual Outcome SyncDirectory() = 0;
   // What the entry that the name refers to is, and whether this user may
   // write it. Only looks: nothing is opened for writing.
   virtual EntryFacts Inspect(std::string_view name) = 0;

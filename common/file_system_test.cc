@@ -60,7 +60,7 @@ TEST_F(OsFileSystemTest, CreateReusesAnEntryOfAnyCase) {
   ASSERT_TRUE(file);
   const unsigned char byte = 26;
   EXPECT_EQ(file->Write(&byte, 1).count, 1u);
-  EXPECT_TRUE(file->Close());
+  EXPECT_TRUE(file->Close().IsOk());
   EXPECT_EQ(dir_.Names(), std::vector<std::string>{"zibba.dat"});
   EXPECT_EQ(dir_.Read("zibba.dat"), std::vector<unsigned char>{26});
 }
@@ -68,7 +68,7 @@ TEST_F(OsFileSystemTest, CreateReusesAnEntryOfAnyCase) {
 TEST_F(OsFileSystemTest, NewFileGetsTheNameAsGiven) {
   FileHandle file = fs_.Create("ZIBBA.CLR", CreateMode::kReplace).file;
   ASSERT_TRUE(file);
-  EXPECT_TRUE(file->Close());
+  EXPECT_TRUE(file->Close().IsOk());
   EXPECT_EQ(dir_.Names(), std::vector<std::string>{"ZIBBA.CLR"});
   EXPECT_TRUE(fs_.Find("zibba.clr").Found());
 }
@@ -95,11 +95,11 @@ TEST_F(OsFileSystemTest, ReadsWritesAndSeeks) {
   ASSERT_TRUE(file->Seek(1));
   unsigned char back[8] = {};
   const IoResult read = file->Read(back, sizeof back);
-  EXPECT_TRUE(read.ok);
+  EXPECT_TRUE(read.IsOk());
   EXPECT_EQ(read.count, 3u);
   EXPECT_EQ(back[0], 2);
-  EXPECT_TRUE(file->Close());
-  EXPECT_FALSE(file->Close());
+  EXPECT_TRUE(file->Close().IsOk());
+  EXPECT_FALSE(file->Close().IsOk());
 }
 
 }  // namespace

@@ -24,7 +24,7 @@ class FileSystemWrapper : public FileSystem {
   Outcome Rename(std::string_view from, std::string_view to) override {
     return base_.Rename(from, to);
   }
-  bool SyncDirectory() override { return base_.SyncDirectory(); }
+  Outcome SyncDirectory() override { return base_.SyncDirectory(); }
   EntryFacts Inspect(std::string_view name) override { return base_.Inspect(name); }
   DirectoryFacts InspectDirectory() override { return base_.InspectDirectory(); }
   LockTry TryLockDirectory(LockMode mode) override { return base_.TryLockDirectory(mode); }

@@ -2,29 +2,32 @@
 // platform: names are found over the platform's listing of the directory.
 #include "common/os_file_system.h"
 
+#include <cerrno>
+#include <utility>
+
 namespace common {
 
 Lookup OsFileSystem::Find(std::string_view name) {
-  const std::optional<std::vector<std::string>> entries = List(name);
-  if (!entries) return {Presence::kUnknown, {}};
-  return MatchName(*entries, name);
+  Listing listing = List(name);
+  if (!listing.status.IsOk()) return {Presence::kUnknown, std::move(listing.status), {}};
+  return MatchName(listing.entries, name);
 }
 
 Outcome OsFileSystem::Remove(std::string_view name) {
   const Lookup found = Find(name);
-  if (found.Unknown()) return Outcome::Unlisted();
-  if (!found.Found() || !RemoveEntry(found.Entry())) return Outcome::Failed();
-  return Outcome::Ok();
+  if (found.Unknown()) return found.status;
+  if (!found.Found()) return Outcome::Failed(IoFault{"remove", std::string(name), ENOENT});
+  return RemoveEntry(found.Entry());
 }
 
 Outcome OsFileSystem::Rename(std::string_view from, std::string_view to) {
   const Lookup source = Find(from);
-  if (source.Unknown()) return Outcome::Unlisted();
-  if (!source.Found()) return Outcome::Failed();
+  if (source.Unknown()) return source.status;
+  if (!source.Found()) return Outcome::Failed(IoFault{"rename", std::string(from), ENOENT});
   const Lookup taken = Find(to);
-  if (taken.Unknown()) return Outcome::Unlisted();
-  if (taken.Found() || !RenameEntry(source.Entry(), std::string(to))) return Outcome::Failed();
-  return Outcome::Ok();
+  if (taken.Unknown()) return taken.status;
+  if (taken.Found()) return Outcome::Failed(IoFault{"rename", taken.Entry(), EEXIST});
+  return RenameEntry(source.Entry(), std::string(to));
 }
 
 }  // namespace common

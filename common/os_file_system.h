@@ -22,7 +22,7 @@ class OsFileSystem final : public FileSystem {
   Lookup Find(std::string_view name) override;
   Outcome Remove(std::string_view name) override;
   Outcome Rename(std::string_view from, std::string_view to) override;
-  bool SyncDirectory() override;
+  Outcome SyncDirectory() override;
   // POSIX: stat(2) and faccessat(2) with the effective ids. Windows: the
   // entry's attributes.
   EntryFacts Inspect(std::string_view name) override;
@@ -37,12 +37,16 @@ class OsFileSystem final : public FileSystem {
 
  private:
   // Every entry of the current directory that matches the name, in the
-  // listing's order; none when the listing failed.
-  static std::optional<std::vector<std::string>> List(std::string_view name);
+  // listing's order; or unlisted, and why.
+  struct Listing {
+    std::vector<std::string> entries;
+    Outcome status = Outcome::Ok();
+  };
+  static Listing List(std::string_view name);
   // The platform's removal of an entry, and its renaming to a name that
-  // the look-up found free (never replacing a file); false when it failed.
-  static bool RemoveEntry(const std::string& entry);
-  static bool RenameEntry(const std::string& entry, const std::string& to);
+  // the look-up found free (never replacing a file).
+  static Outcome RemoveEntry(const std::string& entry);
+  static Outcome RenameEntry(const std::string& entry, const std::string& to);
 };
 
 }  // namespace common

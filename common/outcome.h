@@ -2,13 +2,30 @@
 // stopped because the directory could not be listed; or failed, with what to
 // say. Outcomes are returned, never thrown and never kept for a caller to
 // ask about later: a run is a sequence of steps, each returning its outcome,
-// and one place says what it means and turns it into the exit code.
+// and one place says what it means and turns it into the exit code. The
+// file system's calls answer in outcomes too, and a failure there carries
+// what failed and where.
 #pragma once
 
+#include <optional>
 #include <string>
 #include <utility>
 
 namespace common {
+
+// A call of the file system that failed: the operation ("read", "write",
+// "sync", "close", "open", "create", "remove", "rename", "list", "seek"),
+// the name or entry it was made on ("." for the directory itself), and the
+// system's error number as errno gives it (Windows's own codes are turned
+// into errno's), 0 where the system gave none (a write that the disk took
+// only in part, an entry that is no regular file).
+struct IoFault {
+  std::string operation;
+  std::string name;
+  int error = 0;
+
+  bool operator==(const IoFault&) const = default;
+};
 
 class Outcome {
  public:
@@ -19,17 +36,23 @@ class Outcome {
   // The directory could not be listed, at its start or part-way: a name that
   // the listing did not reach may still be there, so nothing more is done.
   static Outcome Unlisted() { return Outcome(Kind::kUnlisted, {}, 1); }
+  static Outcome Unlisted(IoFault cause) { return Outcome(Kind::kUnlisted, std::move(cause)); }
   // A failure. `message` is what the run says of it, empty when that was
   // said where it happened; `exit_code` is the process's code for it.
   static Outcome Failed(std::string message = {}, int exit_code = 1) {
     return Outcome(Kind::kFailed, std::move(message), exit_code);
   }
+  // A call of the file system that failed, which says nothing itself: the
+  // step that made it says what it means.
+  static Outcome Failed(IoFault cause) { return Outcome(Kind::kFailed, std::move(cause)); }
 
   bool IsOk() const { return kind_ == Kind::kOk; }
   bool IsInterrupted() const { return kind_ == Kind::kInterrupted; }
   bool IsUnlisted() const { return kind_ == Kind::kUnlisted; }
   bool IsFailed() const { return kind_ == Kind::kFailed; }
   const std::string& Message() const { return message_; }
+  // What failed at the file system, where the outcome came from there.
+  const std::optional<IoFault>& Cause() const { return cause_; }
   // 0 when done, else the failure's code (1 for an unlisted directory). An
   // interrupted run ends by its signal; 1 is its code where there is none.
   int ExitCode() const { return exit_code_; }
@@ -38,10 +61,12 @@ class Outcome {
   enum class Kind { kOk, kInterrupted, kUnlisted, kFailed };
   Outcome(Kind kind, std::string message, int exit_code)
       : kind_(kind), message_(std::move(message)), exit_code_(exit_code) {}
+  Outcome(Kind kind, IoFault cause) : kind_(kind), exit_code_(1), cause_(std::move(cause)) {}
 
   Kind kind_;
   std::string message_;
   int exit_code_;
+  std::optional<IoFault> cause_;
 };
 
 }  // namespace common

@@ -18,6 +18,7 @@
 #include <optional>
 #include <string>
 #include <type_traits>
+#include <utility>
 
 #include "common/os_file_system.h"
 
@@ -51,19 +52,24 @@ int SyncRetrying(int fd) {
   return RetryInterrupted([fd] { return ::fsync(fd); }, NonZero);
 }
 
+// What failed, on which entry, by the errno of the call that failed.
+Outcome FailedWith(const char* operation, const std::string& name, int error = errno) {
+  return Outcome::Failed(IoFault{operation, name, error});
+}
+
 class PosixFile final : public File {
  public:
-  explicit PosixFile(int fd) : fd_(fd) {}
+  PosixFile(int fd, std::string entry) : fd_(fd), entry_(std::move(entry)) {}
   ~PosixFile() override {
     if (fd_ >= 0) ::close(fd_);
   }
 
   IoResult Read(unsigned char* buffer, std::size_t size) override {
-    return Transfer(::read, buffer, size);
+    return Transfer(::read, "read", buffer, size);
   }
 
   IoResult Write(const unsigned char* buffer, std::size_t size) override {
-    return Transfer(::write, buffer, size);
+    return Transfer(::write, "write", buffer, size);
   }
 
   bool Seek(std::uint64_t position) override {
@@ -77,7 +83,10 @@ class PosixFile final : public File {
     return static_cast<std::uint64_t>(info.st_size);
   }
 
-  bool Sync() override { return fd_ >= 0 && SyncRetrying(fd_) == 0; }
+  Outcome Sync() override {
+    if (fd_ < 0) return FailedWith("sync", entry_, EBADF);
+    return SyncRetrying(fd_) == 0 ? Outcome::Ok() : FailedWith("sync", entry_);
+  }
 
   void StartWriteback() override {
 #ifdef SYNC_FILE_RANGE_WRITE
@@ -89,13 +98,13 @@ class PosixFile final : public File {
 #endif
   }
 
-  bool Close() override {
-    if (fd_ < 0) return false;
+  Outcome Close() override {
+    if (fd_ < 0) return FailedWith("close", entry_, EBADF);
     const int fd = fd_;
     fd_ = -1;
     // A close interrupted by a signal has still released the descriptor on
     // Linux; retrying could close another file.
-    return ::close(fd) == 0 || errno == EINTR;
+    return ::close(fd) == 0 || errno == EINTR ? Outcome::Ok() : FailedWith("close", entry_);
   }
 
  private:
@@ -103,17 +112,19 @@ class PosixFile final : public File {
   // at a failure or when a call moves nothing (the end of the file for a read,
   // a failure for a write).
   template <typename Call, typename Byte>
-  IoResult Transfer(Call call, Byte* buffer, std::size_t size) {
-    IoResult result{true, 0};
+  IoResult Transfer(Call call, const char* operation, Byte* buffer, std::size_t size) {
+    IoResult result = IoResult::Done(0);
     while (result.count < size) {
       const ssize_t n = call(fd_, buffer + result.count, size - result.count);
       if (n < 0 && errno == EINTR) continue;
       if (n < 0) {
-        result.ok = false;
+        result.status = FailedWith(operation, entry_);
         break;
       }
+      // Only a read may end this way; a write that moves nothing has
+      // failed, with no error of the system's.
       if (n == 0) {
-        result.ok = !std::is_const_v<Byte>;  // only a read may end this way
+        if (std::is_const_v<Byte>) result.status = FailedWith(operation, entry_, 0);
         break;
       }
       result.count += static_cast<std::size_t>(n);
@@ -122,23 +133,28 @@ class PosixFile final : public File {
   }
 
   int fd_;
+  std::string entry_;
 };
 
 // Opens a regular file; anything else is closed again before a byte moves
 // (O_NONBLOCK: a FIFO without a writer, or without a reader, does not hold
 // the run). A file that this call made (`made`) and cannot keep is removed.
-FileHandle OpenWith(const std::string& path, int flags, bool made = false) {
+// Answers the file, or why there is none.
+Opened OpenWith(const std::string& path, int flags, Presence presence, bool made = false) {
+  const char* operation = made ? "create" : "open";
   const int fd = OpenRetrying(path.c_str(), flags | O_NONBLOCK);
-  if (fd < 0) return nullptr;
+  if (fd < 0) return Opened::Refused(presence, {operation, path, errno});
   struct stat info;
   const bool regular = ::fstat(fd, &info) == 0 && S_ISREG(info.st_mode);
   const int status = regular ? ::fcntl(fd, F_GETFL) : -1;
   if (status < 0 || ::fcntl(fd, F_SETFL, status & ~O_NONBLOCK) != 0) {
+    // No error of the system's for an entry that is no regular file.
+    const int error = regular ? errno : 0;
     ::close(fd);
     if (made) ::unlink(path.c_str());
-    return nullptr;
+    return Opened::Refused(presence, {operation, path, error});
   }
-  return std::make_unique<PosixFile>(fd);
+  return Opened::Of(std::make_unique<PosixFile>(fd, path), presence);
 }
 
 // The current directory, for its lock and its sync.
@@ -146,11 +162,10 @@ int OpenDirectory() { return OpenRetrying(".", O_RDONLY | O_DIRECTORY); }
 
 }  // namespace
 
-std::optional<std::vector<std::string>> OsFileSystem::List(std::string_view name) {
+OsFileSystem::Listing OsFileSystem::List(std::string_view name) {
   DIR* dir = RetryInterrupted([] { return ::opendir("."); }, [](DIR* d) { return d == nullptr; });
-  if (dir == nullptr) return std::nullopt;
-  std::vector<std::string> entries;
-  bool failed = false;
+  if (dir == nullptr) return {{}, Outcome::Unlisted(IoFault{"list", ".", errno})};
+  Listing listing;
   for (;;) {
     // A directory read that a signal cut short is tried again, from where it was.
     const dirent* entry = RetryInterrupted([dir] { return ::readdir(dir); },
@@ -158,42 +173,44 @@ std::optional<std::vector<std::string>> OsFileSystem::List(std::string_view name
     if (entry == nullptr) {
       // The end of the listing, or a failure part-way, after which any name
       // may still be there.
-      failed = errno != 0;
+      if (errno != 0) listing = {{}, Outcome::Unlisted(IoFault{"list", ".", errno})};
       break;
     }
     const std::string_view entry_name(entry->d_name);
-    if (SameNameIgnoringCase(entry_name, name)) entries.emplace_back(entry_name);
+    if (SameNameIgnoringCase(entry_name, name)) listing.entries.emplace_back(entry_name);
   }
   ::closedir(dir);
-  if (failed) return std::nullopt;
-  return entries;
+  return listing;
 }
 
 Opened OsFileSystem::OpenRead(std::string_view name) {
-  const Lookup found = Find(name);
-  if (!found.Found()) return {nullptr, found.presence};
-  return {OpenWith(found.Entry(), O_RDONLY), Presence::kFound};
+  Lookup found = Find(name);
+  if (!found.Found()) return NotOpened(std::move(found), name);
+  return OpenWith(found.Entry(), O_RDONLY, Presence::kFound);
 }
 
 Opened OsFileSystem::OpenReadWrite(std::string_view name) {
-  const Lookup found = Find(name);
-  if (!found.Found()) return {nullptr, found.presence};
-  return {OpenWith(found.Entry(), O_RDWR), Presence::kFound};
+  Lookup found = Find(name);
+  if (!found.Found()) return NotOpened(std::move(found), name);
+  return OpenWith(found.Entry(), O_RDWR, Presence::kFound);
 }
 
 Opened OsFileSystem::Create(std::string_view name, CreateMode mode) {
-  const Lookup found = Find(name);
+  Lookup found = Find(name);
   // A file is made only where no file of the name is: one that is there
   // after all makes the creation fail, never replaced.
   if (found.presence == Presence::kAbsent) {
-    return {OpenWith(std::string(name), O_RDWR | O_CREAT | O_EXCL, true), Presence::kAbsent};
+    return OpenWith(std::string(name), O_RDWR | O_CREAT | O_EXCL, Presence::kAbsent, true);
   }
-  if (found.Unknown() || mode == CreateMode::kNew) return {nullptr, found.presence};
+  if (found.Unknown()) return NotOpened(std::move(found), name);
+  if (mode == CreateMode::kNew) return TakenName(found);
   // The entry as it stands: its case, and a link's target, are kept.
-  return {OpenWith(found.Entry(), O_WRONLY | O_CREAT | O_TRUNC), Presence::kFound};
+  return OpenWith(found.Entry(), O_WRONLY | O_CREAT | O_TRUNC, Presence::kFound);
 }
 
-bool OsFileSystem::RemoveEntry(const std::string& entry) { return ::unlink(entry.c_str()) == 0; }
+Outcome OsFileSystem::RemoveEntry(const std::string& entry) {
+  return ::unlink(entry.c_str()) == 0 ? Outcome::Ok() : FailedWith("remove", entry);
+}
 
 namespace {
 
@@ -217,26 +234,29 @@ bool CannotDoThat(int error) {
 
 }  // namespace
 
-bool OsFileSystem::RenameEntry(const std::string& entry, const std::string& to) {
-  if (RenameNoReplace(entry.c_str(), to.c_str()) == 0) return true;
-  if (!CannotDoThat(errno)) return false;
+Outcome OsFileSystem::RenameEntry(const std::string& entry, const std::string& to) {
+  if (RenameNoReplace(entry.c_str(), to.c_str()) == 0) return Outcome::Ok();
+  if (!CannotDoThat(errno)) return FailedWith("rename", entry);
   // No atomic renaming without replacing here: a second name, then the old
   // one removed. link(2) fails, as renaming must, when the name is taken.
-  if (::link(entry.c_str(), to.c_str()) == 0) return ::unlink(entry.c_str()) == 0;
-  if (!CannotDoThat(errno)) return false;
+  if (::link(entry.c_str(), to.c_str()) == 0) {
+    return ::unlink(entry.c_str()) == 0 ? Outcome::Ok() : FailedWith("remove", entry);
+  }
+  if (!CannotDoThat(errno)) return FailedWith("rename", entry);
   // No links either (FAT, some network shares): the look-up before, made
   // under the directory's lock, found no file of the new name.
-  return ::rename(entry.c_str(), to.c_str()) == 0;
+  return ::rename(entry.c_str(), to.c_str()) == 0 ? Outcome::Ok() : FailedWith("rename", entry);
 }
 
-bool OsFileSystem::SyncDirectory() {
+Outcome OsFileSystem::SyncDirectory() {
   const int fd = OpenDirectory();
-  if (fd < 0) return false;
+  if (fd < 0) return FailedWith("open", ".");
   // Some file systems keep no directory to sync (EINVAL): their changes are
   // as durable as they get.
   const bool synced = SyncRetrying(fd) == 0 || errno == EINVAL;
+  const int error = errno;
   ::close(fd);
-  return synced;
+  return synced ? Outcome::Ok() : FailedWith("sync", ".", error);
 }
 
 namespace {

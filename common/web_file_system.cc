@@ -4,8 +4,10 @@
 // keeps every byte it is given), and there is no lock: a page runs one call
 // at a time.
 #include <algorithm>
+#include <cerrno>
 #include <limits>
 #include <string>
+#include <utility>
 
 #include "common/os_file_system.h"
 #include "common/web_directory.h"
@@ -18,17 +20,23 @@ namespace {
 // The largest slice moved in one call.
 constexpr std::size_t kLargestSlice = 1u << 30;
 
+// What a call on the page's file failed at: the page gives no reason.
+IoFault Refused(const char* operation, const std::string& name, int error = EIO) {
+  return {operation, name, error};
+}
+
 class WebFile final : public File {
  public:
-  explicit WebFile(std::int32_t file) : file_(file) {}
+  WebFile(std::int32_t file, std::string name) : file_(file), name_(std::move(name)) {}
 
   IoResult Read(unsigned char* buffer, std::size_t size) override {
-    IoResult result{open_, 0};
-    while (result.ok && result.count < size) {
+    if (!open_) return IoResult::Stopped(Refused("read", name_, EBADF));
+    IoResult result = IoResult::Done(0);
+    while (result.count < size) {
       const std::size_t slice = std::min(size - result.count, kLargestSlice);
       const std::int32_t n =
           VokHostRead(file_, Position(), buffer + result.count, static_cast<std::int32_t>(slice));
-      if (n < 0) result.ok = false;
+      if (n < 0) result.status = Outcome::Failed(Refused("read", name_));
       if (n <= 0) break;
       Advance(result, n);
     }
@@ -36,13 +44,14 @@ class WebFile final : public File {
   }
 
   IoResult Write(const unsigned char* buffer, std::size_t size) override {
-    IoResult result{open_, 0};
-    while (result.ok && result.count < size) {
+    if (!open_) return IoResult::Stopped(Refused("write", name_, EBADF));
+    IoResult result = IoResult::Done(0);
+    while (result.count < size) {
       const std::size_t slice = std::min(size - result.count, kLargestSlice);
       const std::int32_t n =
           VokHostWrite(file_, Position(), buffer + result.count, static_cast<std::int32_t>(slice));
       if (n <= 0) {
-        result.ok = false;
+        result.status = Outcome::Failed(Refused("write", name_));
         break;
       }
       Advance(result, n);
@@ -64,15 +73,17 @@ class WebFile final : public File {
     return static_cast<std::uint64_t>(size);
   }
 
-  bool Sync() override { return open_; }
+  Outcome Sync() override {
+    return open_ ? Outcome::Ok() : Outcome::Failed(Refused("sync", name_, EBADF));
+  }
 
   // The page holds the files itself: there is no disk to start on.
   void StartWriteback() override {}
 
-  bool Close() override {
+  Outcome Close() override {
     const bool was_open = open_;
     open_ = false;
-    return was_open;
+    return was_open ? Outcome::Ok() : Outcome::Failed(Refused("close", name_, EBADF));
   }
 
  private:
@@ -83,6 +94,7 @@ class WebFile final : public File {
   }
 
   std::int32_t file_;
+  std::string name_;
   std::uint64_t position_ = 0;
   bool open_ = true;
 };
@@ -95,10 +107,10 @@ WebEntry* EntryOf(const std::string& name) {
 }
 
 // The file that a look-up found, opened.
-Opened OpenEntry(const Lookup& found) {
+Opened OpenEntry(const Lookup& found, std::string_view name) {
   const WebEntry* entry = found.Found() ? EntryOf(found.Entry()) : nullptr;
-  if (entry == nullptr) return {nullptr, found.presence};
-  return {std::make_unique<WebFile>(entry->file), found.presence};
+  if (entry == nullptr) return NotOpened(found, name);
+  return Opened::Of(std::make_unique<WebFile>(entry->file, entry->name), found.presence);
 }
 
 }  // namespace
@@ -109,43 +121,45 @@ std::vector<WebEntry>& WebDirectory() {
 }
 
 // The page's directory is listed whole, always.
-std::optional<std::vector<std::string>> OsFileSystem::List(std::string_view name) {
-  std::vector<std::string> entries;
+OsFileSystem::Listing OsFileSystem::List(std::string_view name) {
+  Listing listing;
   for (const WebEntry& entry : WebDirectory()) {
-    if (SameNameIgnoringCase(entry.name, name)) entries.push_back(entry.name);
+    if (SameNameIgnoringCase(entry.name, name)) listing.entries.push_back(entry.name);
   }
-  return entries;
+  return listing;
 }
 
-Opened OsFileSystem::OpenRead(std::string_view name) { return OpenEntry(Find(name)); }
+Opened OsFileSystem::OpenRead(std::string_view name) { return OpenEntry(Find(name), name); }
 
-Opened OsFileSystem::OpenReadWrite(std::string_view name) { return OpenEntry(Find(name)); }
+Opened OsFileSystem::OpenReadWrite(std::string_view name) { return OpenEntry(Find(name), name); }
 
 Opened OsFileSystem::Create(std::string_view name, CreateMode mode) {
   const Lookup found = Find(name);
   if (!found.Found()) {
     WebDirectory().push_back({std::string(name), VokHostCreate()});
-    return {std::make_unique<WebFile>(WebDirectory().back().file), Presence::kAbsent};
+    return Opened::Of(std::make_unique<WebFile>(WebDirectory().back().file, std::string(name)),
+                      Presence::kAbsent);
   }
-  if (mode == CreateMode::kNew) return {nullptr, Presence::kFound};
+  if (mode == CreateMode::kNew) return TakenName(found);
   const WebEntry* entry = EntryOf(found.Entry());
-  if (VokHostEmpty(entry->file) != 0) return {nullptr, Presence::kFound};
-  return {std::make_unique<WebFile>(entry->file), Presence::kFound};
+  if (VokHostEmpty(entry->file) != 0)
+    return Opened::Refused(Presence::kFound, Refused("open", entry->name));
+  return Opened::Of(std::make_unique<WebFile>(entry->file, entry->name), Presence::kFound);
 }
 
-bool OsFileSystem::RemoveEntry(const std::string& entry) {
+Outcome OsFileSystem::RemoveEntry(const std::string& entry) {
   std::vector<WebEntry>& entries = WebDirectory();
   entries.erase(std::find_if(entries.begin(), entries.end(),
                              [&entry](const WebEntry& each) { return each.name == entry; }));
-  return true;
+  return Outcome::Ok();
 }
 
-bool OsFileSystem::RenameEntry(const std::string& entry, const std::string& to) {
+Outcome OsFileSystem::RenameEntry(const std::string& entry, const std::string& to) {
   EntryOf(entry)->name = to;
-  return true;
+  return Outcome::Ok();
 }
 
-bool OsFileSystem::SyncDirectory() { return true; }
+Outcome OsFileSystem::SyncDirectory() { return Outcome::Ok(); }
 
 // Every opened file is a file the page holds, and may be written.
 EntryFacts OsFileSystem::Inspect(std::string_view name) {

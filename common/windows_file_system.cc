@@ -4,8 +4,10 @@
 #include <windows.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <cstdint>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "common/os_file_system.h"
@@ -17,21 +19,57 @@ namespace {
 constexpr DWORD kShareAll = FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE;
 constexpr DWORD kLargestTransfer = 1u << 30;
 
+// The errno of a system error (GetLastError), so that a failure carries the
+// same numbers as on POSIX; 0 for ERROR_SUCCESS (a call that gave none).
+int ErrnoOf(DWORD error) {
+  switch (error) {
+    case ERROR_SUCCESS:
+      return 0;
+    case ERROR_FILE_NOT_FOUND:
+    case ERROR_PATH_NOT_FOUND:
+      return ENOENT;
+    case ERROR_ACCESS_DENIED:
+    case ERROR_SHARING_VIOLATION:
+    case ERROR_LOCK_VIOLATION:
+      return EACCES;
+    case ERROR_FILE_EXISTS:
+    case ERROR_ALREADY_EXISTS:
+      return EEXIST;
+    case ERROR_INVALID_HANDLE:
+      return EBADF;
+    case ERROR_DISK_FULL:
+    case ERROR_HANDLE_DISK_FULL:
+      return ENOSPC;
+    case ERROR_WRITE_PROTECT:
+      return EROFS;
+    default:
+      return EIO;
+  }
+}
+
+// What failed, on which entry, by the system's last error.
+IoFault Failure(const char* operation, const std::string& name, DWORD error = ::GetLastError()) {
+  return {operation, name, ErrnoOf(error)};
+}
+
 class WindowsFile final : public File {
  public:
-  explicit WindowsFile(HANDLE handle) : handle_(handle) {}
+  WindowsFile(HANDLE handle, std::string name) : handle_(handle), name_(std::move(name)) {}
   ~WindowsFile() override {
     if (handle_ != INVALID_HANDLE_VALUE) ::CloseHandle(handle_);
   }
 
   IoResult Read(unsigned char* buffer, std::size_t size) override {
-    IoResult result{handle_ != INVALID_HANDLE_VALUE, 0};
-    while (result.ok && result.count < size) {
+    if (handle_ == INVALID_HANDLE_VALUE) {
+      return IoResult::Stopped(Failure("read", name_, ERROR_INVALID_HANDLE));
+    }
+    IoResult result = IoResult::Done(0);
+    while (result.IsOk() && result.count < size) {
       const std::size_t left = size - result.count;
       const DWORD chunk = left > kLargestTransfer ? kLargestTransfer : static_cast<DWORD>(left);
       DWORD moved = 0;
       if (!::ReadFile(handle_, buffer + result.count, chunk, &moved, nullptr)) {
-        result.ok = false;
+        result.status = Outcome::Failed(Failure("read", name_));
       } else if (moved == 0) {
         break;  // the end of the file
       }
@@ -41,13 +79,18 @@ class WindowsFile final : public File {
   }
 
   IoResult Write(const unsigned char* buffer, std::size_t size) override {
-    IoResult result{handle_ != INVALID_HANDLE_VALUE, 0};
-    while (result.ok && result.count < size) {
+    if (handle_ == INVALID_HANDLE_VALUE) {
+      return IoResult::Stopped(Failure("write", name_, ERROR_INVALID_HANDLE));
+    }
+    IoResult result = IoResult::Done(0);
+    while (result.IsOk() && result.count < size) {
       const std::size_t left = size - result.count;
       const DWORD chunk = left > kLargestTransfer ? kLargestTransfer : static_cast<DWORD>(left);
       DWORD moved = 0;
-      if (!::WriteFile(handle_, buffer + result.count, chunk, &moved, nullptr) || moved == 0) {
-        result.ok = false;
+      if (!::WriteFile(handle_, buffer + result.count, chunk, &moved, nullptr)) {
+        result.status = Outcome::Failed(Failure("write", name_));
+      } else if (moved == 0) {
+        result.status = Outcome::Failed(Failure("write", name_, ERROR_SUCCESS));
       }
       result.count += moved;
     }
@@ -74,34 +117,42 @@ class WindowsFile final : public File {
   // Windows writes dirty data out on its own; FlushFileBuffers waits for it.
   void StartWriteback() override {}
 
-  bool Sync() override {
-    return handle_ != INVALID_HANDLE_VALUE && ::FlushFileBuffers(handle_) != 0;
+  Outcome Sync() override {
+    if (handle_ == INVALID_HANDLE_VALUE) {
+      return Outcome::Failed(Failure("sync", name_, ERROR_INVALID_HANDLE));
+    }
+    return ::FlushFileBuffers(handle_) != 0 ? Outcome::Ok()
+                                            : Outcome::Failed(Failure("sync", name_));
   }
 
-  bool Close() override {
-    if (handle_ == INVALID_HANDLE_VALUE) return false;
+  Outcome Close() override {
+    if (handle_ == INVALID_HANDLE_VALUE) {
+      return Outcome::Failed(Failure("close", name_, ERROR_INVALID_HANDLE));
+    }
     const HANDLE handle = handle_;
     handle_ = INVALID_HANDLE_VALUE;
-    return ::CloseHandle(handle) != 0;
+    return ::CloseHandle(handle) != 0 ? Outcome::Ok() : Outcome::Failed(Failure("close", name_));
   }
 
  private:
   HANDLE handle_;
+  std::string name_;
 };
 
-FileHandle OpenWith(const std::string& name, DWORD access, DWORD disposition) {
+Opened OpenWith(const std::string& name, DWORD access, DWORD disposition, Presence presence) {
+  const char* operation = disposition == CREATE_NEW ? "create" : "open";
   const HANDLE handle = ::CreateFileA(name.c_str(), access, kShareAll, nullptr, disposition,
                                       FILE_ATTRIBUTE_NORMAL, nullptr);
-  if (handle == INVALID_HANDLE_VALUE) return nullptr;
+  if (handle == INVALID_HANDLE_VALUE) return Opened::Refused(presence, Failure(operation, name));
   // Only regular files are the board's files (a directory does not open
   // without FILE_FLAG_BACKUP_SEMANTICS, but a device could). A file that
   // this call made and cannot keep is removed again.
   if (::GetFileType(handle) != FILE_TYPE_DISK) {
     ::CloseHandle(handle);
     if (disposition == CREATE_NEW) ::DeleteFileA(name.c_str());
-    return nullptr;
+    return Opened::Refused(presence, Failure(operation, name, ERROR_SUCCESS));
   }
-  return std::make_unique<WindowsFile>(handle);
+  return Opened::Of(std::make_unique<WindowsFile>(handle, name), presence);
 }
 
 // FNV-1a over the bytes: a short, fixed name for a long path.
@@ -115,61 +166,64 @@ std::uint64_t Fingerprint(const std::wstring& text) {
 
 }  // namespace
 
-std::optional<std::vector<std::string>> OsFileSystem::List(std::string_view name) {
+OsFileSystem::Listing OsFileSystem::List(std::string_view name) {
   WIN32_FIND_DATAA found;
   const HANDLE search = ::FindFirstFileA("*", &found);
   if (search == INVALID_HANDLE_VALUE) {
     // Only a drive's root lacks "." and "..", and may be empty.
-    if (::GetLastError() != ERROR_FILE_NOT_FOUND) return std::nullopt;
-    return std::vector<std::string>{};
+    const DWORD error = ::GetLastError();
+    if (error != ERROR_FILE_NOT_FOUND) return {{}, Outcome::Unlisted(Failure("list", ".", error))};
+    return {};
   }
-  std::vector<std::string> entries;
+  Listing listing;
   do {
     const std::string_view entry(found.cFileName);
-    if (SameNameIgnoringCase(entry, name)) entries.emplace_back(entry);
+    if (SameNameIgnoringCase(entry, name)) listing.entries.emplace_back(entry);
   } while (::FindNextFileA(search, &found));
-  const bool failed = ::GetLastError() != ERROR_NO_MORE_FILES;
+  const DWORD error = ::GetLastError();
   ::FindClose(search);
-  if (failed) return std::nullopt;
-  return entries;
+  if (error != ERROR_NO_MORE_FILES) return {{}, Outcome::Unlisted(Failure("list", ".", error))};
+  return listing;
 }
 
 Opened OsFileSystem::OpenRead(std::string_view name) {
-  const Lookup found = Find(name);
-  if (!found.Found()) return {nullptr, found.presence};
-  return {OpenWith(found.Entry(), GENERIC_READ, OPEN_EXISTING), Presence::kFound};
+  Lookup found = Find(name);
+  if (!found.Found()) return NotOpened(std::move(found), name);
+  return OpenWith(found.Entry(), GENERIC_READ, OPEN_EXISTING, Presence::kFound);
 }
 
 Opened OsFileSystem::OpenReadWrite(std::string_view name) {
-  const Lookup found = Find(name);
-  if (!found.Found()) return {nullptr, found.presence};
-  return {OpenWith(found.Entry(), GENERIC_READ | GENERIC_WRITE, OPEN_EXISTING), Presence::kFound};
+  Lookup found = Find(name);
+  if (!found.Found()) return NotOpened(std::move(found), name);
+  return OpenWith(found.Entry(), GENERIC_READ | GENERIC_WRITE, OPEN_EXISTING, Presence::kFound);
 }
 
 Opened OsFileSystem::Create(std::string_view name, CreateMode mode) {
-  const Lookup found = Find(name);
+  Lookup found = Find(name);
   // A file is made only where no file of the name is: one that is there
   // after all makes the creation fail, never replaced.
   if (found.presence == Presence::kAbsent) {
-    return {OpenWith(std::string(name), GENERIC_READ | GENERIC_WRITE, CREATE_NEW),
-            Presence::kAbsent};
+    return OpenWith(std::string(name), GENERIC_READ | GENERIC_WRITE, CREATE_NEW, Presence::kAbsent);
   }
-  if (found.Unknown() || mode == CreateMode::kNew) return {nullptr, found.presence};
-  return {OpenWith(found.Entry(), GENERIC_WRITE, TRUNCATE_EXISTING), Presence::kFound};
+  if (found.Unknown()) return NotOpened(std::move(found), name);
+  if (mode == CreateMode::kNew) return TakenName(found);
+  return OpenWith(found.Entry(), GENERIC_WRITE, TRUNCATE_EXISTING, Presence::kFound);
 }
 
-bool OsFileSystem::RemoveEntry(const std::string& entry) {
-  return ::DeleteFileA(entry.c_str()) != 0;
+Outcome OsFileSystem::RemoveEntry(const std::string& entry) {
+  if (::DeleteFileA(entry.c_str()) != 0) return Outcome::Ok();
+  return Outcome::Failed(Failure("remove", entry));
 }
 
-bool OsFileSystem::RenameEntry(const std::string& entry, const std::string& to) {
+Outcome OsFileSystem::RenameEntry(const std::string& entry, const std::string& to) {
   // Without MOVEFILE_REPLACE_EXISTING the move fails when the name is taken.
-  return ::MoveFileExA(entry.c_str(), to.c_str(), MOVEFILE_WRITE_THROUGH) != 0;
+  if (::MoveFileExA(entry.c_str(), to.c_str(), MOVEFILE_WRITE_THROUGH) != 0) return Outcome::Ok();
+  return Outcome::Failed(Failure("rename", entry));
 }
 
 // NTFS journals its directories itself, and MOVEFILE_WRITE_THROUGH has made a
 // renaming durable before it returned; there is no directory handle to flush.
-bool OsFileSystem::SyncDirectory() { return true; }
+Outcome OsFileSystem::SyncDirectory() { return Outcome::Ok(); }
 
 EntryFacts OsFileSystem::Inspect(std::string_view name) {
   const Lookup found = Find(name);

@@ -76,7 +76,7 @@ class Conversion {
   bool CloseIndex() {
     if (index_closed_) return true;
     index_closed_ = true;
-    return index_.Close();
+    return index_.Close().IsOk();
   }
   bool Interrupted() const { return context_.interrupts.Pending() != 0; }
 

@@ -173,12 +173,13 @@ class SparseIndex final : public common::File {
       }
     }
     position_ += n;
-    return {true, n};
+    return common::IoResult::Done(n);
   }
   common::IoResult Write(const unsigned char* buffer, std::size_t size) override {
-    if (position_ % common::kIndexRecordSize != 0 || size % common::kIndexRecordSize != 0)
-      return {false, 0};
-    if (position_ + size > kSize) return {false, 0};
+    if (position_ % common::kIndexRecordSize != 0 || size % common::kIndexRecordSize != 0 ||
+        position_ + size > kSize) {
+      return common::IoResult::Stopped({"write", "ZIBBA.IDX", EINVAL});
+    }
     writes.emplace_back(position_, size);
     for (auto& [record, bytes] : stored) {
       const std::uint64_t at = record * common::kIndexRecordSize;
@@ -187,16 +188,16 @@ class SparseIndex final : public common::File {
       }
     }
     position_ += size;
-    return {true, size};
+    return common::IoResult::Done(size);
   }
   bool Seek(std::uint64_t to) override {
     position_ = to;
     return true;
   }
   std::optional<std::uint64_t> Size() override { return kSize; }
-  bool Sync() override { return true; }
+  common::Outcome Sync() override { return common::Outcome::Ok(); }
   void StartWriteback() override {}
-  bool Close() override { return true; }
+  common::Outcome Close() override { return common::Outcome::Ok(); }
 
   std::map<std::uint64_t, std::vector<unsigned char>> stored;
   std::vector<std::pair<std::uint64_t, std::size_t>> writes;  // position and size
@@ -225,12 +226,12 @@ class SparseFileSystem final : public SparseIndexNeighbours, public common::File
       }
       bool Seek(std::uint64_t to) override { return f.Seek(to); }
       std::optional<std::uint64_t> Size() override { return f.Size(); }
-      bool Sync() override { return f.Sync(); }
+      common::Outcome Sync() override { return f.Sync(); }
       void StartWriteback() override { f.StartWriteback(); }
-      bool Close() override { return f.Close(); }
+      common::Outcome Close() override { return f.Close(); }
       SparseIndex& f;
     };
-    return {std::make_unique<Ref>(index_), common::Presence::kFound};
+    return common::Opened::Of(std::make_unique<Ref>(index_), common::Presence::kFound);
   }
   common::LockTry TryLockDirectory(common::LockMode) override {
     return {common::LockTry::kTaken, std::make_unique<common::HeldLock>()};

@@ -71,13 +71,13 @@ bool JournalWriter::Add(std::uint64_t position, const unsigned char* records, st
   common::EncodeFixed32(entry + body, common::Crc32({entry, body}));
   // An entry is one write of at most 6 KiB, straight to the file.
   const common::IoResult written = file_->Write(entry, body + kChecksumSize);
-  return written.ok && written.count == body + kChecksumSize;
+  return written.IsOk() && written.count == body + kChecksumSize;
 }
 
 bool JournalWriter::Commit() {
-  if (!file_->Sync()) return false;
+  if (!file_->Sync().IsOk()) return false;
   if (!entry_synced_) {
-    if (!fs_.SyncDirectory()) return false;
+    if (!fs_.SyncDirectory().IsOk()) return false;
     entry_synced_ = true;
   }
   return true;
@@ -88,14 +88,14 @@ bool JournalWriter::WriteIndex(std::uint64_t position, const unsigned char* byte
   index_dirty_ = true;
   if (!index_.Seek(position)) return false;
   const common::IoResult written = index_.Write(bytes, size);
-  if (!written.ok || written.count != size) return false;
+  if (!written.IsOk() || written.count != size) return false;
   // The disk writes the batch while the next is converted; SyncIndex waits.
   index_.StartWriteback();
   return true;
 }
 
 bool JournalWriter::SyncIndex() {
-  if (!index_.Sync()) return false;
+  if (!index_.Sync().IsOk()) return false;
   index_dirty_ = false;
   return true;
 }
@@ -111,7 +111,7 @@ common::Outcome JournalWriter::Remove() {
   Close();
   common::Outcome removed = fs_.Remove(kJournalFile);
   if (!removed.IsOk()) return removed;
-  return fs_.SyncDirectory() ? common::Outcome::Ok() : common::Outcome::Failed();
+  return fs_.SyncDirectory().IsOk() ? common::Outcome::Ok() : common::Outcome::Failed();
 }
 
 namespace {
@@ -125,8 +125,8 @@ enum class RollBackResult {
 // Reads exactly `size` bytes; false at the end of the file or on failure.
 bool ReadExactly(common::File& file, unsigned char* buffer, std::size_t size, bool* failed) {
   const common::IoResult result = file.Read(buffer, size);
-  if (!result.ok) *failed = true;
-  return result.ok && result.count == size;
+  if (!result.IsOk()) *failed = true;
+  return result.IsOk() && result.count == size;
 }
 
 // True when each of the record's six bytes `now` is the saved one or the one
@@ -179,7 +179,7 @@ RollBackResult Restore(common::File& index, std::uint64_t index_size, std::uint6
   if (low >= high) return RollBackResult::kDone;
   if (!index.Seek(position + low)) return RollBackResult::kWriteFailed;
   const common::IoResult written = index.Write(buffer + low, high - low);
-  if (!written.ok || written.count != high - low) return RollBackResult::kWriteFailed;
+  if (!written.IsOk() || written.count != high - low) return RollBackResult::kWriteFailed;
   return RollBackResult::kDone;
 }
 
@@ -242,7 +242,7 @@ RollBackResult JournalReader::RollBackInto(common::File& index, std::span<unsign
     }
   }
   if (failed) return RollBackResult::kReadFailed;
-  if (group != 0 && !index.Sync()) return RollBackResult::kWriteFailed;
+  if (group != 0 && !index.Sync().IsOk()) return RollBackResult::kWriteFailed;
   return RollBackResult::kDone;
 }
 
@@ -343,7 +343,7 @@ common::Outcome RollBackJournal(common::FileSystem& fs, common::File& index,
   if (undone == RollBackResult::kWriteFailed) return WriteError();
   common::Outcome removed = fs.Remove(kJournalFile);
   if (removed.IsUnlisted()) return removed;
-  if (!removed.IsOk() || !fs.SyncDirectory()) return WriteError();
+  if (!removed.IsOk() || !fs.SyncDirectory().IsOk()) return WriteError();
   return common::Outcome::Ok();
 }
 

@@ -8,9 +8,9 @@ bool WriteSyncedAndClose(common::File& file, std::span<const unsigned char> byte
   bool done = file.Seek(0);
   if (done) {
     const common::IoResult written = file.Write(bytes.data(), bytes.size());
-    done = written.ok && written.count == bytes.size() && file.Sync();
+    done = written.IsOk() && written.count == bytes.size() && file.Sync().IsOk();
   }
-  return file.Close() && done;
+  return file.Close().IsOk() && done;
 }
 
 common::Outcome NewSystemFile::Create() {
@@ -39,7 +39,7 @@ common::Outcome NewSystemFile::Commit(std::span<const unsigned char> bytes) {
     return renamed;
   }
   made_ = false;
-  return fs_.SyncDirectory() ? common::Outcome::Ok() : common::Outcome::Failed();
+  return fs_.SyncDirectory().IsOk() ? common::Outcome::Ok() : common::Outcome::Failed();
 }
 
 void NewSystemFile::Abandon() {

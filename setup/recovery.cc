@@ -29,7 +29,7 @@ RecordRead RecordOnDisk(common::FileSystem& fs) {
   RecordImage image{};
   const common::IoResult read = opened.file->Read(image.data(), image.size());
   opened.file->Close();
-  if (read.ok) found.record = RecordFromFile(image.data(), read.count);
+  if (read.IsOk()) found.record = RecordFromFile(image.data(), read.count);
   return found;
 }
 
@@ -80,7 +80,7 @@ NotedFileFound ExamineFile(common::FileSystem& fs, const DataFile& data,
     for (std::uint64_t left = *size; left > 0 && found.what == NotedFile::kUnfinished;) {
       const std::size_t want = left < bytes.size() ? static_cast<std::size_t>(left) : bytes.size();
       const common::IoResult read = file->Read(bytes.data(), want);
-      if (!read.ok || read.count != want) {
+      if (!read.IsOk() || read.count != want) {
         found.what = NotedFile::kUnreadable;
       } else if (std::any_of(bytes.begin(), bytes.begin() + static_cast<std::ptrdiff_t>(want),
                              [&data](unsigned char b) { return b != data.fill && b != 0; })) {

@@ -161,7 +161,7 @@ Outcome SetupRun::OpenSystemFile() {
   system_file_ = std::move(opened.file);
   RecordImage image{};
   const common::IoResult read = system_file_->Read(image.data(), image.size());
-  if (!read.ok) {
+  if (!read.IsOk()) {
     return Outcome::Failed(std::string(" * Can't read \"") + common::kSystemFile + "\"!\r\n");
   }
   settings_.record = RecordFromFile(image.data(), read.count);
@@ -308,7 +308,7 @@ Outcome SetupRun::RemoveJournalOfTheOldIndex() {
   // journal of the old one is never taken for the new one's.
   Outcome removed = fs_.Remove(journal.Entry());
   if (removed.IsUnlisted()) return removed;
-  if (removed.IsOk() && fs_.SyncDirectory()) {
+  if (removed.IsOk() && fs_.SyncDirectory().IsOk()) {
     status_.Write(journal.Entry() + " removed: it belonged to the " + common::kIndexFile +
                   " that is gone, not to the new one\n");
     return Outcome::Ok();
@@ -351,8 +351,8 @@ Outcome SetupRun::Preallocate(const DataFile& data, common::CreateMode mode, boo
   }
   // A write that the disk could not store after all (delayed allocation)
   // shows when the file is synced.
-  if (!full) full = !writer.Flush() || !file.Sync();
-  if (!file.Close()) full = true;
+  if (!full) full = !writer.Flush() || !file.Sync().IsOk();
+  if (!file.Close().IsOk()) full = true;
   progress_.Erase();
   if (!full) return Outcome::Ok();
   console_.Write(std::string(kDiskFull) + "\r\n");

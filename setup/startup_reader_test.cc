@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cerrno>
 #include <cstring>
 
 #include "tests/support/mem_file_system.h"
@@ -299,19 +300,22 @@ TEST(StartupFileTest, ReadFailurePartWayIsReported) {
   class FailingFile final : public common::File {
    public:
     common::IoResult Read(unsigned char* buffer, std::size_t size) override {
-      if (done_) return {false, 0};
+      const common::IoFault failed{"read", "VOK.SET", EIO};
+      if (done_) return common::IoResult::Stopped(failed);
       done_ = true;
       const char text[] = "node 7\nnet 8";
       const std::size_t n = std::min(size, sizeof text - 1);
       std::memcpy(buffer, text, n);
-      return {false, n};
+      return common::IoResult::Stopped(failed, n);
     }
-    common::IoResult Write(const unsigned char*, std::size_t) override { return {false, 0}; }
+    common::IoResult Write(const unsigned char*, std::size_t) override {
+      return common::IoResult::Stopped({"write", "VOK.SET", EBADF});
+    }
     bool Seek(std::uint64_t) override { return false; }
     std::optional<std::uint64_t> Size() override { return std::nullopt; }
-    bool Sync() override { return false; }
+    common::Outcome Sync() override { return common::Outcome::Failed(); }
     void StartWriteback() override {}
-    bool Close() override { return true; }
+    common::Outcome Close() override { return common::Outcome::Ok(); }
 
    private:
     bool done_ = false;
@@ -319,22 +323,22 @@ TEST(StartupFileTest, ReadFailurePartWayIsReported) {
   class OneFileSystem final : public common::FileSystem {
    public:
     common::Opened OpenRead(std::string_view) override {
-      return {std::make_unique<FailingFile>(), common::Presence::kFound};
+      return common::Opened::Of(std::make_unique<FailingFile>(), common::Presence::kFound);
     }
     common::Opened OpenReadWrite(std::string_view) override {
-      return {nullptr, common::Presence::kFound};
+      return common::Opened::Refused(common::Presence::kFound, {"open", "VOK.SET", EACCES});
     }
     common::Opened Create(std::string_view, common::CreateMode) override {
-      return {nullptr, common::Presence::kFound};
+      return common::Opened::Refused(common::Presence::kFound, {"create", "VOK.SET", EEXIST});
     }
     common::Lookup Find(std::string_view) override {
-      return {common::Presence::kFound, {"VOK.SET"}};
+      return {common::Presence::kFound, common::Outcome::Ok(), {"VOK.SET"}};
     }
     common::Outcome Remove(std::string_view) override { return common::Outcome::Failed(); }
     common::Outcome Rename(std::string_view, std::string_view) override {
       return common::Outcome::Failed();
     }
-    bool SyncDirectory() override { return false; }
+    common::Outcome SyncDirectory() override { return common::Outcome::Failed(); }
     common::EntryFacts Inspect(std::string_view) override {
       return {common::EntryKind::kFile, true};
     }

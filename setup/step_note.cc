@@ -31,7 +31,7 @@ LeftNote ReadNote(common::FileSystem& fs) {
   std::array<unsigned char, 64> bytes{};
   const common::IoResult read = note.file->Read(bytes.data(), bytes.size());
   note.file->Close();
-  if (!read.ok) return left;
+  if (!read.IsOk()) return left;
   const std::string_view text(reinterpret_cast<const char*>(bytes.data()), read.count);
   for (const Step step : kSteps) {
     for (const bool over_present : {false, true}) {
@@ -44,10 +44,10 @@ LeftNote ReadNote(common::FileSystem& fs) {
 }
 
 common::Outcome RemoveNote(common::FileSystem& fs) {
-  if (!fs.SyncDirectory()) return common::Outcome::Failed();
+  if (!fs.SyncDirectory().IsOk()) return common::Outcome::Failed();
   common::Outcome removed = fs.Remove(kNoteFile);
   if (!removed.IsOk()) return removed;
-  return fs.SyncDirectory() ? common::Outcome::Ok() : common::Outcome::Failed();
+  return fs.SyncDirectory().IsOk() ? common::Outcome::Ok() : common::Outcome::Failed();
 }
 
 void StepNote::Begin(Step step, bool over_present) {
@@ -59,8 +59,8 @@ void StepNote::Begin(Step step, bool over_present) {
   const std::size_t size = text.size();
   const common::IoResult written =
       note.file->Write(reinterpret_cast<const unsigned char*>(text.data()), size);
-  const bool synced = written.ok && written.count == size && note.file->Sync();
-  if (note.file->Close() && synced && fs_.SyncDirectory()) {
+  const bool synced = written.IsOk() && written.count == size && note.file->Sync().IsOk();
+  if (note.file->Close().IsOk() && synced && fs_.SyncDirectory().IsOk()) {
     noted_ = true;
     return;
   }

@@ -435,7 +435,7 @@ class BoardCheck {
       interrupted_ = interrupts_.Pending() != 0;
       if (interrupted_) return std::nullopt;
       const common::IoResult read = file.Read(bytes.data(), bytes.size());
-      if (!read.ok) return std::nullopt;
+      if (!read.IsOk()) return std::nullopt;
       const auto end = bytes.begin() + static_cast<std::ptrdiff_t>(read.count);
       if (std::find_if(bytes.begin(), end,
                        [](unsigned char b) { return b != common::kMessageDataFill; }) != end) {

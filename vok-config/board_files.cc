@@ -21,7 +21,7 @@ SystemFile ReadSystemFile(common::FileSystem& fs) {
   SystemFile sys{FindBoardFile(fs, common::kSystemFile)};
   if (!sys.entry.file) return sys;
   const common::IoResult read = sys.entry.file->Read(sys.image.data(), sys.image.size());
-  sys.read = read.ok;
+  sys.read = read.IsOk();
   sys.size = read.count;
   sys.entry.file->Close();
   return sys;

@@ -1,6 +1,7 @@
 #include "vok-config/edited_file_system.h"
 
 #include <algorithm>
+#include <cerrno>
 #include <cstring>
 #include <memory>
 
@@ -23,17 +24,20 @@ class TextFile final : public common::File {
     const std::size_t count = std::min(size, text_.size() - std::min(at_, text_.size()));
     if (count > 0) std::memcpy(buffer, text_.data() + at_, count);
     at_ += count;
-    return {true, count};
+    return common::IoResult::Done(count);
   }
-  common::IoResult Write(const unsigned char*, std::size_t) override { return {}; }
+  // The editor's text is only read.
+  common::IoResult Write(const unsigned char*, std::size_t) override {
+    return common::IoResult::Stopped({"write", common::kStartupFile, EBADF});
+  }
   bool Seek(std::uint64_t position) override {
     at_ = static_cast<std::size_t>(std::min<std::uint64_t>(position, text_.size()));
     return true;
   }
   std::optional<std::uint64_t> Size() override { return text_.size(); }
-  bool Sync() override { return true; }
+  common::Outcome Sync() override { return common::Outcome::Ok(); }
   void StartWriteback() override {}
-  bool Close() override { return true; }
+  common::Outcome Close() override { return common::Outcome::Ok(); }
 
  private:
   const std::string& text_;
@@ -45,8 +49,8 @@ class TextFile final : public common::File {
 common::Opened EditedFileSystem::OpenRead(std::string_view name) {
   if (!IsStartupFile(name)) return Base().OpenRead(name);
   const common::Lookup found = Find(name);
-  if (found.Unknown()) return {nullptr, common::Presence::kUnknown};
-  return {std::make_unique<TextFile>(startup_), common::Presence::kFound};
+  if (found.Unknown()) return common::NotOpened(found, name);
+  return common::Opened::Of(std::make_unique<TextFile>(startup_), common::Presence::kFound);
 }
 
 common::Lookup EditedFileSystem::Find(std::string_view name) {

@@ -1,6 +1,7 @@
 #include "web/sized_data_files.h"
 
 #include <algorithm>
+#include <cerrno>
 
 #include "setup/data_files.h"
 
@@ -19,20 +20,23 @@ bool IsDataFile(std::string_view name) {
 class SizeOnlyFile final : public common::File {
  public:
   explicit SizeOnlyFile(std::shared_ptr<std::uint64_t> size) : size_(std::move(size)) {}
-  common::IoResult Read(unsigned char*, std::size_t) override { return {false, 0}; }
+  // No call reads a data file made here.
+  common::IoResult Read(unsigned char*, std::size_t) override {
+    return common::IoResult::Stopped({"read", "", EBADF});
+  }
   common::IoResult Write(const unsigned char*, std::size_t size) override {
     position_ += size;
     *size_ = std::max(*size_, position_);
-    return {true, size};
+    return common::IoResult::Done(size);
   }
   bool Seek(std::uint64_t position) override {
     position_ = position;
     return true;
   }
   std::optional<std::uint64_t> Size() override { return *size_; }
-  bool Sync() override { return true; }
+  common::Outcome Sync() override { return common::Outcome::Ok(); }
   void StartWriteback() override {}
-  bool Close() override { return true; }
+  common::Outcome Close() override { return common::Outcome::Ok(); }
 
  private:
   std::shared_ptr<std::uint64_t> size_;
@@ -50,7 +54,8 @@ std::optional<std::string> SizedDataFiles::MadeName(std::string_view name) const
 
 common::Opened SizedDataFiles::OpenRead(std::string_view name) {
   if (const std::optional<std::string> made = MadeName(name)) {
-    return {std::make_unique<SizeOnlyFile>(made_.at(*made)), common::Presence::kFound};
+    return common::Opened::Of(std::make_unique<SizeOnlyFile>(made_.at(*made)),
+                              common::Presence::kFound);
   }
   return Base().OpenRead(name);
 }
@@ -63,11 +68,11 @@ common::Opened SizedDataFiles::OpenReadWrite(std::string_view name) {
 common::Opened SizedDataFiles::Create(std::string_view name, common::CreateMode mode) {
   if (!IsDataFile(name)) return Base().Create(name, mode);
   const common::Lookup found = Find(name);
-  if (found.Unknown()) return {nullptr, found.presence};
-  if (found.Found() && mode == common::CreateMode::kNew) return {nullptr, found.presence};
+  if (found.Unknown()) return common::NotOpened(found, name);
+  if (found.Found() && mode == common::CreateMode::kNew) return common::TakenName(found);
   auto size = std::make_shared<std::uint64_t>(0);
   made_[found.Found() ? found.Entry() : std::string(name)] = size;
-  return {std::make_unique<SizeOnlyFile>(size), found.presence};
+  return common::Opened::Of(std::make_unique<SizeOnlyFile>(size), found.presence);
 }
 
 common::Lookup SizedDataFiles::Find(std::string_view name) {

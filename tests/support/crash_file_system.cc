@@ -1,6 +1,9 @@
 #include "tests/support/crash_file_system.h"
 
 #include <algorithm>
+#include <cerrno>
+#include <string>
+#include <utility>
 
 namespace testing_support {
 
@@ -10,29 +13,29 @@ constexpr std::uint64_t kSector = 512;
 
 class CrashFile final : public common::File {
  public:
-  CrashFile(CrashFileSystem& fs, std::size_t inode, bool writable)
-      : fs_(fs), inode_(inode), writable_(writable) {}
+  CrashFile(CrashFileSystem& fs, std::size_t inode, bool writable, std::string name)
+      : fs_(fs), inode_(inode), writable_(writable), name_(std::move(name)) {}
 
   common::IoResult Read(unsigned char* buffer, std::size_t size) override {
-    if (closed_) return {false, 0};
+    if (closed_) return common::IoResult::Stopped({"read", name_, EBADF});
     const std::vector<unsigned char>& data = fs_.Node(inode_).now;
     const std::size_t available = position_ < data.size() ? data.size() - position_ : 0;
     const std::size_t n = std::min(size, available);
     std::copy_n(data.begin() + static_cast<std::ptrdiff_t>(position_), n, buffer);
     position_ += n;
     fs_.Tick();
-    return {true, n};
+    return common::IoResult::Done(n);
   }
 
   common::IoResult Write(const unsigned char* buffer, std::size_t size) override {
-    if (closed_ || !writable_) return {false, 0};
+    if (closed_ || !writable_) return common::IoResult::Stopped({"write", name_, EBADF});
     CrashFileSystem::Inode& inode = fs_.Node(inode_);
     if (inode.now.size() < position_ + size) inode.now.resize(position_ + size);
     std::copy_n(buffer, size, inode.now.begin() + static_cast<std::ptrdiff_t>(position_));
     inode.changes.push_back({false, position_, std::vector<unsigned char>(buffer, buffer + size)});
     position_ += size;
     fs_.Tick();
-    return {true, size};
+    return common::IoResult::Done(size);
   }
 
   bool Seek(std::uint64_t position) override {
@@ -47,29 +50,30 @@ class CrashFile final : public common::File {
     return fs_.Node(inode_).now.size();
   }
 
-  bool Sync() override {
-    if (closed_) return false;
+  common::Outcome Sync() override {
+    if (closed_) return common::Outcome::Failed(common::IoFault{"sync", name_, EBADF});
     CrashFileSystem::Inode& inode = fs_.Node(inode_);
     inode.synced = inode.now;
     inode.changes.clear();
     fs_.Tick();
-    return true;
+    return common::Outcome::Ok();
   }
 
   // Makes nothing durable: a crash keeps what it would have kept.
   void StartWriteback() override {}
 
-  bool Close() override {
-    if (closed_) return false;
+  common::Outcome Close() override {
+    if (closed_) return common::Outcome::Failed(common::IoFault{"close", name_, EBADF});
     closed_ = true;
     fs_.Tick();
-    return true;
+    return common::Outcome::Ok();
   }
 
  private:
   CrashFileSystem& fs_;
   std::size_t inode_;
   bool writable_;
+  std::string name_;
   std::size_t position_ = 0;
   bool closed_ = false;
 };
@@ -176,21 +180,21 @@ std::string CrashFileSystem::Resolve(std::string_view name) const {
 }
 
 common::FileHandle CrashFileSystem::Open(const std::string& name, bool writable) {
-  return std::make_unique<CrashFile>(*this, now_.at(name), writable);
+  return std::make_unique<CrashFile>(*this, now_.at(name), writable, name);
 }
 
 common::Opened CrashFileSystem::OpenRead(std::string_view name) {
   const std::string match = Resolve(name);
   Tick();
-  if (match.empty()) return {nullptr, common::Presence::kAbsent};
-  return {Open(match, false), common::Presence::kFound};
+  if (match.empty()) return common::NotOpened({}, name);
+  return common::Opened::Of(Open(match, false), common::Presence::kFound);
 }
 
 common::Opened CrashFileSystem::OpenReadWrite(std::string_view name) {
   const std::string match = Resolve(name);
   Tick();
-  if (match.empty()) return {nullptr, common::Presence::kAbsent};
-  return {Open(match, true), common::Presence::kFound};
+  if (match.empty()) return common::NotOpened({}, name);
+  return common::Opened::Of(Open(match, true), common::Presence::kFound);
 }
 
 common::Opened CrashFileSystem::Create(std::string_view name, common::CreateMode mode) {
@@ -198,20 +202,20 @@ common::Opened CrashFileSystem::Create(std::string_view name, common::CreateMode
   if (!match.empty()) {
     if (mode == common::CreateMode::kNew) {
       Tick();
-      return {nullptr, common::Presence::kFound};
+      return common::Opened::Refused(common::Presence::kFound, {"create", match, EEXIST});
     }
     Inode& existing = *inodes_[now_.at(match)];
     existing.now.clear();
     existing.changes.push_back({true, 0, {}});
     Tick();
-    return {Open(match, true), common::Presence::kFound};
+    return common::Opened::Of(Open(match, true), common::Presence::kFound);
   }
   const std::string created(name);
   now_[created] = inodes_.size();
   changes_.push_back({DirectoryChange::kLink, created, "", inodes_.size()});
   inodes_.push_back(std::make_unique<Inode>());
   Tick();
-  return {Open(created, true), common::Presence::kAbsent};
+  return common::Opened::Of(Open(created, true), common::Presence::kAbsent);
 }
 
 common::Lookup CrashFileSystem::Find(std::string_view name) {
@@ -250,11 +254,11 @@ common::Outcome CrashFileSystem::Rename(std::string_view from, std::string_view 
   return done ? common::Outcome::Ok() : common::Outcome::Failed();
 }
 
-bool CrashFileSystem::SyncDirectory() {
+common::Outcome CrashFileSystem::SyncDirectory() {
   synced_ = now_;
   changes_.clear();
   Tick();
-  return true;
+  return common::Outcome::Ok();
 }
 
 common::LockTry CrashFileSystem::TryLockDirectory(common::LockMode) {

@@ -54,7 +54,7 @@ class CrashFileSystem final : public common::FileSystem {
   common::Lookup Find(std::string_view name) override;
   common::Outcome Remove(std::string_view name) override;
   common::Outcome Rename(std::string_view from, std::string_view to) override;
-  bool SyncDirectory() override;
+  common::Outcome SyncDirectory() override;
   common::LockTry TryLockDirectory(common::LockMode mode) override;
   // Every entry is a regular file that may be written, and the directory
   // takes new ones without limit.

@@ -1,10 +1,19 @@
 #include "tests/support/fault_file_system.h"
 
+#include <cerrno>
 #include <memory>
+#include <utility>
 
 namespace testing_support {
 
 namespace {
+
+// An injected failure, as a failing disk gives it.
+common::IoFault InjectedFault(const char* operation, std::string name) {
+  return {operation, std::move(name), EIO};
+}
+
+common::Outcome Unlisted() { return common::Outcome::Unlisted(InjectedFault("list", ".")); }
 
 class FaultFile final : public common::File {
  public:
@@ -12,13 +21,13 @@ class FaultFile final : public common::File {
       : fs_(fs), name_(std::move(name)), base_(std::move(base)), short_writes_(short_writes) {}
 
   common::IoResult Read(unsigned char* buffer, std::size_t size) override {
-    if (fs_.Hit(Op::kRead, name_)) return {false, 0};
+    if (fs_.Hit(Op::kRead, name_)) return common::IoResult::Stopped(InjectedFault("read", name_));
     return base_->Read(buffer, size);
   }
 
   common::IoResult Write(const unsigned char* buffer, std::size_t size) override {
     if (fs_.Hit(Op::kWrite, name_)) {
-      if (!short_writes_) return {false, 0};
+      if (!short_writes_) return common::IoResult::Stopped(InjectedFault("write", name_));
       return base_->Write(buffer, size / 2);
     }
     return base_->Write(buffer, size);
@@ -31,16 +40,16 @@ class FaultFile final : public common::File {
 
   std::optional<std::uint64_t> Size() override { return base_->Size(); }
 
-  bool Sync() override {
-    if (fs_.Hit(Op::kSync, name_)) return false;
+  common::Outcome Sync() override {
+    if (fs_.Hit(Op::kSync, name_)) return common::Outcome::Failed(InjectedFault("sync", name_));
     return base_->Sync();
   }
 
   void StartWriteback() override { base_->StartWriteback(); }
 
-  bool Close() override {
-    const bool closed = base_->Close();
-    if (fs_.Hit(Op::kClose, name_)) return false;
+  common::Outcome Close() override {
+    common::Outcome closed = base_->Close();
+    if (fs_.Hit(Op::kClose, name_)) return common::Outcome::Failed(InjectedFault("close", name_));
     return closed;
   }
 
@@ -73,24 +82,27 @@ bool FaultFileSystem::ListingHit(std::string_view name) {
 }
 
 common::Lookup FaultFileSystem::Find(std::string_view name) {
-  if (ListingHit(name)) return {common::Presence::kUnknown, {}};
+  if (ListingHit(name)) return {common::Presence::kUnknown, Unlisted(), {}};
   return Base().Find(name);
 }
 
 common::Outcome FaultFileSystem::Remove(std::string_view name) {
-  if (ListingHit(name)) return common::Outcome::Unlisted();
-  if (Hit(Op::kRemove, name) || removals_fail) return common::Outcome::Failed();
+  if (ListingHit(name)) return Unlisted();
+  if (Hit(Op::kRemove, name) || removals_fail) {
+    return common::Outcome::Failed(InjectedFault("remove", std::string(name)));
+  }
   return Base().Remove(name);
 }
 
 common::Outcome FaultFileSystem::Rename(std::string_view from, std::string_view to) {
-  if (ListingHit(from)) return common::Outcome::Unlisted();
-  if (Hit(Op::kRename, from)) return common::Outcome::Failed();
+  if (ListingHit(from)) return Unlisted();
+  if (Hit(Op::kRename, from))
+    return common::Outcome::Failed(InjectedFault("rename", std::string(from)));
   return Base().Rename(from, to);
 }
 
-bool FaultFileSystem::SyncDirectory() {
-  if (Hit(Op::kSync, ".")) return false;
+common::Outcome FaultFileSystem::SyncDirectory() {
+  if (Hit(Op::kSync, ".")) return common::Outcome::Failed(InjectedFault("sync", "."));
   return Base().SyncDirectory();
 }
 
@@ -108,20 +120,29 @@ common::Opened FaultFileSystem::Wrap(std::string_view name, common::Opened opene
 }
 
 common::Opened FaultFileSystem::OpenRead(std::string_view name) {
-  if (ListingHit(name)) return {nullptr, common::Presence::kUnknown};
-  if (Hit(Op::kOpen, name)) return {nullptr, Base().Find(name).presence};
+  if (ListingHit(name)) return {nullptr, common::Presence::kUnknown, Unlisted()};
+  if (Hit(Op::kOpen, name)) {
+    return common::Opened::Refused(Base().Find(name).presence,
+                                   InjectedFault("open", std::string(name)));
+  }
   return Wrap(name, Base().OpenRead(name));
 }
 
 common::Opened FaultFileSystem::OpenReadWrite(std::string_view name) {
-  if (ListingHit(name)) return {nullptr, common::Presence::kUnknown};
-  if (Hit(Op::kOpen, name)) return {nullptr, Base().Find(name).presence};
+  if (ListingHit(name)) return {nullptr, common::Presence::kUnknown, Unlisted()};
+  if (Hit(Op::kOpen, name)) {
+    return common::Opened::Refused(Base().Find(name).presence,
+                                   InjectedFault("open", std::string(name)));
+  }
   return Wrap(name, Base().OpenReadWrite(name));
 }
 
 common::Opened FaultFileSystem::Create(std::string_view name, common::CreateMode mode) {
-  if (ListingHit(name)) return {nullptr, common::Presence::kUnknown};
-  if (Hit(Op::kCreate, name)) return {nullptr, Base().Find(name).presence};
+  if (ListingHit(name)) return {nullptr, common::Presence::kUnknown, Unlisted()};
+  if (Hit(Op::kCreate, name)) {
+    return common::Opened::Refused(Base().Find(name).presence,
+                                   InjectedFault("create", std::string(name)));
+  }
   return Wrap(name, Base().Create(name, mode));
 }
 

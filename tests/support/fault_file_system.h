@@ -58,7 +58,7 @@ class FaultFileSystem final : public common::FileSystemWrapper {
   common::Outcome Remove(std::string_view name) override;
   common::Outcome Rename(std::string_view from, std::string_view to) override;
   // A failing directory sync counts as a kSync of ".".
-  bool SyncDirectory() override;
+  common::Outcome SyncDirectory() override;
   common::EntryFacts Inspect(std::string_view name) override {
     if (ListingHit(name)) return {};
     return Base().Inspect(name);

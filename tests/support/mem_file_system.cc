@@ -1,6 +1,7 @@
 #include "tests/support/mem_file_system.h"
 
 #include <algorithm>
+#include <cerrno>
 #include <memory>
 
 namespace testing_support {
@@ -20,17 +21,17 @@ class MemFile final : public common::File {
         size_limit_(size_limit) {}
 
   common::IoResult Read(unsigned char* buffer, std::size_t size) override {
-    if (closed_) return {false, 0};
+    if (closed_) return common::IoResult::Stopped({"read", name_, EBADF});
     const std::size_t available = position_ < data_.size() ? data_.size() - position_ : 0;
     const std::size_t n = std::min(size, available);
     std::copy_n(data_.begin() + static_cast<std::ptrdiff_t>(position_), n, buffer);
     position_ += n;
     log_.push_back("read " + name_ + " " + std::to_string(n));
-    return {true, n};
+    return common::IoResult::Done(n);
   }
 
   common::IoResult Write(const unsigned char* buffer, std::size_t size) override {
-    if (closed_ || !writable_) return {false, 0};
+    if (closed_ || !writable_) return common::IoResult::Stopped({"write", name_, EBADF});
     log_.push_back("write " + name_ + " " + std::to_string(position_) + " " + std::to_string(size));
     const std::size_t allowed = common::WithinSizeLimit(size_limit_, position_, size);
     std::size_t fits = allowed;
@@ -45,7 +46,8 @@ class MemFile final : public common::File {
     if (data_.size() < position_ + fits) data_.resize(position_ + fits);
     std::copy_n(buffer, fits, data_.begin() + static_cast<std::ptrdiff_t>(position_));
     position_ += fits;
-    return {fits == size, fits};
+    if (fits == size) return common::IoResult::Done(fits);
+    return common::IoResult::Stopped({"write", name_, fits < allowed ? ENOSPC : EFBIG}, fits);
   }
 
   bool Seek(std::uint64_t position) override {
@@ -60,19 +62,19 @@ class MemFile final : public common::File {
     return data_.size();
   }
 
-  bool Sync() override {
-    if (closed_) return false;
+  common::Outcome Sync() override {
+    if (closed_) return common::Outcome::Failed(common::IoFault{"sync", name_, EBADF});
     log_.push_back("sync " + name_);
-    return true;
+    return common::Outcome::Ok();
   }
 
   void StartWriteback() override {}
 
-  bool Close() override {
-    if (closed_) return false;
+  common::Outcome Close() override {
+    if (closed_) return common::Outcome::Failed(common::IoFault{"close", name_, EBADF});
     closed_ = true;
     log_.push_back("close " + name_);
-    return true;
+    return common::Outcome::Ok();
   }
 
  private:
@@ -86,10 +88,16 @@ class MemFile final : public common::File {
   bool closed_ = false;
 };
 
+// No file for the entry found, for the system's error `error` (0: none,
+// for an entry that is no regular file).
+common::Opened Refused(const common::Lookup& found, const char* operation, int error) {
+  return common::Opened::Refused(found.presence, {operation, found.Entry(), error});
+}
+
 }  // namespace
 
 common::Lookup MemFileSystem::Resolve(std::string_view name) {
-  if (unlistable) return {common::Presence::kUnknown, {}};
+  if (unlistable) return {common::Presence::kUnknown, common::Outcome::Unlisted(), {}};
   std::vector<std::string> listing;
   for (auto it = entries.rbegin(); it != entries.rend(); ++it) listing.push_back(it->first);
   return common::MatchName(listing, name);
@@ -103,43 +111,43 @@ common::FileHandle MemFileSystem::OpenEntry(const std::string& name, bool writab
 
 common::Opened MemFileSystem::OpenRead(std::string_view name) {
   const common::Lookup found = Resolve(name);
-  if (!found.Found()) return {nullptr, found.presence};
+  if (!found.Found()) return common::NotOpened(found, name);
   const MemEntry& entry = entries.at(found.Entry());
-  if (entry.directory || entry.special) return {nullptr, found.presence};
+  if (entry.directory || entry.special) return Refused(found, "open", 0);
   log.push_back("open " + found.Entry());
-  return {OpenEntry(found.Entry(), false), found.presence};
+  return common::Opened::Of(OpenEntry(found.Entry(), false), found.presence);
 }
 
 common::Opened MemFileSystem::OpenReadWrite(std::string_view name) {
   const common::Lookup found = Resolve(name);
-  if (!found.Found()) return {nullptr, found.presence};
+  if (!found.Found()) return common::NotOpened(found, name);
   const MemEntry& entry = entries.at(found.Entry());
-  if (entry.directory || entry.special || entry.read_only || entry.locked) {
-    return {nullptr, found.presence};
-  }
+  if (entry.directory || entry.special) return Refused(found, "open", 0);
+  if (entry.read_only || entry.locked) return Refused(found, "open", EACCES);
   log.push_back("open " + found.Entry());
-  return {OpenEntry(found.Entry(), true), found.presence};
+  return common::Opened::Of(OpenEntry(found.Entry(), true), found.presence);
 }
 
 common::Opened MemFileSystem::Create(std::string_view name, common::CreateMode mode) {
   const common::Lookup found = Resolve(name);
-  if (found.Unknown()) return {nullptr, found.presence};
+  if (found.Unknown()) return common::NotOpened(found, name);
   std::string target(name);
   if (found.Found()) {
     target = found.Entry();
     const MemEntry& entry = entries.at(target);
-    if (mode == common::CreateMode::kNew || entry.directory || entry.special || entry.read_only ||
-        entry.locked) {
-      return {nullptr, found.presence};
-    }
-  } else if (directory_read_only || free_entries == std::uint64_t{0}) {
-    return {nullptr, found.presence};
+    if (mode == common::CreateMode::kNew) return common::TakenName(found);
+    if (entry.directory || entry.special) return Refused(found, "open", 0);
+    if (entry.read_only || entry.locked) return Refused(found, "open", EACCES);
+  } else if (directory_read_only) {
+    return common::Opened::Refused(found.presence, {"create", target, EACCES});
+  } else if (free_entries == std::uint64_t{0}) {
+    return common::Opened::Refused(found.presence, {"create", target, ENOSPC});
   } else if (free_entries) {
     --*free_entries;
   }
   log.push_back("create " + target);
   GiveBack(entries[target]);
-  return {OpenEntry(target, true), found.presence};
+  return common::Opened::Of(OpenEntry(target, true), found.presence);
 }
 
 common::Outcome MemFileSystem::Remove(std::string_view name) {
@@ -174,9 +182,9 @@ common::Outcome MemFileSystem::Rename(std::string_view from, std::string_view to
   return common::Outcome::Ok();
 }
 
-bool MemFileSystem::SyncDirectory() {
+common::Outcome MemFileSystem::SyncDirectory() {
   log.push_back("sync .");
-  return true;
+  return common::Outcome::Ok();
 }
 
 common::LockTry MemFileSystem::TryLockDirectory(common::LockMode mode) {

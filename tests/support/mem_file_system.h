@@ -31,7 +31,7 @@ class MemFileSystem final : public common::FileSystem {
   common::Lookup Find(std::string_view name) override;
   common::Outcome Remove(std::string_view name) override;
   common::Outcome Rename(std::string_view from, std::string_view to) override;
-  bool SyncDirectory() override;
+  common::Outcome SyncDirectory() override;
   common::LockTry TryLockDirectory(common::LockMode mode) override;
   common::EntryFacts Inspect(std::string_view name) override;
   common::DirectoryFacts InspectDirectory() override;
