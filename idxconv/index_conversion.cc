@@ -155,7 +155,8 @@ Outcome Conversion::JournalBatches(std::uint64_t start, std::size_t whole, std::
     context_.status.Write(std::string(kJournalFile) + " cannot be made, so nothing is converted: " +
                           common::kIndexFile + " is as it was\n");
   }
-  if (!begun.IsOk() || !journal_->Add(start, batch_->records, whole / common::kIndexRecordSize)) {
+  if (!begun.IsOk() ||
+      !journal_->Add(start, batch_->records, whole / common::kIndexRecordSize).IsOk()) {
     return WriteError();
   }
   *end = start + whole;
@@ -166,12 +167,12 @@ Outcome Conversion::JournalBatches(std::uint64_t start, std::size_t whole, std::
     *at_end = more.at_end;
     if (more.whole == 0) break;
     if (AnyIn2a(more.whole) &&
-        !journal_->Add(*end, batch_->records, more.whole / common::kIndexRecordSize)) {
+        !journal_->Add(*end, batch_->records, more.whole / common::kIndexRecordSize).IsOk()) {
       return WriteError();
     }
     *end += more.whole;
   }
-  if (!journal_->Commit()) return WriteError();
+  if (!journal_->Commit().IsOk()) return WriteError();
   return Outcome::Ok();
 }
 
@@ -190,7 +191,7 @@ Outcome Conversion::WriteBatches(std::uint64_t start, std::uint64_t end) {
   for (std::uint64_t position = start; position < end;) {
     // The batches written so far are whole; once the index is synced the
     // journal has done its work.
-    if (Interrupted()) return journal_->SyncIndex() ? Outcome::Interrupted() : WriteError();
+    if (Interrupted()) return journal_->SyncIndex().IsOk() ? Outcome::Interrupted() : WriteError();
     BatchRead read;
     if (Outcome outcome = ReadBatchAt(position, &read); !outcome.IsOk()) return outcome;
     const auto whole =
@@ -200,11 +201,11 @@ Outcome Conversion::WriteBatches(std::uint64_t start, std::uint64_t end) {
     // A batch that holds no 2a record is left as it is on the disk.
     if (ConvertAndList(whole)) {
       read_to_ = kUnknownPosition;
-      if (!journal_->WriteIndex(position, batch_->records, whole)) return WriteError();
+      if (!journal_->WriteIndex(position, batch_->records, whole).IsOk()) return WriteError();
     }
     position += whole;
   }
-  if (!journal_->SyncIndex()) return WriteError();
+  if (!journal_->SyncIndex().IsOk()) return WriteError();
   return Outcome::Ok();
 }
 

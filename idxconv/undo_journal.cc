@@ -27,6 +27,14 @@ static_assert(kBatchRecords <= kMaxEntryRecords);
 constexpr std::size_t kLargestEntry =
     kHeaderSize + kMaxEntryRecords * common::kChangedBytes + kChecksumSize;
 
+// A write that moved all `size` bytes, or why not: its failure, or a write
+// cut short with no error of the system's.
+common::Outcome Whole(const common::IoResult& written, std::size_t size, const char* name) {
+  if (!written.IsOk()) return written.status;
+  if (written.count != size) return common::Outcome::Failed(common::IoFault{"write", name, 0});
+  return common::Outcome::Ok();
+}
+
 }  // namespace
 
 JournalWriter::JournalWriter(common::FileSystem& fs, common::File& index, std::uint64_t index_size)
@@ -53,7 +61,8 @@ common::Outcome JournalWriter::BeginGroup() {
   return common::Outcome::Ok();
 }
 
-bool JournalWriter::Add(std::uint64_t position, const unsigned char* records, std::size_t count) {
+common::Outcome JournalWriter::Add(std::uint64_t position, const unsigned char* records,
+                                   std::size_t count) {
   unsigned char* entry = entry_.data();
   std::memcpy(entry, kMagic, sizeof kMagic);
   common::EncodeFixed32(entry + kVersionOffset, kJournalVersion);
@@ -70,34 +79,35 @@ bool JournalWriter::Add(std::uint64_t position, const unsigned char* records, st
   const std::size_t body = kHeaderSize + count * common::kChangedBytes;
   common::EncodeFixed32(entry + body, common::Crc32({entry, body}));
   // An entry is one write of at most 6 KiB, straight to the file.
-  const common::IoResult written = file_->Write(entry, body + kChecksumSize);
-  return written.IsOk() && written.count == body + kChecksumSize;
+  return Whole(file_->Write(entry, body + kChecksumSize), body + kChecksumSize, kJournalFile);
 }
 
-bool JournalWriter::Commit() {
-  if (!file_->Sync().IsOk()) return false;
+common::Outcome JournalWriter::Commit() {
+  if (common::Outcome synced = file_->Sync(); !synced.IsOk()) return synced;
   if (!entry_synced_) {
-    if (!fs_.SyncDirectory().IsOk()) return false;
+    if (common::Outcome synced = fs_.SyncDirectory(); !synced.IsOk()) return synced;
     entry_synced_ = true;
   }
-  return true;
+  return common::Outcome::Ok();
 }
 
-bool JournalWriter::WriteIndex(std::uint64_t position, const unsigned char* bytes,
-                               std::size_t size) {
+common::Outcome JournalWriter::WriteIndex(std::uint64_t position, const unsigned char* bytes,
+                                          std::size_t size) {
   index_dirty_ = true;
-  if (!index_.Seek(position)) return false;
-  const common::IoResult written = index_.Write(bytes, size);
-  if (!written.IsOk() || written.count != size) return false;
+  if (!index_.Seek(position)) {
+    return common::Outcome::Failed(common::IoFault{"seek", common::kIndexFile, 0});
+  }
+  common::Outcome written = Whole(index_.Write(bytes, size), size, common::kIndexFile);
+  if (!written.IsOk()) return written;
   // The disk writes the batch while the next is converted; SyncIndex waits.
   index_.StartWriteback();
-  return true;
+  return common::Outcome::Ok();
 }
 
-bool JournalWriter::SyncIndex() {
-  if (!index_.Sync().IsOk()) return false;
-  index_dirty_ = false;
-  return true;
+common::Outcome JournalWriter::SyncIndex() {
+  common::Outcome synced = index_.Sync();
+  if (synced.IsOk()) index_dirty_ = false;
+  return synced;
 }
 
 void JournalWriter::Close() {
@@ -111,22 +121,19 @@ common::Outcome JournalWriter::Remove() {
   Close();
   common::Outcome removed = fs_.Remove(kJournalFile);
   if (!removed.IsOk()) return removed;
-  return fs_.SyncDirectory().IsOk() ? common::Outcome::Ok() : common::Outcome::Failed();
+  return fs_.SyncDirectory();
 }
 
 namespace {
 
-enum class RollBackResult {
-  kDone,         // every whole entry is back in the index, which is synced
-  kReadFailed,   // the journal or the index could not be read
-  kWriteFailed,  // the index could not be written or synced
-};
+// What a read of a fixed length found: all of it, the end of the file
+// before it, or a failure.
+enum class Reading { kWhole, kEnd, kFailed };
 
-// Reads exactly `size` bytes; false at the end of the file or on failure.
-bool ReadExactly(common::File& file, unsigned char* buffer, std::size_t size, bool* failed) {
+Reading ReadExactly(common::File& file, unsigned char* buffer, std::size_t size) {
   const common::IoResult result = file.Read(buffer, size);
-  if (!result.IsOk()) *failed = true;
-  return result.IsOk() && result.count == size;
+  if (!result.IsOk()) return Reading::kFailed;
+  return result.count == size ? Reading::kWhole : Reading::kEnd;
 }
 
 // True when each of the record's six bytes `now` is the saved one or the one
@@ -145,17 +152,16 @@ bool OnlyConvertedSince(const unsigned char* now, const unsigned char* saved) {
 
 // Puts one entry's saved bytes back into the index, into the records that
 // only the conversion wrote to since; counts the others in `kept`.
-RollBackResult Restore(common::File& index, std::uint64_t index_size, std::uint64_t position,
-                       const unsigned char* saved, std::size_t count, unsigned char* buffer,
-                       std::uint64_t* kept) {
-  if (position >= index_size) return RollBackResult::kDone;
+common::Outcome Restore(common::File& index, std::uint64_t index_size, std::uint64_t position,
+                        const unsigned char* saved, std::size_t count, unsigned char* buffer,
+                        std::uint64_t* kept) {
+  if (position >= index_size) return common::Outcome::Ok();
   count = static_cast<std::size_t>(
       std::min<std::uint64_t>(count, (index_size - position) / common::kIndexRecordSize));
   const std::size_t size = count * common::kIndexRecordSize;
-  if (count == 0) return RollBackResult::kDone;
-  bool failed = false;
-  if (!index.Seek(position) || !ReadExactly(index, buffer, size, &failed)) {
-    return RollBackResult::kReadFailed;
+  if (count == 0) return common::Outcome::Ok();
+  if (!index.Seek(position) || ReadExactly(index, buffer, size) != Reading::kWhole) {
+    return ReadError();
   }
   std::size_t low = size;
   std::size_t high = 0;
@@ -176,19 +182,20 @@ RollBackResult Restore(common::File& index, std::uint64_t index_size, std::uint6
       high = std::max(high, at + 1);
     }
   }
-  if (low >= high) return RollBackResult::kDone;
-  if (!index.Seek(position + low)) return RollBackResult::kWriteFailed;
+  if (low >= high) return common::Outcome::Ok();
+  if (!index.Seek(position + low)) return WriteError();
   const common::IoResult written = index.Write(buffer + low, high - low);
-  if (!written.IsOk() || written.count != high - low) return RollBackResult::kWriteFailed;
-  return RollBackResult::kDone;
+  if (!written.IsOk() || written.count != high - low) return WriteError();
+  return common::Outcome::Ok();
 }
 
 // A journal as a run finds it.
 class JournalReader {
  public:
   explicit JournalReader(common::File& journal) : journal_(journal) {}
-  // Rolls the journal's whole entries back into the index.
-  RollBackResult RollBackInto(common::File& index, std::span<unsigned char> buffer);
+  // Rolls the journal's whole entries back into the index: ok, or the
+  // read or write error that stopped it.
+  common::Outcome RollBackInto(common::File& index, std::span<unsigned char> buffer);
   // The records that the roll-back left as they were, written since.
   std::uint64_t KeptRecords() const { return kept_; }
 
@@ -198,35 +205,40 @@ class JournalReader {
 };
 
 // Reads the whole entry at the journal's position into `entry`, which holds
-// the largest one; false at its end, at one that is not whole or of another
-// format, or on failure. Past the first entry, `group` is the group that
-// the entries that count belong to.
-bool ReadEntry(common::File& journal, std::vector<unsigned char>& entry, std::uint32_t group,
-               bool* failed) {
-  if (!ReadExactly(journal, entry.data(), kHeaderSize, failed)) return false;
+// the largest one: whole, or the end (of the file, or an entry that is not
+// whole or of another format), or a failure. Past the first entry, `group`
+// is the group that the entries that count belong to.
+Reading ReadEntry(common::File& journal, std::vector<unsigned char>& entry, std::uint32_t group) {
+  if (const Reading header = ReadExactly(journal, entry.data(), kHeaderSize);
+      header != Reading::kWhole) {
+    return header;
+  }
   const std::uint32_t entry_group = common::DecodeFixed32(entry.data() + kGroupOffset);
   const std::uint32_t count = common::DecodeFixed32(entry.data() + kCountOffset);
   // An entry of another format is not read as this one.
   if (std::memcmp(entry.data(), kMagic, sizeof kMagic) != 0 ||
       common::DecodeFixed32(entry.data() + kVersionOffset) != kJournalVersion || count == 0 ||
       count > kMaxEntryRecords || (group != 0 && entry_group != group)) {
-    return false;
+    return Reading::kEnd;
   }
   const std::size_t body = kHeaderSize + count * common::kChangedBytes;
-  return ReadExactly(journal, entry.data() + kHeaderSize, body + kChecksumSize - kHeaderSize,
-                     failed) &&
-         common::DecodeFixed32(entry.data() + body) == common::Crc32({entry.data(), body});
+  const Reading rest =
+      ReadExactly(journal, entry.data() + kHeaderSize, body + kChecksumSize - kHeaderSize);
+  if (rest != Reading::kWhole) return rest;
+  const bool checked =
+      common::DecodeFixed32(entry.data() + body) == common::Crc32({entry.data(), body});
+  return checked ? Reading::kWhole : Reading::kEnd;
 }
 
-RollBackResult JournalReader::RollBackInto(common::File& index, std::span<unsigned char> buffer) {
+common::Outcome JournalReader::RollBackInto(common::File& index, std::span<unsigned char> buffer) {
   common::File& journal = journal_;
   const std::optional<std::uint64_t> index_size = index.Size();
-  if (!index_size || buffer.size() < kBatchBytes) return RollBackResult::kReadFailed;
-  if (!journal.Seek(0)) return RollBackResult::kReadFailed;
+  if (!index_size || buffer.size() < kBatchBytes) return ReadError();
+  if (!journal.Seek(0)) return ReadError();
   std::vector<unsigned char> entry(kLargestEntry);
   std::uint32_t group = 0;
-  bool failed = false;
-  while (ReadEntry(journal, entry, group, &failed)) {
+  Reading read = Reading::kWhole;
+  while ((read = ReadEntry(journal, entry, group)) == Reading::kWhole) {
     const std::uint32_t count = common::DecodeFixed32(entry.data() + kCountOffset);
     // A journal of another index (one put back from a copy) is not applied.
     if (common::DecodeFixed64(entry.data() + kIndexSizeOffset) != *index_size) break;
@@ -234,16 +246,16 @@ RollBackResult JournalReader::RollBackInto(common::File& index, std::span<unsign
     const std::uint64_t position = common::DecodeFixed64(entry.data() + kPositionOffset);
     for (std::size_t done = 0; done < count; done += kBatchRecords) {
       const std::size_t records = std::min<std::size_t>(kBatchRecords, count - done);
-      const RollBackResult restored =
+      common::Outcome restored =
           Restore(index, *index_size, position + done * common::kIndexRecordSize,
                   entry.data() + kHeaderSize + done * common::kChangedBytes, records, buffer.data(),
                   &kept_);
-      if (restored != RollBackResult::kDone) return restored;
+      if (!restored.IsOk()) return restored;
     }
   }
-  if (failed) return RollBackResult::kReadFailed;
-  if (group != 0 && !index.Sync().IsOk()) return RollBackResult::kWriteFailed;
-  return RollBackResult::kDone;
+  if (read == Reading::kFailed) return ReadError();
+  if (group != 0 && !index.Sync().IsOk()) return WriteError();
+  return common::Outcome::Ok();
 }
 
 }  // namespace
@@ -252,8 +264,7 @@ std::optional<std::uint64_t> FindForeignEntry(common::File& journal, std::uint64
   if (!journal.Seek(0)) return std::nullopt;
   std::vector<unsigned char> entry(kLargestEntry);
   std::uint32_t group = 0;
-  bool failed = false;
-  while (ReadEntry(journal, entry, group, &failed)) {
+  while (ReadEntry(journal, entry, group) == Reading::kWhole) {
     if (common::DecodeFixed64(entry.data() + kIndexSizeOffset) != index_size) break;
     group = common::DecodeFixed32(entry.data() + kGroupOffset);
     const std::uint64_t position = common::DecodeFixed64(entry.data() + kPositionOffset);
@@ -282,8 +293,7 @@ std::string WhyNotAConversionsJournal(std::uint64_t position) {
 
 std::optional<std::uint64_t> JournalIndexSize(common::File& journal) {
   std::vector<unsigned char> entry(kLargestEntry);
-  bool failed = false;
-  if (!journal.Seek(0) || !ReadEntry(journal, entry, 0, &failed)) return std::nullopt;
+  if (!journal.Seek(0) || ReadEntry(journal, entry, 0) != Reading::kWhole) return std::nullopt;
   return common::DecodeFixed64(entry.data() + kIndexSizeOffset);
 }
 
@@ -336,11 +346,10 @@ common::Outcome RollBackJournal(common::FileSystem& fs, common::File& index,
   }
   say_undoing();
   JournalReader reader(*journal.file);
-  const RollBackResult undone = reader.RollBackInto(index, buffer);
+  common::Outcome undone = reader.RollBackInto(index, buffer);
   journal.file->Close();
   SayKept(status, reader.KeptRecords());
-  if (undone == RollBackResult::kReadFailed) return ReadError();
-  if (undone == RollBackResult::kWriteFailed) return WriteError();
+  if (!undone.IsOk()) return undone;
   common::Outcome removed = fs.Remove(kJournalFile);
   if (removed.IsUnlisted()) return removed;
   if (!removed.IsOk() || !fs.SyncDirectory().IsOk()) return WriteError();

@@ -70,15 +70,15 @@ class JournalWriter {
   bool Made() const { return file_ != nullptr; }
   // Adds the entry of the `count` records at `records`, which lie at
   // `position` of the index, as they are before their conversion.
-  bool Add(std::uint64_t position, const unsigned char* records, std::size_t count);
+  common::Outcome Add(std::uint64_t position, const unsigned char* records, std::size_t count);
   // Makes the group durable: the journal written out and synced, and, the
   // first time, its directory entry too.
-  bool Commit();
+  common::Outcome Commit();
   // Writes converted records of the committed group back into the index at
   // `position`, and starts the disk writing them.
-  bool WriteIndex(std::uint64_t position, const unsigned char* bytes, std::size_t size);
+  common::Outcome WriteIndex(std::uint64_t position, const unsigned char* bytes, std::size_t size);
   // Syncs the index: the group's writes are on the disk.
-  bool SyncIndex();
+  common::Outcome SyncIndex();
   // Closes the journal and keeps it, for a roll-back.
   void Close();
   // Closes and removes the journal, and syncs the directory. Ok when there
