@@ -13,7 +13,7 @@ import { createServer } from "node:net";
 import { delimiter, join } from "node:path";
 import { pathToFileURL } from "node:url";
 import puppeteer from "puppeteer-core";
-import { Builder, By, Key, until } from "selenium-webdriver";
+import { Builder, By, Key, Origin, until } from "selenium-webdriver";
 import { launch, ownUrl, PAGE } from "./support.mjs";
 
 export const ENGINES = ["chromium", "firefox", "webkit"];
@@ -61,8 +61,40 @@ async function lastDownload(count) {
   return { name, bytes: Array.from(new Uint8Array(await blob.arrayBuffer())) };
 }
 
+// The point, in the window, of the middle of the `at`th character of the
+// first `text` in the editor's lines, scrolled into view.
+function pointInEditor({ text, at }) {
+  for (const line of document.querySelectorAll(".cm-line")) {
+    const walker = document.createTreeWalker(line, NodeFilter.SHOW_TEXT);
+    let joined = "";
+    const nodes = [];
+    for (let node = walker.nextNode(); node; node = walker.nextNode()) {
+      nodes.push([node, joined.length]);
+      joined += node.data;
+    }
+    const found = joined.indexOf(text);
+    if (found < 0) continue;
+    line.scrollIntoView({ block: "center" });
+    const offset = found + at;
+    const [node, start] = nodes.findLast(([, begin]) => begin <= offset);
+    const range = document.createRange();
+    range.setStart(node, offset - start);
+    range.setEnd(node, offset - start + 1);
+    const box = range.getBoundingClientRect();
+    return { x: Math.round(box.left + box.width / 2), y: Math.round(box.top + box.height / 2) };
+  }
+  return null;
+}
+
 // What every engine's tab shares, over the engine's own few calls.
 class Tab {
+  // Rests the pointer on the `at`th character of `text` in the editor, as a
+  // mouse does to see a tooltip.
+  async hoverText(text, at = 0) {
+    const point = await this.evaluate(pointInEditor, { text, at });
+    if (!point) throw new Error(`no ${JSON.stringify(text)} in the editor`);
+    await this.pointAt(point);
+  }
   async download(button) {
     const count = await this.evaluate(() => window.vokTest.downloads.length);
     await this.click(await this.find("button", button));
@@ -167,6 +199,9 @@ class ListeningTab extends Tab {
   }
   type(text) {
     return this.page.keyboard.type(text);
+  }
+  pointAt({ x, y }) {
+    return this.page.mouse.move(x, y);
   }
   on(element, fn, arg) {
     return element.evaluate(fn, arg);
@@ -311,6 +346,9 @@ class WebKitTab extends Tab {
   }
   type(text) {
     return this.driver.actions().sendKeys(text).perform();
+  }
+  pointAt({ x, y }) {
+    return this.driver.actions().move({ x, y, origin: Origin.VIEWPORT }).perform();
   }
   // The window's size, which MiniBrowser's toolbar takes some of.
   async setViewport({ width, height }) {

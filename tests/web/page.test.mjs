@@ -1,11 +1,12 @@
 // The page in headless Chromium, where Playwright does what the other
-// engines' drivers cannot: edits typed with selections, check's fixes and
-// the keywords' help from the editor's tooltips, completion, the browser's
-// own question on leaving, the file chooser opened by the keyboard, files
-// chosen as the page loads, the tables and the timetable, long lists of
-// findings. The table of boards, the list of findings and the page in use
-// run in all three engines (board_table.mjs, findings_list.mjs,
-// page_in_use.mjs).
+// engines' drivers cannot, or what is tested here alone: edits typed with
+// selections, a fix offered after an edit, completion by the mouse, the
+// browser's own question on leaving, the file chooser opened by the
+// keyboard, files chosen as the page loads, the tables and the timetable,
+// long lists of findings. The table of boards, the list of findings and the
+// page in use (check's fixes and a keyword's help from the editor's
+// tooltips among it) run in all three engines (board_table.mjs,
+// findings_list.mjs, page_in_use.mjs).
 import assert from "node:assert/strict";
 import { join } from "node:path";
 import { after, before, test } from "node:test";
@@ -59,31 +60,6 @@ test("an edit updates the findings and changes only the line edited", async () =
     assert.deepEqual(shown, lines(check.out));
     assert.ok(shown.some((line) => line.startsWith("VOK.SET:12: warning: 70000 is over 65535")));
     assert.deepEqual(requestsBeyondPage(seen), []);
-    assert.deepEqual(seen.errors, []);
-  } finally {
-    await context.close();
-    removeBoard(dir);
-  }
-});
-
-test("check's fixes are the editor's lint actions", async () => {
-  const dir = makeBoard({ "VOK.SET": bytes("message-total 70000\nnod 5\n") });
-  const { page, context, seen } = await openPage(browser);
-  try {
-    await openBoard(page, dir);
-    const editor = page.getByRole("textbox", { name: "VOK.SET" });
-    // A finding's tooltip, on the text it marks, offers its fixes.
-    await editor.getByText("nod 5").hover({ position: { x: 8, y: 5 } });
-    await page.getByRole("button", { name: "Write node" }).click();
-    await editor.getByText("message-total 70000").hover({ position: { x: 130, y: 5 } });
-    await page.getByRole("button", { name: "Write 65535, the largest value" }).click();
-    const fixed = bytes("message-total 65535\nnode 5\n");
-    assert.deepEqual((await download(page, "Download VOK.SET")).bytes, fixed);
-    const same = makeBoard({ "VOK.SET": fixed });
-    const check = native("vok-config", ["check"], same);
-    removeBoard(same);
-    await settled(page);
-    assert.deepEqual(await findings(page), lines(check.out));
     assert.deepEqual(seen.errors, []);
   } finally {
     await context.close();

@@ -447,6 +447,38 @@ export function pageInUse(engineName) {
       assert.deepEqual(await tab.errors(), []);
     });
 
+    test("check's fixes and a keyword's help come in the editor's tooltips, by the pointer", async () => {
+      const tab = tabOf();
+      await tab.goto();
+      await openFiles(tab, { "VOK.SET": bytes("message-total 70000\nnod 5\n") });
+      // The tooltip of a finding, on the text it marks, offers its fixes:
+      // buttons that a screen reader names "Action: Write node." and so on.
+      const tooltipButton = async (text) => {
+        await tab.waitUntil(
+          (t) =>
+            [...document.querySelectorAll(".cm-tooltip button")].some((b) => b.textContent === t),
+          text,
+        );
+        return tab.find("button", `Action: ${text}.`);
+      };
+      await tab.hoverText("nod 5", 1);
+      await tab.click(await tooltipButton("Write node"));
+      await tab.hoverText("70000", 2);
+      await tab.click(await tooltipButton("Write 65535, the largest value"));
+      const fixed = bytes("message-total 65535\nnode 5\n");
+      assert.deepEqual((await tab.download("Download VOK.SET")).bytes, fixed);
+      await settled(tab);
+      assert.deepEqual(await shownFindings(tab), nativeFindings({ "VOK.SET": fixed }));
+      // A keyword's own tooltip documents it.
+      await tab.hoverText("node 5", 1);
+      await tab.waitUntil(() =>
+        [...document.querySelectorAll(".cm-tooltip")].some((t) =>
+          t.textContent.includes("Stored in ZIBBA.SYS at byte"),
+        ),
+      );
+      assert.deepEqual(await tab.errors(), []);
+    });
+
     test("keywords complete from the keyboard", async () => {
       const tab = tabOf();
       await tab.goto();
