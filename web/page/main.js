@@ -621,6 +621,13 @@ function placeStartup() {
   state.startupOriginal = decodeFile(file.contents());
   state.startupPresent = true;
   setEditorText(state.startupOriginal.text);
+  // Until it is edited, VOK.SET is the file's own bytes, which its text
+  // encodes back to: they are not encoded again.
+  encoded = {
+    doc: view.state.doc,
+    original: state.startupOriginal,
+    bytes: { bytes: file.contents(), unmapped: [] },
+  };
 }
 
 // Without a VOK.SET, a system file's dump is the startup file to start from.

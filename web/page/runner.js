@@ -45,15 +45,31 @@ export class Runner {
   answered(data) {
     if (data.type === "ready") return;
     const call = this.calls.get(data.id);
-    this.calls.delete(data.id);
+    if (data.part) {
+      // More of the findings that changed, in order.
+      call.change.items.push(...data.part);
+      if (--call.parts === 0) this.done(data.id, call);
+      return;
+    }
+    call.code = data.code;
+    call.out = data.out;
+    call.err = data.err;
+    call.change = data.change;
+    call.files = data.files;
+    call.parts = data.parts;
+    if (call.parts === 0) this.done(data.id, call);
+  }
+
+  done(id, call) {
+    this.calls.delete(id);
     this.onBusy(this.calls.size > 0);
     call.resolve({
-      code: data.code,
-      out: data.out,
-      err: data.err,
-      change: data.change,
+      code: call.code,
+      out: call.out,
+      err: call.err,
+      change: call.change,
       files: new Map(
-        data.files.map(([name, bytes, size]) => [
+        call.files.map(([name, bytes, size]) => [
           name,
           bytes ? new HostFile(bytes, size) : HostFile.sizeOnly(size),
         ]),

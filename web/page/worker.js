@@ -20,11 +20,22 @@ function onCall({ id, ...request }) {
     told.push([entry, bytes, file.size]);
     if (bytes) transfer.push(bytes.buffer);
   }
-  // Check's records go as the findings that changed, read here.
+  // Check's records go as the findings that changed, read here. Many go a
+  // part a message: the page reads each message in a task of its own, so
+  // that no task of its main thread reads tens of thousands of them.
   const change = request.feed !== undefined ? feed.change(result.out, request.feed) : undefined;
   const out = change ? new Uint8Array(0) : result.out;
-  postMessage({ id, code: result.code, out, err: result.err, files: told, change }, transfer);
+  const items = change?.items ?? [];
+  const parts = [];
+  for (let at = PART; at < items.length; at += PART) parts.push(items.slice(at, at + PART));
+  if (change) change.items = items.slice(0, PART);
+  const { code, err } = result;
+  postMessage({ id, code, out, err, files: told, change, parts: parts.length }, transfer);
+  for (const part of parts) postMessage({ id, part });
 }
+
+// The findings of one message at most.
+const PART = 2000;
 
 addEventListener("message", ({ data }) => {
   if (data.type === "module") {
