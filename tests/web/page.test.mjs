@@ -250,30 +250,40 @@ async function openFiles(page, files) {
 }
 
 test("a long list of findings shows the first thousand, says so, and the rest on request", async () => {
-  // Two findings a line, and the data files' notes.
-  const startup = bytes("nod 5\r\n".repeat(1000));
-  const { page, context, seen } = await openPage(browser);
-  try {
-    await openFiles(page, { "VOK.SET": startup });
-    const expected = nativeFindings({ "VOK.SET": startup });
-    assert.equal(expected.length, 2004);
-    const shown = (n) => findingsShown(page, n);
-    await shown(1000);
-    assert.deepEqual(await findings(page), expected.slice(0, 1000));
-    const more = page.locator("#findings-more");
-    assert.equal(
-      await more.locator("span").textContent(),
-      "The list shows the first 1,000 of 2,004 findings.",
-    );
-    await page.getByRole("button", { name: "Show 1,000 more" }).click();
-    await shown(2000);
-    await page.getByRole("button", { name: "Show the other 4" }).click();
-    await shown(2004);
-    assert.deepEqual(await findings(page), expected);
-    assert.equal(await more.isHidden(), true);
-    assert.deepEqual(seen.errors, []);
-  } finally {
-    await context.close();
+  // Two findings a line, and the data files' notes: checked on the main
+  // thread, and over 256 KiB in the worker, whose findings come to the page
+  // a part of 2,000 a message.
+  const cases = [
+    { lines: 1000, line: "nod 5", total: "2,004" },
+    { lines: 2500, line: `nod 5 ; ${"-".repeat(120)}`, total: "5,004" },
+  ];
+  for (const { lines: count, line, total } of cases) {
+    const startup = bytes(`${line}\r\n`.repeat(count));
+    const { page, context, seen } = await openPage(browser);
+    try {
+      await openFiles(page, { "VOK.SET": startup });
+      const expected = nativeFindings({ "VOK.SET": startup });
+      assert.equal(expected.length.toLocaleString("en-US"), total);
+      const shown = (n) => findingsShown(page, n);
+      await shown(1000);
+      assert.deepEqual(await findings(page), expected.slice(0, 1000));
+      const more = page.locator("#findings-more");
+      assert.equal(
+        await more.locator("span").textContent(),
+        `The list shows the first 1,000 of ${total} findings.`,
+      );
+      for (let n = 2000; n < expected.length; n += 1000) {
+        await page.getByRole("button", { name: "Show 1,000 more" }).click();
+        await shown(n);
+      }
+      await page.getByRole("button", { name: "Show the other 4" }).click();
+      await shown(expected.length);
+      assert.deepEqual(await findings(page), expected);
+      assert.equal(await more.isHidden(), true);
+      assert.deepEqual(seen.errors, []);
+    } finally {
+      await context.close();
+    }
   }
 });
 
