@@ -306,6 +306,7 @@ const CANDIDATES = {
   region: "section, [role=region]",
   listitem: "li, [role=listitem]",
   listbox: "[role=listbox], select",
+  option: "[role=option], option",
 };
 
 // A key by the name the other drivers give it ("ArrowDown", "Backspace"),

@@ -1,7 +1,7 @@
 // The page in headless Chromium, where Playwright does what the other
 // engines' drivers cannot, or what is tested here alone: edits typed with
-// selections, a fix offered after an edit, completion by the mouse, the
-// browser's own question on leaving, the file chooser opened by the
+// selections, a fix offered after an edit, completion and a keyword's full
+// help, the browser's own question on leaving, the file chooser opened by the
 // keyboard, files chosen as the page loads, the tables and the timetable,
 // long lists of findings. The table of boards, the list of findings and the
 // page in use (check's fixes and a keyword's help from the editor's

@@ -517,6 +517,29 @@ export function pageInUse(engineName) {
       assert.deepEqual(await tab.errors(), []);
     });
 
+    test("a keyword completes by the pointer", async () => {
+      const tab = tabOf();
+      await tab.goto();
+      await openFiles(tab, { "VOK.SET": bytes("time-limit 45\n") });
+      await tab.typeAtEnd("message-t");
+      // An option is named by its keyword and what the keyword sets.
+      const name = "message-totalThe number of messages.";
+      await tab.waitUntil(
+        (n) => [...document.querySelectorAll("[role=option]")].some((o) => o.textContent === n),
+        name,
+      );
+      // The editor ignores a click in its first 75 ms, against one meant
+      // for the text.
+      await new Promise((resolve) => setTimeout(resolve, 150));
+      await tab.click(await tab.find("option", name));
+      await tab.type(" 200");
+      assert.deepEqual(
+        (await tab.download("Download VOK.SET")).bytes,
+        bytes("time-limit 45\nmessage-total 200"),
+      );
+      assert.deepEqual(await tab.errors(), []);
+    });
+
     test("F8 and Shift+F8 go to the next and the previous finding in the editor", async () => {
       const tab = tabOf();
       await tab.goto();
