@@ -4,8 +4,7 @@
 
 #include <filesystem>
 
-#include "common/os_file_system.h"
-#include "tests/support/temp_dir.h"
+#include "tests/support/os_file_system_test.h"
 
 namespace common {
 namespace {
@@ -41,18 +40,7 @@ TEST(MatchNameTest, FirstInByteOrderHoweverTheNameIsSpelled) {
 }
 
 // The operating system's side in a real directory.
-class OsFileSystemTest : public ::testing::Test {
- protected:
-  void SetUp() override {
-    saved_ = std::filesystem::current_path();
-    ASSERT_EQ(ChangeDirectory(dir_.Path()), "");
-  }
-  void TearDown() override { std::filesystem::current_path(saved_); }
-
-  testing_support::TempDir dir_;
-  OsFileSystem fs_;
-  std::filesystem::path saved_;
-};
+using testing_support::OsFileSystemTest;
 
 TEST_F(OsFileSystemTest, CreateReusesAnEntryOfAnyCase) {
   dir_.Write("zibba.dat", "old contents");

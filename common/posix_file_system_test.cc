@@ -7,28 +7,16 @@
 #include <functional>
 
 #include "common/file_system.h"
-#include "common/os_file_system.h"
-#include "tests/support/temp_dir.h"
+#include "tests/support/os_file_system_test.h"
 
 namespace common {
 namespace {
 
-class PosixFileSystemTest : public ::testing::Test {
- protected:
-  void SetUp() override {
-    saved_ = std::filesystem::current_path();
-    ASSERT_EQ(ChangeDirectory(dir_.Path()), "");
-  }
-  void TearDown() override { std::filesystem::current_path(saved_); }
-
-  testing_support::TempDir dir_;
-  OsFileSystem fs_;
-  std::filesystem::path saved_;
-};
+using testing_support::OsFileSystemTest;
 
 // A failure says which call failed, on which entry as the directory spells
 // it, and the system's error number (0 where the system gave none).
-TEST_F(PosixFileSystemTest, FailuresSayWhatFailedAndWhere) {
+TEST_F(OsFileSystemTest, FailuresSayWhatFailedAndWhere) {
   dir_.Write("Zibba.Sys", "keep");
   ASSERT_TRUE(std::filesystem::create_directory("Zibba.Idx"));
   struct Case {
