@@ -118,9 +118,9 @@ struct DryRunFileSystem::Node {
       const std::uint64_t stop = std::min(end, next == extents.end() ? end : next->first);
       if (p < below_size) {
         const std::uint64_t from_below = std::min(stop, below_size) - p;
-        if (!below || !below->Seek(p)) {
-          return IoResult::Stopped({"seek", name, 0}, static_cast<std::size_t>(p - at));
-        }
+        const std::size_t moved = static_cast<std::size_t>(p - at);
+        if (!below) return IoResult::Stopped({"read", name, EBADF}, moved);
+        if (Outcome sought = below->Seek(p); !sought.IsOk()) return {std::move(sought), moved};
         const IoResult read = below->Read(buffer + (p - at), from_below);
         if (!read.IsOk() || read.count != from_below) {
           const std::size_t count = static_cast<std::size_t>(p - at + read.count);
@@ -212,10 +212,10 @@ class DryRunFile final : public File {
     return IoResult::Stopped({"write", node_->name, within < size ? EFBIG : ENOSPC}, fits);
   }
 
-  bool Seek(std::uint64_t position) override {
-    if (closed_) return false;
+  Outcome Seek(std::uint64_t position) override {
+    if (closed_) return Outcome::Failed(IoFault{"seek", node_->name, EBADF});
     position_ = position;
-    return true;
+    return Outcome::Ok();
   }
 
   std::optional<std::uint64_t> Size() override {

@@ -54,9 +54,9 @@ TEST(DryRunFileSystemTest, TheRunSeesItsChangesAndTheDirectoryKeepsItsFiles) {
   // A file of the directory below, written in place: the write over it.
   Opened sys = fs.OpenReadWrite("zibba.sys");
   ASSERT_TRUE(sys.file);
-  ASSERT_TRUE(sys.file->Seek(2));
+  ASSERT_TRUE(sys.file->Seek(2).IsOk());
   ASSERT_TRUE(sys.file->Write(Bytes("abc").data(), 3).IsOk());
-  ASSERT_TRUE(sys.file->Seek(12));
+  ASSERT_TRUE(sys.file->Seek(12).IsOk());
   ASSERT_TRUE(sys.file->Write(Bytes("Z").data(), 1).IsOk());
   EXPECT_TRUE(sys.file->Close().IsOk());
   EXPECT_EQ(ReadAll(fs, "ZIBBA.SYS"), std::string("01abc56789\0\0Z", 13));

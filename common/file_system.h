@@ -45,7 +45,7 @@ class File {
   // Writes `size` bytes; fewer only on failure (a full disk among them).
   virtual IoResult Write(const unsigned char* buffer, std::size_t size) = 0;
   // Sets the position, counted from the start of the file.
-  virtual bool Seek(std::uint64_t position) = 0;
+  virtual Outcome Seek(std::uint64_t position) = 0;
   // The file's size in bytes; none when it cannot be told.
   virtual std::optional<std::uint64_t> Size() = 0;
   // Makes what was written to the file durable: stored on the disk, so that

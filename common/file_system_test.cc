@@ -80,7 +80,7 @@ TEST_F(OsFileSystemTest, ReadsWritesAndSeeks) {
   ASSERT_TRUE(file);
   const unsigned char data[] = {1, 2, 3, 4};
   EXPECT_EQ(file->Write(data, 4).count, 4u);
-  ASSERT_TRUE(file->Seek(1));
+  ASSERT_TRUE(file->Seek(1).IsOk());
   unsigned char back[8] = {};
   const IoResult read = file->Read(back, sizeof back);
   EXPECT_TRUE(read.IsOk());

@@ -72,9 +72,11 @@ class PosixFile final : public File {
     return Transfer(::write, "write", buffer, size);
   }
 
-  bool Seek(std::uint64_t position) override {
-    if (fd_ < 0 || position > static_cast<std::uint64_t>(INT64_MAX)) return false;
-    return ::lseek(fd_, static_cast<off_t>(position), SEEK_SET) >= 0;
+  Outcome Seek(std::uint64_t position) override {
+    if (fd_ < 0) return FailedWith("seek", entry_, EBADF);
+    if (position > static_cast<std::uint64_t>(INT64_MAX)) return FailedWith("seek", entry_, EINVAL);
+    if (::lseek(fd_, static_cast<off_t>(position), SEEK_SET) < 0) return FailedWith("seek", entry_);
+    return Outcome::Ok();
   }
 
   std::optional<std::uint64_t> Size() override {

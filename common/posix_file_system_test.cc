@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cerrno>
+#include <cstdint>
 #include <filesystem>
 #include <functional>
 
@@ -58,6 +59,9 @@ TEST_F(OsFileSystemTest, FailuresSayWhatFailedAndWhere) {
          return file->Sync();
        },
        {"sync", "Zibba.Sys", EBADF}},
+      {"a seek past any file's end",
+       [](FileSystem& fs) { return fs.OpenRead("zibba.sys").file->Seek(UINT64_MAX); },
+       {"seek", "Zibba.Sys", EINVAL}},
       {"no file to remove",
        [](FileSystem& fs) { return fs.Remove("SETUP.NEW"); },
        {"remove", "SETUP.NEW", ENOENT}},

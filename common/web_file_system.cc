@@ -59,12 +59,13 @@ class WebFile final : public File {
     return result;
   }
 
-  bool Seek(std::uint64_t position) override {
-    if (!open_ || position > static_cast<std::uint64_t>(std::numeric_limits<std::int64_t>::max())) {
-      return false;
+  Outcome Seek(std::uint64_t position) override {
+    if (!open_) return Outcome::Failed(Refused("seek", name_, EBADF));
+    if (position > static_cast<std::uint64_t>(std::numeric_limits<std::int64_t>::max())) {
+      return Outcome::Failed(Refused("seek", name_, EINVAL));
     }
     position_ = position;
-    return true;
+    return Outcome::Ok();
   }
 
   std::optional<std::uint64_t> Size() override {

@@ -97,13 +97,17 @@ class WindowsFile final : public File {
     return result;
   }
 
-  bool Seek(std::uint64_t position) override {
-    if (handle_ == INVALID_HANDLE_VALUE || position > static_cast<std::uint64_t>(INT64_MAX)) {
-      return false;
+  Outcome Seek(std::uint64_t position) override {
+    if (handle_ == INVALID_HANDLE_VALUE) {
+      return Outcome::Failed(Failure("seek", name_, ERROR_INVALID_HANDLE));
+    }
+    if (position > static_cast<std::uint64_t>(INT64_MAX)) {
+      return Outcome::Failed(Failure("seek", name_, ERROR_NEGATIVE_SEEK));
     }
     LARGE_INTEGER to;
     to.QuadPart = static_cast<LONGLONG>(position);
-    return ::SetFilePointerEx(handle_, to, nullptr, FILE_BEGIN) != 0;
+    if (::SetFilePointerEx(handle_, to, nullptr, FILE_BEGIN) != 0) return Outcome::Ok();
+    return Outcome::Failed(Failure("seek", name_));
   }
 
   std::optional<std::uint64_t> Size() override {

@@ -96,7 +96,7 @@ class Conversion {
 
 Outcome Conversion::ReadBatchAt(std::uint64_t position, BatchRead* read) {
   // Batches read one after the other need no seek between them.
-  if (position != read_to_ && !index_.Seek(position)) return ReadError();
+  if (position != read_to_ && !index_.Seek(position).IsOk()) return ReadError();
   read_to_ = kUnknownPosition;
   *read = ReadBatch(index_, batch_->records);
   if (!read->ok) return ReadError();

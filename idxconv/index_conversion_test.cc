@@ -190,9 +190,9 @@ class SparseIndex final : public common::File {
     position_ += size;
     return common::IoResult::Done(size);
   }
-  bool Seek(std::uint64_t to) override {
+  common::Outcome Seek(std::uint64_t to) override {
     position_ = to;
-    return true;
+    return common::Outcome::Ok();
   }
   std::optional<std::uint64_t> Size() override { return kSize; }
   common::Outcome Sync() override { return common::Outcome::Ok(); }
@@ -224,7 +224,7 @@ class SparseFileSystem final : public SparseIndexNeighbours, public common::File
       common::IoResult Write(const unsigned char* p, std::size_t n) override {
         return f.Write(p, n);
       }
-      bool Seek(std::uint64_t to) override { return f.Seek(to); }
+      common::Outcome Seek(std::uint64_t to) override { return f.Seek(to); }
       std::optional<std::uint64_t> Size() override { return f.Size(); }
       common::Outcome Sync() override { return f.Sync(); }
       void StartWriteback() override { f.StartWriteback(); }

@@ -54,7 +54,7 @@ common::Outcome JournalWriter::BeginGroup() {
     if (!made.file) return common::Outcome::Failed();
     file_ = std::move(made.file);
     entry_.resize(kLargestEntry);
-  } else if (!file_->Seek(0)) {
+  } else if (!file_->Seek(0).IsOk()) {
     return common::Outcome::Failed();
   }
   ++group_;
@@ -94,9 +94,7 @@ common::Outcome JournalWriter::Commit() {
 common::Outcome JournalWriter::WriteIndex(std::uint64_t position, const unsigned char* bytes,
                                           std::size_t size) {
   index_dirty_ = true;
-  if (!index_.Seek(position)) {
-    return common::Outcome::Failed(common::IoFault{"seek", common::kIndexFile, 0});
-  }
+  if (common::Outcome sought = index_.Seek(position); !sought.IsOk()) return sought;
   common::Outcome written = Whole(index_.Write(bytes, size), size, common::kIndexFile);
   if (!written.IsOk()) return written;
   // The disk writes the batch while the next is converted; SyncIndex waits.
@@ -160,7 +158,7 @@ common::Outcome Restore(common::File& index, std::uint64_t index_size, std::uint
       std::min<std::uint64_t>(count, (index_size - position) / common::kIndexRecordSize));
   const std::size_t size = count * common::kIndexRecordSize;
   if (count == 0) return common::Outcome::Ok();
-  if (!index.Seek(position) || ReadExactly(index, buffer, size) != Reading::kWhole) {
+  if (!index.Seek(position).IsOk() || ReadExactly(index, buffer, size) != Reading::kWhole) {
     return ReadError();
   }
   std::size_t low = size;
@@ -183,7 +181,7 @@ common::Outcome Restore(common::File& index, std::uint64_t index_size, std::uint
     }
   }
   if (low >= high) return common::Outcome::Ok();
-  if (!index.Seek(position + low)) return WriteError();
+  if (!index.Seek(position + low).IsOk()) return WriteError();
   const common::IoResult written = index.Write(buffer + low, high - low);
   if (!written.IsOk() || written.count != high - low) return WriteError();
   return common::Outcome::Ok();
@@ -234,7 +232,7 @@ common::Outcome JournalReader::RollBackInto(common::File& index, std::span<unsig
   common::File& journal = journal_;
   const std::optional<std::uint64_t> index_size = index.Size();
   if (!index_size || buffer.size() < kBatchBytes) return ReadError();
-  if (!journal.Seek(0)) return ReadError();
+  if (!journal.Seek(0).IsOk()) return ReadError();
   std::vector<unsigned char> entry(kLargestEntry);
   std::uint32_t group = 0;
   Reading read = Reading::kWhole;
@@ -261,7 +259,7 @@ common::Outcome JournalReader::RollBackInto(common::File& index, std::span<unsig
 }  // namespace
 
 std::optional<std::uint64_t> FindForeignEntry(common::File& journal, std::uint64_t index_size) {
-  if (!journal.Seek(0)) return std::nullopt;
+  if (!journal.Seek(0).IsOk()) return std::nullopt;
   std::vector<unsigned char> entry(kLargestEntry);
   std::uint32_t group = 0;
   while (ReadEntry(journal, entry, group) == Reading::kWhole) {
@@ -293,7 +291,8 @@ std::string WhyNotAConversionsJournal(std::uint64_t position) {
 
 std::optional<std::uint64_t> JournalIndexSize(common::File& journal) {
   std::vector<unsigned char> entry(kLargestEntry);
-  if (!journal.Seek(0) || ReadEntry(journal, entry, 0) != Reading::kWhole) return std::nullopt;
+  if (!journal.Seek(0).IsOk() || ReadEntry(journal, entry, 0) != Reading::kWhole)
+    return std::nullopt;
   return common::DecodeFixed64(entry.data() + kIndexSizeOffset);
 }
 

@@ -5,7 +5,7 @@
 namespace setup {
 
 bool WriteSyncedAndClose(common::File& file, std::span<const unsigned char> bytes) {
-  bool done = file.Seek(0);
+  bool done = file.Seek(0).IsOk();
   if (done) {
     const common::IoResult written = file.Write(bytes.data(), bytes.size());
     done = written.IsOk() && written.count == bytes.size() && file.Sync().IsOk();

@@ -311,7 +311,9 @@ TEST(StartupFileTest, ReadFailurePartWayIsReported) {
     common::IoResult Write(const unsigned char*, std::size_t) override {
       return common::IoResult::Stopped({"write", "VOK.SET", EBADF});
     }
-    bool Seek(std::uint64_t) override { return false; }
+    common::Outcome Seek(std::uint64_t) override {
+      return common::Outcome::Failed(common::IoFault{"seek", "VOK.SET", ESPIPE});
+    }
     std::optional<std::uint64_t> Size() override { return std::nullopt; }
     common::Outcome Sync() override { return common::Outcome::Failed(); }
     void StartWriteback() override {}

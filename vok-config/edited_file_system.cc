@@ -30,9 +30,9 @@ class TextFile final : public common::File {
   common::IoResult Write(const unsigned char*, std::size_t) override {
     return common::IoResult::Stopped({"write", common::kStartupFile, EBADF});
   }
-  bool Seek(std::uint64_t position) override {
+  common::Outcome Seek(std::uint64_t position) override {
     at_ = static_cast<std::size_t>(std::min<std::uint64_t>(position, text_.size()));
-    return true;
+    return common::Outcome::Ok();
   }
   std::optional<std::uint64_t> Size() override { return text_.size(); }
   common::Outcome Sync() override { return common::Outcome::Ok(); }

@@ -29,9 +29,9 @@ class SizeOnlyFile final : public common::File {
     *size_ = std::max(*size_, position_);
     return common::IoResult::Done(size);
   }
-  bool Seek(std::uint64_t position) override {
+  common::Outcome Seek(std::uint64_t position) override {
     position_ = position;
-    return true;
+    return common::Outcome::Ok();
   }
   std::optional<std::uint64_t> Size() override { return *size_; }
   common::Outcome Sync() override { return common::Outcome::Ok(); }

@@ -38,11 +38,11 @@ class CrashFile final : public common::File {
     return common::IoResult::Done(size);
   }
 
-  bool Seek(std::uint64_t position) override {
-    if (closed_) return false;
+  common::Outcome Seek(std::uint64_t position) override {
+    if (closed_) return common::Outcome::Failed(common::IoFault{"seek", name_, EBADF});
     position_ = static_cast<std::size_t>(position);
     fs_.Tick();
-    return true;
+    return common::Outcome::Ok();
   }
 
   std::optional<std::uint64_t> Size() override {

@@ -33,8 +33,8 @@ class FaultFile final : public common::File {
     return base_->Write(buffer, size);
   }
 
-  bool Seek(std::uint64_t position) override {
-    if (fs_.Hit(Op::kSeek, name_)) return false;
+  common::Outcome Seek(std::uint64_t position) override {
+    if (fs_.Hit(Op::kSeek, name_)) return common::Outcome::Failed(InjectedFault("seek", name_));
     return base_->Seek(position);
   }
 

@@ -50,11 +50,11 @@ class MemFile final : public common::File {
     return common::IoResult::Stopped({"write", name_, fits < allowed ? ENOSPC : EFBIG}, fits);
   }
 
-  bool Seek(std::uint64_t position) override {
-    if (closed_) return false;
+  common::Outcome Seek(std::uint64_t position) override {
+    if (closed_) return common::Outcome::Failed(common::IoFault{"seek", name_, EBADF});
     log_.push_back("seek " + name_ + " " + std::to_string(position));
     position_ = static_cast<std::size_t>(position);
-    return true;
+    return common::Outcome::Ok();
   }
 
   std::optional<std::uint64_t> Size() override {
