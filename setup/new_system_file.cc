@@ -39,7 +39,7 @@ common::Outcome NewSystemFile::Commit(std::span<const unsigned char> bytes) {
     return renamed;
   }
   made_ = false;
-  return fs_.SyncDirectory().IsOk() ? common::Outcome::Ok() : common::Outcome::Failed();
+  return fs_.SyncDirectory();
 }
 
 void NewSystemFile::Abandon() {

@@ -44,10 +44,10 @@ LeftNote ReadNote(common::FileSystem& fs) {
 }
 
 common::Outcome RemoveNote(common::FileSystem& fs) {
-  if (!fs.SyncDirectory().IsOk()) return common::Outcome::Failed();
+  if (common::Outcome synced = fs.SyncDirectory(); !synced.IsOk()) return synced;
   common::Outcome removed = fs.Remove(kNoteFile);
   if (!removed.IsOk()) return removed;
-  return fs.SyncDirectory().IsOk() ? common::Outcome::Ok() : common::Outcome::Failed();
+  return fs.SyncDirectory();
 }
 
 void StepNote::Begin(Step step, bool over_present) {

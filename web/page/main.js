@@ -618,15 +618,19 @@ function placeStartup() {
     return;
   }
   state.files.delete(first);
-  state.startupOriginal = decodeFile(file.contents());
+  editStartup(file.contents());
+}
+
+// Bytes as VOK.SET, in the editor. Until it is edited, VOK.SET is these
+// bytes, which its text encodes back to: they are not encoded again.
+function editStartup(bytes) {
+  state.startupOriginal = decodeFile(bytes);
   state.startupPresent = true;
   setEditorText(state.startupOriginal.text);
-  // Until it is edited, VOK.SET is the file's own bytes, which its text
-  // encodes back to: they are not encoded again.
   encoded = {
     doc: view.state.doc,
     original: state.startupOriginal,
-    bytes: { bytes: file.contents(), unmapped: [] },
+    bytes: { bytes, unmapped: [] },
   };
 }
 
@@ -635,11 +639,9 @@ async function startFromDump() {
   if (state.startupPresent || state.notText || findFile(SYSTEM)[0] === null) return;
   const dump = await run("dump");
   if (dump.out.length === 0) return;
-  state.startupOriginal = decodeFile(dump.out);
-  state.startupPresent = true;
   state.startupName = STARTUP;
   state.startupFrom = `the dump of ${findFile(SYSTEM)[0]}`;
-  setEditorText(state.startupOriginal.text);
+  editStartup(dump.out);
 }
 
 // What the board shows after its files changed: the dump, the listing (made

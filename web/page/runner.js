@@ -47,29 +47,22 @@ export class Runner {
     const call = this.calls.get(data.id);
     if (data.part) {
       // More of the findings that changed, in order.
-      call.change.items.push(...data.part);
-      if (--call.parts === 0) this.done(data.id, call);
-      return;
+      call.answer.change.items.push(...data.part);
+      --call.answer.parts;
+    } else {
+      call.answer = data;
     }
-    call.code = data.code;
-    call.out = data.out;
-    call.err = data.err;
-    call.change = data.change;
-    call.files = data.files;
-    call.parts = data.parts;
-    if (call.parts === 0) this.done(data.id, call);
-  }
-
-  done(id, call) {
-    this.calls.delete(id);
+    const { code, out, err, change, files, parts } = call.answer;
+    if (parts > 0) return;
+    this.calls.delete(data.id);
     this.onBusy(this.calls.size > 0);
     call.resolve({
-      code: call.code,
-      out: call.out,
-      err: call.err,
-      change: call.change,
+      code,
+      out,
+      err,
+      change,
       files: new Map(
-        call.files.map(([name, bytes, size]) => [
+        files.map(([name, bytes, size]) => [
           name,
           bytes ? new HostFile(bytes, size) : HostFile.sizeOnly(size),
         ]),
