@@ -6,7 +6,7 @@ BoardLock LockBoard(const RunContext& context, LockMode mode) {
   BoardLock board;
   bool announced = false;
   for (;;) {
-    LockTry attempt = context.fs.TryLockDirectory(mode);
+    LockTry attempt = context.directory.TryLockDirectory(mode);
     if (attempt.result != LockTry::kBusy) {
       board.lock = std::move(attempt.lock);
       return board;
@@ -19,7 +19,7 @@ BoardLock LockBoard(const RunContext& context, LockMode mode) {
       board.interrupted = true;
       return board;
     }
-    context.fs.WaitBeforeRetry(kLockRetry);
+    context.directory.WaitBeforeRetry(kLockRetry);
   }
 }
 

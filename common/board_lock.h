@@ -4,7 +4,7 @@
 
 #include <chrono>
 
-#include "common/file_system.h"
+#include "common/directory.h"
 #include "common/run_context.h"
 
 namespace common {

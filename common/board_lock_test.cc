@@ -18,11 +18,11 @@ using testing_support::TestInterrupts;
 // An interrupt that comes once the lock has been tried this often.
 class InterruptAfterTries final : public InterruptFlag {
  public:
-  InterruptAfterTries(const MemFileSystem& fs, int tries) : fs_(fs), tries_(tries) {}
-  int Pending() const override { return fs_.lock_tries >= tries_ ? SIGINT : 0; }
+  InterruptAfterTries(const MemFileSystem& fs, int tries) : os_(fs), tries_(tries) {}
+  int Pending() const override { return os_.lock_tries >= tries_ ? SIGINT : 0; }
 
  private:
-  const MemFileSystem& fs_;
+  const MemFileSystem& os_;
   int tries_;
 };
 

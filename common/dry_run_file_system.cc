@@ -7,6 +7,7 @@
 #include <utility>
 #include <vector>
 
+#include "common/file_system.h"
 #include "common/message_text.h"
 
 namespace common {
@@ -295,8 +296,8 @@ class DryRunFile final : public File {
 
 }  // namespace
 
-DryRunFileSystem::DryRunFileSystem(FileSystem& base, Console& actions)
-    : FileSystemWrapper(base), state_(std::make_shared<State>(State{actions, std::nullopt})) {}
+DryRunFileSystem::DryRunFileSystem(Directory& base, Console& actions)
+    : DirectoryWrapper(base), state_(std::make_shared<State>(State{actions, std::nullopt})) {}
 
 DirectoryFacts& DryRunFileSystem::Disk() {
   if (!state_->disk) state_->disk = Base().InspectDirectory();
@@ -340,36 +341,36 @@ void DryRunFileSystem::GiveBackBelow(const std::string& entry,
   opened.file->Close();
 }
 
-Lookup DryRunFileSystem::Find(std::string_view name) {
-  Lookup found = Base().Find(name);
-  if (found.Unknown()) return found;
-  std::erase_if(found.entries, [&](const std::string& entry) { return hidden_.count(entry) > 0; });
-  for (const auto& [entry, node] : nodes_) {
-    if (SameNameIgnoringCase(entry, name)) found.entries.push_back(entry);
-  }
-  std::sort(found.entries.begin(), found.entries.end());
-  found.entries.erase(std::unique(found.entries.begin(), found.entries.end()), found.entries.end());
-  found.presence = found.entries.empty() ? Presence::kAbsent : Presence::kFound;
-  return found;
+Listing DryRunFileSystem::List() {
+  Listing listing = Base().List();
+  if (!listing.status.IsOk()) return listing;
+  std::erase_if(listing.entries,
+                [&](const std::string& entry) { return hidden_.count(entry) > 0; });
+  for (const auto& [entry, node] : nodes_) listing.entries.push_back(entry);
+  return listing;
+}
+
+bool DryRunFileSystem::Has(const std::string& entry) {
+  if (nodes_.count(entry) > 0) return true;
+  return hidden_.count(entry) == 0 && Base().Inspect(entry).kind != EntryKind::kAbsent;
 }
 
 Opened DryRunFileSystem::OpenRead(std::string_view name) {
-  const Lookup found = Find(name);
-  if (!found.Found()) return NotOpened(found, name);
-  if (std::shared_ptr<Node> node = NodeOf(found.Entry())) {
+  const std::string entry(name);
+  if (std::shared_ptr<Node> node = NodeOf(entry)) {
     return Opened::Of(std::make_unique<DryRunFile>(state_, std::move(node), Made::kNot),
                       Presence::kFound);
   }
-  return Base().OpenRead(found.Entry());
+  if (hidden_.count(entry) > 0) return NotOpened(name);
+  return Base().OpenRead(entry);
 }
 
 Opened DryRunFileSystem::OpenReadWrite(std::string_view name) {
-  const Lookup found = Find(name);
-  if (!found.Found()) return NotOpened(found, name);
+  const std::string entry(name);
   Disk();
-  const std::string& entry = found.Entry();
   std::shared_ptr<Node> node = NodeOf(entry);
   if (!node) {
+    if (hidden_.count(entry) > 0) return NotOpened(name);
     // Opened below as the run would open it, and only read from.
     Opened below = Base().OpenReadWrite(entry);
     if (!below.file) return below;
@@ -382,28 +383,26 @@ Opened DryRunFileSystem::OpenReadWrite(std::string_view name) {
 }
 
 Opened DryRunFileSystem::Create(std::string_view name, CreateMode mode) {
-  const Lookup found = Find(name);
-  if (found.Unknown()) return NotOpened(found, name);
+  const std::string entry(name);
   DirectoryFacts& disk = Disk();
-  if (!found.Found()) {
-    if (!disk.may_create)
-      return Opened::Refused(Presence::kAbsent, {"create", std::string(name), EACCES});
+  if (mode == CreateMode::kNew) {
+    if (Has(entry)) return Opened::Refused(Presence::kFound, {"create", entry, EEXIST});
+    if (!disk.may_create) return Opened::Refused(Presence::kAbsent, {"create", entry, EACCES});
     if (disk.free_entries == std::uint64_t{0}) {
-      return Opened::Refused(Presence::kAbsent, {"create", std::string(name), ENOSPC});
+      return Opened::Refused(Presence::kAbsent, {"create", entry, ENOSPC});
     }
     if (disk.free_entries) --*disk.free_entries;
-    auto node = NodeOver(std::string(name), nullptr, std::nullopt);
+    auto node = NodeOver(entry, nullptr, std::nullopt);
     nodes_[node->name] = node;
     return Opened::Of(std::make_unique<DryRunFile>(state_, std::move(node), Made::kNew),
                       Presence::kAbsent);
   }
-  if (mode == CreateMode::kNew) return TakenName(found);
-  const std::string& entry = found.Entry();
   std::shared_ptr<Node> node = NodeOf(entry);
   if (node) {
     Release(*node);
     node->Empty();
   } else {
+    if (hidden_.count(entry) > 0) return NotOpened(name);
     const EntryFacts facts = Base().Inspect(entry);
     if (facts.kind != EntryKind::kFile)
       return Opened::Refused(Presence::kFound, {"open", entry, 0});
@@ -420,17 +419,16 @@ Opened DryRunFileSystem::Create(std::string_view name, CreateMode mode) {
 }
 
 Outcome DryRunFileSystem::Remove(std::string_view name) {
-  const Lookup found = Find(name);
-  if (found.Unknown()) return Outcome::Unlisted();
-  if (!found.Found() || !Disk().may_create) return Outcome::Failed();
-  const std::string& entry = found.Entry();
+  const std::string entry(name);
+  if (!Has(entry)) return Outcome::Failed(IoFault{"remove", entry, ENOENT});
+  if (!Disk().may_create) return Outcome::Failed(IoFault{"remove", entry, EACCES});
   if (std::shared_ptr<Node> node = NodeOf(entry)) {
     Release(*node);
     nodes_.erase(entry);
   } else {
     const EntryFacts facts = Base().Inspect(entry);
     if (facts.kind == EntryKind::kDirectory || facts.removal != Removal::kAllowed) {
-      return Outcome::Failed();
+      return Outcome::Failed(IoFault{"remove", entry, EPERM});
     }
     // A link to another disk goes alone: its file stays there.
     if (!facts.other_disk) GiveBackBelow(entry, std::nullopt);
@@ -441,20 +439,18 @@ Outcome DryRunFileSystem::Remove(std::string_view name) {
   return Outcome::Ok();
 }
 
-Outcome DryRunFileSystem::Rename(std::string_view from, std::string_view to) {
-  const Lookup source = Find(from);
-  if (source.Unknown()) return Outcome::Unlisted();
-  const Lookup target = Find(to);
-  if (target.Unknown()) return Outcome::Unlisted();
-  if (!source.Found() || target.Found() || !Disk().may_create) return Outcome::Failed();
-  const std::string& entry = source.Entry();
+Outcome DryRunFileSystem::Rename(std::string_view name, std::string_view to) {
+  const std::string entry(name);
+  if (!Has(entry)) return Outcome::Failed(IoFault{"rename", entry, ENOENT});
+  if (Has(std::string(to))) return Outcome::Failed(IoFault{"rename", std::string(to), EEXIST});
+  if (!Disk().may_create) return Outcome::Failed(IoFault{"rename", entry, EACCES});
   std::shared_ptr<Node> node = NodeOf(entry);
   if (node) {
     nodes_.erase(entry);
     node->name = std::string(to);
   } else {
     const EntryFacts facts = Base().Inspect(entry);
-    if (facts.removal != Removal::kAllowed) return Outcome::Failed();
+    if (facts.removal != Removal::kAllowed) return Outcome::Failed(IoFault{"rename", entry, EPERM});
     node = NodeOver(std::string(to), Base().OpenRead(entry).file, state_->DiskOf(facts));
     hidden_.insert(entry);
   }
@@ -464,11 +460,10 @@ Outcome DryRunFileSystem::Rename(std::string_view from, std::string_view to) {
 }
 
 EntryFacts DryRunFileSystem::Inspect(std::string_view name) {
-  const Lookup found = Find(name);
-  if (found.Unknown()) return {};
-  if (!found.Found()) return {EntryKind::kAbsent, false};
-  if (NodeOf(found.Entry())) return {EntryKind::kFile, true};
-  return Base().Inspect(found.Entry());
+  const std::string entry(name);
+  if (NodeOf(entry)) return {EntryKind::kFile, true};
+  if (hidden_.count(entry) > 0) return {EntryKind::kAbsent, false};
+  return Base().Inspect(entry);
 }
 
 DirectoryFacts DryRunFileSystem::InspectDirectory() { return Disk(); }

@@ -32,21 +32,21 @@
 #include <string_view>
 
 #include "common/console.h"
-#include "common/file_system.h"
-#include "common/file_system_wrapper.h"
+#include "common/directory.h"
+#include "common/directory_wrapper.h"
 
 namespace common {
 
-class DryRunFileSystem final : public FileSystemWrapper {
+class DryRunFileSystem final : public DirectoryWrapper {
  public:
-  DryRunFileSystem(FileSystem& base, Console& actions);
+  DryRunFileSystem(Directory& base, Console& actions);
   DryRunFileSystem(const DryRunFileSystem&) = delete;
   DryRunFileSystem& operator=(const DryRunFileSystem&) = delete;
 
-  Opened OpenRead(std::string_view name) override;
+  Opened OpenRead(std::string_view entry) override;
   Opened OpenReadWrite(std::string_view name) override;
   Opened Create(std::string_view name, CreateMode mode) override;
-  Lookup Find(std::string_view name) override;
+  Listing List() override;
   Outcome Remove(std::string_view name) override;
   Outcome Rename(std::string_view from, std::string_view to) override;
   Outcome SyncDirectory() override { return Outcome::Ok(); }
@@ -61,6 +61,9 @@ class DryRunFileSystem final : public FileSystemWrapper {
   struct State;
 
  private:
+  // Whether the run has the entry: one of its own, or one of the directory
+  // below that it left there.
+  bool Has(const std::string& entry);
   // The node that the entry `entry` (as found) stands for, or null when it
   // is an entry of the directory below.
   std::shared_ptr<Node> NodeOf(const std::string& entry) const;

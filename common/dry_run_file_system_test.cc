@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "tests/support/listed.h"
 #include "tests/support/mem_file_system.h"
 #include "tests/support/string_console.h"
 
@@ -39,7 +40,8 @@ TEST(DryRunFileSystemTest, TheRunSeesItsChangesAndTheDirectoryKeepsItsFiles) {
   disk.Put("old.txt", "old");
   const std::map<std::string, MemEntry> before = disk.entries;
   StringConsole actions;
-  DryRunFileSystem fs(disk, actions);
+  DryRunFileSystem dry(disk, actions);
+  FileSystem fs = testing_support::Listed(dry);
 
   // A data file of fill, written a buffer at a time, a byte at its end.
   Opened made = fs.Create("ZIBBA.DAT", CreateMode::kNew);
@@ -127,21 +129,22 @@ TEST(DryRunFileSystemTest, RefusesWhatTheDiskWouldRefuse) {
        [](FileSystem& fs) { return fs.Rename("ZIBBASYS.NEW", "ZIBBA.SYS").IsOk(); }},
       {"a renaming of nothing", [](MemFileSystem&) {},
        [](FileSystem& fs) { return fs.Rename("ZIBBASYS.NEW", "ZIBBA.SYS").IsOk(); }},
-      {"a directory that cannot be listed", [](MemFileSystem& disk) { disk.unlistable = true; },
-       [](FileSystem& fs) {
-         return fs.Create("ZIBBA.CLR", CreateMode::kNew).presence != Presence::kUnknown ||
-                !fs.Remove("ZIBBA.CLR").IsUnlisted() || !fs.Find("ZIBBA.CLR").Unknown();
-       }},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
     MemFileSystem disk;
     c.prepare(disk);
     StringConsole actions;
-    DryRunFileSystem fs(disk, actions);
+    DryRunFileSystem dry(disk, actions);
+    FileSystem fs = testing_support::Listed(dry);
     EXPECT_FALSE(c.done(fs));
     EXPECT_EQ(actions.text, "");
   }
+  // A directory that cannot be listed is one the run cannot start in.
+  MemFileSystem disk;
+  disk.unlistable = true;
+  StringConsole actions;
+  EXPECT_TRUE(DryRunFileSystem(disk, actions).List().status.IsUnlisted());
 }
 
 // A disk that cannot take a write takes what fits and fails, as a full disk
@@ -151,7 +154,8 @@ TEST(DryRunFileSystemTest, TheFreeSpaceOfTheDiskBelowIsCounted) {
   disk.free_space = 1000;
   disk.Put("ZIBBA.DAT", std::string(600, 'm'));
   StringConsole actions;
-  DryRunFileSystem fs(disk, actions);
+  DryRunFileSystem dry(disk, actions);
+  FileSystem fs = testing_support::Listed(dry);
   const std::vector<unsigned char> fill(1500, 0);
 
   Opened index = fs.Create("ZIBBA.IDX", CreateMode::kNew);

@@ -18,9 +18,8 @@ bool SameNameIgnoringCase(std::string_view a, std::string_view b) {
   return true;
 }
 
-Opened NotOpened(Lookup found, std::string_view name) {
-  if (found.Unknown()) return {nullptr, Presence::kUnknown, std::move(found.status)};
-  return {nullptr, found.presence, Outcome::Failed(IoFault{"open", std::string(name), ENOENT})};
+Opened NotOpened(std::string_view name) {
+  return {nullptr, Presence::kAbsent, Outcome::Failed(IoFault{"open", std::string(name), ENOENT})};
 }
 
 Opened TakenName(const Lookup& found) {
@@ -32,10 +31,84 @@ Lookup MatchName(const std::vector<std::string>& entries, std::string_view name)
   for (const std::string& entry : entries) {
     if (SameNameIgnoringCase(entry, name)) found.entries.push_back(entry);
   }
-  if (found.entries.empty()) return found;
   std::sort(found.entries.begin(), found.entries.end());
-  found.presence = Presence::kFound;
   return found;
+}
+
+Lookup FileSystem::Find(std::string_view name) const { return MatchName(entries_, name); }
+
+void FileSystem::Forget(const std::string& entry) { std::erase(entries_, entry); }
+
+void FileSystem::Note(std::string entry) {
+  if (std::find(entries_.begin(), entries_.end(), entry) == entries_.end()) {
+    entries_.push_back(std::move(entry));
+  }
+}
+
+Opened FileSystem::OpenRead(std::string_view name) {
+  const Lookup found = Find(name);
+  if (!found.Found()) return NotOpened(name);
+  Opened opened = directory_.OpenRead(found.Entry());
+  opened.presence = Presence::kFound;
+  return opened;
+}
+
+Opened FileSystem::OpenReadWrite(std::string_view name) {
+  const Lookup found = Find(name);
+  if (!found.Found()) return NotOpened(name);
+  Opened opened = directory_.OpenReadWrite(found.Entry());
+  opened.presence = Presence::kFound;
+  return opened;
+}
+
+Opened FileSystem::Create(std::string_view name, CreateMode mode) {
+  const Lookup found = Find(name);
+  if (found.Found()) {
+    if (mode == CreateMode::kNew) return TakenName(found);
+    Opened opened = directory_.Create(found.Entry(), CreateMode::kReplace);
+    opened.presence = Presence::kFound;
+    return opened;
+  }
+  // A file is made only where no file of the name is: one that is there
+  // after all makes the creation fail, never replaced.
+  Opened made = directory_.Create(name, CreateMode::kNew);
+  made.presence = Presence::kAbsent;
+  if (made.file) Note(std::string(name));
+  return made;
+}
+
+Outcome FileSystem::Remove(std::string_view name) {
+  const Lookup found = Find(name);
+  if (!found.Found()) return Outcome::Failed(IoFault{"remove", std::string(name), ENOENT});
+  Outcome removed = directory_.Remove(found.Entry());
+  if (removed.IsOk()) Forget(found.Entry());
+  return removed;
+}
+
+Outcome FileSystem::Rename(std::string_view from, std::string_view to) {
+  const Lookup source = Find(from);
+  if (!source.Found()) return Outcome::Failed(IoFault{"rename", std::string(from), ENOENT});
+  const Lookup taken = Find(to);
+  if (taken.Found()) return Outcome::Failed(IoFault{"rename", taken.Entry(), EEXIST});
+  Outcome renamed = directory_.Rename(source.Entry(), to);
+  if (renamed.IsOk()) {
+    Forget(source.Entry());
+    Note(std::string(to));
+  }
+  return renamed;
+}
+
+EntryFacts FileSystem::Inspect(std::string_view name) {
+  const Lookup found = Find(name);
+  if (!found.Found()) return {EntryKind::kAbsent, false};
+  return directory_.Inspect(found.Entry());
+}
+
+Outcome WithFiles(Directory& directory, const std::function<Outcome(FileSystem& fs)>& run) {
+  Listing listing = directory.List();
+  if (!listing.status.IsOk()) return listing.status;
+  FileSystem fs(directory, std::move(listing.entries));
+  return run(fs);
 }
 
 }  // namespace common

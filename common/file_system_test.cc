@@ -2,8 +2,13 @@
 
 #include <gtest/gtest.h>
 
+#include <cerrno>
 #include <filesystem>
+#include <string>
+#include <vector>
 
+#include "tests/support/listed.h"
+#include "tests/support/mem_file_system.h"
 #include "tests/support/os_file_system_test.h"
 
 namespace common {
@@ -39,12 +44,65 @@ TEST(MatchNameTest, FirstInByteOrderHoweverTheNameIsSpelled) {
   }
 }
 
+// The names are found in one listing, which the run's own changes keep as
+// the directory has it; a call that the directory fails changes nothing of
+// it, and the directory is never listed again.
+TEST(FileSystemTest, OneListingKeptByTheRunsOwnChanges) {
+  testing_support::MemFileSystem disk;
+  disk.Put("zibba.sys", "old");
+  disk.Put("VOK.SET", "node 1\n");
+  FileSystem fs = testing_support::Listed(disk);
+  const auto found = [&fs](std::string_view name) { return fs.Find(name).entries; };
+  using Names = std::vector<std::string>;
+
+  ASSERT_TRUE(fs.Create("ZIBBASYS.NEW", CreateMode::kNew).file);
+  EXPECT_EQ(found("zibbasys.new"), Names{"ZIBBASYS.NEW"});
+  EXPECT_EQ(fs.Create("ZibbaSys.New", CreateMode::kNew).status.Cause(),
+            (IoFault{"create", "ZIBBASYS.NEW", EEXIST}));
+  EXPECT_EQ(fs.Rename("zibbasys.new", "ZIBBA.SYS").Cause(),
+            (IoFault{"rename", "zibba.sys", EEXIST}));
+  ASSERT_TRUE(fs.Remove("ZIBBA.SYS").IsOk());
+  EXPECT_EQ(found("ZIBBA.SYS"), Names{});
+  ASSERT_TRUE(fs.Rename("zibbasys.new", "ZIBBA.SYS").IsOk());
+  EXPECT_EQ(found("zibba.sys"), Names{"ZIBBA.SYS"});
+  EXPECT_EQ(found("ZIBBASYS.NEW"), Names{});
+  EXPECT_EQ(fs.Inspect("ZIBBASYS.NEW").kind, EntryKind::kAbsent);
+  // Made anew where one is: the entry keeps its case.
+  ASSERT_TRUE(fs.Create("vok.set", CreateMode::kReplace).file);
+  EXPECT_EQ(found("VOK.SET"), Names{"VOK.SET"});
+
+  // A removal the directory refuses leaves the file found.
+  disk.directory_read_only = true;
+  EXPECT_FALSE(fs.Remove("vok.set").IsOk());
+  EXPECT_EQ(found("vok.set"), Names{"VOK.SET"});
+  EXPECT_FALSE(fs.Create("ZIBBA.CLR", CreateMode::kNew).file);
+  EXPECT_EQ(found("ZIBBA.CLR"), Names{});
+
+  Names on_disk;
+  for (const auto& [name, entry] : disk.entries) on_disk.push_back(name);
+  EXPECT_EQ(on_disk, (Names{"VOK.SET", "ZIBBA.SYS"}));
+  EXPECT_EQ(disk.listings, 1);
+}
+
+// A directory that cannot be listed: the run is not started, and says why.
+TEST(FileSystemTest, NoRunWhereTheDirectoryCannotBeListed) {
+  testing_support::MemFileSystem disk;
+  disk.unlistable = true;
+  bool ran = false;
+  const Outcome outcome = WithFiles(disk, [&ran](FileSystem&) {
+    ran = true;
+    return Outcome::Ok();
+  });
+  EXPECT_TRUE(outcome.IsUnlisted());
+  EXPECT_FALSE(ran);
+}
+
 // The operating system's side in a real directory.
 using testing_support::OsFileSystemTest;
 
 TEST_F(OsFileSystemTest, CreateReusesAnEntryOfAnyCase) {
   dir_.Write("zibba.dat", "old contents");
-  FileHandle file = fs_.Create("ZIBBA.DAT", CreateMode::kReplace).file;
+  FileHandle file = Files().Create("ZIBBA.DAT", CreateMode::kReplace).file;
   ASSERT_TRUE(file);
   const unsigned char byte = 26;
   EXPECT_EQ(file->Write(&byte, 1).count, 1u);
@@ -54,29 +112,29 @@ TEST_F(OsFileSystemTest, CreateReusesAnEntryOfAnyCase) {
 }
 
 TEST_F(OsFileSystemTest, NewFileGetsTheNameAsGiven) {
-  FileHandle file = fs_.Create("ZIBBA.CLR", CreateMode::kReplace).file;
+  FileHandle file = Files().Create("ZIBBA.CLR", CreateMode::kReplace).file;
   ASSERT_TRUE(file);
   EXPECT_TRUE(file->Close().IsOk());
   EXPECT_EQ(dir_.Names(), std::vector<std::string>{"ZIBBA.CLR"});
-  EXPECT_TRUE(fs_.Find("zibba.clr").Found());
+  EXPECT_TRUE(Files().Find("zibba.clr").Found());
 }
 
 TEST_F(OsFileSystemTest, CreateNewNeverEmptiesAnExistingFile) {
   dir_.Write("Zibba.Sys", "keep");
-  EXPECT_FALSE(fs_.Create("ZIBBA.SYS", CreateMode::kNew).file);
+  EXPECT_FALSE(Files().Create("ZIBBA.SYS", CreateMode::kNew).file);
   EXPECT_EQ(dir_.Read("Zibba.Sys"), testing_support::Bytes("keep"));
 }
 
 TEST_F(OsFileSystemTest, DirectoryCountsAsPresentButNeverOpens) {
   ASSERT_TRUE(std::filesystem::create_directory("Zibba.Idx"));
-  EXPECT_TRUE(fs_.Find("zibba.idx").Found());
-  EXPECT_FALSE(fs_.OpenRead("zibba.idx").file);
-  EXPECT_FALSE(fs_.OpenReadWrite("zibba.idx").file);
-  EXPECT_FALSE(fs_.Create("ZIBBA.IDX", CreateMode::kReplace).file);
+  EXPECT_TRUE(Files().Find("zibba.idx").Found());
+  EXPECT_FALSE(Files().OpenRead("zibba.idx").file);
+  EXPECT_FALSE(Files().OpenReadWrite("zibba.idx").file);
+  EXPECT_FALSE(Files().Create("ZIBBA.IDX", CreateMode::kReplace).file);
 }
 
 TEST_F(OsFileSystemTest, ReadsWritesAndSeeks) {
-  FileHandle file = fs_.Create("ZIBBA.SYS", CreateMode::kNew).file;
+  FileHandle file = Files().Create("ZIBBA.SYS", CreateMode::kNew).file;
   ASSERT_TRUE(file);
   const unsigned char data[] = {1, 2, 3, 4};
   EXPECT_EQ(file->Write(data, 4).count, 4u);

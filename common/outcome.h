@@ -33,8 +33,8 @@ class Outcome {
   // An interrupt came, and the run stopped at a point that leaves every file
   // whole. The process then ends by that signal (EndProcess).
   static Outcome Interrupted() { return Outcome(Kind::kInterrupted, {}, 1); }
-  // The directory could not be listed, at its start or part-way: a name that
-  // the listing did not reach may still be there, so nothing more is done.
+  // The directory could not be listed when the run took its one listing
+  // (file_system.h): nothing is known of its files, and nothing is done.
   static Outcome Unlisted() { return Outcome(Kind::kUnlisted, {}, 1); }
   static Outcome Unlisted(IoFault cause) { return Outcome(Kind::kUnlisted, std::move(cause)); }
   // A failure. `message` is what the run says of it, empty when that was

@@ -164,7 +164,7 @@ int OpenDirectory() { return OpenRetrying(".", O_RDONLY | O_DIRECTORY); }
 
 }  // namespace
 
-OsFileSystem::Listing OsFileSystem::List(std::string_view name) {
+Listing OsFileSystem::List() {
   DIR* dir = RetryInterrupted([] { return ::opendir("."); }, [](DIR* d) { return d == nullptr; });
   if (dir == nullptr) return {{}, Outcome::Unlisted(IoFault{"list", ".", errno})};
   Listing listing;
@@ -179,38 +179,30 @@ OsFileSystem::Listing OsFileSystem::List(std::string_view name) {
       break;
     }
     const std::string_view entry_name(entry->d_name);
-    if (SameNameIgnoringCase(entry_name, name)) listing.entries.emplace_back(entry_name);
+    if (entry_name != "." && entry_name != "..") listing.entries.emplace_back(entry_name);
   }
   ::closedir(dir);
   return listing;
 }
 
-Opened OsFileSystem::OpenRead(std::string_view name) {
-  Lookup found = Find(name);
-  if (!found.Found()) return NotOpened(std::move(found), name);
-  return OpenWith(found.Entry(), O_RDONLY, Presence::kFound);
+Opened OsFileSystem::OpenRead(std::string_view entry) {
+  return OpenWith(std::string(entry), O_RDONLY, Presence::kFound);
 }
 
-Opened OsFileSystem::OpenReadWrite(std::string_view name) {
-  Lookup found = Find(name);
-  if (!found.Found()) return NotOpened(std::move(found), name);
-  return OpenWith(found.Entry(), O_RDWR, Presence::kFound);
+Opened OsFileSystem::OpenReadWrite(std::string_view entry) {
+  return OpenWith(std::string(entry), O_RDWR, Presence::kFound);
 }
 
-Opened OsFileSystem::Create(std::string_view name, CreateMode mode) {
-  Lookup found = Find(name);
-  // A file is made only where no file of the name is: one that is there
-  // after all makes the creation fail, never replaced.
-  if (found.presence == Presence::kAbsent) {
-    return OpenWith(std::string(name), O_RDWR | O_CREAT | O_EXCL, Presence::kAbsent, true);
+Opened OsFileSystem::Create(std::string_view entry, CreateMode mode) {
+  if (mode == CreateMode::kNew) {
+    return OpenWith(std::string(entry), O_RDWR | O_CREAT | O_EXCL, Presence::kAbsent, true);
   }
-  if (found.Unknown()) return NotOpened(std::move(found), name);
-  if (mode == CreateMode::kNew) return TakenName(found);
   // The entry as it stands: its case, and a link's target, are kept.
-  return OpenWith(found.Entry(), O_WRONLY | O_CREAT | O_TRUNC, Presence::kFound);
+  return OpenWith(std::string(entry), O_WRONLY | O_CREAT | O_TRUNC, Presence::kFound);
 }
 
-Outcome OsFileSystem::RemoveEntry(const std::string& entry) {
+Outcome OsFileSystem::Remove(std::string_view name) {
+  const std::string entry(name);
   return ::unlink(entry.c_str()) == 0 ? Outcome::Ok() : FailedWith("remove", entry);
 }
 
@@ -236,7 +228,9 @@ bool CannotDoThat(int error) {
 
 }  // namespace
 
-Outcome OsFileSystem::RenameEntry(const std::string& entry, const std::string& to) {
+Outcome OsFileSystem::Rename(std::string_view name, std::string_view new_name) {
+  const std::string entry(name);
+  const std::string to(new_name);
   if (RenameNoReplace(entry.c_str(), to.c_str()) == 0) return Outcome::Ok();
   if (!CannotDoThat(errno)) return FailedWith("rename", entry);
   // No atomic renaming without replacing here: a second name, then the old
@@ -287,10 +281,7 @@ unsigned LockingAttributes(const std::string& path) {
 }  // namespace
 
 EntryFacts OsFileSystem::Inspect(std::string_view name) {
-  const Lookup found = Find(name);
-  if (found.Unknown()) return {};
-  if (!found.Found()) return {EntryKind::kAbsent, false};
-  const std::string& path = found.Entry();
+  const std::string path(name);
   struct stat info;
   EntryFacts facts{EntryKind::kOther, false};
   // A link is followed, as an open follows it; one to nothing is no file.
@@ -309,6 +300,7 @@ EntryFacts OsFileSystem::Inspect(std::string_view name) {
   struct stat directory;
   struct stat entry;
   const bool own = ::lstat(path.c_str(), &entry) == 0;
+  if (!own && errno == ENOENT) return {EntryKind::kAbsent, false};
   const uid_t user = ::geteuid();
   if (::faccessat(AT_FDCWD, ".", W_OK | X_OK, AT_EACCESS) != 0) {
     facts.removal = Removal::kDirectory;

@@ -71,7 +71,8 @@ TEST_F(OsFileSystemTest, FailuresSayWhatFailedAndWhere) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    const Outcome outcome = c.call(fs_);
+    FileSystem fs = Files();
+    const Outcome outcome = c.call(fs);
     EXPECT_TRUE(outcome.IsFailed());
     EXPECT_EQ(outcome.Cause(), c.fault);
     EXPECT_EQ(outcome.Message(), "");

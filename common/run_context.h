@@ -4,15 +4,15 @@
 #pragma once
 
 #include "common/console.h"
-#include "common/file_system.h"
+#include "common/directory.h"
 #include "common/interrupts.h"
 
 namespace common {
 
 struct RunContext {
-  FileSystem& fs;
-  Console& out;     // standard output: the program's messages and listings
-  Console& status;  // standard error: progress and waiting lines
+  Directory& directory;  // listed once by the run, for its files by name
+  Console& out;          // standard output: the program's messages and listings
+  Console& status;       // standard error: progress and waiting lines
   const InterruptFlag& interrupts;
 };
 

@@ -9,6 +9,7 @@
 #include <string>
 #include <utility>
 
+#include "common/file_system.h"
 #include "common/os_file_system.h"
 #include "common/web_directory.h"
 #include "common/web_host.h"
@@ -107,11 +108,11 @@ WebEntry* EntryOf(const std::string& name) {
   return nullptr;
 }
 
-// The file that a look-up found, opened.
-Opened OpenEntry(const Lookup& found, std::string_view name) {
-  const WebEntry* entry = found.Found() ? EntryOf(found.Entry()) : nullptr;
-  if (entry == nullptr) return NotOpened(found, name);
-  return Opened::Of(std::make_unique<WebFile>(entry->file, entry->name), found.presence);
+// The entry of that name, opened.
+Opened OpenEntry(std::string_view name) {
+  const WebEntry* entry = EntryOf(std::string(name));
+  if (entry == nullptr) return NotOpened(name);
+  return Opened::Of(std::make_unique<WebFile>(entry->file, entry->name), Presence::kFound);
 }
 
 }  // namespace
@@ -122,41 +123,44 @@ std::vector<WebEntry>& WebDirectory() {
 }
 
 // The page's directory is listed whole, always.
-OsFileSystem::Listing OsFileSystem::List(std::string_view name) {
+Listing OsFileSystem::List() {
   Listing listing;
-  for (const WebEntry& entry : WebDirectory()) {
-    if (SameNameIgnoringCase(entry.name, name)) listing.entries.push_back(entry.name);
-  }
+  for (const WebEntry& entry : WebDirectory()) listing.entries.push_back(entry.name);
   return listing;
 }
 
-Opened OsFileSystem::OpenRead(std::string_view name) { return OpenEntry(Find(name), name); }
+Opened OsFileSystem::OpenRead(std::string_view entry) { return OpenEntry(entry); }
 
-Opened OsFileSystem::OpenReadWrite(std::string_view name) { return OpenEntry(Find(name), name); }
+Opened OsFileSystem::OpenReadWrite(std::string_view entry) { return OpenEntry(entry); }
 
 Opened OsFileSystem::Create(std::string_view name, CreateMode mode) {
-  const Lookup found = Find(name);
-  if (!found.Found()) {
+  WebEntry* entry = EntryOf(std::string(name));
+  if (entry == nullptr) {
     WebDirectory().push_back({std::string(name), VokHostCreate()});
     return Opened::Of(std::make_unique<WebFile>(WebDirectory().back().file, std::string(name)),
                       Presence::kAbsent);
   }
-  if (mode == CreateMode::kNew) return TakenName(found);
-  const WebEntry* entry = EntryOf(found.Entry());
+  if (mode == CreateMode::kNew) {
+    return Opened::Refused(Presence::kFound, {"create", entry->name, EEXIST});
+  }
   if (VokHostEmpty(entry->file) != 0)
     return Opened::Refused(Presence::kFound, Refused("open", entry->name));
   return Opened::Of(std::make_unique<WebFile>(entry->file, entry->name), Presence::kFound);
 }
 
-Outcome OsFileSystem::RemoveEntry(const std::string& entry) {
+Outcome OsFileSystem::Remove(std::string_view name) {
   std::vector<WebEntry>& entries = WebDirectory();
-  entries.erase(std::find_if(entries.begin(), entries.end(),
-                             [&entry](const WebEntry& each) { return each.name == entry; }));
+  const auto found = std::find_if(entries.begin(), entries.end(),
+                                  [name](const WebEntry& each) { return each.name == name; });
+  if (found == entries.end()) return Outcome::Failed(IoFault{"remove", std::string(name), ENOENT});
+  entries.erase(found);
   return Outcome::Ok();
 }
 
-Outcome OsFileSystem::RenameEntry(const std::string& entry, const std::string& to) {
-  EntryOf(entry)->name = to;
+Outcome OsFileSystem::Rename(std::string_view name, std::string_view to) {
+  WebEntry* entry = EntryOf(std::string(name));
+  if (entry == nullptr) return Outcome::Failed(IoFault{"rename", std::string(name), ENOENT});
+  entry->name = std::string(to);
   return Outcome::Ok();
 }
 
@@ -164,7 +168,7 @@ Outcome OsFileSystem::SyncDirectory() { return Outcome::Ok(); }
 
 // Every opened file is a file the page holds, and may be written.
 EntryFacts OsFileSystem::Inspect(std::string_view name) {
-  if (!Find(name).Found()) return {EntryKind::kAbsent, false};
+  if (EntryOf(std::string(name)) == nullptr) return {EntryKind::kAbsent, false};
   return {EntryKind::kFile, true};
 }
 

@@ -170,7 +170,7 @@ std::uint64_t Fingerprint(const std::wstring& text) {
 
 }  // namespace
 
-OsFileSystem::Listing OsFileSystem::List(std::string_view name) {
+Listing OsFileSystem::List() {
   WIN32_FIND_DATAA found;
   const HANDLE search = ::FindFirstFileA("*", &found);
   if (search == INVALID_HANDLE_VALUE) {
@@ -182,7 +182,7 @@ OsFileSystem::Listing OsFileSystem::List(std::string_view name) {
   Listing listing;
   do {
     const std::string_view entry(found.cFileName);
-    if (SameNameIgnoringCase(entry, name)) listing.entries.emplace_back(entry);
+    if (entry != "." && entry != "..") listing.entries.emplace_back(entry);
   } while (::FindNextFileA(search, &found));
   const DWORD error = ::GetLastError();
   ::FindClose(search);
@@ -190,36 +190,32 @@ OsFileSystem::Listing OsFileSystem::List(std::string_view name) {
   return listing;
 }
 
-Opened OsFileSystem::OpenRead(std::string_view name) {
-  Lookup found = Find(name);
-  if (!found.Found()) return NotOpened(std::move(found), name);
-  return OpenWith(found.Entry(), GENERIC_READ, OPEN_EXISTING, Presence::kFound);
+Opened OsFileSystem::OpenRead(std::string_view entry) {
+  return OpenWith(std::string(entry), GENERIC_READ, OPEN_EXISTING, Presence::kFound);
 }
 
-Opened OsFileSystem::OpenReadWrite(std::string_view name) {
-  Lookup found = Find(name);
-  if (!found.Found()) return NotOpened(std::move(found), name);
-  return OpenWith(found.Entry(), GENERIC_READ | GENERIC_WRITE, OPEN_EXISTING, Presence::kFound);
+Opened OsFileSystem::OpenReadWrite(std::string_view entry) {
+  return OpenWith(std::string(entry), GENERIC_READ | GENERIC_WRITE, OPEN_EXISTING,
+                  Presence::kFound);
 }
 
-Opened OsFileSystem::Create(std::string_view name, CreateMode mode) {
-  Lookup found = Find(name);
-  // A file is made only where no file of the name is: one that is there
-  // after all makes the creation fail, never replaced.
-  if (found.presence == Presence::kAbsent) {
-    return OpenWith(std::string(name), GENERIC_READ | GENERIC_WRITE, CREATE_NEW, Presence::kAbsent);
+Opened OsFileSystem::Create(std::string_view entry, CreateMode mode) {
+  if (mode == CreateMode::kNew) {
+    return OpenWith(std::string(entry), GENERIC_READ | GENERIC_WRITE, CREATE_NEW,
+                    Presence::kAbsent);
   }
-  if (found.Unknown()) return NotOpened(std::move(found), name);
-  if (mode == CreateMode::kNew) return TakenName(found);
-  return OpenWith(found.Entry(), GENERIC_WRITE, TRUNCATE_EXISTING, Presence::kFound);
+  return OpenWith(std::string(entry), GENERIC_WRITE, TRUNCATE_EXISTING, Presence::kFound);
 }
 
-Outcome OsFileSystem::RemoveEntry(const std::string& entry) {
+Outcome OsFileSystem::Remove(std::string_view name) {
+  const std::string entry(name);
   if (::DeleteFileA(entry.c_str()) != 0) return Outcome::Ok();
   return Outcome::Failed(Failure("remove", entry));
 }
 
-Outcome OsFileSystem::RenameEntry(const std::string& entry, const std::string& to) {
+Outcome OsFileSystem::Rename(std::string_view name, std::string_view new_name) {
+  const std::string entry(name);
+  const std::string to(new_name);
   // Without MOVEFILE_REPLACE_EXISTING the move fails when the name is taken.
   if (::MoveFileExA(entry.c_str(), to.c_str(), MOVEFILE_WRITE_THROUGH) != 0) return Outcome::Ok();
   return Outcome::Failed(Failure("rename", entry));
@@ -230,12 +226,15 @@ Outcome OsFileSystem::RenameEntry(const std::string& entry, const std::string& t
 Outcome OsFileSystem::SyncDirectory() { return Outcome::Ok(); }
 
 EntryFacts OsFileSystem::Inspect(std::string_view name) {
-  const Lookup found = Find(name);
-  if (found.Unknown()) return {};
-  if (!found.Found()) return {EntryKind::kAbsent, false};
-  const std::string& path = found.Entry();
+  const std::string path(name);
   const DWORD attributes = ::GetFileAttributesA(path.c_str());
-  if (attributes == INVALID_FILE_ATTRIBUTES) return {EntryKind::kOther, false};
+  if (attributes == INVALID_FILE_ATTRIBUTES) {
+    const DWORD error = ::GetLastError();
+    if (error == ERROR_FILE_NOT_FOUND || error == ERROR_PATH_NOT_FOUND) {
+      return {EntryKind::kAbsent, false};
+    }
+    return {EntryKind::kOther, false};
+  }
   if ((attributes & FILE_ATTRIBUTE_DIRECTORY) != 0) return {EntryKind::kDirectory, false};
   // The read-only attribute is what stops a write here; the access lists are
   // not consulted.

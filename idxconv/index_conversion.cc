@@ -35,14 +35,15 @@ struct Batch {
 // journaled, then converted, listed and written back, and the index synced.
 class Conversion {
  public:
-  Conversion(const common::RunContext& context, common::File& index, std::size_t group_batches)
-      : context_(context), index_(index), group_batches_(group_batches) {}
+  Conversion(const common::RunContext& context, common::FileSystem& fs, common::File& index,
+             std::size_t group_batches)
+      : context_(context), fs_(fs), index_(index), group_batches_(group_batches) {}
 
   Outcome Run() {
     // A journal left by a run that was killed or cut off: its batches go
     // back to how they were, and this run converts them again.
-    Outcome outcome = RollBackJournal(context_.fs, index_, batch_->records, context_.status,
-                                      JournalOf::kEarlierRun);
+    Outcome outcome =
+        RollBackJournal(fs_, index_, batch_->records, context_.status, JournalOf::kEarlierRun);
     if (outcome.IsOk()) outcome = ConvertBatches();
     return End(outcome);
   }
@@ -81,6 +82,7 @@ class Conversion {
   bool Interrupted() const { return context_.interrupts.Pending() != 0; }
 
   const common::RunContext& context_;
+  common::FileSystem& fs_;
   common::File& index_;
   std::size_t group_batches_;
   // The run's one buffer, taken once.
@@ -149,7 +151,6 @@ Outcome Conversion::JournalGroup(std::uint64_t start, std::size_t whole, std::ui
 Outcome Conversion::JournalBatches(std::uint64_t start, std::size_t whole, std::uint64_t* end,
                                    bool* at_end) {
   Outcome begun = journal_->BeginGroup();
-  if (begun.IsUnlisted()) return begun;
   if (!begun.IsOk() && !journal_->Made()) {
     // No record was written before the journal that protects it.
     context_.status.Write(std::string(kJournalFile) + " cannot be made, so nothing is converted: " +
@@ -182,7 +183,7 @@ Outcome Conversion::WriteGroup(std::uint64_t start, std::uint64_t end) {
   // The group goes back to how it was; where that fails, the journal stays
   // for the next run.
   journal_->Close();
-  RollBackJournal(context_.fs, index_, batch_->records, context_.status, JournalOf::kThisRun);
+  RollBackJournal(fs_, index_, batch_->records, context_.status, JournalOf::kThisRun);
   CloseIndex();
   return outcome;
 }
@@ -212,7 +213,7 @@ Outcome Conversion::WriteBatches(std::uint64_t start, std::uint64_t end) {
 Outcome Conversion::ConvertBatches() {
   const std::optional<std::uint64_t> size = index_.Size();
   if (!size) return ReadError();
-  journal_.emplace(context_.fs, index_, *size);
+  journal_.emplace(fs_, index_, *size);
 
   std::uint64_t position = 0;
   for (bool at_end = false; !at_end;) {
@@ -261,9 +262,7 @@ Outcome Conversion::End(Outcome outcome) {
   // The index was synced after its last write, so the journal goes even when
   // the close fails.
   const bool closed = CloseIndex();
-  if (const Outcome removed = journal_->Remove(); !removed.IsOk()) {
-    return removed.IsUnlisted() ? removed : WriteError();
-  }
+  if (!journal_->Remove().IsOk()) return WriteError();
   if (!closed) return WriteError();
   if (trailing_ > 0) {
     context_.out.Write("Ignoring " + std::to_string(trailing_) +
@@ -285,21 +284,18 @@ Outcome Run(const common::RunContext& context, std::size_t group_batches) {
   const common::BoardLock lock = common::LockBoard(context, common::LockMode::kExclusive);
   if (lock.interrupted) return Outcome::Interrupted();
   context.out.Write("converts Vok 2a message base to Vok 2b message base (very quickly)\r\n");
-  common::Opened index = context.fs.OpenReadWrite(common::kIndexFile);
-  // An index that a failed listing did not reach may be there after all.
-  if (index.Unknown()) return Said(context, Outcome::Unlisted());
-  if (!index.file) {
-    const common::Lookup entry = context.fs.Find(common::kIndexFile);
-    if (entry.Unknown()) return Said(context, Outcome::Unlisted());
-    if (!entry.Found()) return Outcome::Ok();
-    // One that is there stays as it is, and says so: another user's, a
-    // read-only file, a directory or a FIFO of that name.
-    return Said(context, Outcome::Failed("Can't open \"" + entry.Entry() + "\"!\r\n"));
-  }
-  return Said(context, Conversion(context, *index.file, group_batches).Run());
+  return Said(context, common::WithFiles(context.directory, [&](common::FileSystem& fs) {
+                common::Opened index = fs.OpenReadWrite(common::kIndexFile);
+                if (index.file) return Conversion(context, fs, *index.file, group_batches).Run();
+                const common::Lookup entry = fs.Find(common::kIndexFile);
+                if (!entry.Found()) return Outcome::Ok();
+                // One that is there stays as it is, and says so: another user's, a
+                // read-only file, a directory or a FIFO of that name.
+                return Outcome::Failed("Can't open \"" + entry.Entry() + "\"!\r\n");
+              }));
 }
 
-int Run(common::FileSystem& fs, common::Console& console) {
+int Run(common::Directory& fs, common::Console& console) {
   common::NullConsole status;
   common::NoInterrupts interrupts;
   return Run({fs, console, status, interrupts}).ExitCode();

@@ -31,6 +31,6 @@ inline constexpr std::size_t kGroupBatches = 2048;
 // between two batches. Tests make the groups smaller.
 common::Outcome Run(const common::RunContext& context, std::size_t group_batches = kGroupBatches);
 // A run that nothing interrupts: its exit code.
-int Run(common::FileSystem& fs, common::Console& console);
+int Run(common::Directory& fs, common::Console& console);
 
 }  // namespace idxconv

@@ -10,7 +10,7 @@
 #include "common/board_lock.h"
 #include "common/coding.h"
 #include "common/crc32.h"
-#include "common/file_system_wrapper.h"
+#include "common/directory_wrapper.h"
 #include "idxconv/index_records.h"
 #include "idxconv/undo_journal.h"
 #include "tests/support/board_files.h"
@@ -213,9 +213,14 @@ struct SparseIndexNeighbours {
 
 // Hands out the one sparse index, which the test keeps; every other file
 // lies in memory.
-class SparseFileSystem final : public SparseIndexNeighbours, public common::FileSystemWrapper {
+class SparseFileSystem final : public SparseIndexNeighbours, public common::DirectoryWrapper {
  public:
-  explicit SparseFileSystem(SparseIndex& index) : FileSystemWrapper(others), index_(index) {}
+  explicit SparseFileSystem(SparseIndex& index) : DirectoryWrapper(others), index_(index) {}
+  common::Listing List() override {
+    common::Listing listing = others.List();
+    listing.entries.emplace_back("ZIBBA.IDX");
+    return listing;
+  }
   common::Opened OpenReadWrite(std::string_view name) override {
     if (!common::SameNameIgnoringCase(name, "zibba.idx")) return others.OpenReadWrite(name);
     struct Ref final : common::File {

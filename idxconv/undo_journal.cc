@@ -50,7 +50,6 @@ common::Outcome JournalWriter::BeginGroup() {
   if (index_dirty_) return common::Outcome::Failed();
   if (!file_) {
     common::Opened made = fs_.Create(kJournalFile, common::CreateMode::kReplace);
-    if (made.Unknown()) return common::Outcome::Unlisted();
     if (!made.file) return common::Outcome::Failed();
     file_ = std::move(made.file);
     entry_.resize(kLargestEntry);
@@ -300,7 +299,6 @@ common::Outcome RollBackJournal(common::FileSystem& fs, common::File& index,
                                 std::span<unsigned char> buffer, common::Console& status,
                                 JournalOf whose) {
   const common::Lookup found = fs.Find(kJournalFile);
-  if (found.Unknown()) return common::Outcome::Unlisted();
   if (!found.Found()) return common::Outcome::Ok();
   // Of names that differ only in case, none can be told to be the
   // conversion's: nothing is done.
@@ -314,7 +312,6 @@ common::Outcome RollBackJournal(common::FileSystem& fs, common::File& index,
   }
   // Anything else than a file of that name is no journal, and is left alone.
   const common::EntryKind kind = fs.Inspect(kJournalFile).kind;
-  if (kind == common::EntryKind::kUnknown) return common::Outcome::Unlisted();
   if (kind != common::EntryKind::kFile) {
     status.Write(found.Entry() + " is " + common::NotAFile(kind) +
                  ": no journal of idxconv's, and nothing is converted while it is there; move "
@@ -329,7 +326,7 @@ common::Outcome RollBackJournal(common::FileSystem& fs, common::File& index,
   common::Opened journal = fs.OpenRead(kJournalFile);
   if (!journal.file) {
     say_undoing();
-    return journal.Unknown() ? common::Outcome::Unlisted() : ReadError();
+    return ReadError();
   }
   // A journal with an entry that no conversion writes is someone else's: it
   // is not applied in part either.
@@ -349,9 +346,7 @@ common::Outcome RollBackJournal(common::FileSystem& fs, common::File& index,
   journal.file->Close();
   SayKept(status, reader.KeptRecords());
   if (!undone.IsOk()) return undone;
-  common::Outcome removed = fs.Remove(kJournalFile);
-  if (removed.IsUnlisted()) return removed;
-  if (!removed.IsOk() || !fs.SyncDirectory().IsOk()) return WriteError();
+  if (!fs.Remove(kJournalFile).IsOk() || !fs.SyncDirectory().IsOk()) return WriteError();
   return common::Outcome::Ok();
 }
 

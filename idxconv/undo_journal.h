@@ -63,8 +63,8 @@ class JournalWriter {
   JournalWriter& operator=(const JournalWriter&) = delete;
 
   // Starts the next group, written from the start of the journal. Failed
-  // when the journal cannot be made (unlisted when the directory cannot be
-  // listed) or positioned, or the index holds writes not yet synced.
+  // when the journal cannot be made or positioned, or the index holds
+  // writes not yet synced.
   common::Outcome BeginGroup();
   // True once the journal file is made.
   bool Made() const { return file_ != nullptr; }

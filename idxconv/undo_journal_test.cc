@@ -9,6 +9,7 @@
 
 #include "common/crc32.h"
 #include "idxconv/index_records.h"
+#include "tests/support/listed.h"
 #include "tests/support/mem_file_system.h"
 #include "tests/support/string_console.h"
 
@@ -81,7 +82,8 @@ Bytes Concat(std::initializer_list<Bytes> parts) {
 
 // A run's roll-back of the journal that an earlier run left, over the index
 // of the file system.
-common::Outcome RollBack(MemFileSystem& fs, StringConsole& status) {
+common::Outcome RollBack(MemFileSystem& disk, StringConsole& status) {
+  common::FileSystem fs = testing_support::Listed(disk);
   common::Opened index = fs.OpenReadWrite("ZIBBA.IDX");
   if (!index.file) return common::Outcome::Failed("no index");
   std::vector<unsigned char> buffer(kBatchBytes);

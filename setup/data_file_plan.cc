@@ -21,16 +21,14 @@ bool StepPlan::LeavesUnusable() const {
                      [](const PlannedFile& file) { return file.action == FileAction::kUnusable; });
 }
 
-std::optional<std::vector<DataFileEntry>> LookAtStep(common::FileSystem& fs, Step step) {
+std::vector<DataFileEntry> LookAtStep(common::FileSystem& fs, Step step) {
   std::vector<DataFileEntry> entries;
   for (const DataFile& data : kDataFiles) {
     if (data.step != step) continue;
     const common::Lookup found = fs.Find(data.name);
-    if (found.Unknown()) return std::nullopt;
     DataFileEntry entry{data.name, common::EntryKind::kAbsent, false};
     if (found.Found()) {
       const common::EntryFacts facts = fs.Inspect(data.name);
-      if (facts.kind == common::EntryKind::kUnknown) return std::nullopt;
       entry = {found.Entry(), facts.kind, facts.writable};
     }
     entries.push_back(std::move(entry));
@@ -71,10 +69,8 @@ StepPlan PlanStep(Step step, const std::vector<DataFileEntry>& entries,
   return plan;
 }
 
-std::optional<StepPlan> PlanStepNow(common::FileSystem& fs, Step step, const SystemRecord& record) {
-  const std::optional<std::vector<DataFileEntry>> entries = LookAtStep(fs, step);
-  if (!entries) return std::nullopt;
-  return PlanStep(step, *entries, record);
+StepPlan PlanStepNow(common::FileSystem& fs, Step step, const SystemRecord& record) {
+  return PlanStep(step, LookAtStep(fs, step), record);
 }
 
 std::string AlreadyLine(Step step) {

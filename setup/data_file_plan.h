@@ -68,16 +68,15 @@ struct StepPlan {
 };
 
 // What the directory holds under the names of the step's files, in the
-// table's order; none when the directory could not be listed.
-std::optional<std::vector<DataFileEntry>> LookAtStep(common::FileSystem& fs, Step step);
+// table's order.
+std::vector<DataFileEntry> LookAtStep(common::FileSystem& fs, Step step);
 
 // The plan of the step, from the entries under its files' names (in the
 // table's order, as LookAtStep gives them) and the record the run stores.
 StepPlan PlanStep(Step step, const std::vector<DataFileEntry>& entries, const SystemRecord& record);
 
-// The plan of the step by what the directory holds now; none when it could
-// not be listed.
-std::optional<StepPlan> PlanStepNow(common::FileSystem& fs, Step step, const SystemRecord& record);
+// The plan of the step by what the directory holds now.
+StepPlan PlanStepNow(common::FileSystem& fs, Step step, const SystemRecord& record);
 
 // What setup says, on standard output, as it carries the plan out; the
 // lines end in CR LF.

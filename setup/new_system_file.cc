@@ -15,7 +15,6 @@ bool WriteSyncedAndClose(common::File& file, std::span<const unsigned char> byte
 
 common::Outcome NewSystemFile::Create() {
   common::Opened opened = fs_.Create(kNewSystemFile, common::CreateMode::kNew);
-  if (opened.Unknown()) return common::Outcome::Unlisted();
   if (!opened.file) return common::Outcome::Failed();
   file_ = std::move(opened.file);
   made_ = true;
@@ -30,10 +29,6 @@ common::Outcome NewSystemFile::Commit(std::span<const unsigned char> bytes) {
     return common::Outcome::Failed();
   }
   common::Outcome renamed = fs_.Rename(kNewSystemFile, common::kSystemFile);
-  if (renamed.IsUnlisted()) {
-    Leave();
-    return renamed;
-  }
   if (!renamed.IsOk()) {
     Abandon();
     return renamed;

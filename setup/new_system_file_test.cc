@@ -5,11 +5,13 @@
 #include <string>
 #include <vector>
 
+#include "tests/support/listed.h"
 #include "tests/support/mem_file_system.h"
 
 namespace setup {
 namespace {
 
+using testing_support::Listed;
 using testing_support::MemFileSystem;
 
 const std::vector<unsigned char> kRecord(920, 7);
@@ -25,7 +27,8 @@ std::vector<std::string> Names(const MemFileSystem& fs) {
 // board or the new one, never a short ZIBBA.SYS.
 TEST(NewSystemFileTest, WholeAndSyncedBeforeItsNameWhichIsSyncedToo) {
   MemFileSystem fs;
-  NewSystemFile file(fs);
+  common::FileSystem files = Listed(fs);
+  NewSystemFile file(files);
   ASSERT_TRUE(file.Create().IsOk());
   EXPECT_TRUE(file.Made());
   ASSERT_TRUE(file.Commit(kRecord).IsOk());
@@ -52,20 +55,22 @@ TEST(NewSystemFileTest, NeverReplacesAndLeavesNothingWhenItFails) {
   {
     SCOPED_TRACE("a ZIBBA.SYS made meanwhile");
     MemFileSystem fs;
-    NewSystemFile file(fs);
+    common::FileSystem files = Listed(fs);
+    NewSystemFile file(files);
     ASSERT_TRUE(file.Create().IsOk());
-    fs.Put("zibba.sys", "theirs");
+    fs.Put("ZIBBA.SYS", "theirs");
     EXPECT_TRUE(file.Commit(kRecord).IsFailed());
-    EXPECT_EQ(Names(fs), std::vector<std::string>{"zibba.sys"});
+    EXPECT_EQ(Names(fs), std::vector<std::string>{"ZIBBA.SYS"});
     EXPECT_EQ(
-        std::string(fs.entries.at("zibba.sys").data.begin(), fs.entries.at("zibba.sys").data.end()),
+        std::string(fs.entries.at("ZIBBA.SYS").data.begin(), fs.entries.at("ZIBBA.SYS").data.end()),
         "theirs");
   }
   {
     SCOPED_TRACE("a disk that takes no record");
     MemFileSystem fs;
     fs.free_space = 100;
-    NewSystemFile file(fs);
+    common::FileSystem files = Listed(fs);
+    NewSystemFile file(files);
     ASSERT_TRUE(file.Create().IsOk());
     EXPECT_TRUE(file.Commit(kRecord).IsFailed());
     EXPECT_EQ(Names(fs), std::vector<std::string>{});
@@ -74,19 +79,21 @@ TEST(NewSystemFileTest, NeverReplacesAndLeavesNothingWhenItFails) {
     SCOPED_TRACE("one there already, in another case");
     MemFileSystem fs;
     fs.Put("zibbasys.new", "left");
-    NewSystemFile file(fs);
+    common::FileSystem files = Listed(fs);
+    NewSystemFile file(files);
     EXPECT_TRUE(file.Create().IsFailed());
     EXPECT_FALSE(file.Made());
   }
   {
     SCOPED_TRACE("abandoned, and left");
     MemFileSystem fs;
+    common::FileSystem files = Listed(fs);
     {
-      NewSystemFile file(fs);
+      NewSystemFile file(files);
       ASSERT_TRUE(file.Create().IsOk());
     }
     EXPECT_EQ(Names(fs), std::vector<std::string>{});
-    NewSystemFile file(fs);
+    NewSystemFile file(files);
     ASSERT_TRUE(file.Create().IsOk());
     file.Leave();
     EXPECT_EQ(Names(fs), std::vector<std::string>{"ZIBBASYS.NEW"});

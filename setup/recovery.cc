@@ -16,32 +16,23 @@ namespace setup {
 namespace {
 
 // The record in ZIBBA.SYS, as setup reads it; none when it cannot be read.
-struct RecordRead {
-  common::Presence presence = common::Presence::kAbsent;
-  std::optional<SystemRecord> record;
-};
-
-RecordRead RecordOnDisk(common::FileSystem& fs) {
-  RecordRead found;
+std::optional<SystemRecord> RecordOnDisk(common::FileSystem& fs) {
   common::Opened opened = fs.OpenRead(common::kSystemFile);
-  found.presence = opened.presence;
-  if (!opened.file) return found;
+  if (!opened.file) return std::nullopt;
   RecordImage image{};
   const common::IoResult read = opened.file->Read(image.data(), image.size());
   opened.file->Close();
-  if (read.IsOk()) found.record = RecordFromFile(image.data(), read.count);
-  return found;
+  if (!read.IsOk()) return std::nullopt;
+  return RecordFromFile(image.data(), read.count);
 }
 
 // Removes `name`; true when it is gone, else it is the one that is stuck.
 bool RemoveLeft(common::FileSystem& fs, const std::string& name, Recovery& done) {
-  const common::Outcome removed = fs.Remove(name);
-  if (removed.IsOk()) {
+  if (fs.Remove(name).IsOk()) {
     common::AppendWithAnd(done.removed, name);
     return true;
   }
   done.stuck = name;
-  if (removed.IsUnlisted()) done.outcome = removed;
   return false;
 }
 
@@ -54,14 +45,9 @@ NotedFileFound ExamineFile(common::FileSystem& fs, const DataFile& data,
                            const SystemRecord* record) {
   NotedFileFound found{data.name, NotedFile::kAbsent, {}};
   const common::Lookup entry = fs.Find(data.name);
-  if (entry.Unknown()) found.what = NotedFile::kUnlisted;
   if (!entry.Found()) return found;
   found.name = entry.Entry();
   common::Opened opened = fs.OpenRead(found.name);
-  if (opened.Unknown()) {
-    found.what = NotedFile::kUnlisted;
-    return found;
-  }
   common::File* file = opened.file.get();
   const std::optional<std::uint64_t> size = file ? file->Size() : std::nullopt;
   if (!file || !size) {
@@ -107,7 +93,7 @@ NotedFileFound ExamineNotedFile(common::FileSystem& fs, const LeftNote& note,
     const NotedFileFound other = ExamineFile(fs, data, record);
     if (other.what == NotedFile::kAbsent || other.what == NotedFile::kUnfinished) continue;
     found.what = other.what;
-    if (other.what != NotedFile::kUnlisted) found.other = other.name;
+    found.other = other.name;
     break;
   }
   return found;
@@ -128,7 +114,6 @@ std::string WhyNotTheStepsOwn(NotedFile what, const std::string& subject) {
              " cannot be read to tell the size that run makes it";
     case NotedFile::kAbsent:
     case NotedFile::kUnfinished:
-    case NotedFile::kUnlisted:
       break;
   }
   return "";
@@ -145,7 +130,6 @@ std::string WhyNotSetupsOwn(LeftSystemFile what) {
       return "it cannot be read to tell its length";
     case LeftSystemFile::kAbsent:
     case LeftSystemFile::kOwn:
-    case LeftSystemFile::kUnlisted:
       break;
   }
   return "";
@@ -154,14 +138,11 @@ std::string WhyNotSetupsOwn(LeftSystemFile what) {
 NewSystemFileFound ExamineNewSystemFile(common::FileSystem& fs) {
   NewSystemFileFound found;
   const common::Lookup entry = fs.Find(kNewSystemFile);
-  if (entry.Unknown()) found.what = LeftSystemFile::kUnlisted;
   if (!entry.Found()) return found;
   found.entry = entry.Entry();
   found.twins.assign(entry.entries.begin() + 1, entry.entries.end());
   found.kind = fs.Inspect(kNewSystemFile).kind;
-  if (found.kind == common::EntryKind::kUnknown) {
-    found.what = LeftSystemFile::kUnlisted;
-  } else if (found.kind != common::EntryKind::kFile) {
+  if (found.kind != common::EntryKind::kFile) {
     found.what = LeftSystemFile::kNotAFile;
   } else {
     // A run writes one record into it and nothing more.
@@ -169,9 +150,7 @@ NewSystemFileFound ExamineNewSystemFile(common::FileSystem& fs) {
     const std::optional<std::uint64_t> size =
         opened.file ? opened.file->Size() : std::optional<std::uint64_t>{};
     if (opened.file) opened.file->Close();
-    if (opened.Unknown()) {
-      found.what = LeftSystemFile::kUnlisted;
-    } else if (!size) {
+    if (!size) {
       found.what = LeftSystemFile::kUnreadable;
     } else {
       found.what = *size <= kRecordSize ? LeftSystemFile::kOwn : LeftSystemFile::kLonger;
@@ -183,13 +162,9 @@ NewSystemFileFound ExamineNewSystemFile(common::FileSystem& fs) {
 Recovery RecoverFromKilledRun(common::FileSystem& fs) {
   Recovery done;
   const NewSystemFileFound new_system_file = ExamineNewSystemFile(fs);
-  done.found = new_system_file.what != LeftSystemFile::kAbsent &&
-               new_system_file.what != LeftSystemFile::kUnlisted;
+  done.found = new_system_file.what != LeftSystemFile::kAbsent;
   switch (new_system_file.what) {
     case LeftSystemFile::kAbsent:
-      break;
-    case LeftSystemFile::kUnlisted:
-      done.outcome = common::Outcome::Unlisted();
       break;
     case LeftSystemFile::kOwn:
       RemoveLeft(fs, new_system_file.entry, done);
@@ -204,7 +179,6 @@ Recovery RecoverFromKilledRun(common::FileSystem& fs) {
   for (const std::string& twin : new_system_file.twins) {
     done.twins.emplace_back(twin, new_system_file.entry);
   }
-  if (!done.outcome.IsOk()) return done;
   const LeftNote note = ReadNote(fs);
   for (const std::string& twin : note.twins) done.twins.emplace_back(twin, note.entry);
   if (note.presence == common::Presence::kAbsent) {
@@ -212,26 +186,12 @@ Recovery RecoverFromKilledRun(common::FileSystem& fs) {
     return done;
   }
   if (!note.entry.empty()) done.found = true;
-  if (note.presence == common::Presence::kUnknown) {
-    done.outcome = common::Outcome::Unlisted();
-    return done;
-  }
   bool named_file_stays = false;
   if (note.step) {
-    const RecordRead system = RecordOnDisk(fs);
-    if (system.presence == common::Presence::kUnknown) {
-      done.outcome = common::Outcome::Unlisted();
-      return done;
-    }
-    const NotedFileFound made =
-        ExamineNotedFile(fs, note, system.record ? &*system.record : nullptr);
-    if (made.what == NotedFile::kUnlisted) {
-      done.outcome = common::Outcome::Unlisted();
-      return done;
-    }
+    const std::optional<SystemRecord> system = RecordOnDisk(fs);
+    const NotedFileFound made = ExamineNotedFile(fs, note, system ? &*system : nullptr);
     if (made.what == NotedFile::kUnfinished) {
       named_file_stays = !RemoveLeft(fs, made.name, done);
-      if (!done.outcome.IsOk()) return done;
     } else if (made.what != NotedFile::kAbsent) {
       // Not what that run was making: it stays, and so the note goes.
       const std::string kept = made.other.empty()
@@ -243,10 +203,7 @@ Recovery RecoverFromKilledRun(common::FileSystem& fs) {
   }
   // The note goes only once the file it names is gone for good, or is known
   // to be no unfinished work of the step.
-  if (!named_file_stays) {
-    const common::Outcome removed = RemoveNote(fs);
-    if (removed.IsUnlisted()) done.outcome = removed;
-  }
+  if (!named_file_stays) RemoveNote(fs);
   return done;
 }
 

@@ -37,7 +37,6 @@ enum class NotedFile {
   kLonger,      // longer than the step makes it
   kOtherBytes,  // a byte that is not the step's fill
   kNoRecord,    // ZIBBA.SYS cannot be read: the step's size is not known
-  kUnlisted,    // the directory could not be listed: nothing is known
 };
 
 struct NotedFileFound {
@@ -66,7 +65,6 @@ enum class LeftSystemFile {
   kNotAFile,    // a directory, a FIFO, a link to nothing: it stays
   kLonger,      // longer than a record: it stays
   kUnreadable,  // its size cannot be told: it stays
-  kUnlisted,    // the directory could not be listed
 };
 struct NewSystemFileFound {
   std::string entry;               // as it stands in the directory
@@ -88,9 +86,6 @@ struct Recovery {
   // Entries whose names differ only in case from the note's or the new
   // system file's, each with the one it differs from: left alone.
   std::vector<std::pair<std::string, std::string>> twins;
-  // Unlisted when the directory could not be listed; then nothing more was
-  // done.
-  common::Outcome outcome = common::Outcome::Ok();
 };
 
 // Removes a "ZIBBASYS.NEW" that is the program's own (anything else stays),

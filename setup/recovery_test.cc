@@ -10,6 +10,7 @@
 #include "setup/step_note.h"
 #include "tests/support/board_files.h"
 #include "tests/support/fault_file_system.h"
+#include "tests/support/listed.h"
 #include "tests/support/mem_file_system.h"
 
 namespace setup {
@@ -18,6 +19,7 @@ namespace {
 using testing_support::DefaultSystemImage;
 using testing_support::Fault;
 using testing_support::FaultFileSystem;
+using testing_support::Listed;
 using testing_support::MemFileSystem;
 using testing_support::Op;
 
@@ -223,8 +225,8 @@ TEST(RecoveryTest, RemovesOnlyWhatItCanShowToBeTheStoppedRunsWork) {
     SCOPED_TRACE(c.what);
     MemFileSystem fs;
     c.board(fs);
-    const Recovery done = RecoverFromKilledRun(fs);
-    EXPECT_TRUE(done.outcome.IsOk());
+    common::FileSystem files = Listed(fs);
+    const Recovery done = RecoverFromKilledRun(files);
     EXPECT_EQ(done.found, c.found);
     EXPECT_EQ(done.removed, c.removed);
     EXPECT_EQ(done.kept, c.kept);
@@ -233,18 +235,6 @@ TEST(RecoveryTest, RemovesOnlyWhatItCanShowToBeTheStoppedRunsWork) {
     for (const auto& [name, entry] : fs.entries) left.push_back(name);
     EXPECT_EQ(left, c.left);
   }
-}
-
-// A directory that cannot be listed: nothing is touched, and the run is
-// told so.
-TEST(RecoveryTest, AnUnlistedDirectoryStopsIt) {
-  MemFileSystem fs;
-  fs.Put("SETUP.NEW", kCallerNote);
-  fs.Put("ZIBBA.CLR", Filled(140, 0));
-  fs.unlistable = true;
-  const Recovery done = RecoverFromKilledRun(fs);
-  EXPECT_TRUE(done.outcome.IsUnlisted());
-  EXPECT_EQ(fs.entries.size(), 2u);
 }
 
 // A board that a run killed in its caller-file step left: its note, and a
@@ -261,36 +251,33 @@ TEST(RecoveryTest, ANotedFileThatCannotBeReadIsKept) {
   MemFileSystem counted;
   KilledInTheCallerStep(counted);
   FaultFileSystem counting(counted, Fault{.kind = Op::kRead, .at = static_cast<std::size_t>(-1)});
-  ASSERT_EQ(RecoverFromKilledRun(counting).removed, "ZIBBA.CLR");
+  common::FileSystem counting_files = Listed(counting);
+  ASSERT_EQ(RecoverFromKilledRun(counting_files).removed, "ZIBBA.CLR");
 
   // The noted file's is the last read of the clean-up.
   MemFileSystem mem;
   KilledInTheCallerStep(mem);
   FaultFileSystem fs(mem, Fault{.kind = Op::kRead, .at = counting.Seen()});
-  const Recovery done = RecoverFromKilledRun(fs);
-  EXPECT_TRUE(done.outcome.IsOk());
+  common::FileSystem files = Listed(fs);
+  const Recovery done = RecoverFromKilledRun(files);
   EXPECT_EQ(done.removed, "");
   EXPECT_EQ(done.kept, "ZIBBA.CLR kept, since it cannot be read; SETUP.NEW removed");
   EXPECT_EQ(mem.entries.count("ZIBBA.CLR"), 1u);
   EXPECT_EQ(mem.entries.count("SETUP.NEW"), 0u);
 }
 
-// A listing that fails at any point of the clean-up stops it there, and the
-// note outlives the files it names: the next run still knows what to do.
-TEST(RecoveryTest, AListingThatFailsAnywhereLeavesTheNote) {
-  MemFileSystem counted;
-  KilledInTheCallerStep(counted);
-  FaultFileSystem counting(counted, Fault{.kind = Op::kList, .at = static_cast<std::size_t>(-1)});
-  ASSERT_TRUE(RecoverFromKilledRun(counting).outcome.IsOk());
-  ASSERT_GT(counting.Seen(), 3u);
-  for (std::size_t n = 1; n <= counting.Seen(); ++n) {
-    SCOPED_TRACE("the listing that fails: " + std::to_string(n));
-    MemFileSystem mem;
-    KilledInTheCallerStep(mem);
-    FaultFileSystem fs(mem, Fault{.kind = Op::kList, .at = n});
-    EXPECT_TRUE(RecoverFromKilledRun(fs).outcome.IsUnlisted());
-    EXPECT_EQ(mem.entries.count("SETUP.NEW"), 1u);
-  }
+// The clean-up looks up every name in the one listing the run took: it
+// never lists the directory again, and so never meets one it cannot list.
+TEST(RecoveryTest, WorksOnTheRunsOneListing) {
+  MemFileSystem mem;
+  KilledInTheCallerStep(mem);
+  mem.Put("ZIBBASYS.NEW", "");
+  common::FileSystem files = Listed(mem);
+  const Recovery done = RecoverFromKilledRun(files);
+  EXPECT_EQ(done.removed, "ZIBBASYS.NEW and ZIBBA.CLR");
+  EXPECT_EQ(mem.listings, 1);
+  EXPECT_EQ(files.Find("SETUP.NEW").entries, std::vector<std::string>{});
+  EXPECT_EQ(mem.entries.size(), 1u);
 }
 
 }  // namespace

@@ -35,19 +35,18 @@ constexpr std::uint32_t kProgressFrom = 16u << 20;
 
 class SetupRun {
  public:
-  explicit SetupRun(const common::RunContext& context)
-      : fs_(context.fs),
+  SetupRun(const common::RunContext& context, common::FileSystem& fs)
+      : fs_(fs),
         console_(context.out),
         status_(context.status),
         interrupts_(context.interrupts),
         progress_(context.status),
-        new_system_file_(context.fs),
-        note_(context.fs) {}
+        new_system_file_(fs),
+        note_(fs) {}
 
-  // The steps in turn, each only when the one before it was done; then the
-  // outcome said.
+  // The steps in turn, each only when the one before it was done; then what
+  // a run that stops leaves.
   Outcome Run() {
-    console_.Write("Vok configuration, version 2b, 25 Jan 88\r\n");
     Outcome outcome = Recover();
     if (outcome.IsOk()) outcome = OpenSystemFile();
     if (outcome.IsOk()) outcome = Compile();
@@ -79,8 +78,7 @@ class SetupRun {
   // the next one: the board still gets every file it can.
   Outcome MakeDataFiles();
   // Carries out the plan of the step (data_file_plan.h): says that it is
-  // done, or makes its files under its note. Stops where an interrupt came
-  // or the directory could not be listed.
+  // done, or makes its files under its note. Stops where an interrupt came.
   Outcome MakeStep(Step step);
   // Removes the undo journal that a conversion of the index that is gone
   // left, and says so on standard error. Failed when it is still there: the
@@ -96,7 +94,7 @@ class SetupRun {
   // not whole, that said.
   Outcome Preallocate(const DataFile& data, common::CreateMode mode, bool* made);
   // What is left of a run that stops: a system file not yet written goes,
-  // and so do the files that an interrupted step made; the outcome is said.
+  // and so do the files that an interrupted step made.
   Outcome End(const Outcome& outcome);
   // Removes the files that the interrupted step made, and says which.
   void StopStep();
@@ -137,23 +135,20 @@ Outcome SetupRun::Recover() {
   // The run goes on, and ends failed: what it left is in the way of the
   // board's file until someone removes it.
   stuck_ = !done.stuck.empty();
-  return done.outcome;
+  return Outcome::Ok();
 }
 
 Outcome SetupRun::OpenSystemFile() {
   common::Opened opened = fs_.OpenReadWrite(common::kSystemFile);
-  if (opened.Unknown()) return Outcome::Unlisted();
   if (!opened.file) {
     console_.Write(std::string(" * File \"") + common::kSystemFile +
                    "\" doesn't exist, making a new one\r\n");
     const common::Lookup there = fs_.Find(common::kSystemFile);
-    if (there.Unknown()) return Outcome::Unlisted();
     // A file that exists but cannot be opened is never emptied or replaced;
     // standard output says what the board's own program says, standard
     // error what is there.
     if (there.Found()) SayWhyNotOpened(there.Entry());
     Outcome made = there.Found() ? Outcome::Failed() : new_system_file_.Create();
-    if (made.IsUnlisted()) return made;
     if (!made.IsOk()) return Outcome::Failed(std::string(kCantCreateSystemFile) + "\r\n");
     settings_.record = CarriedForNewFile();
     return Outcome::Ok();
@@ -189,7 +184,6 @@ Outcome SetupRun::Compile() {
   // Nothing is written yet. A startup file that is there but cannot be read
   // whole would reset every setting it gives: the board stays as it is.
   if (Interrupted()) return Outcome::Interrupted();
-  if (startup == StartupStatus::kUnlisted) return Outcome::Unlisted();
   if (startup == StartupStatus::kUnreadable) return Outcome::Failed();
   return Outcome::Ok();
 }
@@ -211,15 +205,11 @@ Outcome SetupRun::WriteSystemFile() {
   return written;
 }
 
-// A step that stops the run: interrupted, or in a directory that could not be
-// listed.
-bool Stops(const Outcome& outcome) { return outcome.IsInterrupted() || outcome.IsUnlisted(); }
-
 Outcome SetupRun::MakeDataFiles() {
   Outcome outcome = Outcome::Ok();
   for (const Step step : kSteps) {
     Outcome made = MakeStep(step);
-    if (Stops(made)) return made;
+    if (made.IsInterrupted()) return made;
     if (!made.IsOk()) outcome = made;
   }
   return outcome;
@@ -227,10 +217,8 @@ Outcome SetupRun::MakeDataFiles() {
 
 Outcome SetupRun::NoteCanBeWritten() {
   const common::Lookup note = fs_.Find(kNoteFile);
-  if (note.Unknown()) return Outcome::Unlisted();
   if (!note.Found()) return Outcome::Ok();
   const common::EntryFacts facts = fs_.Inspect(kNoteFile);
-  if (facts.kind == common::EntryKind::kUnknown) return Outcome::Unlisted();
   if (facts.kind == common::EntryKind::kFile && facts.writable) return Outcome::Ok();
   status_.Write(note.Entry() + " is " +
                 (facts.kind == common::EntryKind::kFile
@@ -244,9 +232,7 @@ Outcome SetupRun::NoteCanBeWritten() {
 
 Outcome SetupRun::MakeStep(Step step) {
   if (Interrupted()) return Outcome::Interrupted();
-  const std::optional<StepPlan> planned = PlanStepNow(fs_, step, settings_.record);
-  if (!planned) return Outcome::Unlisted();
-  const StepPlan& plan = *planned;
+  const StepPlan plan = PlanStepNow(fs_, step, settings_.record);
   if (plan.done) {
     console_.Write(AlreadyLine(step));
     for (const PlannedFile& file : plan.files) {
@@ -272,7 +258,7 @@ Outcome SetupRun::MakeStep(Step step) {
     }
     bool made = false;
     Outcome whole = Preallocate(*file.data, file.Mode(), &made);
-    if (Stops(whole)) return whole;
+    if (whole.IsInterrupted()) return whole;
     if (outcome.IsOk()) outcome = whole;
     if (mark) {
       mark_made = made;
@@ -282,11 +268,10 @@ Outcome SetupRun::MakeStep(Step step) {
     // again (it holds nothing yet), and the next run makes them all. Where it
     // cannot go, the note stays for the next run to act on.
     if (!made && mark_made) {
-      const Outcome removed = fs_.Remove(plan.Mark().data->name);
-      if (!removed.IsOk()) {
+      if (!fs_.Remove(plan.Mark().data->name).IsOk()) {
         note_.Keep();
         made_.clear();
-        return removed.IsUnlisted() ? removed : outcome;
+        return outcome;
       }
       console_.Write(RemovedAgainLine(plan.Mark()));
       mark_made = false;
@@ -300,15 +285,12 @@ Outcome SetupRun::MakeStep(Step step) {
 
 Outcome SetupRun::RemoveJournalOfTheOldIndex() {
   const common::Lookup journal = fs_.Find(common::kJournalFile);
-  if (journal.Unknown()) return Outcome::Unlisted();
   if (!journal.Found()) return Outcome::Ok();
   for (std::size_t i = 1; i < journal.entries.size(); ++i)
     SayTwin(journal.entries[i], journal.Entry());
   // Gone, and its removal on the disk, before the new index is made: the
   // journal of the old one is never taken for the new one's.
-  Outcome removed = fs_.Remove(journal.Entry());
-  if (removed.IsUnlisted()) return removed;
-  if (removed.IsOk() && fs_.SyncDirectory().IsOk()) {
+  if (fs_.Remove(journal.Entry()).IsOk() && fs_.SyncDirectory().IsOk()) {
     status_.Write(journal.Entry() + " removed: it belonged to the " + common::kIndexFile +
                   " that is gone, not to the new one\n");
     return Outcome::Ok();
@@ -325,7 +307,6 @@ Outcome SetupRun::Preallocate(const DataFile& data, common::CreateMode mode, boo
   block.fill(data.fill);
   console_.Write(CreatingLine(data));
   common::Opened opened = fs_.Create(name, mode);
-  if (opened.Unknown()) return Outcome::Unlisted();
   *made = opened.file != nullptr;
   if (!opened.file) {
     console_.Write(std::string(kCreationError) + "\r\n");
@@ -361,15 +342,9 @@ Outcome SetupRun::Preallocate(const DataFile& data, common::CreateMode mode, boo
 
 Outcome SetupRun::End(const Outcome& outcome) {
   if (system_file_) system_file_->Close();
-  if (outcome.IsUnlisted()) {
-    // A name that the listing did not reach may still be there: nothing is
-    // made or changed on a guess.
-    new_system_file_.Leave();
-  } else {
-    new_system_file_.Abandon();
-  }
+  new_system_file_.Abandon();
   if (outcome.IsInterrupted()) StopStep();
-  return common::SayOutcome(console_, outcome, " * Can't read the directory!\r\n");
+  return outcome;
 }
 
 void SetupRun::StopStep() {
@@ -389,24 +364,34 @@ void SetupRun::StopStep() {
   if (all_removed) note_.Commit();
 }
 
+// The run over the files of the board's directory, listed once; the outcome
+// said.
+Outcome RunOverFiles(const common::RunContext& context) {
+  context.out.Write("Vok configuration, version 2b, 25 Jan 88\r\n");
+  const Outcome outcome = common::WithFiles(context.directory, [&context](common::FileSystem& fs) {
+    return SetupRun(context, fs).Run();
+  });
+  return common::SayOutcome(context.out, outcome, " * Can't read the directory!\r\n");
+}
+
 }  // namespace
 
 Outcome Run(const common::RunContext& context) {
   // Another run in the directory finishes before this one starts.
   const common::BoardLock lock = common::LockBoard(context, common::LockMode::kExclusive);
   if (lock.interrupted) return Outcome::Interrupted();
-  return SetupRun(context).Run();
+  return RunOverFiles(context);
 }
 
 Outcome DryRun(const common::RunContext& context) {
   // A run that changes the board waits for this one, and this one for it.
   const common::BoardLock lock = common::LockBoard(context, common::LockMode::kShared);
   if (lock.interrupted) return Outcome::Interrupted();
-  common::DryRunFileSystem fs(context.fs, context.status);
+  common::DryRunFileSystem fs(context.directory, context.status);
   // The run's own lines on standard error say what it did; the dry run's
   // say what it would do.
   common::NullConsole quiet;
-  return SetupRun({fs, context.out, quiet, context.interrupts}).Run();
+  return RunOverFiles({fs, context.out, quiet, context.interrupts});
 }
 
 common::Program SetupProgram() {
@@ -422,7 +407,7 @@ common::Program SetupProgram() {
           kFlags};
 }
 
-int Run(common::FileSystem& fs, common::Console& console) {
+int Run(common::Directory& fs, common::Console& console) {
   common::NullConsole status;
   common::NoInterrupts interrupts;
   return Run({fs, console, status, interrupts}).ExitCode();

@@ -50,6 +50,6 @@ common::Outcome Run(const common::RunContext& context);
 common::Outcome DryRun(const common::RunContext& context);
 // A run that nothing interrupts and whose standard error nobody reads: its
 // exit code.
-int Run(common::FileSystem& fs, common::Console& console);
+int Run(common::Directory& fs, common::Console& console);
 
 }  // namespace setup

@@ -74,6 +74,8 @@ TEST(SetupRunTest, WritesTheRecordOnceOverTheStartOfTheSystemFile) {
   EXPECT_EQ(fs.entries["ZIBBA.DAT"].data, std::vector<unsigned char>(4500, 26));
   EXPECT_EQ(fs.entries["ZIBBA.CLR"].data, std::vector<unsigned char>(280, 0));
   EXPECT_EQ(fs.entries.size(), 5u);
+  // Every name of the run was found in one listing of the directory.
+  EXPECT_EQ(fs.listings, 1);
 }
 
 // The data file's size is message-total times message-size: sizes on both

@@ -63,9 +63,6 @@ StartupStatus ReadStartupFile(common::FileSystem& fs, StartupObserver& observer,
                               const common::InterruptFlag& interrupts) {
   common::Opened opened = fs.OpenRead(name);
   if (!opened.file) {
-    // Without a listing nothing can be said of the file; the caller says
-    // that the directory cannot be read.
-    if (opened.Unknown()) return StartupStatus::kUnlisted;
     if (opened.presence == common::Presence::kFound) {
       observer.UnreadableFile(name);
       return StartupStatus::kUnreadable;

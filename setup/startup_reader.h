@@ -83,7 +83,6 @@ enum class StartupStatus {
   kMissing,      // there is none: the settings are unchanged
   kUnreadable,   // it cannot be opened, or a read failed part-way: the
                  // settings are not to be used
-  kUnlisted,     // the directory cannot be listed: nothing is known of it
   kInterrupted,  // an interrupt stopped the reading
 };
 

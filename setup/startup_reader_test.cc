@@ -5,6 +5,7 @@
 #include <cerrno>
 #include <cstring>
 
+#include "tests/support/listed.h"
 #include "tests/support/mem_file_system.h"
 #include "tests/support/startup_text.h"
 #include "tests/support/string_console.h"
@@ -128,7 +129,8 @@ TEST(ReadLineTest, EndOfFileOnlyAfterNothingButCtrlZ) {
 }
 
 TEST(StartupFileTest, MissingFile) {
-  MemFileSystem fs;
+  MemFileSystem disk;
+  common::FileSystem fs = testing_support::Listed(disk);
   StringConsole console;
   BoardSettings settings;
   SetDefaults(settings.record);
@@ -322,7 +324,7 @@ TEST(StartupFileTest, ReadFailurePartWayIsReported) {
    private:
     bool done_ = false;
   };
-  class OneFileSystem final : public common::FileSystem {
+  class OneFileSystem final : public common::Directory {
    public:
     common::Opened OpenRead(std::string_view) override {
       return common::Opened::Of(std::make_unique<FailingFile>(), common::Presence::kFound);
@@ -333,9 +335,7 @@ TEST(StartupFileTest, ReadFailurePartWayIsReported) {
     common::Opened Create(std::string_view, common::CreateMode) override {
       return common::Opened::Refused(common::Presence::kFound, {"create", "VOK.SET", EEXIST});
     }
-    common::Lookup Find(std::string_view) override {
-      return {common::Presence::kFound, common::Outcome::Ok(), {"VOK.SET"}};
-    }
+    common::Listing List() override { return {{"VOK.SET"}}; }
     common::Outcome Remove(std::string_view) override { return common::Outcome::Failed(); }
     common::Outcome Rename(std::string_view, std::string_view) override {
       return common::Outcome::Failed();
@@ -352,7 +352,8 @@ TEST(StartupFileTest, ReadFailurePartWayIsReported) {
     }
     void WaitBeforeRetry(std::chrono::milliseconds) override {}
   };
-  OneFileSystem fs;
+  OneFileSystem disk;
+  common::FileSystem fs = testing_support::Listed(disk);
   StringConsole console;
   BoardSettings settings;
   SetDefaults(settings.record);

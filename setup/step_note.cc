@@ -21,12 +21,11 @@ std::string NoteText(Step step, bool over_present) {
 LeftNote ReadNote(common::FileSystem& fs) {
   LeftNote left;
   const common::Lookup found = fs.Find(kNoteFile);
-  left.presence = found.presence;
   if (!found.Found()) return left;
+  left.presence = common::Presence::kFound;
   left.entry = found.Entry();
   left.twins.assign(found.entries.begin() + 1, found.entries.end());
   common::Opened note = fs.OpenRead(kNoteFile);
-  if (note.Unknown()) left.presence = common::Presence::kUnknown;
   if (!note.file) return left;
   std::array<unsigned char, 64> bytes{};
   const common::IoResult read = note.file->Read(bytes.data(), bytes.size());

@@ -31,12 +31,11 @@ using common::kStartupFile;
 
 class BoardCheck {
  public:
-  BoardCheck(const common::RunContext& context, FindingSink& sink)
-      : fs_(context.fs), interrupts_(context.interrupts), findings_(sink), foresight_(fs_) {}
+  BoardCheck(const common::RunContext& context, common::FileSystem& fs, FindingSink& sink)
+      : fs_(fs), interrupts_(context.interrupts), findings_(sink), foresight_(fs_) {}
 
   Outcome Run() {
     const SystemFile sys = ReadSystemFile(fs_);
-    if (sys.entry.unlisted) return Outcome::Unlisted();
     const bool sys_usable = sys.read;
     const SystemRecord old = sys_usable ? sys.Record() : setup::CarriedForNewFile();
 
@@ -50,11 +49,7 @@ class BoardCheck {
     // What a note of a stopped setup run names, judged as setup will judge
     // it, by the record in the system file.
     note_ = setup::ReadNote(fs_);
-    if (note_.presence == common::Presence::kUnknown) return Outcome::Unlisted();
-    if (note_.step) {
-      noted_ = setup::ExamineNotedFile(fs_, note_, sys_usable ? &old : nullptr);
-      if (noted_.what == setup::NotedFile::kUnlisted) return Outcome::Unlisted();
-    }
+    if (note_.step) noted_ = setup::ExamineNotedFile(fs_, note_, sys_usable ? &old : nullptr);
 
     Outcome outcome = Outcome::Ok();
     if (setup_goes_on) {
@@ -64,12 +59,10 @@ class BoardCheck {
       outcome = DataFilesCheck(fs_, interrupts_, findings_, foresight_, note_, noted_)
                     .Run(record, compiled, sys_usable);
     }
-    if (outcome.IsOk()) {
-      outcome = LeftoversCheck(fs_, findings_, note_, noted_).Run(sys.entry.present);
-    }
-    if (outcome.IsOk() && setup_goes_on) foresight_.Judge(findings_);
-    if (outcome.IsOk()) outcome = CheckTwins();
     if (!outcome.IsOk()) return outcome;
+    LeftoversCheck(fs_, findings_, note_, noted_).Run(sys.entry.present);
+    if (setup_goes_on) foresight_.Judge(findings_);
+    CheckTwins();
     return findings_.ErrorCount() > 0 ? Outcome::Failed() : Outcome::Ok();
   }
 
@@ -79,17 +72,14 @@ class BoardCheck {
   // that cannot be read stops setup before it writes or makes anything).
   Outcome CheckStartupFile(const SystemRecord& old, SystemRecord* compiled, bool* setup_goes_on) {
     const common::Lookup startup_entry = fs_.Find(kStartupFile);
-    if (startup_entry.Unknown()) return Outcome::Unlisted();
     const std::string startup_name = startup_entry.Found() ? startup_entry.Entry() : kStartupFile;
     StartupFindings startup(findings_, startup_name);
     setup::StartupStatus read = setup::StartupStatus::kRead;
     *compiled =
         setup::CompileStartupFile(fs_, startup, old, kStartupFile, &read, interrupts_).record;
     if (read == setup::StartupStatus::kInterrupted) return Outcome::Interrupted();
-    if (read == setup::StartupStatus::kUnlisted) return Outcome::Unlisted();
-    if (read != setup::StartupStatus::kUnreadable &&
-        CheckStartupBytes(fs_, findings_, startup_name, interrupts_).IsUnlisted()) {
-      return Outcome::Unlisted();
+    if (read != setup::StartupStatus::kUnreadable) {
+      CheckStartupBytes(fs_, findings_, startup_name, interrupts_);
     }
     *setup_goes_on = read != setup::StartupStatus::kUnreadable;
     return Outcome::Ok();
@@ -110,10 +100,7 @@ class BoardCheck {
       findings_.Add(sys.entry.name, 0, Severity::kError, FindingCode::kSystemFileUnreadable,
                     std::string(sys.entry.file ? "cannot be read" : "cannot be opened") +
                         "; vok-setup cannot use it");
-    } else if (const common::EntryFacts facts = fs_.Inspect(common::kSystemFile);
-               facts.kind == common::EntryKind::kUnknown) {
-      return Outcome::Unlisted();
-    } else if (!facts.writable) {
+    } else if (const common::EntryFacts facts = fs_.Inspect(common::kSystemFile); !facts.writable) {
       findings_.Add(sys.entry.name, 0, Severity::kError, FindingCode::kNotWritable,
                     "this user may not write it: vok-setup stops at it (\"" +
                         std::string(setup::kCantCreateSystemFile) +
@@ -149,7 +136,6 @@ class BoardCheck {
 
     if (sys.entry.present && sys_usable) {
       const common::EntryFacts facts = fs_.Inspect(common::kSystemFile);
-      if (facts.kind == common::EntryKind::kUnknown) return Outcome::Unlisted();
       // The record is written in place, whatever the file's length.
       if (facts.writable) {
         foresight_.Reaches(sys.entry.name, setup::kRecordSize, setup::CantWriteSystemFile());
@@ -160,12 +146,11 @@ class BoardCheck {
 
   // Names that differ only in case: every program works on the first in byte
   // order, and the others lie there unused.
-  Outcome CheckTwins() {
+  void CheckTwins() {
     std::vector<const char*> names{kStartupFile, common::kSystemFile};
     for (const setup::DataFile& data : setup::kDataFiles) names.push_back(data.name);
     for (const char* name : names) {
       const common::Lookup twins = fs_.Find(name);
-      if (twins.Unknown()) return Outcome::Unlisted();
       for (std::size_t i = 1; i < twins.entries.size(); ++i) {
         findings_.Add(twins.entries[i], 0, Severity::kWarning, FindingCode::kCaseTwin,
                       "differs from " + twins.Entry() + " only in case; every program uses " +
@@ -176,7 +161,6 @@ class BoardCheck {
     // programs use is gone, and is then taken for one of their own.
     for (const char* name : {setup::kNoteFile, setup::kNewSystemFile, idxconv::kJournalFile}) {
       const common::Lookup twins = fs_.Find(name);
-      if (twins.Unknown()) return Outcome::Unlisted();
       for (std::size_t i = 1; i < twins.entries.size(); ++i) {
         findings_.Add(twins.entries[i], 0, Severity::kError, FindingCode::kCaseTwin,
                       "differs from " + twins.Entry() + " only in case; the programs work on " +
@@ -185,7 +169,6 @@ class BoardCheck {
                           "not theirs away");
       }
     }
-    return Outcome::Ok();
   }
 
   common::FileSystem& fs_;
@@ -197,9 +180,8 @@ class BoardCheck {
   setup::NotedFileFound noted_;
 };
 
-// The findings, given whole or not at all: a check that stopped part-way
-// (interrupted, or in a directory whose listing failed, where present files
-// would look missing) has no answer to give.
+// The findings, given whole or not at all: a check that stopped (interrupted,
+// or in a directory that cannot be listed) has no answer to give.
 class HeldOutput final : public common::Console {
  public:
   using common::Console::Write;
@@ -212,14 +194,18 @@ class HeldOutput final : public common::Console {
 Outcome CheckBoard(const common::RunContext& context) {
   HeldOutput held;
   ConsoleFindings sink(held);
-  Outcome outcome = BoardCheck(context, sink).Run();
+  Outcome outcome = common::WithFiles(context.directory, [&](common::FileSystem& fs) {
+    return BoardCheck(context, fs, sink).Run();
+  });
   if (outcome.IsOk() || outcome.IsFailed()) context.out.Write(held.text);
   return outcome;
 }
 
 Outcome CheckBoardFindings(const common::RunContext& context, std::vector<Finding>* found) {
   KeptFindings kept;
-  Outcome outcome = BoardCheck(context, kept).Run();
+  Outcome outcome = common::WithFiles(context.directory, [&](common::FileSystem& fs) {
+    return BoardCheck(context, fs, kept).Run();
+  });
   *found = std::move(kept.all);
   return outcome;
 }

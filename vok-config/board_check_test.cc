@@ -16,6 +16,7 @@
 #include "setup/setup_run.h"
 #include "setup/startup_reader.h"
 #include "tests/support/fault_file_system.h"
+#include "tests/support/listed.h"
 #include "tests/support/mem_file_system.h"
 #include "tests/support/random_startup.h"
 #include "tests/support/string_console.h"
@@ -90,8 +91,9 @@ TEST(EscapedTest, OnlyPrintableAsciiStandsAsItIs) {
 
 // setup's reports of the startup text, as check writes them.
 std::string SetupReportsAsFindings(const std::string& text) {
-  MemFileSystem fs;
-  fs.Put("VOK.SET", text);
+  MemFileSystem disk;
+  disk.Put("VOK.SET", text);
+  common::FileSystem fs = testing_support::Listed(disk);
   StringConsole console;
   setup::BoardSettings settings;
   setup::SetDefaults(settings.record);

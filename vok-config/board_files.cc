@@ -7,12 +7,10 @@ namespace vok_config {
 BoardFile FindBoardFile(common::FileSystem& fs, const char* name) {
   BoardFile found;
   const common::Lookup entry = fs.Find(name);
-  found.unlisted = entry.Unknown();
   found.present = entry.Found();
   found.name = found.present ? entry.Entry() : name;
   if (!found.present) return found;
   common::Opened opened = fs.OpenRead(name);
-  found.unlisted = opened.Unknown();
   found.file = std::move(opened.file);
   return found;
 }

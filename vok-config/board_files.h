@@ -17,7 +17,6 @@ struct BoardFile {
   std::string name;         // the entry as it stands, or the board's name for it
   bool present = false;     // an entry matches
   common::FileHandle file;  // open for reading, when it could be
-  bool unlisted = false;    // the directory could not be listed: nothing is known
 };
 
 BoardFile FindBoardFile(common::FileSystem& fs, const char* name);

@@ -167,10 +167,11 @@ Outcome CannotRun(const std::string& message) {
   return Outcome::Failed("vok-config: " + message + "\n", kCannotRun);
 }
 
-Outcome DumpBoard(const common::RunContext& context) {
+namespace {
+
+Outcome DumpRecordOf(const common::RunContext& context, common::FileSystem& fs) {
   const std::string name = common::kSystemFile;
-  const SystemFile sys = ReadSystemFile(context.fs);
-  if (sys.entry.unlisted) return Outcome::Unlisted();
+  const SystemFile sys = ReadSystemFile(fs);
   if (!sys.entry.file) return CannotRun("no readable " + name + " in this directory");
   if (!sys.read) return CannotRun(name + " cannot be read");
   if (sys.size == 0) return CannotRun(name + " is empty: it holds no record");
@@ -185,6 +186,13 @@ Outcome DumpBoard(const common::RunContext& context) {
     context.status.Write("vok-config: cannot write " + problem + "\n");
   }
   return dump.problems.empty() ? Outcome::Ok() : Outcome::Failed();
+}
+
+}  // namespace
+
+Outcome DumpBoard(const common::RunContext& context) {
+  return common::WithFiles(
+      context.directory, [&context](common::FileSystem& fs) { return DumpRecordOf(context, fs); });
 }
 
 }  // namespace vok_config

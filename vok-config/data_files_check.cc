@@ -79,8 +79,6 @@ struct DataFilesCheck::Entry {
   BoardFile file;
   common::EntryFacts facts;
   bool IsFile() const { return facts.kind == common::EntryKind::kFile; }
-  // The directory could not be listed: nothing is known of it.
-  bool Unlisted() const { return file.unlisted || facts.kind == common::EntryKind::kUnknown; }
 };
 
 DataFilesCheck::Entry DataFilesCheck::Find(const char* name) {
@@ -96,7 +94,6 @@ Outcome DataFilesCheck::Run(const SystemRecord& record, const SystemRecord& comp
   std::vector<Entry> found;
   for (const setup::DataFile& data : setup::kDataFiles) {
     found.push_back(Find(data.name));
-    if (found.back().Unlisted()) return Outcome::Unlisted();
   }
   // The first file of a step that a stopped setup run left unfinished: the
   // next run removes it and makes the step anew. One that is not that run's

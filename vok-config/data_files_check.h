@@ -40,8 +40,7 @@ class DataFilesCheck {
 
   // Adds the findings of every step. `record` is the record the board uses
   // (that of ZIBBA.SYS, where `have_record`), `compiled` the one setup will
-  // store. Unlisted when the directory could not be listed; interrupted
-  // when an interrupt came.
+  // store. Interrupted when an interrupt came.
   common::Outcome Run(const setup::SystemRecord& record, const setup::SystemRecord& compiled,
                       bool have_record);
 

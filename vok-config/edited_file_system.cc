@@ -46,21 +46,20 @@ class TextFile final : public common::File {
 
 }  // namespace
 
-common::Opened EditedFileSystem::OpenRead(std::string_view name) {
-  if (!IsStartupFile(name)) return Base().OpenRead(name);
-  const common::Lookup found = Find(name);
-  if (found.Unknown()) return common::NotOpened(found, name);
+common::Opened EditedFileSystem::OpenRead(std::string_view entry) {
+  if (!IsStartupFile(entry)) return Base().OpenRead(entry);
   return common::Opened::Of(std::make_unique<TextFile>(startup_), common::Presence::kFound);
 }
 
-common::Lookup EditedFileSystem::Find(std::string_view name) {
-  common::Lookup found = Base().Find(name);
+common::Listing EditedFileSystem::List() {
+  common::Listing listing = Base().List();
   // Where the disk has none yet, the editor's text is the startup file.
-  if (IsStartupFile(name) && !found.Unknown() && !found.Found()) {
-    found.presence = common::Presence::kFound;
-    found.entries = {common::kStartupFile};
+  if (listing.status.IsOk() &&
+      std::none_of(listing.entries.begin(), listing.entries.end(),
+                   [](const std::string& entry) { return IsStartupFile(entry); })) {
+    listing.entries.emplace_back(common::kStartupFile);
   }
-  return found;
+  return listing;
 }
 
 common::EntryFacts EditedFileSystem::Inspect(std::string_view name) {

@@ -7,20 +7,20 @@
 #include <string>
 #include <string_view>
 
-#include "common/file_system.h"
-#include "common/file_system_wrapper.h"
+#include "common/directory.h"
+#include "common/directory_wrapper.h"
 
 namespace vok_config {
 
-class EditedFileSystem final : public common::FileSystemWrapper {
+class EditedFileSystem final : public common::DirectoryWrapper {
  public:
   // `startup` is the startup file's bytes as the editor has them.
-  EditedFileSystem(common::FileSystem& base, std::string startup)
-      : FileSystemWrapper(base), startup_(std::move(startup)) {}
+  EditedFileSystem(common::Directory& base, std::string startup)
+      : DirectoryWrapper(base), startup_(std::move(startup)) {}
 
-  common::Opened OpenRead(std::string_view name) override;
-  common::Lookup Find(std::string_view name) override;
-  common::EntryFacts Inspect(std::string_view name) override;
+  common::Listing List() override;
+  common::Opened OpenRead(std::string_view entry) override;
+  common::EntryFacts Inspect(std::string_view entry) override;
 
  private:
   std::string startup_;

@@ -14,9 +14,10 @@
 
 namespace vok_config {
 
-common::Outcome ListIndex(const common::RunContext& context) {
-  BoardFile index = FindBoardFile(context.fs, common::kIndexFile);
-  if (index.unlisted) return common::Outcome::Unlisted();
+namespace {
+
+common::Outcome ListIndexOf(const common::RunContext& context, common::FileSystem& fs) {
+  BoardFile index = FindBoardFile(fs, common::kIndexFile);
   if (!index.file) {
     return CannotRun(index.present
                          ? index.name + " cannot be read"
@@ -54,6 +55,13 @@ common::Outcome ListIndex(const common::RunContext& context) {
     }
     return common::Outcome::Ok();
   }
+}
+
+}  // namespace
+
+common::Outcome ListIndex(const common::RunContext& context) {
+  return common::WithFiles(context.directory,
+                           [&context](common::FileSystem& fs) { return ListIndexOf(context, fs); });
 }
 
 }  // namespace vok_config

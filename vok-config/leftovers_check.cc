@@ -15,19 +15,15 @@
 
 namespace vok_config {
 
-using common::Outcome;
 using setup::SystemRecord;
 
 // What a run that was killed or cut off from power left behind.
-Outcome LeftoversCheck::Run(bool system_file_present) {
+void LeftoversCheck::Run(bool system_file_present) {
   const common::Lookup journal = fs_.Find(idxconv::kJournalFile);
-  if (journal.Unknown()) return Outcome::Unlisted();
   const common::EntryKind journal_kind =
       journal.Found() ? fs_.Inspect(idxconv::kJournalFile).kind : common::EntryKind::kAbsent;
-  if (journal_kind == common::EntryKind::kUnknown) return Outcome::Unlisted();
   if (journal.Found()) {
     const common::Lookup index = fs_.Find(common::kIndexFile);
-    if (index.Unknown()) return Outcome::Unlisted();
     if (journal_kind != common::EntryKind::kFile && index.Found()) {
       findings_.Add(journal.Entry(), 0, Severity::kError, FindingCode::kNotAFile,
                     NotAFile(journal_kind) +
@@ -51,32 +47,28 @@ Outcome LeftoversCheck::Run(bool system_file_present) {
                       "an interrupted conversion; run vok-idxconv to finish it");
       }
     } else {
-      const std::optional<std::string> of = JournalIndexSize(journal.Entry());
-      if (!of) return Outcome::Unlisted();
-      findings_.Add(
-          journal.Entry(), 0, Severity::kWarning, FindingCode::kJournalWithoutIndex,
-          "left by an interrupted conversion of a " + std::string(common::kIndexFile) + *of +
-              " that is missing; put that index back and run vok-idxconv, or "
-              "remove " +
-              journal.Entry() + " (vok-setup removes it when it makes a new message base)");
+      findings_.Add(journal.Entry(), 0, Severity::kWarning, FindingCode::kJournalWithoutIndex,
+                    "left by an interrupted conversion of a " + std::string(common::kIndexFile) +
+                        JournalIndexSize(journal.Entry()) +
+                        " that is missing; put that index back and run vok-idxconv, or "
+                        "remove " +
+                        journal.Entry() +
+                        " (vok-setup removes it when it makes a new message base)");
     }
   }
   if (note_.presence == common::Presence::kFound) {
     const common::EntryKind kind = fs_.Inspect(setup::kNoteFile).kind;
-    if (kind == common::EntryKind::kUnknown) return Outcome::Unlisted();
     if (kind != common::EntryKind::kFile) {
-      if (Outcome in_the_way = CheckNoteInTheWay(kind); !in_the_way.IsOk()) {
-        return in_the_way;
-      }
-    } else if (Outcome noted = CheckNote(); !noted.IsOk()) {
-      return noted;
+      CheckNoteInTheWay(kind);
+    } else {
+      CheckNote();
     }
   }
-  return CheckNewSystemFile(system_file_present);
+  CheckNewSystemFile(system_file_present);
 }
 
 // A whole or partial note of a stopped setup run, and its step's files.
-Outcome LeftoversCheck::CheckNote() {
+void LeftoversCheck::CheckNote() {
   const std::optional<setup::Step> step = note_.step;
   const bool kept = step && noted_.what != setup::NotedFile::kAbsent &&
                     noted_.what != setup::NotedFile::kUnfinished;
@@ -104,7 +96,6 @@ Outcome LeftoversCheck::CheckNote() {
   // The noted file goes, and setup then finds its twin in its place.
   if (step && !kept) {
     const common::Lookup twins = fs_.Find(setup::MarkOf(*step).name);
-    if (twins.Unknown()) return Outcome::Unlisted();
     if (twins.entries.size() > 1) {
       findings_.Add(note_.entry, 0, Severity::kError, FindingCode::kTwinLeftovers,
                     "vok-setup removes " + twins.entries[0] + ", then takes " + twins.entries[1] +
@@ -114,17 +105,14 @@ Outcome LeftoversCheck::CheckNote() {
                         "; move " + twins.entries[1] + " away first");
     }
   }
-  return Outcome::Ok();
 }
 
 // A ZIBBASYS.NEW that a stopped setup run left, or another.
-Outcome LeftoversCheck::CheckNewSystemFile(bool system_file_present) {
+void LeftoversCheck::CheckNewSystemFile(bool system_file_present) {
   const setup::NewSystemFileFound sys = setup::ExamineNewSystemFile(fs_);
   switch (sys.what) {
     case setup::LeftSystemFile::kAbsent:
       break;
-    case setup::LeftSystemFile::kUnlisted:
-      return Outcome::Unlisted();
     case setup::LeftSystemFile::kOwn:
       findings_.Add(sys.entry, 0, Severity::kNote, FindingCode::kLeftoverOfStoppedRun,
                     std::string("left by a vok-setup run that was stopped before ") +
@@ -142,17 +130,14 @@ Outcome LeftoversCheck::CheckNewSystemFile(bool system_file_present) {
                       system_file_present);
       break;
   }
-  return Outcome::Ok();
 }
 
 // A SETUP.NEW that is no file, which setup cannot remove nor write its note
 // over: in the way of every step that setup is to make.
-Outcome LeftoversCheck::CheckNoteInTheWay(common::EntryKind kind) {
+void LeftoversCheck::CheckNoteInTheWay(common::EntryKind kind) {
   bool makes = false;
   for (const setup::Step step : setup::kSteps) {
-    const std::optional<setup::StepPlan> plan = setup::PlanStepNow(fs_, step, SystemRecord{});
-    if (!plan) return Outcome::Unlisted();
-    makes = makes || !plan->done;
+    makes = makes || !setup::PlanStepNow(fs_, step, SystemRecord{}).done;
   }
   if (makes) {
     findings_.Add(note_.entry, 0, Severity::kError, FindingCode::kNotAFile,
@@ -163,7 +148,6 @@ Outcome LeftoversCheck::CheckNoteInTheWay(common::EntryKind kind) {
     findings_.Add(note_.entry, 0, Severity::kWarning, FindingCode::kLeftAlone,
                   NotAFile(kind) + ", which vok-setup did not make; it leaves it alone");
   }
-  return Outcome::Ok();
 }
 
 // A ZIBBASYS.NEW that setup did not make, as `what` says, and keeps: in
@@ -220,10 +204,9 @@ std::optional<std::uint64_t> LeftoversCheck::ForeignEntry(const std::string& jou
 }
 
 // " of 6000 bytes": the length of the index the journal belongs to, when it
-// holds a whole entry. None when the directory could not be listed.
-std::optional<std::string> LeftoversCheck::JournalIndexSize(const std::string& journal) {
+// holds a whole entry; empty when it does not.
+std::string LeftoversCheck::JournalIndexSize(const std::string& journal) {
   common::Opened opened = fs_.OpenRead(journal);
-  if (opened.Unknown()) return std::nullopt;
   if (!opened.file) return "";
   const std::optional<std::uint64_t> size = idxconv::JournalIndexSize(*opened.file);
   opened.file->Close();

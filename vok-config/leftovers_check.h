@@ -25,19 +25,18 @@ class LeftoversCheck {
                  const setup::NotedFileFound& noted)
       : fs_(fs), findings_(findings), note_(note), noted_(noted) {}
 
-  // Adds a finding for each leftover; unlisted when the directory could not
-  // be listed.
-  common::Outcome Run(bool system_file_present);
+  // Adds a finding for each leftover.
+  void Run(bool system_file_present);
 
  private:
-  common::Outcome CheckNote();
-  common::Outcome CheckNewSystemFile(bool system_file_present);
-  common::Outcome CheckNoteInTheWay(common::EntryKind kind);
+  void CheckNote();
+  void CheckNewSystemFile(bool system_file_present);
+  void CheckNoteInTheWay(common::EntryKind kind);
   void AddNotSetupsOwn(const std::string& entry, const std::string& what, const std::string& alone,
                        bool system_file_present);
   void CannotRemove(const std::string& name);
   std::optional<std::uint64_t> ForeignEntry(const std::string& journal);
-  std::optional<std::string> JournalIndexSize(const std::string& journal);
+  std::string JournalIndexSize(const std::string& journal);
 
   common::FileSystem& fs_;
   Findings& findings_;

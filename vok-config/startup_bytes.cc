@@ -21,12 +21,10 @@ bool Dropped(int c) { return c == kCr || c == kHighCr || c == kCtrlZ; }
 
 }  // namespace
 
-common::Outcome CheckStartupBytes(common::FileSystem& fs, Findings& findings,
-                                  const std::string& file,
-                                  const common::InterruptFlag& interrupts) {
+void CheckStartupBytes(common::FileSystem& fs, Findings& findings, const std::string& file,
+                       const common::InterruptFlag& interrupts) {
   const common::Opened opened = fs.OpenRead(common::kStartupFile);
-  if (opened.Unknown()) return common::Outcome::Unlisted();
-  if (!opened.file) return common::Outcome::Ok();
+  if (!opened.file) return;
   common::File& handle = *opened.file;
   common::ByteReader reader(handle, interrupts);
   const int first = reader.Next();
@@ -40,7 +38,7 @@ common::Outcome CheckStartupBytes(common::FileSystem& fs, Findings& findings,
                  "line only to its first NUL and every other line as empty; save " +
                      std::string(common::kStartupFile) + " as plain ASCII text");
     handle.Close();
-    return common::Outcome::Ok();
+    return;
   }
   std::uint32_t line = 1;
   // Setup reads a line in pieces of 255 stored bytes; a NUL ends the piece's text.
@@ -81,7 +79,6 @@ common::Outcome CheckStartupBytes(common::FileSystem& fs, Findings& findings,
     }
   }
   handle.Close();
-  return common::Outcome::Ok();
 }
 
 }  // namespace vok_config

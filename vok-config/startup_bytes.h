@@ -13,9 +13,8 @@
 namespace vok_config {
 
 // Reads the startup file once more, a byte at a time, and warns of each.
-// `file` is its entry as it stands in the directory. Unlisted when the
-// directory could not be listed.
-common::Outcome CheckStartupBytes(common::FileSystem& fs, Findings& findings,
-                                  const std::string& file, const common::InterruptFlag& interrupts);
+// `file` is its entry as it stands in the directory.
+void CheckStartupBytes(common::FileSystem& fs, Findings& findings, const std::string& file,
+                       const common::InterruptFlag& interrupts);
 
 }  // namespace vok_config

@@ -63,13 +63,15 @@ std::string Setting(const std::string& keyword, const std::string& value,
 
 }  // namespace
 
-common::Outcome PrintBoardTables(const common::RunContext& context) {
-  const vok_config::SystemFile sys = vok_config::ReadSystemFile(context.fs);
+namespace {
+
+common::Outcome PrintTablesOf(const common::RunContext& context, common::FileSystem& fs) {
+  const vok_config::SystemFile sys = vok_config::ReadSystemFile(fs);
   const bool carried = sys.read;
   const setup::SystemRecord old = carried ? sys.Record() : setup::CarriedForNewFile();
   SettingLines lines;
   const setup::SystemRecord record =
-      setup::CompileStartupFile(context.fs, lines, old, common::kStartupFile).record;
+      setup::CompileStartupFile(fs, lines, old, common::kStartupFile).record;
 
   std::string json = "{\"settings\":[";
   bool first = true;
@@ -123,13 +125,20 @@ common::Outcome PrintBoardTables(const common::RunContext& context) {
   for (const setup::DataFile& data : setup::kDataFiles) {
     if (!first) json += ',';
     first = false;
-    const bool present = context.fs.Find(data.name).Found();
+    const bool present = fs.Find(data.name).Found();
     json += "{\"name\":" + Quoted(data.name) + ",\"size\":" + std::to_string(data.Size(record)) +
             ",\"present\":" + (present ? "true" : "false") + "}";
   }
   json += "]}\n";
   context.out.Write(json);
   return common::Outcome::Ok();
+}
+
+}  // namespace
+
+common::Outcome PrintBoardTables(const common::RunContext& context) {
+  return common::WithFiles(
+      context.directory, [&context](common::FileSystem& fs) { return PrintTablesOf(context, fs); });
 }
 
 }  // namespace web

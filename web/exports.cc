@@ -65,8 +65,8 @@ VOK_EXPORT(vok_list) int VokList(const char* names, int size) {
 // ZIBBA.SYS as it writes it among the board's files.
 VOK_EXPORT(vok_compile) int VokCompile(const char* names, int size) {
   return web::CallOnBoard(names, Size(size), [](const common::RunContext& context) {
-    web::SizedDataFiles fs(context.fs);
-    return setup::Run({fs, context.out, context.status, context.interrupts});
+    web::SizedDataFiles sized(context.directory);
+    return setup::Run({sized, context.out, context.status, context.interrupts});
   });
 }
 
@@ -83,18 +83,18 @@ VOK_EXPORT(vok_convert) int VokConvert(const char* names, int size) {
 // that they leave alone.
 VOK_EXPORT(vok_names) int VokNames(const char* names, int size) {
   return web::CallOnBoard(names, Size(size), [](const common::RunContext& context) {
-    std::vector<const char*> board{common::kStartupFile, common::kSystemFile};
-    for (const setup::DataFile& data : setup::kDataFiles) board.push_back(data.name);
-    std::string lines;
-    for (const char* name : board) {
-      lines += name;
-      const common::Lookup found = context.fs.Find(name);
-      if (found.Unknown()) return common::Outcome::Unlisted();
-      for (const std::string& entry : found.entries) lines += "\t" + entry;
-      lines += "\n";
-    }
-    context.out.Write(lines);
-    return common::Outcome::Ok();
+    return common::WithFiles(context.directory, [&context](common::FileSystem& fs) {
+      std::vector<const char*> board{common::kStartupFile, common::kSystemFile};
+      for (const setup::DataFile& data : setup::kDataFiles) board.push_back(data.name);
+      std::string lines;
+      for (const char* name : board) {
+        lines += name;
+        for (const std::string& entry : fs.Find(name).entries) lines += "\t" + entry;
+        lines += "\n";
+      }
+      context.out.Write(lines);
+      return common::Outcome::Ok();
+    });
   });
 }
 

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cerrno>
 
+#include "common/file_system.h"
 #include "setup/data_files.h"
 
 namespace web {
@@ -67,25 +68,27 @@ common::Opened SizedDataFiles::OpenReadWrite(std::string_view name) {
 
 common::Opened SizedDataFiles::Create(std::string_view name, common::CreateMode mode) {
   if (!IsDataFile(name)) return Base().Create(name, mode);
-  const common::Lookup found = Find(name);
-  if (found.Unknown()) return common::NotOpened(found, name);
-  if (found.Found() && mode == common::CreateMode::kNew) return common::TakenName(found);
+  const common::Presence presence =
+      MadeName(name) || Base().Inspect(name).kind != common::EntryKind::kAbsent
+          ? common::Presence::kFound
+          : common::Presence::kAbsent;
+  if (presence == common::Presence::kFound && mode == common::CreateMode::kNew) {
+    return common::Opened::Refused(presence, {"create", std::string(name), EEXIST});
+  }
   auto size = std::make_shared<std::uint64_t>(0);
-  made_[found.Found() ? found.Entry() : std::string(name)] = size;
-  return common::Opened::Of(std::make_unique<SizeOnlyFile>(size), found.presence);
+  made_[std::string(name)] = size;
+  return common::Opened::Of(std::make_unique<SizeOnlyFile>(size), presence);
 }
 
-common::Lookup SizedDataFiles::Find(std::string_view name) {
-  common::Lookup found = Base().Find(name);
-  if (found.Unknown()) return found;
-  if (const std::optional<std::string> made = MadeName(name)) {
-    if (std::find(found.entries.begin(), found.entries.end(), *made) == found.entries.end()) {
-      found.entries.push_back(*made);
+common::Listing SizedDataFiles::List() {
+  common::Listing listing = Base().List();
+  if (!listing.status.IsOk()) return listing;
+  for (const auto& [made, size] : made_) {
+    if (std::find(listing.entries.begin(), listing.entries.end(), made) == listing.entries.end()) {
+      listing.entries.push_back(made);
     }
   }
-  std::sort(found.entries.begin(), found.entries.end());
-  found.presence = found.entries.empty() ? common::Presence::kAbsent : common::Presence::kFound;
-  return found;
+  return listing;
 }
 
 common::Outcome SizedDataFiles::Remove(std::string_view name) {
@@ -102,9 +105,9 @@ common::Outcome SizedDataFiles::Rename(std::string_view from, std::string_view t
 }
 
 common::EntryFacts SizedDataFiles::Inspect(std::string_view name) {
-  const common::Lookup found = Find(name);
-  if (found.Unknown()) return {};
-  if (!found.Found()) return {common::EntryKind::kAbsent, false};
+  if (MadeName(name)) return {common::EntryKind::kFile, true};
+  if (Base().Inspect(name).kind == common::EntryKind::kAbsent)
+    return {common::EntryKind::kAbsent, false};
   return {common::EntryKind::kFile, true};
 }
 

@@ -9,19 +9,19 @@
 #include <memory>
 #include <string>
 
-#include "common/file_system.h"
-#include "common/file_system_wrapper.h"
+#include "common/directory.h"
+#include "common/directory_wrapper.h"
 
 namespace web {
 
-class SizedDataFiles final : public common::FileSystemWrapper {
+class SizedDataFiles final : public common::DirectoryWrapper {
  public:
-  explicit SizedDataFiles(common::FileSystem& base) : FileSystemWrapper(base) {}
+  explicit SizedDataFiles(common::Directory& base) : DirectoryWrapper(base) {}
 
   common::Opened OpenRead(std::string_view name) override;
   common::Opened OpenReadWrite(std::string_view name) override;
   common::Opened Create(std::string_view name, common::CreateMode mode) override;
-  common::Lookup Find(std::string_view name) override;
+  common::Listing List() override;
   common::Outcome Remove(std::string_view name) override;
   common::Outcome Rename(std::string_view from, std::string_view to) override;
   // A data file made here is a file that may be written.
@@ -31,7 +31,7 @@ class SizedDataFiles final : public common::FileSystemWrapper {
   const std::map<std::string, std::shared_ptr<std::uint64_t>>& Made() const { return made_; }
 
  private:
-  // The made file that the name refers to, or none.
+  // The made file of that name, or none.
   std::optional<std::string> MadeName(std::string_view name) const;
 
   std::map<std::string, std::shared_ptr<std::uint64_t>> made_;

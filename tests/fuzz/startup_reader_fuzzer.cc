@@ -11,6 +11,7 @@
 
 #include "setup/record_image.h"
 #include "setup/startup_reader.h"
+#include "tests/support/listed.h"
 #include "tests/support/mem_file_system.h"
 #include "tests/support/string_console.h"
 
@@ -22,8 +23,9 @@ struct Outcome {
 };
 
 Outcome ReadOnce(const std::uint8_t* data, std::size_t size) {
-  testing_support::MemFileSystem fs;
-  fs.Put("VOK.SET", std::vector<unsigned char>(data, data + size));
+  testing_support::MemFileSystem disk;
+  disk.Put("VOK.SET", std::vector<unsigned char>(data, data + size));
+  common::FileSystem fs = testing_support::Listed(disk);
   testing_support::StringConsole console;
   setup::BoardSettings settings;
   settings.record.carried0 = 0x1111;

@@ -5,6 +5,8 @@
 #include <string>
 #include <utility>
 
+#include "common/file_system.h"
+
 namespace testing_support {
 
 namespace {
@@ -173,10 +175,7 @@ MemFileSystem CrashFileSystem::Now() const {
 }
 
 std::string CrashFileSystem::Resolve(std::string_view name) const {
-  std::vector<std::string> listing;
-  for (auto it = now_.rbegin(); it != now_.rend(); ++it) listing.push_back(it->first);
-  const common::Lookup found = common::MatchName(listing, name);
-  return found.Found() ? found.Entry() : "";
+  return now_.count(std::string(name)) > 0 ? std::string(name) : "";
 }
 
 common::FileHandle CrashFileSystem::Open(const std::string& name, bool writable) {
@@ -186,14 +185,14 @@ common::FileHandle CrashFileSystem::Open(const std::string& name, bool writable)
 common::Opened CrashFileSystem::OpenRead(std::string_view name) {
   const std::string match = Resolve(name);
   Tick();
-  if (match.empty()) return common::NotOpened({}, name);
+  if (match.empty()) return common::NotOpened(name);
   return common::Opened::Of(Open(match, false), common::Presence::kFound);
 }
 
 common::Opened CrashFileSystem::OpenReadWrite(std::string_view name) {
   const std::string match = Resolve(name);
   Tick();
-  if (match.empty()) return common::NotOpened({}, name);
+  if (match.empty()) return common::NotOpened(name);
   return common::Opened::Of(Open(match, true), common::Presence::kFound);
 }
 
@@ -218,16 +217,18 @@ common::Opened CrashFileSystem::Create(std::string_view name, common::CreateMode
   return common::Opened::Of(Open(created, true), common::Presence::kAbsent);
 }
 
-common::Lookup CrashFileSystem::Find(std::string_view name) {
-  std::vector<std::string> listing;
-  for (const auto& [entry, id] : now_) listing.push_back(entry);
+common::Listing CrashFileSystem::List() {
+  common::Listing listing;
+  // In reverse order of names, so that nothing can rely on the order.
+  for (auto it = now_.rbegin(); it != now_.rend(); ++it) listing.entries.push_back(it->first);
   Tick();
-  return common::MatchName(listing, name);
+  return listing;
 }
 
 common::EntryFacts CrashFileSystem::Inspect(std::string_view name) {
-  // A look-up, counted as one.
-  if (!Find(name).Found()) return {common::EntryKind::kAbsent, false};
+  const bool there = !Resolve(name).empty();
+  Tick();
+  if (!there) return {common::EntryKind::kAbsent, false};
   return {common::EntryKind::kFile, true};
 }
 

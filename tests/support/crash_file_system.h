@@ -23,7 +23,7 @@
 #include <string>
 #include <vector>
 
-#include "common/file_system.h"
+#include "common/directory.h"
 #include "tests/support/mem_file_system.h"
 
 namespace testing_support {
@@ -39,7 +39,7 @@ struct CrashChoice {
 // Seeds 0 (a kill) to `seeds` - 1, then the two tears.
 std::vector<CrashChoice> CrashChoices(unsigned seeds);
 
-class CrashFileSystem final : public common::FileSystem {
+class CrashFileSystem final : public common::Directory {
  public:
   // Starts from the files of `start`, all on the disk.
   CrashFileSystem(const MemFileSystem& start, std::size_t crash_after, unsigned seed,
@@ -51,7 +51,7 @@ class CrashFileSystem final : public common::FileSystem {
   common::Opened OpenRead(std::string_view name) override;
   common::Opened OpenReadWrite(std::string_view name) override;
   common::Opened Create(std::string_view name, common::CreateMode mode) override;
-  common::Lookup Find(std::string_view name) override;
+  common::Listing List() override;
   common::Outcome Remove(std::string_view name) override;
   common::Outcome Rename(std::string_view from, std::string_view to) override;
   common::Outcome SyncDirectory() override;

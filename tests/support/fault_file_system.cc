@@ -76,18 +76,12 @@ bool FaultFileSystem::Hit(Op kind, std::string_view name) {
   return false;
 }
 
-bool FaultFileSystem::ListingHit(std::string_view name) {
-  if (!listing_failed_ && Hit(Op::kList, name)) listing_failed_ = true;
-  return listing_failed_;
-}
-
-common::Lookup FaultFileSystem::Find(std::string_view name) {
-  if (ListingHit(name)) return {common::Presence::kUnknown, Unlisted(), {}};
-  return Base().Find(name);
+common::Listing FaultFileSystem::List() {
+  if (Hit(Op::kList, ".")) return {{}, Unlisted()};
+  return Base().List();
 }
 
 common::Outcome FaultFileSystem::Remove(std::string_view name) {
-  if (ListingHit(name)) return Unlisted();
   if (Hit(Op::kRemove, name) || removals_fail) {
     return common::Outcome::Failed(InjectedFault("remove", std::string(name)));
   }
@@ -95,7 +89,6 @@ common::Outcome FaultFileSystem::Remove(std::string_view name) {
 }
 
 common::Outcome FaultFileSystem::Rename(std::string_view from, std::string_view to) {
-  if (ListingHit(from)) return Unlisted();
   if (Hit(Op::kRename, from))
     return common::Outcome::Failed(InjectedFault("rename", std::string(from)));
   return Base().Rename(from, to);
@@ -120,28 +113,26 @@ common::Opened FaultFileSystem::Wrap(std::string_view name, common::Opened opene
 }
 
 common::Opened FaultFileSystem::OpenRead(std::string_view name) {
-  if (ListingHit(name)) return {nullptr, common::Presence::kUnknown, Unlisted()};
   if (Hit(Op::kOpen, name)) {
-    return common::Opened::Refused(Base().Find(name).presence,
+    return common::Opened::Refused(common::Presence::kFound,
                                    InjectedFault("open", std::string(name)));
   }
   return Wrap(name, Base().OpenRead(name));
 }
 
 common::Opened FaultFileSystem::OpenReadWrite(std::string_view name) {
-  if (ListingHit(name)) return {nullptr, common::Presence::kUnknown, Unlisted()};
   if (Hit(Op::kOpen, name)) {
-    return common::Opened::Refused(Base().Find(name).presence,
+    return common::Opened::Refused(common::Presence::kFound,
                                    InjectedFault("open", std::string(name)));
   }
   return Wrap(name, Base().OpenReadWrite(name));
 }
 
 common::Opened FaultFileSystem::Create(std::string_view name, common::CreateMode mode) {
-  if (ListingHit(name)) return {nullptr, common::Presence::kUnknown, Unlisted()};
   if (Hit(Op::kCreate, name)) {
-    return common::Opened::Refused(Base().Find(name).presence,
-                                   InjectedFault("create", std::string(name)));
+    return common::Opened::Refused(
+        mode == common::CreateMode::kNew ? common::Presence::kAbsent : common::Presence::kFound,
+        InjectedFault("create", std::string(name)));
   }
   return Wrap(name, Base().Create(name, mode));
 }

@@ -6,14 +6,13 @@
 
 #include <string>
 
-#include "common/file_system.h"
-#include "common/file_system_wrapper.h"
+#include "common/directory.h"
+#include "common/directory_wrapper.h"
 #include "common/interrupts.h"
 
 namespace testing_support {
 
-// kList: the listing that an operation by name makes fails, and every later
-// one with it.
+// kList: the listing of the directory fails.
 enum class Op {
   kAny,
   kList,
@@ -47,30 +46,23 @@ class TestInterrupts final : public common::InterruptFlag {
 // A fault that never comes: the file system only counts the operations.
 inline constexpr Fault kCountOnly{.at = static_cast<std::size_t>(-1)};
 
-class FaultFileSystem final : public common::FileSystemWrapper {
+class FaultFileSystem final : public common::DirectoryWrapper {
  public:
-  FaultFileSystem(common::FileSystem& base, Fault fault) : FileSystemWrapper(base), fault_(fault) {}
+  FaultFileSystem(common::Directory& base, Fault fault) : DirectoryWrapper(base), fault_(fault) {}
 
   common::Opened OpenRead(std::string_view name) override;
   common::Opened OpenReadWrite(std::string_view name) override;
   common::Opened Create(std::string_view name, common::CreateMode mode) override;
-  common::Lookup Find(std::string_view name) override;
+  common::Listing List() override;
   common::Outcome Remove(std::string_view name) override;
   common::Outcome Rename(std::string_view from, std::string_view to) override;
   // A failing directory sync counts as a kSync of ".".
   common::Outcome SyncDirectory() override;
-  common::EntryFacts Inspect(std::string_view name) override {
-    if (ListingHit(name)) return {};
-    return Base().Inspect(name);
-  }
   // A failing lock is one that the directory does not offer.
   common::LockTry TryLockDirectory(common::LockMode mode) override;
 
   // Counts an operation; true when it is to fail.
   bool Hit(Op kind, std::string_view name);
-  // Counts the listing of an operation by name; true when it failed, now or
-  // before: a directory whose listing failed fails from then on.
-  bool ListingHit(std::string_view name);
 
   std::size_t Injected() const { return injected_; }
   // The operations of the fault's kind counted so far.
@@ -91,7 +83,6 @@ class FaultFileSystem final : public common::FileSystemWrapper {
   std::size_t injected_ = 0;
   std::string first_target_;
   TestInterrupts interrupts_;
-  bool listing_failed_ = false;
 };
 
 }  // namespace testing_support

@@ -91,16 +91,22 @@ class MemFile final : public common::File {
 // No file for the entry found, for the system's error `error` (0: none,
 // for an entry that is no regular file).
 common::Opened Refused(const common::Lookup& found, const char* operation, int error) {
-  return common::Opened::Refused(found.presence, {operation, found.Entry(), error});
+  return common::Opened::Refused(common::Presence::kFound, {operation, found.Entry(), error});
 }
 
 }  // namespace
 
 common::Lookup MemFileSystem::Resolve(std::string_view name) {
-  if (unlistable) return {common::Presence::kUnknown, common::Outcome::Unlisted(), {}};
-  std::vector<std::string> listing;
-  for (auto it = entries.rbegin(); it != entries.rend(); ++it) listing.push_back(it->first);
-  return common::MatchName(listing, name);
+  if (entries.count(std::string(name)) == 0) return {};
+  return {{std::string(name)}};
+}
+
+common::Listing MemFileSystem::List() {
+  ++listings;
+  if (unlistable) return {{}, common::Outcome::Unlisted()};
+  common::Listing listing;
+  for (auto it = entries.rbegin(); it != entries.rend(); ++it) listing.entries.push_back(it->first);
+  return listing;
 }
 
 common::FileHandle MemFileSystem::OpenEntry(const std::string& name, bool writable) {
@@ -111,26 +117,27 @@ common::FileHandle MemFileSystem::OpenEntry(const std::string& name, bool writab
 
 common::Opened MemFileSystem::OpenRead(std::string_view name) {
   const common::Lookup found = Resolve(name);
-  if (!found.Found()) return common::NotOpened(found, name);
+  if (!found.Found()) return common::NotOpened(name);
   const MemEntry& entry = entries.at(found.Entry());
   if (entry.directory || entry.special) return Refused(found, "open", 0);
   log.push_back("open " + found.Entry());
-  return common::Opened::Of(OpenEntry(found.Entry(), false), found.presence);
+  return common::Opened::Of(OpenEntry(found.Entry(), false), common::Presence::kFound);
 }
 
 common::Opened MemFileSystem::OpenReadWrite(std::string_view name) {
   const common::Lookup found = Resolve(name);
-  if (!found.Found()) return common::NotOpened(found, name);
+  if (!found.Found()) return common::NotOpened(name);
   const MemEntry& entry = entries.at(found.Entry());
   if (entry.directory || entry.special) return Refused(found, "open", 0);
   if (entry.read_only || entry.locked) return Refused(found, "open", EACCES);
   log.push_back("open " + found.Entry());
-  return common::Opened::Of(OpenEntry(found.Entry(), true), found.presence);
+  return common::Opened::Of(OpenEntry(found.Entry(), true), common::Presence::kFound);
 }
 
 common::Opened MemFileSystem::Create(std::string_view name, common::CreateMode mode) {
   const common::Lookup found = Resolve(name);
-  if (found.Unknown()) return common::NotOpened(found, name);
+  const common::Presence presence =
+      found.Found() ? common::Presence::kFound : common::Presence::kAbsent;
   std::string target(name);
   if (found.Found()) {
     target = found.Entry();
@@ -139,20 +146,19 @@ common::Opened MemFileSystem::Create(std::string_view name, common::CreateMode m
     if (entry.directory || entry.special) return Refused(found, "open", 0);
     if (entry.read_only || entry.locked) return Refused(found, "open", EACCES);
   } else if (directory_read_only) {
-    return common::Opened::Refused(found.presence, {"create", target, EACCES});
+    return common::Opened::Refused(presence, {"create", target, EACCES});
   } else if (free_entries == std::uint64_t{0}) {
-    return common::Opened::Refused(found.presence, {"create", target, ENOSPC});
+    return common::Opened::Refused(presence, {"create", target, ENOSPC});
   } else if (free_entries) {
     --*free_entries;
   }
   log.push_back("create " + target);
   GiveBack(entries[target]);
-  return common::Opened::Of(OpenEntry(target, true), found.presence);
+  return common::Opened::Of(OpenEntry(target, true), presence);
 }
 
 common::Outcome MemFileSystem::Remove(std::string_view name) {
   const common::Lookup found = Resolve(name);
-  if (found.Unknown()) return common::Outcome::Unlisted();
   if (!found.Found() || entries.at(found.Entry()).directory || entries.at(found.Entry()).locked ||
       directory_read_only) {
     return common::Outcome::Failed();
@@ -167,13 +173,11 @@ common::Outcome MemFileSystem::Remove(std::string_view name) {
 
 common::Outcome MemFileSystem::Rename(std::string_view from, std::string_view to) {
   const common::Lookup source = Resolve(from);
-  if (source.Unknown()) return common::Outcome::Unlisted();
   if (!source.Found() || entries.at(source.Entry()).directory ||
       entries.at(source.Entry()).locked) {
     return common::Outcome::Failed();
   }
   const common::Lookup taken = Resolve(to);
-  if (taken.Unknown()) return common::Outcome::Unlisted();
   if (taken.Found() || directory_read_only) return common::Outcome::Failed();
   log.push_back("rename " + source.Entry() + " " + std::string(to));
   MemEntry moved = std::move(entries.at(source.Entry()));
@@ -205,7 +209,6 @@ void MemFileSystem::GiveBack(MemEntry& entry) {
 
 common::EntryFacts MemFileSystem::Inspect(std::string_view name) {
   const common::Lookup found = Resolve(name);
-  if (found.Unknown()) return {};
   if (!found.Found()) return {common::EntryKind::kAbsent, false};
   const MemEntry& entry = entries.at(found.Entry());
   const common::Removal removal = directory_read_only ? common::Removal::kDirectory
@@ -222,7 +225,5 @@ common::EntryFacts MemFileSystem::Inspect(std::string_view name) {
 common::DirectoryFacts MemFileSystem::InspectDirectory() {
   return {!directory_read_only, free_space, 1, file_size_limit, free_entries};
 }
-
-common::Lookup MemFileSystem::Find(std::string_view name) { return Resolve(name); }
 
 }  // namespace testing_support

@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "common/directory.h"
 #include "common/file_system.h"
 
 namespace testing_support {
@@ -23,12 +24,12 @@ struct MemEntry {
   std::optional<std::size_t> disk;
 };
 
-class MemFileSystem final : public common::FileSystem {
+class MemFileSystem final : public common::Directory {
  public:
   common::Opened OpenRead(std::string_view name) override;
   common::Opened OpenReadWrite(std::string_view name) override;
   common::Opened Create(std::string_view name, common::CreateMode mode) override;
-  common::Lookup Find(std::string_view name) override;
+  common::Listing List() override;
   common::Outcome Remove(std::string_view name) override;
   common::Outcome Rename(std::string_view from, std::string_view to) override;
   common::Outcome SyncDirectory() override;
@@ -57,8 +58,10 @@ class MemFileSystem final : public common::FileSystem {
   // Cleared: the directory offers no locks.
   bool locks_supported = true;
   // Set: the directory cannot be listed (no read permission, a failing
-  // disk); every operation by name answers so.
+  // disk).
   bool unlistable = false;
+  // The listings taken.
+  int listings = 0;
   // Set: no entry can be made, renamed or removed (a directory without
   // write permission).
   bool directory_read_only = false;
@@ -80,7 +83,7 @@ class MemFileSystem final : public common::FileSystem {
   std::vector<std::string> log;
 
  private:
-  // The entry that the name refers to, when found.
+  // The entry of that name, when there is one.
   common::Lookup Resolve(std::string_view name);
   common::FileHandle OpenEntry(const std::string& name, bool writable);
   // Empties the entry, its bytes back to the free space of its disk.

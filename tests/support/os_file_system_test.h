@@ -8,6 +8,7 @@
 
 #include "common/file_system.h"
 #include "common/os_file_system.h"
+#include "tests/support/listed.h"
 #include "tests/support/temp_dir.h"
 
 namespace testing_support {
@@ -20,8 +21,11 @@ class OsFileSystemTest : public ::testing::Test {
   }
   void TearDown() override { std::filesystem::current_path(saved_); }
 
+  // The directory's files by name, over a listing taken now.
+  common::FileSystem Files() { return Listed(os_); }
+
   TempDir dir_;
-  common::OsFileSystem fs_;
+  common::OsFileSystem os_;
   std::filesystem::path saved_;
 };
 

@@ -12,7 +12,7 @@
 #include <utility>
 #include <vector>
 
-#include "common/file_system.h"
+#include "common/directory.h"
 #include "tests/support/temp_dir.h"
 
 namespace testing_support {
@@ -199,7 +199,7 @@ class DirectoryLock {
   void Release();
 
  private:
-  std::unique_ptr<common::FileSystem> fs_;
+  std::unique_ptr<common::Directory> fs_;
   common::LockHandle lock_;
   bool held_ = false;
 };

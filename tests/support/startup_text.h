@@ -7,6 +7,7 @@
 
 #include "setup/record_image.h"
 #include "setup/startup_reader.h"
+#include "tests/support/listed.h"
 #include "tests/support/mem_file_system.h"
 #include "tests/support/string_console.h"
 
@@ -19,8 +20,9 @@ struct StartupResult {
 };
 
 inline StartupResult ReadStartupText(const std::string& text) {
-  MemFileSystem fs;
-  fs.Put("VOK.SET", text);
+  MemFileSystem disk;
+  disk.Put("VOK.SET", text);
+  common::FileSystem fs = Listed(disk);
   StringConsole console;
   StartupResult result;
   setup::SetDefaults(result.settings.record);
@@ -34,8 +36,9 @@ inline StartupResult ReadStartupText(const std::string& text) {
 // whose record is `old` (setup::CarriedForNewFile() for a new one).
 inline setup::RecordImage CompileStartupText(std::string_view text,
                                              const setup::SystemRecord& old) {
-  MemFileSystem fs;
-  fs.Put("VOK.SET", text);
+  MemFileSystem disk;
+  disk.Put("VOK.SET", text);
+  common::FileSystem fs = Listed(disk);
   StringConsole console;
   setup::StartupReport report(console, "VOK.SET");
   return setup::EncodeRecord(setup::CompileStartupFile(fs, report, old, "VOK.SET").record);

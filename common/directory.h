@@ -1,0 +1,246 @@
+// The board's directory as the platform offers it: its listing, and each
+// call on an entry spelled exactly as the listing gave it. Every call returns
+// a status value; nothing is thrown. The names of the board, matched without
+// regard to case as on MS-DOS, are found over one listing (file_system.h).
+// Tests swap in an in-memory or fault-injecting directory.
+#pragma once
+
+#include <chrono>
+#include <cstddef>
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <utility>
+#include <vector>
+
+#include "common/outcome.h"
+
+namespace common {
+
+// The outcome of a read or a write: whether it failed (and then what and
+// where), and how many bytes were moved before it stopped. A read that meets
+// the end of the file is not a failure; it just moves fewer bytes than
+// asked.
+struct IoResult {
+  Outcome status;  // always given, so that no failure passes for done
+  std::size_t count = 0;
+
+  bool IsOk() const { return status.IsOk(); }
+
+  // Moved `count` bytes, and done.
+  static IoResult Done(std::size_t count) { return {Outcome::Ok(), count}; }
+  // Stopped after `count` bytes: the call failed, as `fault` says.
+  static IoResult Stopped(IoFault fault, std::size_t count = 0) {
+    return {Outcome::Failed(std::move(fault)), count};
+  }
+};
+
+// An open file. Reads and writes start at the current position and move it
+// on by the bytes moved.
+class File {
+ public:
+  virtual ~File() = default;
+  // Reads up to `size` bytes; fewer only at the end of the file or on failure.
+  virtual IoResult Read(unsigned char* buffer, std::size_t size) = 0;
+  // Writes `size` bytes; fewer only on failure (a full disk among them).
+  virtual IoResult Write(const unsigned char* buffer, std::size_t size) = 0;
+  // Sets the position, counted from the start of the file.
+  virtual Outcome Seek(std::uint64_t position) = 0;
+  // The file's size in bytes; none when it cannot be told.
+  virtual std::optional<std::uint64_t> Size() = 0;
+  // Makes what was written to the file durable: stored on the disk, so that
+  // it outlasts a crash of the system or a power cut. Failed when that failed
+  // (a write the disk could not store after all among the reasons).
+  virtual Outcome Sync() = 0;
+  // Starts writing to the disk what was written to the file so far, and
+  // returns without waiting, so that the disk works while the program goes
+  // on and a later Sync finds little left to do. Only a hint: it makes
+  // nothing durable and reports nothing; Sync alone does both, failures of
+  // the writing it started among them.
+  virtual void StartWriteback() = 0;
+  // Closes the file; failed when that failed. Any later call fails.
+  virtual Outcome Close() = 0;
+};
+
+using FileHandle = std::unique_ptr<File>;  // null is the invalid handle
+
+// Only regular files are the board's files: a name that refers to anything
+// else (a FIFO, a device, a socket, a directory) is opened without blocking,
+// seen for what it is before any read or write, and counts as a file that
+// cannot be opened.
+enum class CreateMode {
+  kReplace,  // an existing file of that name (in any case) is emptied and reused
+  kNew,      // fails when a file of that name (in any case) exists
+};
+
+// An advisory lock on the directory itself, by which runs of the tools take
+// turns on one board: a run that changes the board holds it exclusively, one
+// that only reads it shares it.
+enum class LockMode { kShared, kExclusive };
+
+// A lock of the directory that is held: let go when this goes.
+class HeldLock {
+ public:
+  HeldLock() = default;
+  virtual ~HeldLock() = default;
+  HeldLock(const HeldLock&) = delete;
+  HeldLock& operator=(const HeldLock&) = delete;
+};
+using LockHandle = std::unique_ptr<HeldLock>;
+
+// One try at the directory's lock.
+struct LockTry {
+  enum Result {
+    kTaken,        // `lock` holds it
+    kBusy,         // another run holds it
+    kUnsupported,  // the directory offers no locks: the run goes on without one
+  } result;
+  LockHandle lock;
+};
+
+// What a directory entry is, for foreseeing what a run can do with it.
+enum class EntryKind {
+  kAbsent,     // no entry matches the name
+  kFile,       // a regular file (a link is followed)
+  kDirectory,  // a directory
+  kOther,      // a FIFO, a device, a socket, a link to nothing
+};
+
+// Whether this user may remove or rename an entry, and why not.
+enum class Removal {
+  kAllowed,
+  kDirectory,   // the directory takes no changes from this user
+  kSticky,      // a sticky directory (mode 1777): only the entry's owner may
+  kAttributes,  // the entry is immutable or append-only (chattr +i, +a)
+};
+
+// The space of a file system other than the directory's, that a link in the
+// directory leads to: the bytes of a file written through the link go there.
+struct OtherDisk {
+  std::uint64_t id = 0;  // the same for every link to that file system
+  // The bytes that the user may still fill there; none when that cannot be
+  // told.
+  std::optional<std::uint64_t> free_bytes;
+  std::uint64_t block_size = 1;
+};
+
+struct EntryFacts {
+  EntryKind kind = EntryKind::kAbsent;
+  // This user may open it for writing, by its permissions and those of the
+  // file system (mounted read-only, say), and by its attributes (an
+  // immutable or append-only file is not written in place).
+  bool writable = false;
+  Removal removal = Removal::kAllowed;
+  // A regular file that a link leads to on another file system; none for
+  // one on the directory's own.
+  std::optional<OtherDisk> other_disk = std::nullopt;
+};
+
+// What the directory offers the user who runs the program.
+struct DirectoryFacts {
+  // The user may make, rename and remove entries in it.
+  bool may_create = false;
+  // The bytes that the user may still fill on the directory's file system;
+  // none when that cannot be told.
+  std::optional<std::uint64_t> free_bytes;
+  // The unit in which a file takes up space there.
+  std::uint64_t block_size = 1;
+  // The largest file this process may write (a file-size limit, ulimit -f);
+  // none when there is no limit.
+  std::optional<std::uint64_t> file_size_limit;
+  // How many more entries the file system takes (its free inodes); none
+  // when that cannot be told or has no limit.
+  std::optional<std::uint64_t> free_entries;
+
+  // A directory that takes new entries, of no limit that can be told.
+  static DirectoryFacts Unbounded() {
+    DirectoryFacts facts;
+    facts.may_create = true;
+    return facts;
+  }
+};
+
+// The bytes of a write of `size` at `position` that a file-size limit lets
+// through: past the limit nothing is written, as with SIGXFSZ ignored.
+inline std::size_t WithinSizeLimit(const std::optional<std::uint64_t>& limit,
+                                   std::uint64_t position, std::size_t size) {
+  if (!limit) return size;
+  if (position >= *limit) return 0;
+  return *limit - position < size ? static_cast<std::size_t>(*limit - position) : size;
+}
+
+// Whether a name was found in the directory when a file was opened by it.
+enum class Presence { kFound, kAbsent };
+
+// A file opened, or made: null when that failed, and then why.
+struct Opened {
+  FileHandle file;
+  Presence presence = Presence::kAbsent;
+  // Without a file: the open's failure. Always given, so that no failure
+  // passes for done.
+  Outcome status;
+
+  // A file, opened or made.
+  static Opened Of(FileHandle file, Presence presence) {
+    return {std::move(file), presence, Outcome::Ok()};
+  }
+  // None, for the reason that `why` gives.
+  static Opened Refused(Presence presence, IoFault why) {
+    return {nullptr, presence, Outcome::Failed(std::move(why))};
+  }
+};
+
+// Every entry of the directory, in the order the system lists them; or,
+// when the directory cannot be listed (at its start or part-way), no entry
+// and the listing's failure (Outcome::Unlisted).
+struct Listing {
+  std::vector<std::string> entries;
+  Outcome status = Outcome::Ok();
+};
+
+// The calls on entries take each entry as the listing spells it, and a new
+// one as it is to be spelled; none lists the directory again.
+class Directory {
+ public:
+  virtual ~Directory() = default;
+  virtual Listing List() = 0;
+  virtual Opened OpenRead(std::string_view entry) = 0;
+  virtual Opened OpenReadWrite(std::string_view entry) = 0;
+  // kNew makes the entry, for reading and writing, and fails when it is there
+  // (EEXIST); kReplace empties the entry that is there and opens it for
+  // writing, its case and a link's target kept.
+  virtual Opened Create(std::string_view entry, CreateMode mode) = 0;
+  // Removes the entry; failed when it cannot be removed.
+  virtual Outcome Remove(std::string_view entry) = 0;
+  // Gives the entry the name `to`, spelled as given, which no entry holds.
+  // Never replaces a file: failed when one holds `to` after all, or when
+  // the renaming fails.
+  virtual Outcome Rename(std::string_view entry, std::string_view to) = 0;
+  // Makes the directory's own changes durable (files made, renamed and
+  // removed), as Sync does for a file's bytes. Failed when that failed.
+  virtual Outcome SyncDirectory() = 0;
+  // What the entry is, and whether this user may write it; kAbsent when it
+  // is not there. Only looks: nothing is opened for writing.
+  virtual EntryFacts Inspect(std::string_view entry) = 0;
+  // What the directory offers the user who runs the program.
+  virtual DirectoryFacts InspectDirectory() = 0;
+  // Tries to take the directory's lock, without waiting.
+  virtual LockTry TryLockDirectory(LockMode mode) = 0;
+  // Lets `pause` go by before the lock is tried again: the platform's own
+  // sleep, which a signal may cut short; a clock of their own in tests.
+  virtual void WaitBeforeRetry(std::chrono::milliseconds pause) = 0;
+};
+
+// Makes `path` the current directory of the process. Returns "" when it did,
+// or why it cannot: "no such directory", "not a directory", "permission
+// denied", "too many levels of symbolic links", "name too long",
+// "input/output error", or the system's error number.
+std::string ChangeDirectory(const std::string& path);
+
+// True when the two names are equal with ASCII letters compared without
+// regard to case. Bytes with the high bit set compare as they are.
+bool SameNameIgnoringCase(std::string_view a, std::string_view b);
+
+}  // namespace common
