@@ -196,25 +196,23 @@ TEST(SetupRunTest, FaultSweep) {
         const bool data_failed = Contains(out, "Creation error!\r\n") ||
                                  Contains(out, "Disk full!\r\n") ||
                                  Contains(out, "ZIBBA.IDX removed again\r\n") || journal_stuck;
-        const bool stopped = !Contains(out, "Creating file ZIBBA.CLR\r\n") ||
-                             out.ends_with(" * Can't read the directory!\r\n");
+        const bool stopped = !Contains(out, "Creating file ZIBBA.CLR\r\n");
+        if (out.ends_with(" * Can't read the directory!\r\n")) {
+          // The run's one listing failed: it stopped before it touched a file.
+          EXPECT_EQ(code, 1);
+          EXPECT_EQ(out, std::string(kBanner) + " * Can't read the directory!\r\n");
+          EXPECT_EQ(mem.log, std::vector<std::string>{});
+          continue;
+        }
         if (code == 1 && stopped) {
-          // A directory that could not be listed stops the run where it is:
-          // the files made before are whole, nothing else is made.
-          const bool no_listing = out.ends_with(" * Can't read the directory!\r\n");
-          const bool known = no_listing || out.ends_with(" * Can't create it!\r\n") ||
+          const bool known = out.ends_with(" * Can't create it!\r\n") ||
                              out.ends_with(" * Can't read \"ZIBBA.SYS\"!\r\n") ||
                              out.ends_with(" * Can't write \"ZIBBA.SYS\"!\r\n") ||
                              out.ends_with(" * Can't read Startup File VOK.SET\r\n");
           EXPECT_TRUE(known) << out;
+          // Stopped before the data files: none is made.
           for (const DataFile& file : data_files) {
-            const auto it = mem.entries.find(file.name);
-            if (it == mem.entries.end()) continue;
-            EXPECT_TRUE(no_listing) << file.name;
-            const std::string full = std::string("Creating file ") + file.name + "\r\nDisk full!";
-            EXPECT_TRUE(it->second.data == std::vector<unsigned char>(file.size, file.fill) ||
-                        Contains(out, full))
-                << file.name;
+            EXPECT_EQ(mem.entries.count(file.name), 0u) << file.name;
           }
           if (existing) {
             const std::vector<unsigned char>& sys = mem.entries["ZIBBA.SYS"].data;
