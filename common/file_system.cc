@@ -45,20 +45,18 @@ void FileSystem::Note(std::string entry) {
   }
 }
 
-Opened FileSystem::OpenRead(std::string_view name) {
+Opened FileSystem::OpenFound(std::string_view name, Opened (Directory::*open)(std::string_view)) {
   const Lookup found = Find(name);
   if (!found.Found()) return NotOpened(name);
-  Opened opened = directory_.OpenRead(found.Entry());
+  Opened opened = (directory_.*open)(found.Entry());
   opened.presence = Presence::kFound;
   return opened;
 }
 
+Opened FileSystem::OpenRead(std::string_view name) { return OpenFound(name, &Directory::OpenRead); }
+
 Opened FileSystem::OpenReadWrite(std::string_view name) {
-  const Lookup found = Find(name);
-  if (!found.Found()) return NotOpened(name);
-  Opened opened = directory_.OpenReadWrite(found.Entry());
-  opened.presence = Presence::kFound;
-  return opened;
+  return OpenFound(name, &Directory::OpenReadWrite);
 }
 
 Opened FileSystem::Create(std::string_view name, CreateMode mode) {

@@ -72,6 +72,8 @@ class FileSystem {
   DirectoryFacts InspectDirectory() { return directory_.InspectDirectory(); }
 
  private:
+  // The file that the name refers to, opened by `open`.
+  Opened OpenFound(std::string_view name, Opened (Directory::*open)(std::string_view));
   // The listing without `entry`, or with it.
   void Forget(const std::string& entry);
   void Note(std::string entry);
