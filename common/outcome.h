@@ -37,8 +37,10 @@ class Outcome {
   // (file_system.h): nothing is known of its files, and nothing is done.
   static Outcome Unlisted() { return Outcome(Kind::kUnlisted, {}, 1); }
   static Outcome Unlisted(IoFault cause) { return Outcome(Kind::kUnlisted, std::move(cause)); }
-  // A failure. `message` is what the run says of it, empty when that was
-  // said where it happened; `exit_code` is the process's code for it.
+  // A failure. `message` is what the run says of it on standard output,
+  // through outcome_said.h, once; empty when the failure has nothing to say
+  // there (what standard error explains is written where it is found).
+  // `exit_code` is the process's code for it.
   static Outcome Failed(std::string message = {}, int exit_code = 1) {
     return Outcome(Kind::kFailed, std::move(message), exit_code);
   }

@@ -1,5 +1,7 @@
 #include "common/outcome_said.h"
 
+#include <string>
+
 namespace common {
 
 Outcome SayOutcome(Console& console, const Outcome& outcome, std::string_view unlisted) {
@@ -9,6 +11,12 @@ Outcome SayOutcome(Console& console, const Outcome& outcome, std::string_view un
     console.Write(outcome.Message());
   }
   return outcome;
+}
+
+Outcome SaidNow(Console& console, const Outcome& outcome) {
+  if (!outcome.IsFailed() || outcome.Message().empty()) return outcome;
+  console.Write(outcome.Message());
+  return Outcome::Failed(std::string(), outcome.ExitCode());
 }
 
 }  // namespace common

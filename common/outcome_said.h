@@ -1,6 +1,6 @@
 // The one place that says what a run's outcome means: a directory that
 // could not be listed in the program's own words for it, a failure by the
-// message it carries (empty where it was said where it happened).
+// message it carries.
 #pragma once
 
 #include <string_view>
@@ -13,5 +13,9 @@ namespace common {
 // Says the outcome on `console`, `unlisted` for a directory that could not
 // be listed; returns the outcome.
 Outcome SayOutcome(Console& console, const Outcome& outcome, std::string_view unlisted);
+
+// Says a failure's message now, for a run that goes on past the failure;
+// returns the failure with nothing left to say, or any other outcome as it is.
+Outcome SaidNow(Console& console, const Outcome& outcome);
 
 }  // namespace common

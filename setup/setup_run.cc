@@ -90,8 +90,8 @@ class SetupRun {
   Outcome NoteCanBeWritten();
   // Creates the data file at the size the record asks for, filled with its
   // byte, and syncs it. kNew: only where no file of the name is. `made` is
-  // false when it could not be made ("Creation error!"); failed when it is
-  // not whole, that said.
+  // false when it could not be made. Failed, with "Creation error!" or "Disk
+  // full!" to say, when it could not be made or is not whole.
   Outcome Preallocate(const DataFile& data, common::CreateMode mode, bool* made);
   // What is left of a run that stops: a system file not yet written goes,
   // and so do the files that an interrupted step made.
@@ -257,7 +257,9 @@ Outcome SetupRun::MakeStep(Step step) {
       continue;
     }
     bool made = false;
-    Outcome whole = Preallocate(*file.data, file.Mode(), &made);
+    // The step goes on past a file that could not be made whole: that is
+    // said at once.
+    Outcome whole = common::SaidNow(console_, Preallocate(*file.data, file.Mode(), &made));
     if (whole.IsInterrupted()) return whole;
     if (outcome.IsOk()) outcome = whole;
     if (mark) {
@@ -308,10 +310,7 @@ Outcome SetupRun::Preallocate(const DataFile& data, common::CreateMode mode, boo
   console_.Write(CreatingLine(data));
   common::Opened opened = fs_.Create(name, mode);
   *made = opened.file != nullptr;
-  if (!opened.file) {
-    console_.Write(std::string(kCreationError) + "\r\n");
-    return Outcome::Failed();
-  }
+  if (!opened.file) return Outcome::Failed(std::string(kCreationError) + "\r\n");
   common::File& file = *opened.file;
   made_.push_back(name);
   // Whole blocks go through the writer, which hands the system larger writes.
@@ -336,8 +335,7 @@ Outcome SetupRun::Preallocate(const DataFile& data, common::CreateMode mode, boo
   if (!file.Close().IsOk()) full = true;
   progress_.Erase();
   if (!full) return Outcome::Ok();
-  console_.Write(std::string(kDiskFull) + "\r\n");
-  return Outcome::Failed();
+  return Outcome::Failed(std::string(kDiskFull) + "\r\n");
 }
 
 Outcome SetupRun::End(const Outcome& outcome) {
