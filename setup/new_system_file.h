@@ -37,8 +37,7 @@ class NewSystemFile {
   common::Outcome Commit(std::span<const unsigned char> bytes);
   // Closes and removes the file, when one was made and never committed.
   void Abandon();
-  // Closes the file and leaves it for the next run to remove: once the
-  // directory could not be listed, nothing more is touched.
+  // Closes the file and leaves it there, for the next run to remove.
   void Leave();
 
  private:
