@@ -228,20 +228,20 @@ bool CannotDoThat(int error) {
 
 }  // namespace
 
-Outcome OsFileSystem::Rename(std::string_view name, std::string_view new_name) {
-  const std::string entry(name);
-  const std::string to(new_name);
-  if (RenameNoReplace(entry.c_str(), to.c_str()) == 0) return Outcome::Ok();
+Outcome OsFileSystem::Rename(std::string_view from, std::string_view to) {
+  const std::string entry(from);
+  const std::string target(to);
+  if (RenameNoReplace(entry.c_str(), target.c_str()) == 0) return Outcome::Ok();
   if (!CannotDoThat(errno)) return FailedWith("rename", entry);
   // No atomic renaming without replacing here: a second name, then the old
   // one removed. link(2) fails, as renaming must, when the name is taken.
-  if (::link(entry.c_str(), to.c_str()) == 0) {
+  if (::link(entry.c_str(), target.c_str()) == 0) {
     return ::unlink(entry.c_str()) == 0 ? Outcome::Ok() : FailedWith("remove", entry);
   }
   if (!CannotDoThat(errno)) return FailedWith("rename", entry);
   // No links either (FAT, some network shares): the look-up before, made
   // under the directory's lock, found no file of the new name.
-  return ::rename(entry.c_str(), to.c_str()) == 0 ? Outcome::Ok() : FailedWith("rename", entry);
+  return ::rename(entry.c_str(), target.c_str()) == 0 ? Outcome::Ok() : FailedWith("rename", entry);
 }
 
 Outcome OsFileSystem::SyncDirectory() {

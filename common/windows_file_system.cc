@@ -213,11 +213,12 @@ Outcome OsFileSystem::Remove(std::string_view name) {
   return Outcome::Failed(Failure("remove", entry));
 }
 
-Outcome OsFileSystem::Rename(std::string_view name, std::string_view new_name) {
-  const std::string entry(name);
-  const std::string to(new_name);
+Outcome OsFileSystem::Rename(std::string_view from, std::string_view to) {
+  const std::string entry(from);
+  const std::string target(to);
   // Without MOVEFILE_REPLACE_EXISTING the move fails when the name is taken.
-  if (::MoveFileExA(entry.c_str(), to.c_str(), MOVEFILE_WRITE_THROUGH) != 0) return Outcome::Ok();
+  if (::MoveFileExA(entry.c_str(), target.c_str(), MOVEFILE_WRITE_THROUGH) != 0)
+    return Outcome::Ok();
   return Outcome::Failed(Failure("rename", entry));
 }
 

@@ -92,6 +92,7 @@ DataFilesCheck::Entry DataFilesCheck::Find(const char* name) {
 Outcome DataFilesCheck::Run(const SystemRecord& record, const SystemRecord& compiled,
                             bool have_record) {
   std::vector<Entry> found;
+  found.reserve(std::size(setup::kDataFiles));
   for (const setup::DataFile& data : setup::kDataFiles) {
     found.push_back(Find(data.name));
   }
