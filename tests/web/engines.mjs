@@ -243,6 +243,13 @@ class ChromiumTab extends ListeningTab {
   setFiles(paths) {
     return this.page.locator("#files").setInputFiles(paths);
   }
+  // Presses Space on the focused control, and tells the file chooser it
+  // opens: whether it takes several files.
+  async chooserBySpace() {
+    const opened = this.page.waitForEvent("filechooser", { timeout: 60000 });
+    await this.press("Space");
+    return { multiple: (await opened).isMultiple() };
+  }
   // The element of that CSS selector: for what has no role of its own.
   element(selector) {
     return this.page.locator(selector);
@@ -276,6 +283,11 @@ class FirefoxTab extends ListeningTab {
   }
   async setFiles(paths) {
     await (await this.page.$("#files")).uploadFile(...paths);
+  }
+  async chooserBySpace() {
+    const opened = this.page.waitForFileChooser({ timeout: 60000 });
+    await this.press("Space");
+    return { multiple: (await opened).isMultiple() };
   }
   element(selector) {
     return this.page.$(selector);
@@ -380,6 +392,11 @@ class WebKitTab extends Tab {
   }
   setFiles(paths) {
     return this.driver.findElement(By.id("files")).sendKeys(paths.join("\n"));
+  }
+  // WebKitWebDriver tells no file chooser, and one opened would wait for
+  // a person: none is opened.
+  chooserBySpace() {
+    return null;
   }
   element(selector) {
     return this.driver.findElement(By.css(selector));

@@ -1,11 +1,11 @@
 // The page in headless Chromium, where Playwright does what the other
 // engines' drivers cannot, or what is tested here alone: edits typed with
 // selections, a fix offered after an edit, completion and a keyword's full
-// help, the browser's own question on leaving, the file chooser opened by the
-// keyboard, files chosen as the page loads, the tables and the timetable,
-// long lists of findings. The table of boards, the list of findings and the
-// page in use (check's fixes and a keyword's help from the editor's
-// tooltips among it) run in all three engines (board_table.mjs,
+// help, the browser's own question on leaving, files chosen as the page
+// loads, the tables and the timetable, long lists of findings. The table of
+// boards, the list of findings and the page in use (check's fixes and a
+// keyword's help from the editor's tooltips, and the file chooser opened by
+// the keyboard, among it) run in all three engines (board_table.mjs,
 // findings_list.mjs, page_in_use.mjs).
 import assert from "node:assert/strict";
 import { join } from "node:path";
@@ -160,21 +160,6 @@ test("undo stops at the file opened, and an edited VOK.SET is marked and asked f
   } finally {
     await context.close();
     removeBoard(dir);
-  }
-});
-
-test("Space on the file control opens the browser's chooser, for several files", async () => {
-  const { page, context, seen } = await openPage(browser);
-  try {
-    const chooserOpened = page.waitForEvent("filechooser", { timeout: 60000 });
-    await page.locator("#files").focus();
-    await page.keyboard.press("Space");
-    const chooser = await chooserOpened;
-    assert.equal(chooser.isMultiple(), true);
-    assert.deepEqual(requestsBeyondPage(seen), []);
-    assert.deepEqual(seen.errors, []);
-  } finally {
-    await context.close();
   }
 });
 

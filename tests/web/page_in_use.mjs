@@ -1,12 +1,13 @@
 // The page as an operator uses it, in one browser engine: files added to
 // and taken from the board, what is asked and kept before anything typed is
 // lost, what the page says of files it cannot take, a character that code
-// page 437 lacks, control bytes, undo, the keyboard alone, F8, a phone's
-// width, the timetable, the settings, a dark colour scheme, and axe-core in
-// every state of the page. Each engine runs these alike; where its driver
-// cannot do a thing (WebKitWebDriver answers no question of the page's, and
-// sizes MiniBrowser's window no narrower than its toolbar), the test says so
-// and checks what it can.
+// page 437 lacks, control bytes, undo, the keyboard alone (the file chooser
+// opened by Space among it), F8, a phone's width, the timetable, the
+// settings, a dark colour scheme, and axe-core in every state of the page.
+// Each engine runs these alike; where its driver cannot do a thing
+// (WebKitWebDriver answers no question of the page's, tells no file chooser,
+// and sizes MiniBrowser's window no narrower than its toolbar), the test
+// says so and checks what it can.
 import assert from "node:assert/strict";
 import { readFileSync, writeFileSync } from "node:fs";
 import { join } from "node:path";
@@ -413,6 +414,27 @@ export function pageInUse(engineName) {
       await tab.press("Enter");
       await tab.waitUntil(() => window.vokTest.downloads.length === 1);
       assert.equal(await tab.evaluate(() => window.vokTest.downloads[0].name), "VOK.SET");
+      assert.deepEqual(await tab.errors(), []);
+    });
+
+    test("Space on the file control opens the browser's chooser, for several files", async () => {
+      const tab = tabOf();
+      await tab.goto();
+      await tab.evaluate(() => document.getElementById("files").focus());
+      const control = await tab.evaluate(() => {
+        const files = document.getElementById("files");
+        return {
+          file: files.type === "file",
+          multiple: files.multiple,
+          focused: document.activeElement === files,
+        };
+      });
+      assert.deepEqual(control, { file: true, multiple: true, focused: true });
+      // Where the driver tells no chooser (WebKit), the control that has the
+      // keyboard's focus is the browser's own, for several files.
+      const chooser = await tab.chooserBySpace();
+      if (chooser) assert.deepEqual(chooser, { multiple: true });
+      assert.deepEqual((await tab.requests()) ?? [], []);
       assert.deepEqual(await tab.errors(), []);
     });
 
