@@ -6,6 +6,9 @@
 #include <csignal>
 #include <cstring>
 #include <map>
+#include <string>
+#include <string_view>
+#include <vector>
 
 #include "common/board_lock.h"
 #include "tests/support/board_files.h"
@@ -145,9 +148,106 @@ TEST(SetupRunTest, SystemFileThatCannotBeReadOrWritten) {
   }
 }
 
+// How a run that met a fault ended: its exit code and the last line it
+// printed.
+struct Ending {
+  int code;
+  const char* last_line;
+  bool operator==(const Ending& other) const {
+    return code == other.code && std::string_view(last_line) == other.last_line;
+  }
+};
+
+// The endings a fault of one kind on one file allows, on the board new
+// (only VOK.SET and a journal of an index that is gone) or in use (ZIBBA.SYS
+// and the journal there): failing once (or as a short write), or from then
+// on, every later operation with it.
+struct FaultRow {
+  enum Boards { kBoth, kNew, kInUse } boards;
+  Op kind;
+  const char* target;
+  std::vector<Ending> once;
+  std::vector<Ending> forever;
+};
+
+const Ending kEnds{0, "Creating file ZIBBA.CLR"};
+const Ending kFailsAfterClr{1, "Creating file ZIBBA.CLR"};
+const Ending kCreationError{1, "Creation error!"};
+const Ending kDiskFull{1, "Disk full!"};
+const Ending kCantWrite{1, " * Can't write \"ZIBBA.SYS\"!"};
+const Ending kCantCreate{1, " * Can't create it!"};
+const Ending kCantReadDirectory{1, " * Can't read the directory!"};
+const Ending kCantReadStartup{1, " * Can't read Startup File VOK.SET"};
+
+// Without its note a step is made as it always was; a data file that cannot
+// be made whole fails its step and the run goes on (the caller file is made
+// last); the system file and the startup file stop the run.
+const FaultRow kFaultRows[] = {
+    {FaultRow::kBoth, Op::kList, ".", {kCantReadDirectory}, {kCantReadDirectory}},
+    // A lock that fails is one the directory does not offer: the run goes on.
+    {FaultRow::kBoth, Op::kLock, ".", {kEnds}, {kCantReadDirectory}},
+    {FaultRow::kBoth, Op::kOpen, "VOK.SET", {kCantReadStartup}, {kCantReadStartup}},
+    {FaultRow::kBoth, Op::kRead, "VOK.SET", {kCantReadStartup}, {kCantReadStartup}},
+    {FaultRow::kBoth, Op::kClose, "VOK.SET", {kEnds}, {kCantWrite}},
+    {FaultRow::kInUse, Op::kOpen, "ZIBBA.SYS", {kCantCreate}, {kCantCreate}},
+    {FaultRow::kInUse,
+     Op::kRead,
+     "ZIBBA.SYS",
+     {{1, " * Can't read \"ZIBBA.SYS\"!"}},
+     {{1, " * Can't read \"ZIBBA.SYS\"!"}}},
+    {FaultRow::kInUse, Op::kSeek, "ZIBBA.SYS", {kCantWrite}, {kCantWrite}},
+    {FaultRow::kInUse, Op::kWrite, "ZIBBA.SYS", {kCantWrite}, {kCantWrite}},
+    {FaultRow::kInUse, Op::kSync, "ZIBBA.SYS", {kCantWrite}, {kCantWrite}},
+    {FaultRow::kInUse, Op::kClose, "ZIBBA.SYS", {kCantWrite}, {kCantWrite}},
+    {FaultRow::kNew, Op::kCreate, "ZIBBASYS.NEW", {kCantCreate}, {kCantCreate}},
+    {FaultRow::kNew, Op::kSeek, "ZIBBASYS.NEW", {kCantWrite}, {kCantWrite}},
+    {FaultRow::kNew, Op::kWrite, "ZIBBASYS.NEW", {kCantWrite}, {kCantWrite}},
+    {FaultRow::kNew, Op::kSync, "ZIBBASYS.NEW", {kCantWrite}, {kCantWrite}},
+    {FaultRow::kNew, Op::kClose, "ZIBBASYS.NEW", {kCantWrite}, {kCantWrite}},
+    {FaultRow::kNew, Op::kRename, "ZIBBASYS.NEW", {kCantWrite}, {kCantWrite}},
+    // The journal of the index that is gone stays: no message base is made.
+    {FaultRow::kInUse, Op::kRemove, "IDXCONV.JNL", {kFailsAfterClr}, {kCreationError}},
+    // The directory is synced for the new system file's name, the journal's
+    // removal, and before and after each note.
+    {FaultRow::kNew, Op::kSync, ".", {kEnds, kCantWrite}, {kEnds, kCantWrite, kCreationError}},
+    {FaultRow::kInUse, Op::kSync, ".", {kEnds, kFailsAfterClr}, {kEnds, kCreationError}},
+    {FaultRow::kBoth, Op::kCreate, "SETUP.NEW", {kEnds}, {kCreationError}},
+    {FaultRow::kBoth, Op::kWrite, "SETUP.NEW", {kEnds}, {kCreationError}},
+    {FaultRow::kBoth, Op::kSync, "SETUP.NEW", {kEnds}, {kCreationError}},
+    {FaultRow::kBoth, Op::kClose, "SETUP.NEW", {kEnds}, {kCreationError}},
+    {FaultRow::kBoth, Op::kRemove, "SETUP.NEW", {kEnds}, {kEnds, kCreationError}},
+    {FaultRow::kBoth, Op::kCreate, "ZIBBA.IDX", {kFailsAfterClr}, {kCreationError}},
+    {FaultRow::kBoth, Op::kWrite, "ZIBBA.IDX", {kFailsAfterClr}, {kCreationError}},
+    {FaultRow::kBoth, Op::kSync, "ZIBBA.IDX", {kFailsAfterClr}, {kCreationError}},
+    {FaultRow::kBoth, Op::kClose, "ZIBBA.IDX", {kFailsAfterClr}, {kCreationError}},
+    {FaultRow::kBoth, Op::kCreate, "ZIBBA.DAT", {kFailsAfterClr}, {kCreationError}},
+    {FaultRow::kBoth, Op::kWrite, "ZIBBA.DAT", {kFailsAfterClr}, {kCreationError}},
+    {FaultRow::kBoth, Op::kSync, "ZIBBA.DAT", {kFailsAfterClr}, {kCreationError}},
+    {FaultRow::kBoth, Op::kClose, "ZIBBA.DAT", {kFailsAfterClr}, {kCreationError}},
+    {FaultRow::kBoth, Op::kCreate, "ZIBBA.CLR", {kCreationError}, {kCreationError}},
+    {FaultRow::kBoth, Op::kWrite, "ZIBBA.CLR", {kDiskFull}, {kDiskFull}},
+    {FaultRow::kBoth, Op::kSync, "ZIBBA.CLR", {kDiskFull}, {kDiskFull}},
+    {FaultRow::kBoth, Op::kClose, "ZIBBA.CLR", {kDiskFull}, {kDiskFull}},
+};
+
+// The row of the fault that the file system injected first.
+const FaultRow* RowOf(bool in_use, const FaultFileSystem& fs) {
+  for (const FaultRow& row : kFaultRows) {
+    if (row.boards == (in_use ? FaultRow::kNew : FaultRow::kInUse)) continue;
+    if (row.kind == fs.FirstKind() && fs.FirstTarget() == row.target) return &row;
+  }
+  return nullptr;
+}
+
+std::string LastLine(const std::string& out) {
+  const std::string lines = out.ends_with("\r\n") ? out.substr(0, out.size() - 2) : out;
+  const std::size_t start = lines.rfind("\r\n");
+  return start == std::string::npos ? lines : lines.substr(start + 2);
+}
+
 // Every operation of a run fails in turn, once, from then on, or as a short
-// write; each outcome must be one the run allows, and no file may hold
-// anything but what an undisturbed run would write.
+// write; each ends as its row allows, and no file may hold anything but
+// what an undisturbed run would write.
 TEST(SetupRunTest, FaultSweep) {
   struct DataFile {
     const char* name;
@@ -187,6 +287,13 @@ TEST(SetupRunTest, FaultSweep) {
         }
         const std::string& out = console.text;
         EXPECT_EQ(out.rfind(kBanner, 0), 0u);
+        const FaultRow* row = RowOf(existing, fs);
+        ASSERT_NE(row, nullptr) << "no row for the fault on " << fs.FirstTarget();
+        const std::vector<Ending>& allowed = kind.forever ? row->forever : row->once;
+        const std::string last = LastLine(out);
+        EXPECT_NE(std::find(allowed.begin(), allowed.end(), Ending{code, last.c_str()}),
+                  allowed.end())
+            << "exit " << code << ", last line " << last;
         const bool startup_hit = fs.FirstTarget() == "VOK.SET";
         // A data file that could not be made whole: the run goes on with
         // the next, and ends with 1.

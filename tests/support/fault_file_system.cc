@@ -66,7 +66,10 @@ bool FaultFileSystem::Hit(Op kind, std::string_view name) {
   if (fault_.at == 0 || (fault_.kind != Op::kAny && fault_.kind != kind)) return false;
   ++seen_;
   if (seen_ == fault_.at || (fault_.forever && seen_ > fault_.at)) {
-    if (injected_++ == 0) first_target_ = std::string(name);
+    if (injected_++ == 0) {
+      first_target_ = std::string(name);
+      first_kind_ = kind;
+    }
     if (fault_.interrupt != 0) {
       interrupts_.signal = fault_.interrupt;
       return false;

@@ -71,8 +71,9 @@ class FaultFileSystem final : public common::DirectoryWrapper {
   bool removals_fail = false;
   // Set by a fault that raises an interrupt.
   const common::InterruptFlag& Interrupts() const { return interrupts_; }
-  // The file name of the first operation that failed.
+  // The file name of the first operation that failed, and its kind.
   const std::string& FirstTarget() const { return first_target_; }
+  Op FirstKind() const { return first_kind_; }
 
  private:
   // The file, when one was opened, passed through this file system.
@@ -82,6 +83,7 @@ class FaultFileSystem final : public common::DirectoryWrapper {
   std::size_t seen_ = 0;
   std::size_t injected_ = 0;
   std::string first_target_;
+  Op first_kind_ = Op::kAny;
   TestInterrupts interrupts_;
 };
 
