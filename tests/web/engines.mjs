@@ -250,6 +250,13 @@ class ChromiumTab extends ListeningTab {
     await this.press("Space");
     return { multiple: (await opened).isMultiple() };
   }
+  // Opens the page and chooses the files in its file control as soon as the
+  // page is there, before its scripts have run.
+  async chooseAsPageLoads(paths) {
+    await this.leavePage();
+    await this.page.goto(URL_OF_PAGE, { waitUntil: "commit" });
+    await this.setFiles(paths);
+  }
   // The element of that CSS selector: for what has no role of its own.
   element(selector) {
     return this.page.locator(selector);
@@ -288,6 +295,14 @@ class FirefoxTab extends ListeningTab {
     const opened = this.page.waitForFileChooser({ timeout: 60000 });
     await this.press("Space");
     return { multiple: (await opened).isMultiple() };
+  }
+  // The files are chosen as soon as the file control is in the document,
+  // while the page still loads.
+  async chooseAsPageLoads(paths) {
+    await this.leavePage();
+    const loading = this.page.goto(URL_OF_PAGE);
+    await (await this.page.waitForSelector("#files")).uploadFile(...paths);
+    await loading;
   }
   element(selector) {
     return this.page.$(selector);
@@ -397,6 +412,13 @@ class WebKitTab extends Tab {
   // a person: none is opened.
   chooserBySpace() {
     return null;
+  }
+  // WebKitWebDriver gives the page back only once it has loaded: the files
+  // are chosen then.
+  async chooseAsPageLoads(paths) {
+    await this.leavePage();
+    await this.driver.get(URL_OF_PAGE);
+    await this.setFiles(paths);
   }
   element(selector) {
     return this.driver.findElement(By.css(selector));

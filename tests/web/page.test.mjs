@@ -1,16 +1,14 @@
 // The page in headless Chromium, where Playwright does what the other
 // engines' drivers cannot, or what is tested here alone: edits typed with
 // selections, a fix offered after an edit, completion and a keyword's full
-// help, the browser's own question on leaving, files chosen as the page
-// loads, the tables and the timetable, long lists of findings. The table of
-// boards, the list of findings and the page in use (check's fixes and a
-// keyword's help from the editor's tooltips, and the file chooser opened by
-// the keyboard, among it) run in all three engines (board_table.mjs,
-// findings_list.mjs, page_in_use.mjs).
+// help, the browser's own question on leaving, the tables and the
+// timetable, long lists of findings. The table of boards, the list of
+// findings and the page in use (check's fixes and a keyword's help from the
+// editor's tooltips, the file chooser opened by the keyboard, and files
+// chosen as the page loads, among it) run in all three engines
+// (board_table.mjs, findings_list.mjs, page_in_use.mjs).
 import assert from "node:assert/strict";
-import { join } from "node:path";
 import { after, before, test } from "node:test";
-import { pathToFileURL } from "node:url";
 import {
   download,
   findings,
@@ -20,7 +18,6 @@ import {
   native,
   openBoard,
   openPage,
-  PAGE,
   removeBoard,
   requestsBeyondPage,
   settled,
@@ -157,23 +154,6 @@ test("undo stops at the file opened, and an edited VOK.SET is marked and asked f
     await page.close({ runBeforeUnload: true });
     assert.equal(await asked, "beforeunload");
     assert.deepEqual(seen.errors, []);
-  } finally {
-    await context.close();
-    removeBoard(dir);
-  }
-});
-
-test("files opened as the page loads are taken", async () => {
-  const dir = makeBoard(BOARDS[4].files());
-  const context = await browser.newContext();
-  const page = await context.newPage();
-  try {
-    await page.goto(pathToFileURL(PAGE).href, { waitUntil: "commit" });
-    await page
-      .getByLabel("Board files")
-      .setInputFiles(["VOK.SET", "ZIBBA.DAT", "ZIBBA.IDX"].map((n) => join(dir, n)));
-    await page.waitForSelector('body[data-opened="1"]');
-    assert.deepEqual(await findings(page), lines(native("vok-config", ["check"], dir).out));
   } finally {
     await context.close();
     removeBoard(dir);

@@ -1,9 +1,10 @@
 // The page as an operator uses it, in one browser engine: files added to
-// and taken from the board, what is asked and kept before anything typed is
-// lost, what the page says of files it cannot take, a character that code
-// page 437 lacks, control bytes, undo, the keyboard alone (the file chooser
-// opened by Space among it), F8, a phone's width, the timetable, the
-// settings, a dark colour scheme, and axe-core in every state of the page.
+// and taken from the board (chosen as the page loads among them), what is
+// asked and kept before anything typed is lost, what the page says of files
+// it cannot take, a character that code page 437 lacks, control bytes,
+// undo, the keyboard alone (the file chooser opened by Space among it), F8,
+// a phone's width, the timetable, the settings, a dark colour scheme, and
+// axe-core in every state of the page.
 // Each engine runs these alike; where its driver cannot do a thing
 // (WebKitWebDriver answers no question of the page's, tells no file chooser,
 // and sizes MiniBrowser's window no narrower than its toolbar), the test
@@ -415,6 +416,20 @@ export function pageInUse(engineName) {
       await tab.waitUntil(() => window.vokTest.downloads.length === 1);
       assert.equal(await tab.evaluate(() => window.vokTest.downloads[0].name), "VOK.SET");
       assert.deepEqual(await tab.errors(), []);
+    });
+
+    test("files chosen as the page loads are taken", async () => {
+      const tab = tabOf();
+      const files = BOARDS[4].files();
+      const dir = makeBoard(files);
+      try {
+        await tab.chooseAsPageLoads(Object.keys(files).map((name) => join(dir, name)));
+        await tab.waitFor('body[data-opened="1"]');
+        await settled(tab);
+        assert.deepEqual(await shownFindings(tab), lines(native("vok-config", ["check"], dir).out));
+      } finally {
+        removeBoard(dir);
+      }
     });
 
     test("Space on the file control opens the browser's chooser, for several files", async () => {
