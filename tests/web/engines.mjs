@@ -161,9 +161,13 @@ class ListeningTab extends Tab {
     );
     page.on("pageerror", (error) => this.seen.errors.push(String(error.message ?? error)));
     this.confirms = { answers: [], asked: [] };
+    this.leavingAsked = 0;
     page.on("dialog", (dialog) => {
       // Leaving the page is the test's own doing: each opens it afresh.
-      if (dialog.type() === "beforeunload") return dialog.accept();
+      if (dialog.type() === "beforeunload") {
+        this.leavingAsked += 1;
+        return dialog.accept();
+      }
       if (dialog.type() !== "confirm") return dialog.dismiss();
       this.confirms.asked.push(dialog.message());
       return this.confirms.answers.shift() ? dialog.accept() : dialog.dismiss();
@@ -211,6 +215,10 @@ class ListeningTab extends Tab {
   }
   requests() {
     return this.seen.requests.filter((url) => !ownUrl(url));
+  }
+  // How often the browser asked before the page was left.
+  timesLeavingAsked() {
+    return this.leavingAsked;
   }
   errors() {
     return this.seen.errors;
@@ -447,6 +455,11 @@ class WebKitTab extends Tab {
   async click(element) {
     await this.driver.executeScript("arguments[0].scrollIntoView({ block: 'center' });", element);
     await element.click();
+  }
+  // WebKitWebDriver tells no question the browser asks, and leaves the page
+  // without one.
+  timesLeavingAsked() {
+    return null;
   }
   // WebKitWebDriver tells no request: what the page fetched is in its
   // resource timing (Tab.resources) alone.

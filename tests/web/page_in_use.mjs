@@ -236,8 +236,11 @@ export function pageInUse(engineName) {
       );
       await tab.waitUntil(() => localStorage.getItem("vok-page-draft") !== null);
 
-      // The page opened again.
+      // The page opened again: the browser asked first, where its driver
+      // tells that (not WebKit's).
+      const asked = await tab.timesLeavingAsked();
       await tab.goto();
+      if (asked !== null) assert.equal(await tab.timesLeavingAsked(), asked + 1);
       assert.equal(
         await text(tab, "draft-text"),
         "A draft of VOK.SET edited on this page before is kept in this browser.",
