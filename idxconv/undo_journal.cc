@@ -295,6 +295,36 @@ std::optional<std::uint64_t> JournalIndexSize(common::File& journal) {
   return common::DecodeFixed64(entry.data() + kIndexSizeOffset);
 }
 
+JournalFound ExamineJournal(common::FileSystem& fs, std::optional<std::uint64_t> index_size) {
+  JournalFound journal;
+  journal.found = fs.Find(kJournalFile);
+  if (!journal.found.Found()) return journal;
+  // Anything else than a file of that name is no journal, and is left alone.
+  journal.kind = fs.Inspect(kJournalFile).kind;
+  if (journal.kind != common::EntryKind::kFile) {
+    journal.what = JournalFound::kNotAFile;
+    return journal;
+  }
+  common::Opened opened = fs.OpenRead(kJournalFile);
+  if (!opened.file) {
+    journal.what = JournalFound::kUnreadable;
+    return journal;
+  }
+  // A journal with an entry that no conversion writes is someone else's: it
+  // is not applied in part either.
+  const std::optional<std::uint64_t> foreign =
+      index_size ? FindForeignEntry(*opened.file, *index_size) : std::nullopt;
+  if (foreign) {
+    opened.file->Close();
+    journal.what = JournalFound::kForeign;
+    journal.foreign_at = *foreign;
+    return journal;
+  }
+  journal.what = JournalFound::kConversions;
+  journal.file = std::move(opened.file);
+  return journal;
+}
+
 common::Outcome RollBackJournal(common::FileSystem& fs, common::File& index,
                                 std::span<unsigned char> buffer, common::Console& status,
                                 JournalOf whose) {
@@ -310,35 +340,31 @@ common::Outcome RollBackJournal(common::FileSystem& fs, common::File& index,
     }
     return common::Outcome::Failed();
   }
-  // Anything else than a file of that name is no journal, and is left alone.
-  const common::EntryKind kind = fs.Inspect(kJournalFile).kind;
-  if (kind != common::EntryKind::kFile) {
-    status.Write(found.Entry() + " is " + common::NotAFile(kind) +
-                 ": no journal of idxconv's, and nothing is converted while it is there; move "
-                 "it away\n");
-    return common::Outcome::Failed();
-  }
+  JournalFound journal = ExamineJournal(fs, index.Size());
   const auto say_undoing = [&] {
     if (whose != JournalOf::kEarlierRun) return;
     status.Write(std::string(kJournalFile) +
                  ": undoing the part of an interrupted conversion it holds\n");
   };
-  common::Opened journal = fs.OpenRead(kJournalFile);
-  if (!journal.file) {
-    say_undoing();
-    return ReadError();
-  }
-  // A journal with an entry that no conversion writes is someone else's: it
-  // is not applied in part either.
-  const std::optional<std::uint64_t> index_size = index.Size();
-  const std::optional<std::uint64_t> foreign =
-      index_size ? FindForeignEntry(*journal.file, *index_size) : std::nullopt;
-  if (foreign) {
-    journal.file->Close();
-    status.Write(std::string(kJournalFile) + ": " + WhyNotAConversionsJournal(*foreign) +
-                 ": it is not idxconv's own, and is not applied; move it away after checking " +
-                 common::kIndexFile + "\n");
-    return common::Outcome::Failed();
+  switch (journal.what) {
+    case JournalFound::kAbsent:
+      return common::Outcome::Ok();
+    case JournalFound::kNotAFile:
+      status.Write(found.Entry() + " is " + common::NotAFile(journal.kind) +
+                   ": no journal of idxconv's, and nothing is converted while it is there; "
+                   "move it away\n");
+      return common::Outcome::Failed();
+    case JournalFound::kUnreadable:
+      say_undoing();
+      return ReadError();
+    case JournalFound::kForeign:
+      status.Write(std::string(kJournalFile) + ": " +
+                   WhyNotAConversionsJournal(journal.foreign_at) +
+                   ": it is not idxconv's own, and is not applied; move it away after checking " +
+                   common::kIndexFile + "\n");
+      return common::Outcome::Failed();
+    case JournalFound::kConversions:
+      break;
   }
   say_undoing();
   JournalReader reader(*journal.file);

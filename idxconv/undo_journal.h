@@ -118,6 +118,23 @@ common::Outcome RollBackJournal(common::FileSystem& fs, common::File& index,
                                 std::span<unsigned char> buffer, common::Console& status,
                                 JournalOf whose);
 
+// What a conversion makes of the journal that is there, before it converts
+// anything: none; an entry that is no regular file (no journal, and nothing
+// is converted while it is there); one that cannot be read; one with an
+// entry that no conversion writes, by the index of `index_size` bytes when
+// that can be told (not applied, and nothing is converted); or a
+// conversion's own, which is rolled back. Names that differ only in case
+// from it are among its entries: of those, none can be told to be the
+// conversion's.
+struct JournalFound {
+  enum What { kAbsent, kNotAFile, kUnreadable, kForeign, kConversions } what = kAbsent;
+  common::Lookup found;  // the journal's entry first, then its twins
+  common::EntryKind kind = common::EntryKind::kAbsent;
+  std::uint64_t foreign_at = 0;  // kForeign: the position the entry names
+  common::FileHandle file;       // kConversions: the journal, open for reading
+};
+JournalFound ExamineJournal(common::FileSystem& fs, std::optional<std::uint64_t> index_size);
+
 // Where the first entry that counts in the journal of an index of
 // `index_size` bytes lies, when no conversion writes it: one that does not
 // start at a record, so that its saved bytes would land elsewhere than in a

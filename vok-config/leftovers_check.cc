@@ -19,12 +19,14 @@ using setup::SystemRecord;
 
 // What a run that was killed or cut off from power left behind.
 void LeftoversCheck::Run(bool system_file_present) {
-  const common::Lookup journal = fs_.Find(idxconv::kJournalFile);
-  const common::EntryKind journal_kind =
-      journal.Found() ? fs_.Inspect(idxconv::kJournalFile).kind : common::EntryKind::kAbsent;
+  const common::Lookup index = fs_.Find(common::kIndexFile);
+  // The journal as idxconv's next run judges it, against the index there.
+  idxconv::JournalFound judged = idxconv::ExamineJournal(fs_, IndexSize());
+  if (judged.file) judged.file->Close();
+  const common::Lookup& journal = judged.found;
+  const common::EntryKind journal_kind = judged.kind;
   if (journal.Found()) {
-    const common::Lookup index = fs_.Find(common::kIndexFile);
-    if (journal_kind != common::EntryKind::kFile && index.Found()) {
+    if (judged.what == idxconv::JournalFound::kNotAFile && index.Found()) {
       findings_.Add(journal.Entry(), 0, Severity::kError, FindingCode::kNotAFile,
                     NotAFile(journal_kind) +
                         ": no journal of vok-idxconv's, which converts nothing while it is "
@@ -35,10 +37,9 @@ void LeftoversCheck::Run(bool system_file_present) {
                         ": vok-setup cannot remove it, and makes no message base while it is "
                         "there; move it away");
     } else if (index.Found()) {
-      const std::optional<std::uint64_t> foreign = ForeignEntry(journal.Entry());
-      if (foreign) {
+      if (judged.what == idxconv::JournalFound::kForeign) {
         findings_.Add(journal.Entry(), 0, Severity::kError, FindingCode::kForeignJournal,
-                      idxconv::WhyNotAConversionsJournal(*foreign) +
+                      idxconv::WhyNotAConversionsJournal(judged.foreign_at) +
                           ": vok-idxconv does not apply it, and stops; move it away after "
                           "checking " +
                           index.Entry());
@@ -188,19 +189,14 @@ void LeftoversCheck::CannotRemove(const std::string& name) {
   }
 }
 
-// Where the journal holds an entry that no conversion writes, as idxconv
-// judges it against the index there; none when it holds none or either
-// cannot be read (idxconv then says so).
-std::optional<std::uint64_t> LeftoversCheck::ForeignEntry(const std::string& journal) {
+// The length of the index there; none when there is none, or it cannot be
+// read (idxconv then says so).
+std::optional<std::uint64_t> LeftoversCheck::IndexSize() {
   common::Opened index = fs_.OpenRead(common::kIndexFile);
-  const std::optional<std::uint64_t> size =
-      index.file ? index.file->Size() : std::optional<std::uint64_t>{};
-  if (index.file) index.file->Close();
-  common::Opened opened = fs_.OpenRead(journal);
-  if (!size || !opened.file) return std::nullopt;
-  const std::optional<std::uint64_t> found = idxconv::FindForeignEntry(*opened.file, *size);
-  opened.file->Close();
-  return found;
+  if (!index.file) return std::nullopt;
+  const std::optional<std::uint64_t> size = index.file->Size();
+  index.file->Close();
+  return size;
 }
 
 // " of 6000 bytes": the length of the index the journal belongs to, when it

@@ -35,7 +35,7 @@ class LeftoversCheck {
   void AddNotSetupsOwn(const std::string& entry, const std::string& what, const std::string& alone,
                        bool system_file_present);
   void CannotRemove(const std::string& name);
-  std::optional<std::uint64_t> ForeignEntry(const std::string& journal);
+  std::optional<std::uint64_t> IndexSize();
   std::string JournalIndexSize(const std::string& journal);
 
   common::FileSystem& fs_;
