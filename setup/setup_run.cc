@@ -21,6 +21,7 @@
 #include "setup/recovery.h"
 #include "setup/startup_reader.h"
 #include "setup/step_note.h"
+#include "setup/system_file_plan.h"
 #include "setup/system_record.h"
 
 namespace setup {
@@ -139,16 +140,19 @@ Outcome SetupRun::Recover() {
 }
 
 Outcome SetupRun::OpenSystemFile() {
-  common::Opened opened = fs_.OpenReadWrite(common::kSystemFile);
+  const SystemFileAction action = PlanSystemFile(fs_.Inspect(common::kSystemFile));
+  common::Opened opened = action == SystemFileAction::kWriteInPlace
+                              ? fs_.OpenReadWrite(common::kSystemFile)
+                              : common::NotOpened(common::kSystemFile);
   if (!opened.file) {
     console_.Write(std::string(" * File \"") + common::kSystemFile +
                    "\" doesn't exist, making a new one\r\n");
-    const common::Lookup there = fs_.Find(common::kSystemFile);
-    // A file that exists but cannot be opened is never emptied or replaced;
-    // standard output says what the board's own program says, standard
-    // error what is there.
-    if (there.Found()) SayWhyNotOpened(there.Entry());
-    Outcome made = there.Found() ? Outcome::Failed() : new_system_file_.Create();
+    // A file that is there but cannot be opened is never emptied or
+    // replaced; standard output says what the board's own program says,
+    // standard error what is there.
+    const bool there = action != SystemFileAction::kMakeNew;
+    if (there) SayWhyNotOpened(fs_.Find(common::kSystemFile).Entry());
+    Outcome made = there ? Outcome::Failed() : new_system_file_.Create();
     if (!made.IsOk()) return Outcome::Failed(std::string(kCantCreateSystemFile) + "\r\n");
     settings_.record = CarriedForNewFile();
     return Outcome::Ok();

@@ -10,6 +10,7 @@
 #include "setup/recovery.h"
 #include "setup/setup_run.h"
 #include "setup/step_note.h"
+#include "setup/system_file_plan.h"
 #include "setup/system_record.h"
 #include "vok-config/board_files.h"
 #include "vok-config/data_files_check.h"
@@ -100,7 +101,8 @@ class BoardCheck {
       findings_.Add(sys.entry.name, 0, Severity::kError, FindingCode::kSystemFileUnreadable,
                     std::string(sys.entry.file ? "cannot be read" : "cannot be opened") +
                         "; vok-setup cannot use it");
-    } else if (const common::EntryFacts facts = fs_.Inspect(common::kSystemFile); !facts.writable) {
+    } else if (const common::EntryFacts facts = fs_.Inspect(common::kSystemFile);
+               setup::PlanSystemFile(facts) == setup::SystemFileAction::kStopAt) {
       findings_.Add(sys.entry.name, 0, Severity::kError, FindingCode::kNotWritable,
                     "this user may not write it: vok-setup stops at it (\"" +
                         std::string(setup::kCantCreateSystemFile) +
@@ -135,9 +137,9 @@ class BoardCheck {
     }
 
     if (sys.entry.present && sys_usable) {
-      const common::EntryFacts facts = fs_.Inspect(common::kSystemFile);
       // The record is written in place, whatever the file's length.
-      if (facts.writable) {
+      if (setup::PlanSystemFile(fs_.Inspect(common::kSystemFile)) ==
+          setup::SystemFileAction::kWriteInPlace) {
         foresight_.Reaches(sys.entry.name, setup::kRecordSize, setup::CantWriteSystemFile());
       }
     }
