@@ -71,8 +71,8 @@ using FileHandle = std::unique_ptr<File>;  // null is the invalid handle
 // seen for what it is before any read or write, and counts as a file that
 // cannot be opened.
 enum class CreateMode {
-  kReplace,  // an existing file of that name (in any case) is emptied and reused
-  kNew,      // fails when a file of that name (in any case) exists
+  kReplace,  // a file that is there is emptied and reused
+  kNew,      // fails when a file is there
 };
 
 // An advisory lock on the directory itself, by which runs of the tools take
@@ -238,9 +238,5 @@ class Directory {
 // denied", "too many levels of symbolic links", "name too long",
 // "input/output error", or the system's error number.
 std::string ChangeDirectory(const std::string& path);
-
-// True when the two names are equal with ASCII letters compared without
-// regard to case. Bytes with the high bit set compare as they are.
-bool SameNameIgnoringCase(std::string_view a, std::string_view b);
 
 }  // namespace common

@@ -30,6 +30,10 @@ struct Lookup {
   const std::string& Entry() const { return entries.front(); }
 };
 
+// True when the two names are equal with ASCII letters compared without
+// regard to case. Bytes with the high bit set compare as they are.
+bool SameNameIgnoringCase(std::string_view a, std::string_view b);
+
 // The look-up of `name` in a whole listing: the entries that match it
 // without regard to case, in byte order of names (so "ZIBBA.IDX" before
 // "zibba.idx"), however the name is spelled.

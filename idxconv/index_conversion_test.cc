@@ -11,6 +11,7 @@
 #include "common/coding.h"
 #include "common/crc32.h"
 #include "common/directory_wrapper.h"
+#include "common/file_system.h"
 #include "idxconv/index_records.h"
 #include "idxconv/undo_journal.h"
 #include "tests/support/board_files.h"
