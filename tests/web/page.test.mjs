@@ -145,14 +145,19 @@ test("undo stops at the file opened, and an edited VOK.SET is marked and asked f
     await page.keyboard.press("Control+z");
     assert.deepEqual((await download(page, "Download VOK.SET")).bytes, text);
     await page.keyboard.type("x");
+    // The question taken, the page closes; the context goes only then (a
+    // page left open by a question declined, closed with its context, can
+    // take headless Chromium down with it).
     const asked = new Promise((resolve) =>
-      page.once("dialog", (dialog) => {
+      page.once("dialog", async (dialog) => {
+        await dialog.accept();
         resolve(dialog.type());
-        dialog.dismiss();
       }),
     );
+    const closed = new Promise((resolve) => page.once("close", resolve));
     await page.close({ runBeforeUnload: true });
     assert.equal(await asked, "beforeunload");
+    await closed;
     assert.deepEqual(seen.errors, []);
   } finally {
     await context.close();
