@@ -1,5 +1,6 @@
 #include "vok-config/board_check.h"
 
+#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -111,16 +112,16 @@ class BoardCheck {
       findings_.Add(sys.entry.name, 0, Severity::kWarning, FindingCode::kSystemFileShort,
                     std::to_string(sys.size) + " bytes, not a whole record of 920; run vok-setup");
       foresight_.Grows(sys.entry.name, setup::kRecordSize - sys.size, facts.other_disk);
-      // A new system file gets 1 in the carried word at offset 20; the one
-      // that setup reads from a short file is what the file holds.
-      if (const SystemRecord old = sys.Record(); sys.size < 22 && old.carried20 != 1) {
-        findings_.Add(sys.entry.name, 0, Severity::kWarning, FindingCode::kCarriedWord,
-                      "vok-setup keeps the carried word at offset 20 as " +
-                          std::to_string(old.carried20) + " from it, where a new " +
-                          common::kSystemFile +
-                          " gets 1; to start from a new one, "
-                          "remove " +
-                          sys.entry.name + " before vok-setup runs");
+      // A new system file gets its own carried word at offset 20 (1); the
+      // one that setup reads from a file that ends before that word's end
+      // is what the file holds.
+      const std::uint16_t fresh = setup::CarriedForNewFile().carried20;
+      if (const SystemRecord old = sys.Record(); sys.size < 22 && old.carried20 != fresh) {
+        findings_.Add(
+            sys.entry.name, 0, Severity::kWarning, FindingCode::kCarriedWord,
+            "vok-setup keeps the carried word at offset 20 as " + std::to_string(old.carried20) +
+                " from it, where a new " + common::kSystemFile + " gets " + std::to_string(fresh) +
+                "; to start from a new one, remove " + sys.entry.name + " before vok-setup runs");
       }
     } else if (setup_goes_on && setup::EncodeRecord(compiled) != sys.image) {
       // A line a setting: the value stored now, and the one setup will store.
