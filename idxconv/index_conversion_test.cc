@@ -132,6 +132,9 @@ TEST(IndexRunTest, ConvertsAndListsTwoBatchesInOneGroup) {
   EXPECT_EQ(console.text, listing);
   EXPECT_TRUE(fs.entries["ZIBBA.IDX"].data == converted);
   EXPECT_EQ(fs.entries.size(), 1u);
+  // Every name of the run, the journal's among them, was found in one
+  // listing of the directory.
+  EXPECT_EQ(fs.listings, 1);
 }
 
 TEST(IndexRunTest, TrailingPieces) {

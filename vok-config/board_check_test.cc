@@ -604,10 +604,13 @@ TEST(BoardCheckTest, TheBoardsFilesAgainstTheRecord) {
     ASSERT_EQ(setup::Run(fs, console), 0);
     c.change(fs);
     fs.log.clear();
+    const int listings = fs.listings;
     const Outcome check = RunConfig(fs, {"check"});
     EXPECT_EQ(check.out, c.out);
     EXPECT_EQ(check.code, c.code);
     ExpectNothingWritten(fs);
+    // Every name of the check was found in one listing of the directory.
+    EXPECT_EQ(fs.listings, listings + 1);
   }
 }
 
