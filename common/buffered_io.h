@@ -7,7 +7,7 @@
 #include <cstddef>
 #include <memory>
 
-#include "common/file_system.h"
+#include "common/directory.h"
 #include "common/interrupts.h"
 
 namespace common {

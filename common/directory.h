@@ -5,6 +5,7 @@
 // Tests swap in an in-memory or fault-injecting directory.
 #pragma once
 
+#include <cerrno>
 #include <chrono>
 #include <cstddef>
 #include <cstdint>
@@ -191,6 +192,11 @@ struct Opened {
     return {nullptr, presence, Outcome::Failed(std::move(why))};
   }
 };
+
+// No file for a name that no entry holds (ENOENT).
+inline Opened NotOpened(std::string_view name) {
+  return Opened::Refused(Presence::kAbsent, {"open", std::string(name), ENOENT});
+}
 
 // Every entry of the directory, in the order the system lists them; or,
 // when the directory cannot be listed (at its start or part-way), no entry

@@ -7,7 +7,6 @@
 #include <utility>
 #include <vector>
 
-#include "common/file_system.h"
 #include "common/message_text.h"
 
 namespace common {
@@ -350,11 +349,6 @@ Listing DryRunFileSystem::List() {
   return listing;
 }
 
-bool DryRunFileSystem::Has(const std::string& entry) {
-  if (nodes_.count(entry) > 0) return true;
-  return hidden_.count(entry) == 0 && Base().Inspect(entry).kind != EntryKind::kAbsent;
-}
-
 Opened DryRunFileSystem::OpenRead(std::string_view name) {
   const std::string entry(name);
   if (std::shared_ptr<Node> node = NodeOf(entry)) {
@@ -386,7 +380,9 @@ Opened DryRunFileSystem::Create(std::string_view name, CreateMode mode) {
   const std::string entry(name);
   DirectoryFacts& disk = Disk();
   if (mode == CreateMode::kNew) {
-    if (Has(entry)) return Opened::Refused(Presence::kFound, {"create", entry, EEXIST});
+    if (Inspect(entry).kind != EntryKind::kAbsent) {
+      return Opened::Refused(Presence::kFound, {"create", entry, EEXIST});
+    }
     if (!disk.may_create) return Opened::Refused(Presence::kAbsent, {"create", entry, EACCES});
     if (disk.free_entries == std::uint64_t{0}) {
       return Opened::Refused(Presence::kAbsent, {"create", entry, ENOSPC});
@@ -402,8 +398,8 @@ Opened DryRunFileSystem::Create(std::string_view name, CreateMode mode) {
     Release(*node);
     node->Empty();
   } else {
-    if (hidden_.count(entry) > 0) return NotOpened(name);
-    const EntryFacts facts = Base().Inspect(entry);
+    const EntryFacts facts = Inspect(entry);
+    if (facts.kind == EntryKind::kAbsent) return NotOpened(name);
     if (facts.kind != EntryKind::kFile)
       return Opened::Refused(Presence::kFound, {"open", entry, 0});
     if (!facts.writable) return Opened::Refused(Presence::kFound, {"open", entry, EACCES});
@@ -420,13 +416,13 @@ Opened DryRunFileSystem::Create(std::string_view name, CreateMode mode) {
 
 Outcome DryRunFileSystem::Remove(std::string_view name) {
   const std::string entry(name);
-  if (!Has(entry)) return Outcome::Failed(IoFault{"remove", entry, ENOENT});
+  const EntryFacts facts = Inspect(entry);
+  if (facts.kind == EntryKind::kAbsent) return Outcome::Failed(IoFault{"remove", entry, ENOENT});
   if (!Disk().may_create) return Outcome::Failed(IoFault{"remove", entry, EACCES});
   if (std::shared_ptr<Node> node = NodeOf(entry)) {
     Release(*node);
     nodes_.erase(entry);
   } else {
-    const EntryFacts facts = Base().Inspect(entry);
     if (facts.kind == EntryKind::kDirectory || facts.removal != Removal::kAllowed) {
       return Outcome::Failed(IoFault{"remove", entry, EPERM});
     }
@@ -441,15 +437,17 @@ Outcome DryRunFileSystem::Remove(std::string_view name) {
 
 Outcome DryRunFileSystem::Rename(std::string_view name, std::string_view to) {
   const std::string entry(name);
-  if (!Has(entry)) return Outcome::Failed(IoFault{"rename", entry, ENOENT});
-  if (Has(std::string(to))) return Outcome::Failed(IoFault{"rename", std::string(to), EEXIST});
+  const EntryFacts facts = Inspect(entry);
+  if (facts.kind == EntryKind::kAbsent) return Outcome::Failed(IoFault{"rename", entry, ENOENT});
+  if (Inspect(to).kind != EntryKind::kAbsent) {
+    return Outcome::Failed(IoFault{"rename", std::string(to), EEXIST});
+  }
   if (!Disk().may_create) return Outcome::Failed(IoFault{"rename", entry, EACCES});
   std::shared_ptr<Node> node = NodeOf(entry);
   if (node) {
     nodes_.erase(entry);
     node->name = std::string(to);
   } else {
-    const EntryFacts facts = Base().Inspect(entry);
     if (facts.removal != Removal::kAllowed) return Outcome::Failed(IoFault{"rename", entry, EPERM});
     node = NodeOver(std::string(to), Base().OpenRead(entry).file, state_->DiskOf(facts));
     hidden_.insert(entry);

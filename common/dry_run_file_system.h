@@ -61,9 +61,6 @@ class DryRunFileSystem final : public DirectoryWrapper {
   struct State;
 
  private:
-  // Whether the run has the entry: one of its own, or one of the directory
-  // below that it left there.
-  bool Has(const std::string& entry);
   // The node that the entry `entry` (as found) stands for, or null when it
   // is an entry of the directory below.
   std::shared_ptr<Node> NodeOf(const std::string& entry) const;

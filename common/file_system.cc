@@ -18,10 +18,6 @@ bool SameNameIgnoringCase(std::string_view a, std::string_view b) {
   return true;
 }
 
-Opened NotOpened(std::string_view name) {
-  return {nullptr, Presence::kAbsent, Outcome::Failed(IoFault{"open", std::string(name), ENOENT})};
-}
-
 Opened TakenName(const Lookup& found) {
   return {nullptr, Presence::kFound, Outcome::Failed(IoFault{"create", found.Entry(), EEXIST})};
 }

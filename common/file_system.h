@@ -39,8 +39,6 @@ bool SameNameIgnoringCase(std::string_view a, std::string_view b);
 // "zibba.idx"), however the name is spelled.
 Lookup MatchName(const std::vector<std::string>& entries, std::string_view name);
 
-// No file for a name whose look-up found none (ENOENT).
-Opened NotOpened(std::string_view name);
 // No file made where `found` holds the name already (EEXIST).
 Opened TakenName(const Lookup& found);
 

@@ -6,7 +6,7 @@
 #include <string>
 #include <string_view>
 
-#include "common/file_system.h"
+#include "common/directory.h"
 
 namespace common {
 

@@ -2,8 +2,6 @@
 // posix_file_system.cc or windows_file_system.cc, as CMake chooses.
 #pragma once
 
-#include <string>
-
 #include "common/directory.h"
 
 namespace common {

@@ -9,7 +9,6 @@
 #include <string>
 #include <utility>
 
-#include "common/file_system.h"
 #include "common/os_file_system.h"
 #include "common/web_directory.h"
 #include "common/web_host.h"

@@ -328,7 +328,8 @@ JournalFound ExamineJournal(common::FileSystem& fs, std::optional<std::uint64_t>
 common::Outcome RollBackJournal(common::FileSystem& fs, common::File& index,
                                 std::span<unsigned char> buffer, common::Console& status,
                                 JournalOf whose) {
-  const common::Lookup found = fs.Find(kJournalFile);
+  JournalFound journal = ExamineJournal(fs, index.Size());
+  const common::Lookup& found = journal.found;
   if (!found.Found()) return common::Outcome::Ok();
   // Of names that differ only in case, none can be told to be the
   // conversion's: nothing is done.
@@ -340,7 +341,6 @@ common::Outcome RollBackJournal(common::FileSystem& fs, common::File& index,
     }
     return common::Outcome::Failed();
   }
-  JournalFound journal = ExamineJournal(fs, index.Size());
   const auto say_undoing = [&] {
     if (whose != JournalOf::kEarlierRun) return;
     status.Write(std::string(kJournalFile) +

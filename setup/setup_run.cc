@@ -48,8 +48,8 @@ class SetupRun {
   // The steps in turn, each only when the one before it was done; then what
   // a run that stops leaves.
   Outcome Run() {
-    Outcome outcome = Recover();
-    if (outcome.IsOk()) outcome = OpenSystemFile();
+    Recover();
+    Outcome outcome = OpenSystemFile();
     if (outcome.IsOk()) outcome = Compile();
     if (outcome.IsOk()) outcome = WriteSystemFile();
     if (outcome.IsOk()) outcome = MakeDataFiles();
@@ -59,7 +59,7 @@ class SetupRun {
 
  private:
   // Reports and removes what a killed run left.
-  Outcome Recover();
+  void Recover();
   // Says on standard error that `twin`, whose name differs from `first`'s
   // only in case, stays as it is.
   void SayTwin(const std::string& twin, const std::string& first) {
@@ -119,7 +119,7 @@ class SetupRun {
   bool stuck_ = false;
 };
 
-Outcome SetupRun::Recover() {
+void SetupRun::Recover() {
   const Recovery done = RecoverFromKilledRun(fs_);
   if (done.found) {
     std::string line = "finishing what an earlier run left unfinished";
@@ -136,7 +136,6 @@ Outcome SetupRun::Recover() {
   // The run goes on, and ends failed: what it left is in the way of the
   // board's file until someone removes it.
   stuck_ = !done.stuck.empty();
-  return Outcome::Ok();
 }
 
 Outcome SetupRun::OpenSystemFile() {

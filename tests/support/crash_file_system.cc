@@ -5,8 +5,6 @@
 #include <string>
 #include <utility>
 
-#include "common/file_system.h"
-
 namespace testing_support {
 
 namespace {
