@@ -13,6 +13,7 @@ bool ByteReader::Refill() {
     return false;
   }
   const IoResult result = file_.Read(buffer_.data(), buffer_.size());
+  start_ += end_;
   next_ = 0;
   end_ = result.count;
   failed_ = !result.IsOk();

@@ -5,6 +5,7 @@
 
 #include <array>
 #include <cstddef>
+#include <cstdint>
 #include <memory>
 
 #include "common/directory.h"
@@ -19,6 +20,9 @@ class ByteReader {
  public:
   explicit ByteReader(File& file, const InterruptFlag& interrupts = kNeverInterrupted)
       : file_(file), interrupts_(interrupts) {}
+  // A reader of a file whose position is `start` already (a Seek there).
+  ByteReader(File& file, const InterruptFlag& interrupts, std::uint64_t start)
+      : file_(file), interrupts_(interrupts), start_(start) {}
   // The next byte (0 to 255), or -1 at the end of the file.
   int Next() {
     if (next_ == end_ && !Refill()) return -1;
@@ -26,6 +30,8 @@ class ByteReader {
   }
   bool Failed() const { return failed_; }
   bool Interrupted() const { return interrupted_; }
+  // The offset in the file of the byte that Next() gives next.
+  std::uint64_t Position() const { return start_ + next_; }
 
  private:
   bool Refill();
@@ -35,6 +41,8 @@ class ByteReader {
   bool failed_ = false;
   bool interrupted_ = false;
   std::array<unsigned char, 4096> buffer_{};
+  // The offset in the file of the buffer's first byte.
+  std::uint64_t start_ = 0;
   std::size_t next_ = 0;
   std::size_t end_ = 0;
   bool done_ = false;

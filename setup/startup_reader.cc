@@ -71,65 +71,69 @@ StartupStatus ReadStartupFile(common::FileSystem& fs, StartupObserver& observer,
     return StartupStatus::kMissing;
   }
   common::FileHandle file = std::move(opened.file);
-  common::ByteReader reader(*file, interrupts);
-  unsigned char line[kLineSize];
-  unsigned char keyword[kLineSize];
-  unsigned char value[kLineSize];
-  StartupLine info{0, 0, line, 0};
-  std::uint32_t next_editor_line = 1;
-  bool line_end = true;
-  while (true) {
-    // A piece that follows one without its line end continues that line.
-    info.piece = line_end ? 0 : info.piece + 1;
-    if (!ReadLine(reader, line, kLineSize, &line_end)) break;
-    ++info.number;
-    // An editor counts line ends: the pieces of an over-long line are one line.
-    info.editor_line = next_editor_line;
-    if (line_end) ++next_editor_line;
-    CutComment(line);
-    unsigned char* p = SkipDelimiters(line);
-    if (*p == 0) {
-      observer.SkippedLine(info);
-      continue;
-    }
-    if (*p == '*') {
-      observer.ShownLine(line);
-      continue;
-    }
-    CopyWord(keyword, p);
-    const std::string_view keyword_word(reinterpret_cast<const char*>(p), Length(keyword));
-    keyword[kKeywordLength] = 0;
-    p = NextWord(p);
-    CopyWord(value, p);
-    if (value[0] == 0) {
-      observer.BadLine(info, LineMessage::kIncompleteCommand);
-      continue;
-    }
-    LowerCase(keyword);
-    const std::string_view word(reinterpret_cast<const char*>(p), Length(value));
-    LowerCase(value);
-    std::uint16_t number = DecimalValue(value);
-    if (Equal(value, "on") || Equal(value, "yes")) number = 1;
-    const KeywordRow* row = FindKeyword(reinterpret_cast<const char*>(keyword));
-    if (row == nullptr) {
-      observer.BadLine(info, LineMessage::kNotACommand);
-      continue;
-    }
-    const LineMessage message = ApplySetting(settings, *row, value, p, number);
-    if (message != LineMessage::kApplied) {
-      observer.BadLine(info, message);
-    } else {
-      observer.AppliedLine(info, *row, SettingWords{keyword_word, value, p, word, NextWord(p)});
-    }
+  StartupLines lines(*file, interrupts);
+  while (lines.Next(observer, settings)) {
   }
   file->Close();
   ClearRejectedEvent(settings);
-  if (reader.Interrupted()) return StartupStatus::kInterrupted;
-  if (reader.Failed()) {
+  if (lines.Interrupted()) return StartupStatus::kInterrupted;
+  if (lines.Failed()) {
     observer.UnreadableFile(name);
     return StartupStatus::kUnreadable;
   }
   return StartupStatus::kRead;
+}
+
+bool StartupLines::Next(StartupObserver& observer, BoardSettings& settings) {
+  unsigned char line[kLineSize];
+  unsigned char keyword[kLineSize];
+  unsigned char value[kLineSize];
+  // A piece that follows one without its line end continues that line.
+  const std::uint32_t piece = point_.line_end ? 0 : point_.piece + 1;
+  bool line_end = false;
+  if (!ReadLine(reader_, line, kLineSize, &line_end)) return false;
+  point_.line_end = line_end;
+  point_.piece = piece;
+  ++point_.number;
+  // An editor counts line ends: the pieces of an over-long line are one line.
+  const StartupLine info{point_.number, point_.next_editor_line, line, piece};
+  if (point_.line_end) ++point_.next_editor_line;
+  CutComment(line);
+  unsigned char* p = SkipDelimiters(line);
+  if (*p == 0) {
+    observer.SkippedLine(info);
+    return true;
+  }
+  if (*p == '*') {
+    observer.ShownLine(line);
+    return true;
+  }
+  CopyWord(keyword, p);
+  const std::string_view keyword_word(reinterpret_cast<const char*>(p), Length(keyword));
+  keyword[kKeywordLength] = 0;
+  p = NextWord(p);
+  CopyWord(value, p);
+  if (value[0] == 0) {
+    observer.BadLine(info, LineMessage::kIncompleteCommand);
+    return true;
+  }
+  LowerCase(keyword);
+  const std::string_view word(reinterpret_cast<const char*>(p), Length(value));
+  LowerCase(value);
+  std::uint16_t number = DecimalValue(value);
+  if (Equal(value, "on") || Equal(value, "yes")) number = 1;
+  const KeywordRow* row = FindKeyword(reinterpret_cast<const char*>(keyword));
+  if (row == nullptr) {
+    observer.BadLine(info, LineMessage::kNotACommand);
+    return true;
+  }
+  const LineMessage message = ApplySetting(settings, *row, value, p, number);
+  if (message != LineMessage::kApplied) {
+    observer.BadLine(info, message);
+  } else {
+    observer.AppliedLine(info, *row, SettingWords{keyword_word, value, p, word, NextWord(p)});
+  }
+  return true;
 }
 
 bool ReadLine(common::ByteReader& file, unsigned char* buffer, std::size_t size, bool* line_end) {

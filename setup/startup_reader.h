@@ -86,6 +86,45 @@ enum class StartupStatus {
   kInterrupted,  // an interrupt stopped the reading
 };
 
+// Where a reading of the startup file stands between two lines: the offset
+// of the next line's first byte, and the reader's counts so far.
+struct StartupPoint {
+  std::uint64_t offset = 0;
+  std::uint32_t number = 0;            // the lines and pieces read
+  std::uint32_t next_editor_line = 1;  // the editor's number of the next line
+  std::uint32_t piece = 0;             // of the line read last
+  bool line_end = true;                // whether the line read last ended at its LF
+  bool operator==(const StartupPoint&) const = default;
+};
+
+// The lines of an open startup file, read one at a time from a point between
+// two lines (the file's start, or a point that a reading of the same bytes
+// reached), each applied to the settings and told to the observer. What
+// follows a point depends only on the bytes from its offset on, the point's
+// counts, the settings and the observer.
+class StartupLines {
+ public:
+  // `file`'s position is `from.offset` already.
+  StartupLines(common::File& file, const common::InterruptFlag& interrupts,
+               const StartupPoint& from = {})
+      : reader_(file, interrupts, from.offset), point_(from) {}
+  // Reads the next line; false at the end of the file, or where a read
+  // failed or an interrupt came.
+  bool Next(StartupObserver& observer, BoardSettings& settings);
+  // Where the next line starts.
+  StartupPoint Point() const {
+    StartupPoint point = point_;
+    point.offset = reader_.Position();
+    return point;
+  }
+  bool Failed() const { return reader_.Failed(); }
+  bool Interrupted() const { return reader_.Interrupted(); }
+
+ private:
+  common::ByteReader reader_;
+  StartupPoint point_;
+};
+
 // Reads the startup file into `settings`, telling the observer what it
 // meets, and looking at `interrupts` as it goes.
 StartupStatus ReadStartupFile(common::FileSystem& fs, StartupObserver& observer,
