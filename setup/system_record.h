@@ -61,6 +61,7 @@ struct SystemRecord {
   std::uint16_t connect_t = 0;
   std::array<EventSlot, kEventCount> events{};
   TextField file_prefix{};
+  bool operator==(const SystemRecord&) const = default;
 };
 
 // A word of the record and where the image holds it.
@@ -99,6 +100,7 @@ namespace setup {
 struct BoardSettings {
   SystemRecord record;
   std::size_t event_count = 0;
+  bool operator==(const BoardSettings&) const = default;
 };
 
 }  // namespace setup

@@ -33,8 +33,13 @@ using common::kStartupFile;
 
 class BoardCheck {
  public:
-  BoardCheck(const common::RunContext& context, common::FileSystem& fs, FindingSink& sink)
-      : fs_(fs), interrupts_(context.interrupts), findings_(sink), foresight_(fs_) {}
+  BoardCheck(const common::RunContext& context, common::FileSystem& fs, FindingSink& sink,
+             StartupRecheck* recheck = nullptr)
+      : fs_(fs),
+        interrupts_(context.interrupts),
+        findings_(sink),
+        foresight_(fs_),
+        recheck_(recheck) {}
 
   Outcome Run() {
     const SystemFile sys = ReadSystemFile(fs_);
@@ -75,10 +80,15 @@ class BoardCheck {
   Outcome CheckStartupFile(const SystemRecord& old, SystemRecord* compiled, bool* setup_goes_on) {
     const common::Lookup startup_entry = fs_.Find(kStartupFile);
     const std::string startup_name = startup_entry.Found() ? startup_entry.Entry() : kStartupFile;
-    StartupFindings startup(findings_, startup_name);
     setup::StartupStatus read = setup::StartupStatus::kRead;
-    *compiled =
-        setup::CompileStartupFile(fs_, startup, old, kStartupFile, &read, interrupts_).record;
+    if (recheck_ != nullptr && recheck_->Read(fs_, startup_name, old)) {
+      findings_.Counted(recheck_->Counts());
+      *compiled = recheck_->Compiled();
+    } else {
+      StartupFindings startup(findings_, startup_name);
+      *compiled =
+          setup::CompileStartupFile(fs_, startup, old, kStartupFile, &read, interrupts_).record;
+    }
     if (read == setup::StartupStatus::kInterrupted) return Outcome::Interrupted();
     if (read != setup::StartupStatus::kUnreadable) {
       CheckStartupBytes(fs_, findings_, startup_name, interrupts_);
@@ -181,6 +191,7 @@ class BoardCheck {
   // The note of a stopped setup run, and what the file it names is.
   setup::LeftNote note_;
   setup::NotedFileFound noted_;
+  StartupRecheck* recheck_;
 };
 
 // The findings, given whole or not at all: a check that stopped (interrupted,
@@ -208,6 +219,16 @@ Outcome CheckBoardFindings(const common::RunContext& context, std::vector<Findin
   KeptFindings kept;
   Outcome outcome = common::WithFiles(context.directory, [&](common::FileSystem& fs) {
     return BoardCheck(context, fs, kept).Run();
+  });
+  *found = std::move(kept.all);
+  return outcome;
+}
+
+Outcome CheckBoardFindings(const common::RunContext& context, StartupRecheck& recheck,
+                           std::vector<Finding>* found) {
+  KeptFindings kept;
+  Outcome outcome = common::WithFiles(context.directory, [&](common::FileSystem& fs) {
+    return BoardCheck(context, fs, kept, &recheck).Run();
   });
   *found = std::move(kept.all);
   return outcome;

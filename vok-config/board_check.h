@@ -8,6 +8,7 @@
 #include "common/outcome.h"
 #include "common/run_context.h"
 #include "vok-config/findings.h"
+#include "vok-config/startup_recheck.h"
 
 namespace vok_config {
 
@@ -19,5 +20,12 @@ common::Outcome CheckBoard(const common::RunContext& context);
 // The same check, with the findings as records in `found`: whole when the
 // outcome is ok or failed.
 common::Outcome CheckBoardFindings(const common::RunContext& context, std::vector<Finding>* found);
+
+// The same check, with the startup file's lines read through `recheck`,
+// which keeps their findings (before all others, in order); `found` gets
+// the others. Where the startup file cannot be read whole, `recheck` keeps
+// none, and `found` gets all.
+common::Outcome CheckBoardFindings(const common::RunContext& context, StartupRecheck& recheck,
+                                   std::vector<Finding>* found);
 
 }  // namespace vok_config

@@ -92,6 +92,11 @@ class Findings {
   // A finding without columns or fixes; `line` 0: about the whole file.
   void Add(const std::string& file, std::uint32_t line, Severity severity, FindingCode code,
            const std::string& message);
+  // Findings that went elsewhere (kept by a recheck of the startup file),
+  // counted here.
+  void Counted(const std::array<int, kSeverities>& counts) {
+    for (std::size_t i = 0; i < kSeverities; ++i) counts_[i] += counts[i];
+  }
   int ErrorCount() const { return Count(Severity::kError); }
   int Count(Severity severity) const { return counts_[static_cast<std::size_t>(severity)]; }
 

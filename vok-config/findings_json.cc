@@ -127,6 +127,13 @@ void WriteFinding(JsonWriter& json, const Finding& finding) {
 
 }  // namespace
 
+std::string FindingRecord(const Finding& finding) {
+  std::string out;
+  JsonWriter json(out, JsonLayout::kCompact);
+  WriteFinding(json, finding);
+  return out;
+}
+
 std::string ReportJson(const CheckReport& report, JsonLayout layout) {
   std::string out;
   JsonWriter json(out, layout);

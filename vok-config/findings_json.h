@@ -25,4 +25,7 @@ enum class JsonLayout { kIndented, kCompact };
 // stands escaped as on the console ("\x8d"), so the document is plain ASCII.
 std::string ReportJson(const CheckReport& report, JsonLayout layout = JsonLayout::kIndented);
 
+// One finding's record as the compact document holds it among its findings.
+std::string FindingRecord(const Finding& finding);
+
 }  // namespace vok_config

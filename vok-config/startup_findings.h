@@ -26,6 +26,14 @@ class StartupFindings final : public setup::StartupObserver {
   void AppliedLine(const setup::StartupLine& line, const setup::KeywordRow& row,
                    const setup::SettingWords& words) override;
 
+  // What the findings of the lines still to come depend on, besides the
+  // lines and the settings: the line that last gave each plain setting, 0
+  // where none has.
+  using GivenAt = std::array<std::uint32_t, setup::kKeywordCount>;
+  const GivenAt& Given() const { return given_at_; }
+  // Goes on from where a reading of the same file stood.
+  void GoOnFrom(const GivenAt& given) { given_at_ = given; }
+
  private:
   void Warn(const setup::StartupLine& line, FindingCode code, const std::string& message);
   // A warning or an error about the `length` bytes at `at` of the line.
@@ -50,8 +58,7 @@ class StartupFindings final : public setup::StartupObserver {
 
   Findings& findings_;
   std::string file_;
-  // The line that last gave each plain setting, 0 when none has.
-  std::array<std::uint32_t, setup::kKeywordCount> given_at_{};
+  GivenAt given_at_{};
 };
 
 }  // namespace vok_config
