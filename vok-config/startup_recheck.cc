@@ -63,18 +63,21 @@ class RecordedFindings final : public FindingSink {
 std::optional<std::vector<unsigned char>> ReadWhole(common::FileSystem& fs) {
   common::Opened opened = fs.OpenRead(common::kStartupFile);
   if (!opened.file) return std::nullopt;
+  // Read straight into the bytes, a large piece at a time.
+  constexpr std::size_t kPiece = std::size_t{1} << 16;
   std::vector<unsigned char> bytes;
   const std::optional<std::uint64_t> size = opened.file->Size();
-  if (size) bytes.reserve(static_cast<std::size_t>(*size));
-  unsigned char buffer[1 << 16];
+  if (size) bytes.reserve(static_cast<std::size_t>(*size) + kPiece);
   while (true) {
-    const common::IoResult read = opened.file->Read(buffer, sizeof buffer);
+    const std::size_t held = bytes.size();
+    bytes.resize(held + kPiece);
+    const common::IoResult read = opened.file->Read(bytes.data() + held, kPiece);
+    bytes.resize(held + read.count);
     if (!read.IsOk()) {
       opened.file->Close();
       return std::nullopt;
     }
-    bytes.insert(bytes.end(), buffer, buffer + read.count);
-    if (read.count < sizeof buffer) break;
+    if (read.count < kPiece) break;
   }
   opened.file->Close();
   return bytes;
@@ -130,8 +133,7 @@ void StartupRecheck::ReadFrom(std::size_t from, std::vector<unsigned char> bytes
   std::vector<Mark> old_marks = std::move(marks_);
   std::vector<KeptFinding> old_found = std::move(found_);
   const Mark start = old_marks[from];
-  marks_.assign(std::make_move_iterator(old_marks.begin()),
-                std::make_move_iterator(old_marks.begin() + static_cast<std::ptrdiff_t>(from) + 1));
+  marks_.assign(old_marks.begin(), old_marks.begin() + static_cast<std::ptrdiff_t>(from) + 1);
   found_.assign(
       std::make_move_iterator(old_found.begin()),
       std::make_move_iterator(old_found.begin() + static_cast<std::ptrdiff_t>(start.found)));
@@ -172,11 +174,11 @@ void StartupRecheck::ReadFrom(std::size_t from, std::vector<unsigned char> bytes
           const auto shift = static_cast<std::ptrdiff_t>(found_.size()) -
                              static_cast<std::ptrdiff_t>(old_found.size());
           for (std::size_t i = next_old; i < old_marks.size(); ++i) {
-            Mark mark = std::move(old_marks[i]);
+            Mark mark = old_marks[i];
             mark.point.offset =
                 static_cast<std::uint64_t>(static_cast<std::int64_t>(mark.point.offset) + moved);
             mark.found = static_cast<std::size_t>(static_cast<std::ptrdiff_t>(mark.found) + shift);
-            marks_.push_back(std::move(mark));
+            marks_.push_back(mark);
           }
           return;
         }

@@ -17,6 +17,7 @@
 #include "vok-config/keyword_docs.h"
 #include "web/board_call.h"
 #include "web/board_tables.h"
+#include "web/findings_change.h"
 #include "web/sized_data_files.h"
 
 #define VOK_EXPORT(name) extern "C" __attribute__((export_name(#name)))
@@ -46,6 +47,15 @@ VOK_EXPORT(vok_check_records) int VokCheckRecords(const char* names, int size) {
   return web::CallOnBoard(names, Size(size), [](const common::RunContext& context) {
     return vok_config::Said(
         context.status, vok_config::CheckBoardJson(context, ".", vok_config::JsonLayout::kCompact));
+  });
+}
+
+// Check's findings as a change to those this call answered last
+// (findings_change.h); `whole` not 0: all of them.
+VOK_EXPORT(vok_check_change) int VokCheckChange(const char* names, int size, int whole) {
+  static web::FindingsChanges changes;
+  return web::CallOnBoard(names, Size(size), [whole](const common::RunContext& context) {
+    return vok_config::Said(context.status, changes.Answer(context, whole != 0));
   });
 }
 

@@ -1,9 +1,9 @@
 // The list of findings as its own code draws it, in one browser engine: a
-// long run of random changes of the findings, each handed over as a feed
-// hands it (the findings that differ, between those shared at either end),
-// drawn with no frame between some of them, so that a drawing is still under
-// way when the next comes, and with the list asked to show more now and
-// then. Whenever every drawing has ended, the list shows exactly the first
+// long run of random changes of the findings, each handed over as the
+// module's call of changes hands it (the findings that differ, between those
+// shared at either end), drawn with no frame between some of them, so that a
+// drawing is still under way when the next comes, and with the list asked to
+// show more now and then. Whenever every drawing has ended, the list shows exactly the first
 // findings it is to show, in order.
 import assert from "node:assert/strict";
 import { readFileSync } from "node:fs";
@@ -39,7 +39,24 @@ window.list = { showFindings, FindingsFeed, changedFindings, findingText, SHOWN_
     message: word % 5 === 0 ? `m${word} ,{"file":"]` : `m${word}`,
     fixes: [],
   });
-  const records = (findings) => new TextEncoder().encode(JSON.stringify({ findings }));
+  // The module's answer of the findings as a change to those it answered
+  // last (`before`, or none where it answers them whole).
+  const answer = (findings, last) => {
+    const now = findings.map((f) => JSON.stringify(f));
+    const before = last.map((f) => JSON.stringify(f));
+    let head = 0;
+    while (head < now.length && head < before.length && now[head] === before[head]) ++head;
+    let tail = 0;
+    while (
+      tail < now.length - head &&
+      tail < before.length - head &&
+      now[now.length - 1 - tail] === before[before.length - 1 - tail]
+    ) {
+      ++tail;
+    }
+    const changed = findings.slice(head, findings.length - tail);
+    return new TextEncoder().encode(JSON.stringify({ head, tail, findings: changed }));
+  };
   const frame = () => new Promise((resolve) => requestAnimationFrame(resolve));
   const failures = [];
   for (let run = 0; run < 10; ++run) {
@@ -53,6 +70,7 @@ window.list = { showFindings, FindingsFeed, changedFindings, findingText, SHOWN_
     let findings = [];
     let limit = SHOWN_AT_FIRST;
     let first = true;
+    let answered = [];
     for (let step = 0; step < 40; ++step) {
       // A change: some findings replaced by others, somewhere (near
       // either end of the part shown, often), or the whole list made
@@ -72,7 +90,9 @@ window.list = { showFindings, FindingsFeed, changedFindings, findingText, SHOWN_
         next.splice(at, cut, ...put);
       }
       findings = next;
-      const change = feed.change(records(findings), held.version);
+      const whole = feed.answersWhole(held.version);
+      const change = feed.change(answer(findings, whole ? [] : answered), whole);
+      answered = findings;
       const taken = changedFindings(held.findings, change, held.since);
       held = {
         version: change.version,

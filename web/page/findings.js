@@ -19,68 +19,39 @@ export function findingText(finding) {
 }
 
 // Check's findings as a change to those the page holds, made where the
-// module's calls run (the worker, or the page's main thread): that side reads
-// check's records, and hands over only the findings that differ from the
-// ones it gave last, between those they share at the start and at the end.
-// A keystroke in a startup file of 100,000 lines changes a finding or two
-// of tens of thousands, so the page's main thread never reads them all
-// again. `base` is the version of the findings that the page holds; a feed
-// that did not give that version gives them whole.
+// module's calls run (the worker, or the page's main thread): the module's
+// call of the changes (web/findings_change.h) answers only the findings that
+// differ from the ones it gave last, between those they share at the start
+// and at the end, and reads again only the lines of the startup file that an
+// edit changed. A keystroke in a startup file of 100,000 lines changes a
+// finding or two of tens of thousands, so neither side reads them all again.
+// A version names the findings that a feed gave; a page that holds another
+// (or none) is given them whole.
 let feeds = 0;
 export class FindingsFeed {
   constructor() {
     this.id = `${++feeds}.${Math.random()}`;
     this.count = 0;
     this.version = null;
-    this.records = [];
   }
 
-  change(output, base) {
-    // A finding is the same only where all of it is: an edit that moves a
-    // value within its line keeps the finding's words, and moves the
-    // columns that it marks and that its fixes edit.
-    const records = findingRecords(ASCII.decode(output));
-    const old = base !== null && base === this.version ? this.records : null;
-    let head = 0;
-    let tail = 0;
-    if (old) {
-      while (head < old.length && head < records.length && old[head] === records[head]) ++head;
-      while (
-        tail < old.length - head &&
-        tail < records.length - head &&
-        old[old.length - 1 - tail] === records[records.length - 1 - tail]
-      ) {
-        ++tail;
-      }
+  // Whether the call for a page that holds the version `base` is to answer
+  // the findings whole.
+  answersWhole(base) {
+    return base === null || base !== this.version;
+  }
+
+  // The change of the findings that the call's `output` tells.
+  change(output, whole) {
+    if (output.length === 0) {
+      // A check that stopped leaves the module no findings to change.
+      this.version = null;
+      return { version: null, whole: true, head: 0, tail: 0, items: [] };
     }
-    this.records = records;
+    const { head, tail, findings } = checkRecords(output);
     this.version = `${this.id}.${++this.count}`;
-    // Only the findings that changed are read.
-    const changed = records.slice(head, records.length - tail);
-    return {
-      version: this.version,
-      whole: !old,
-      head,
-      tail,
-      items: JSON.parse(changed.length === 0 ? "[]" : `[${FIRST}${changed.join(`,${FIRST}`)}]`),
-    };
+    return { version: this.version, whole, head, tail, items: findings };
   }
-}
-
-// Each finding of check's records as its own text after `{"file":`, in
-// order. In the document's compact layout every finding's record opens so,
-// and that stands nowhere else (a quote within a text is escaped), so the
-// findings are found without reading them.
-const FIRST = '{"file":';
-function findingRecords(text) {
-  const open = '"findings":[';
-  const start = text.indexOf(open) + open.length;
-  // The counts and the exit code after the list hold no bracket.
-  const end = text.lastIndexOf("]");
-  const list = text.slice(start, end);
-  if (list === "") return [];
-  if (!list.startsWith(FIRST)) throw new Error("check's records are not in their compact layout");
-  return list.slice(FIRST.length).split(`,${FIRST}`);
 }
 
 // The findings after a feed's change, from those before it; and the part

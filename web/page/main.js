@@ -275,7 +275,7 @@ const checked = {
 const checkLatest = latestOnly(async () => {
   const { bytes, unmapped } = startupBytes();
   const startup = state.startupPresent ? { name: state.startupName, bytes } : null;
-  const result = await runner.call("check_records", { startup, feed: checked.version });
+  const result = await runner.call("check_change", { startup, feed: checked.version });
   const next = changedFindings(checked.findings, result.change, checked.since);
   checked.version = result.change.version;
   checked.findings = next.findings;

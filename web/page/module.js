@@ -120,12 +120,13 @@ export class Programs {
     return { vok_host: host, wasi_snapshot_preview1: wasi };
   }
 
-  // Runs one of the module's calls ("check_records", "dump", "list", "compile",
-  // "names", "convert", "tables", "keywords") over the board: a Map of each file's name, as
-  // spelled, to its HostFile. The call may write into the files it is given.
+  // Runs one of the module's calls ("check_records", "check_change", "dump",
+  // "list", "compile", "names", "convert", "tables", "keywords") over the
+  // board: a Map of each file's name, as spelled, to its HostFile, and
+  // `args` after it. The call may write into the files it is given.
   // Returns the exit code, standard output and standard error as bytes, and
   // the board's files as the call left them.
-  call(name, board) {
+  call(name, board, args = []) {
     this.files = [];
     this.out = [];
     this.err = [];
@@ -138,7 +139,7 @@ export class Programs {
     }
     const at = this.exports.vok_alloc(names.length);
     this.memory().set(names, at);
-    const code = this.exports[`vok_${name}`](at, names.length);
+    const code = this.exports[`vok_${name}`](at, names.length, ...args);
     this.exports.vok_free(at);
     const result = { code, out: concat(this.out), err: concat(this.err), files: this.entries };
     this.files = this.out = this.err = this.entries = null;
@@ -150,16 +151,26 @@ export class Programs {
 // board's other files by name, `startup` VOK.SET as the page has it
 // ({ name, bytes }, or null), `copies` the entries that the call may write
 // into (it gets copies of them), `back` the entries to give back as the call
-// left them. Answers the exit code, both streams, and those files with any
+// left them, `args` the call's own arguments after the board. Answers the exit code, both streams, and those files with any
 // the call made. The page's main thread and its worker call it alike.
-export function callOver(programs, files, { name, startup, copies, back }) {
+export function callOver(programs, files, { name, startup, copies, back, args = [] }) {
   const board = new Map();
   for (const [entry, file] of files) board.set(entry, copies.includes(entry) ? file.copy() : file);
   if (startup) board.set(startup.name, new HostFile(startup.bytes));
-  const result = programs.call(name, board);
+  const result = programs.call(name, board, args);
   const told = new Map();
   for (const [entry, file] of result.files) {
     if (back.includes(entry) || !files.has(entry)) told.set(entry, file);
   }
   return { code: result.code, out: result.out, err: result.err, files: told };
+}
+
+// A call of the module over the board (callOver); with `request.feed` (the
+// version of check's findings that the page holds, or null), the call of
+// check's findings as a change to that version, told by `feed` (findings.js's FindingsFeed).
+export function callFed(programs, files, request, feed) {
+  if (request.feed === undefined) return callOver(programs, files, request);
+  const whole = feed.answersWhole(request.feed);
+  const result = callOver(programs, files, { ...request, args: [whole ? 1 : 0] });
+  return { ...result, change: feed.change(result.out, whole) };
 }

@@ -5,7 +5,7 @@
 // its exit code, its two streams and the files it was asked to give back
 // (or made), each a HostFile.
 import { FindingsFeed } from "./findings.js";
-import { HostFile, callOver } from "./module.js";
+import { HostFile, callFed } from "./module.js";
 
 // Boards of at most these bytes (the files the calls read, VOK.SET among
 // them) run on the main thread.
@@ -89,16 +89,14 @@ export class Runner {
   }
 
   runHere(request) {
-    const result = callOver(this.programs, this.files, request);
-    if (request.feed !== undefined) result.change = this.feed.change(result.out, request.feed);
-    return result;
+    return callFed(this.programs, this.files, request, this.feed);
   }
 
   // Runs a call of the module: `startup` the VOK.SET as the page has it
   // ({ name, bytes }, or null), `copies` the entries that the call may write
   // into (it gets copies), `back` the entries whose bytes it gives back.
   // With `feed` (the version of check's findings that the page holds, or
-  // null for none), a call of check's records answers them as a change to
+  // null for none), the call of check's changes answers them as a change to
   // that version (FindingsFeed), where the call ran.
   call(name, { startup = null, copies = [], back = [], feed = undefined } = {}) {
     const request = { name, startup, copies, back, feed };

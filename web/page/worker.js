@@ -3,7 +3,7 @@
 // the board's files as the page last sent them, and runs each call over
 // them with VOK.SET as the page has it at that moment.
 import { FindingsFeed } from "./findings.js";
-import { HostFile, Programs, callOver } from "./module.js";
+import { HostFile, Programs, callFed } from "./module.js";
 
 let programs = null;
 let files = new Map();
@@ -11,7 +11,7 @@ let files = new Map();
 const feed = new FindingsFeed();
 
 function onCall({ id, ...request }) {
-  const result = callOver(programs, files, request);
+  const result = callFed(programs, files, request, feed);
   // The files the page asked back, or that the call made.
   const told = [];
   const transfer = [result.out.buffer, result.err.buffer];
@@ -20,10 +20,10 @@ function onCall({ id, ...request }) {
     told.push([entry, bytes, file.size]);
     if (bytes) transfer.push(bytes.buffer);
   }
-  // Check's records go as the findings that changed, read here. Many go a
-  // part a message: the page reads each message in a task of its own, so
-  // that no task of its main thread reads tens of thousands of them.
-  const change = request.feed !== undefined ? feed.change(result.out, request.feed) : undefined;
+  // Check's findings go as those that changed, read here. Many go a part a
+  // message: the page reads each message in a task of its own, so that no
+  // task of its main thread reads tens of thousands of them.
+  const { change } = result;
   const out = change ? new Uint8Array(0) : result.out;
   const items = change?.items ?? [];
   const parts = [];
