@@ -2,11 +2,11 @@
 
 #include <algorithm>
 #include <cstdint>
-#include <cstring>
 #include <iterator>
 #include <optional>
 #include <utility>
 
+#include "common/held_file.h"
 #include "setup/keywords.h"
 #include "setup/topics_events.h"
 #include "vok-config/findings_json.h"
@@ -18,33 +18,6 @@ namespace {
 // A mark every this many lines or so: a check after an edit reads about as
 // many lines before the edit again, and as many after it to the next mark.
 constexpr std::uint32_t kLinesBetweenMarks = 64;
-
-// The file's bytes as read, as a file to read the lines from.
-class HeldBytes final : public common::File {
- public:
-  explicit HeldBytes(const std::vector<unsigned char>& bytes) : bytes_(bytes) {}
-  common::IoResult Read(unsigned char* buffer, std::size_t size) override {
-    const std::size_t count = std::min(size, bytes_.size() - at_);
-    std::memcpy(buffer, bytes_.data() + at_, count);
-    at_ += count;
-    return common::IoResult::Done(count);
-  }
-  common::IoResult Write(const unsigned char*, std::size_t) override {
-    return common::IoResult::Stopped(common::IoFault{});
-  }
-  common::Outcome Seek(std::uint64_t position) override {
-    at_ = static_cast<std::size_t>(std::min<std::uint64_t>(position, bytes_.size()));
-    return common::Outcome::Ok();
-  }
-  std::optional<std::uint64_t> Size() override { return bytes_.size(); }
-  common::Outcome Sync() override { return common::Outcome::Ok(); }
-  void StartWriteback() override {}
-  common::Outcome Close() override { return common::Outcome::Ok(); }
-
- private:
-  const std::vector<unsigned char>& bytes_;
-  std::size_t at_ = 0;
-};
 
 // Each finding as it is made, as its record.
 class RecordedFindings final : public FindingSink {
@@ -139,7 +112,7 @@ void StartupRecheck::ReadFrom(std::size_t from, std::vector<unsigned char> bytes
       std::make_move_iterator(old_found.begin() + static_cast<std::ptrdiff_t>(start.found)));
 
   bytes_ = std::move(bytes);
-  HeldBytes file(bytes_);
+  common::HeldFile file(bytes_.data(), bytes_.size(), common::kStartupFile);
   file.Seek(start.point.offset);
   setup::BoardSettings settings = start.settings;
   RecordedFindings recorded(found_);
