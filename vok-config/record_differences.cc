@@ -4,6 +4,7 @@
 #include <array>
 #include <cstddef>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "common/console.h"
@@ -17,8 +18,11 @@ namespace {
 
 using setup::SystemRecord;
 
+// A text field's text: up to its NUL, or all 80 bytes of a stored field
+// that holds none.
 std::string Quoted(const setup::TextField& text) {
-  return common::Quoted(common::ShownText(text.data()));
+  const std::string_view field(reinterpret_cast<const char*>(text.data()), text.size());
+  return common::Quoted(common::ShownText(field.substr(0, field.find('\0'))));
 }
 
 // A slot as a difference shows it: "free", or what it holds; and what the

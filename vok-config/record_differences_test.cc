@@ -63,6 +63,20 @@ TEST(RecordDifferencesTest, EachSettingThatDiffersALineInTheRecordsOrder) {
             }));
 }
 
+// A stored field of 80 bytes without a NUL, as a system file that some
+// other program wrote may hold: shown whole, and nothing read past it.
+TEST(RecordDifferencesTest, ATextWithoutItsNulIsItsWholeField) {
+  SystemRecord stored;
+  stored.modem_string.fill('A');
+  stored.file_prefix.fill(0x05);
+  SystemRecord compiled;
+  EXPECT_EQ(RecordDifferences(stored, compiled),
+            (std::vector<std::string>{
+                "modem-string: \"" + std::string(80, 'A') + "\" -> \"\"",
+                "file-prefix: \"" + std::string(80, '\x05') + "\" -> \"\"",
+            }));
+}
+
 TEST(RecordDifferencesTest, CarriedWordsAreNoSetting) {
   SystemRecord stored;
   stored.carried0 = 1;
