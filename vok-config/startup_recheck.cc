@@ -134,7 +134,7 @@ void StartupRecheck::ReadFrom(std::size_t from, std::vector<unsigned char> bytes
       while (next_old < old_marks.size() && old_marks[next_old].point.offset < old_offset) {
         ++next_old;
       }
-      if (next_old < old_marks.size()) {
+      if (next_old < old_marks.size() && old_marks[next_old].point.offset == old_offset) {
         const Mark& old = old_marks[next_old];
         setup::StartupPoint shifted = old.point;
         shifted.offset = point.offset;

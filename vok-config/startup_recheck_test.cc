@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <random>
 #include <string>
 #include <vector>
@@ -110,7 +111,7 @@ class RandomEdits {
 // finding for finding, with the same exit code; and so after the board's
 // other files change.
 TEST(StartupRecheckTest, FindsWhatAWholeCheckFinds) {
-  for (unsigned seed = 1; seed <= 12; ++seed) {
+  for (unsigned seed = 1; seed <= 40; ++seed) {
     SCOPED_TRACE(seed);
     RandomEdits edits(seed);
     MemFileSystem disk;
@@ -124,7 +125,14 @@ TEST(StartupRecheckTest, FindsWhatAWholeCheckFinds) {
       text = step % 20 == 19 ? edits.File(100) : edits.Edit(text);
       disk.Put("VOK.SET", text);
       const Checked whole = CheckWhole(disk);
-      ASSERT_EQ(Recheck(disk, recheck), whole) << text;
+      const Checked rechecked = Recheck(disk, recheck);
+      // The first finding that differs, and the text.
+      const std::size_t both = std::min(rechecked.records.size(), whole.records.size());
+      for (std::size_t i = 0; i < both; ++i) {
+        ASSERT_EQ(rechecked.records[i], whole.records[i]) << i << "\n" << text;
+      }
+      ASSERT_EQ(rechecked.records.size(), whole.records.size()) << text;
+      ASSERT_EQ(rechecked.code, whole.code);
     }
   }
 }
