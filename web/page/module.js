@@ -151,8 +151,9 @@ export class Programs {
 // board's other files by name, `startup` VOK.SET as the page has it
 // ({ name, bytes }, or null), `copies` the entries that the call may write
 // into (it gets copies of them), `back` the entries to give back as the call
-// left them, `args` the call's own arguments after the board. Answers the exit code, both streams, and those files with any
-// the call made. The page's main thread and its worker call it alike.
+// left them, `args` the call's own arguments after the board. Answers the
+// exit code, both streams, and those files with any the call made. The
+// page's main thread and its worker call it alike.
 export function callOver(programs, files, { name, startup, copies, back, args = [] }) {
   const board = new Map();
   for (const [entry, file] of files) board.set(entry, copies.includes(entry) ? file.copy() : file);
@@ -167,7 +168,8 @@ export function callOver(programs, files, { name, startup, copies, back, args = 
 
 // A call of the module over the board (callOver); with `request.feed` (the
 // version of check's findings that the page holds, or null), the call of
-// check's findings as a change to that version, told by `feed` (findings.js's FindingsFeed).
+// check's changes, told as a change to that version by `feed` (a
+// FindingsFeed of findings.js).
 export function callFed(programs, files, request, feed) {
   if (request.feed === undefined) return callOver(programs, files, request);
   const whole = feed.answersWhole(request.feed);
