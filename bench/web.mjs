@@ -1,6 +1,7 @@
 // The page's speed, in headless Chromium and Firefox: from opening the page to its first
 // findings drawn; from a keystroke to the redrawn findings drawn, in a
-// VOK.SET of 1,000 lines; and listing a 1,000,000-record index, the module's
+// VOK.SET of 1,000 lines; the same in heavy startup files, with a line end
+// typed too; and listing a 1,000,000-record index, the module's
 // own call (run here, in Node's V8) and from choosing the index in the page
 // to its listing shown, against the native `vok-config list` on the same
 // file, with the module's memory for 50 and for 1,000,000 records. Prints
@@ -231,7 +232,7 @@ const lastMeasure = (tab, name) =>
 // Types "x" and takes it back in turn, `count` keys, each a change of the
 // findings, with a pause between them as between an operator's keys (in
 // which the tables follow): each key's time to its findings drawn.
-async function keystrokes(tab, count, gap) {
+async function keystrokes(tab, count, gap, keys = ["x", "Backspace"]) {
   // A click on the line in the middle of the text, scrolled to.
   await tab.evaluate(() => {
     const scroller = document.querySelector(".cm-scroller");
@@ -248,7 +249,7 @@ async function keystrokes(tab, count, gap) {
   await tab.click(await tab.element("#bench-line"));
   const before = await tab.evaluate(() => performance.getEntriesByName("keystroke").length);
   for (let i = 0; i < count; ++i) {
-    await tab.press(i % 2 === 0 ? "x" : "Backspace");
+    await tab.press(keys[i % 2]);
     await tab.waitUntil((n) => performance.getEntriesByName("keystroke").length > n, before + i);
     await pause(gap);
   }
@@ -317,12 +318,16 @@ async function measure(engine) {
     await openBoard(tab, board);
     const shown = Number(process.hrtime.bigint() - start) / 1e6;
     const keys = typed ? await keystrokes(tab, runs * 2, 300) : null;
+    // A line end typed and taken back: every finding after it moves to
+    // another line, and check reads on to the end of the file.
+    const lineEnds = typed ? await keystrokes(tab, runs * 2, 300, ["Enter", "Backspace"]) : null;
     const longest = Math.max(0, ...(await tab.evaluate(() => window.longTasks)));
     heavy.push({
       label,
       shown,
       longest,
       keystroke: keys && { drawn: median(keys.drawn), shown: median(keys.shown) },
+      lineEnd: lineEnds && median(lineEnds.drawn),
     });
     await tab.close();
   }
@@ -408,14 +413,14 @@ try {
     );
     console.log("");
     console.log(
-      `| a heavy startup file | findings and counts shown | longest main-thread task | keystroke to its character drawn | keystroke to findings drawn |`,
+      `| a heavy startup file | findings and counts shown | longest main-thread task | keystroke to its character drawn | keystroke to findings drawn | a line end to findings drawn |`,
     );
-    console.log(`|---|---|---|---|---|`);
-    for (const { label, shown, longest, keystroke } of figures.heavy) {
+    console.log(`|---|---|---|---|---|---|`);
+    for (const { label, shown, longest, keystroke, lineEnd } of figures.heavy) {
       const key =
         keystroke === null
-          ? "(not edited) | (not edited)"
-          : `${ms(keystroke.shown)}, ${against(keystroke.shown, 100)} | ${ms(keystroke.drawn)}, ${against(keystroke.drawn, 100)}`;
+          ? "(not edited) | (not edited) | (not edited)"
+          : `${ms(keystroke.shown)}, ${against(keystroke.shown, 100)} | ${ms(keystroke.drawn)}, ${against(keystroke.drawn, 100)} | ${ms(lineEnd)}`;
       console.log(
         `| ${label} | ${ms(shown)}, ${shown < 2000 ? "met" : "missed"} (under 2 s) | ${ms(longest)}, ${against(longest, 200)} | ${key} |`,
       );
