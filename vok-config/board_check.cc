@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "common/console.h"
+#include "common/held_file.h"
 #include "idxconv/undo_journal.h"
 #include "setup/data_files.h"
 #include "setup/new_system_file.h"
@@ -84,14 +85,18 @@ class BoardCheck {
     if (recheck_ != nullptr && recheck_->Read(fs_, startup_name, old)) {
       findings_.Counted(recheck_->Counts());
       *compiled = recheck_->Compiled();
+      // The bytes as the recheck read them, not read from the file again.
+      const std::vector<unsigned char>& bytes = recheck_->Bytes();
+      common::HeldFile held(bytes.data(), bytes.size(), kStartupFile);
+      CheckStartupBytes(held, findings_, startup_name, interrupts_);
     } else {
       StartupFindings startup(findings_, startup_name);
       *compiled =
           setup::CompileStartupFile(fs_, startup, old, kStartupFile, &read, interrupts_).record;
-    }
-    if (read == setup::StartupStatus::kInterrupted) return Outcome::Interrupted();
-    if (read != setup::StartupStatus::kUnreadable) {
-      CheckStartupBytes(fs_, findings_, startup_name, interrupts_);
+      if (read == setup::StartupStatus::kInterrupted) return Outcome::Interrupted();
+      if (read != setup::StartupStatus::kUnreadable) {
+        CheckStartupBytes(fs_, findings_, startup_name, interrupts_);
+      }
     }
     *setup_goes_on = read != setup::StartupStatus::kUnreadable;
     return Outcome::Ok();
@@ -215,23 +220,28 @@ Outcome CheckBoard(const common::RunContext& context) {
   return outcome;
 }
 
-Outcome CheckBoardFindings(const common::RunContext& context, std::vector<Finding>* found) {
+namespace {
+
+// The findings as records; `recheck`, where given, reads the startup file.
+Outcome KeepFindings(const common::RunContext& context, StartupRecheck* recheck,
+                     std::vector<Finding>* found) {
   KeptFindings kept;
   Outcome outcome = common::WithFiles(context.directory, [&](common::FileSystem& fs) {
-    return BoardCheck(context, fs, kept).Run();
+    return BoardCheck(context, fs, kept, recheck).Run();
   });
   *found = std::move(kept.all);
   return outcome;
 }
 
+}  // namespace
+
+Outcome CheckBoardFindings(const common::RunContext& context, std::vector<Finding>* found) {
+  return KeepFindings(context, nullptr, found);
+}
+
 Outcome CheckBoardFindings(const common::RunContext& context, StartupRecheck& recheck,
                            std::vector<Finding>* found) {
-  KeptFindings kept;
-  Outcome outcome = common::WithFiles(context.directory, [&](common::FileSystem& fs) {
-    return BoardCheck(context, fs, kept, &recheck).Run();
-  });
-  *found = std::move(kept.all);
-  return outcome;
+  return KeepFindings(context, &recheck, found);
 }
 
 }  // namespace vok_config

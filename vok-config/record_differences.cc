@@ -18,11 +18,11 @@ namespace {
 
 using setup::SystemRecord;
 
-// A text field's text: up to its NUL, or all 80 bytes of a stored field
-// that holds none.
+// A text field's text: up to its NUL (ShownText ends it there), or all 80
+// bytes of a stored field that holds none.
 std::string Quoted(const setup::TextField& text) {
-  const std::string_view field(reinterpret_cast<const char*>(text.data()), text.size());
-  return common::Quoted(common::ShownText(field.substr(0, field.find('\0'))));
+  return common::Quoted(
+      common::ShownText(std::string_view(reinterpret_cast<const char*>(text.data()), text.size())));
 }
 
 // A slot as a difference shows it: "free", or what it holds; and what the

@@ -24,8 +24,11 @@ bool Dropped(int c) { return c == kCr || c == kHighCr || c == kCtrlZ; }
 void CheckStartupBytes(common::FileSystem& fs, Findings& findings, const std::string& file,
                        const common::InterruptFlag& interrupts) {
   const common::Opened opened = fs.OpenRead(common::kStartupFile);
-  if (!opened.file) return;
-  common::File& handle = *opened.file;
+  if (opened.file) CheckStartupBytes(*opened.file, findings, file, interrupts);
+}
+
+void CheckStartupBytes(common::File& handle, Findings& findings, const std::string& file,
+                       const common::InterruptFlag& interrupts) {
   common::ByteReader reader(handle, interrupts);
   const int first = reader.Next();
   const int second = first < 0 ? -1 : reader.Next();

@@ -16,5 +16,9 @@ namespace vok_config {
 // `file` is its entry as it stands in the directory.
 void CheckStartupBytes(common::FileSystem& fs, Findings& findings, const std::string& file,
                        const common::InterruptFlag& interrupts);
+// The same over the startup file opened already (or held), read from its
+// start; it is closed after.
+void CheckStartupBytes(common::File& handle, Findings& findings, const std::string& file,
+                       const common::InterruptFlag& interrupts);
 
 }  // namespace vok_config

@@ -62,7 +62,6 @@ bool StartupRecheck::Read(common::FileSystem& fs, const std::string& entry,
                           const setup::SystemRecord& old) {
   std::optional<std::vector<unsigned char>> bytes = ReadWhole(fs);
   if (!bytes) {
-    kept_ = false;
     marks_.clear();
     found_.clear();
     bytes_.clear();
@@ -71,7 +70,7 @@ bool StartupRecheck::Read(common::FileSystem& fs, const std::string& entry,
   setup::BoardSettings start;
   start.record = old;
   setup::SetDefaults(start.record);
-  if (!kept_ || entry != entry_ || !(start == start_)) {
+  if (marks_.empty() || entry != entry_ || !(start == start_)) {
     entry_ = entry;
     start_ = start;
     bytes_.clear();
@@ -87,7 +86,6 @@ bool StartupRecheck::Read(common::FileSystem& fs, const std::string& entry,
       marks_.begin(), marks_.end(), common,
       [](std::size_t offset, const Mark& mark) { return offset < mark.point.offset; });
   ReadFrom(static_cast<std::size_t>(after - marks_.begin()) - 1, std::move(*bytes));
-  kept_ = true;
   return true;
 }
 

@@ -43,6 +43,8 @@ class StartupRecheck {
   std::array<int, kSeverities> Counts() const;
   // The record that the file compiles to.
   const setup::SystemRecord& Compiled() const { return compiled_; }
+  // The file's bytes as it read them.
+  const std::vector<unsigned char>& Bytes() const { return bytes_; }
   // The lines (and pieces of over-long lines) that it read.
   std::size_t LinesRead() const { return lines_read_; }
 
@@ -61,14 +63,15 @@ class StartupRecheck {
   // over.
   void ReadFrom(std::size_t from, std::vector<unsigned char> bytes);
 
+  // What the last Read kept (no marks where it kept nothing): the entry,
+  // the settings before the first line, the bytes.
   std::string entry_;
-  setup::BoardSettings start_;  // the settings before the first line
+  setup::BoardSettings start_;
   std::vector<unsigned char> bytes_;
   std::vector<Mark> marks_;
   std::vector<KeptFinding> found_;
   setup::SystemRecord compiled_{};
   std::size_t lines_read_ = 0;
-  bool kept_ = false;
 };
 
 }  // namespace vok_config

@@ -1,11 +1,9 @@
 #include "web/findings_change.h"
 
 #include <algorithm>
-#include <array>
 #include <cstddef>
 
 #include "vok-config/board_check.h"
-#include "vok-config/findings.h"
 #include "vok-config/findings_json.h"
 
 namespace web {
@@ -24,12 +22,10 @@ common::Outcome FindingsChanges::Answer(const common::RunContext& context, bool 
   if (whole || (!outcome.IsOk() && !outcome.IsFailed())) last_.clear();
   if (!outcome.IsOk() && !outcome.IsFailed()) return outcome;
 
-  std::array<int, vok_config::kSeverities> counts = recheck_.Counts();
   std::vector<Record> now;
   now.reserve(recheck_.Found().size() + others.size());
   for (const vok_config::KeptFinding& finding : recheck_.Found()) now.push_back(finding.record);
   for (const vok_config::Finding& finding : others) {
-    ++counts[static_cast<std::size_t>(finding.severity)];
     now.push_back(std::make_shared<const std::string>(vok_config::FindingRecord(finding)));
   }
   const std::size_t shorter = std::min(now.size(), last_.size());
@@ -47,15 +43,7 @@ common::Outcome FindingsChanges::Answer(const common::RunContext& context, bool 
     if (i > head) out += ',';
     out += *now[i];
   }
-  out += "],\"counts\":{";
-  for (const vok_config::Severity severity :
-       {vok_config::Severity::kError, vok_config::Severity::kWarning,
-        vok_config::Severity::kNote}) {
-    if (severity != vok_config::Severity::kError) out += ',';
-    out += std::string("\"") + vok_config::SeverityName(severity) +
-           "\":" + std::to_string(counts[static_cast<std::size_t>(severity)]);
-  }
-  out += "},\"exit_code\":" + std::to_string(outcome.ExitCode()) + "}\n";
+  out += "]}\n";
   context.out.Write(out);
   last_ = std::move(now);
   return outcome;

@@ -17,8 +17,8 @@ class FindingsChanges {
  public:
   // Checks the board, reading again only what an edit of its startup file
   // changed (vok-config/startup_recheck.h), and writes on standard output
-  // one line: {"head":H,"tail":T,"findings":[...],"counts":{...},
-  // "exit_code":N}. The findings now are the first H of those the last
+  // one line: {"head":H,"tail":T,"findings":[...]}; the exit code is the
+  // call's. The findings now are the first H of those the last
   // answer left, then the findings given, then the last T of those it left;
   // each record as check's compact document has it. `whole`: as though there
   // were no last answer (H and T are 0). A check that stopped writes nothing
