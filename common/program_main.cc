@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "common/interrupts.h"
+#include "common/message_text.h"
 #include "common/os_file_system.h"
 #include "common/program_options.h"
 
@@ -69,7 +70,8 @@ Outcome RunCommandLine(const RunContext& context, const Operands& args, const Pr
     read.error = program.missing(operands);
   }
   if (read.error) {
-    context.status.Write(name + ": " + *read.error + "\n" + text.usage);
+    // The arguments in it are the operator's, whatever bytes they hold.
+    context.status.Write(name + ": " + Escaped(*read.error) + "\n" + text.usage);
     return end(Outcome::Failed({}, kUsageError));
   }
   if (options.help || options.version) {
@@ -80,8 +82,8 @@ Outcome RunCommandLine(const RunContext& context, const Operands& args, const Pr
   }
   if (!options.directory.empty()) {
     if (const std::string why = enter(options.directory); !why.empty()) {
-      context.status.Write(name + ": cannot enter the directory " + options.directory + ": " + why +
-                           "\n");
+      context.status.Write(name + ": cannot enter the directory " + Escaped(options.directory) +
+                           ": " + why + "\n");
       return end(Outcome::Failed({}, kUsageError));
     }
   }

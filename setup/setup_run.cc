@@ -122,15 +122,12 @@ class SetupRun {
 void SetupRun::Recover() {
   const Recovery done = RecoverFromKilledRun(fs_);
   if (done.found) {
-    std::string line = "finishing what an earlier run left unfinished";
-    const char* between = ": ";
-    if (!done.removed.empty()) {
-      line += ": " + done.removed + " removed";
-      between = "; ";
-    }
-    if (!done.kept.empty()) line += between + done.kept;
-    if (!done.stuck.empty()) line += "; " + done.stuck + " could not be removed";
-    status_.Write(line + "\n");
+    // Each file that was there, and what became of it.
+    std::string what = done.removed.empty() ? "" : done.removed + " removed";
+    if (!done.kept.empty()) common::AppendSeparated(what, done.kept, "; ");
+    if (!done.stuck.empty())
+      common::AppendSeparated(what, done.stuck + " could not be removed", "; ");
+    status_.Write("finishing what an earlier run left unfinished: " + what + "\n");
   }
   for (const auto& [twin, first] : done.twins) SayTwin(twin, first);
   // The run goes on, and ends failed: what it left is in the way of the

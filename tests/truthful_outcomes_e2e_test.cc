@@ -501,11 +501,25 @@ std::vector<Case> Cases() {
                    std::nullopt,
                    1,
                    kBanner + "A message base already exists\r\n",
-                   "finishing what an earlier run left unfinished\n"
-                   "SETUP.NEW is a directory, not a file: vok-setup writes its note of a step "
-                   "there before it makes the step's files, and makes none without it; move "
-                   "SETUP.NEW away\n",
+                   kFinishing +
+                       "SETUP.NEW could not be removed\n"
+                       "SETUP.NEW is a directory, not a file: vok-setup writes its note of a step "
+                       "there before it makes the step's files, and makes none without it; move "
+                       "SETUP.NEW away\n",
                    [](Files& f) { f.erase("ZIBBA.CLR"); }});
+  // A SETUP.NEW that holds no note of a step: nothing was made after it,
+  // and it goes.
+  cases.push_back(
+      {"setup: a SETUP.NEW that holds no note",
+       SETUP_PROGRAM,
+       {},
+       [](const TempDir& d) { return Put(d, "SETUP.NEW", Bytes("hello\r\n")); },
+       false,
+       std::nullopt,
+       0,
+       kBanner + kBothExist,
+       kFinishing + "SETUP.NEW removed, since it holds no note that vok-setup can read\n",
+       [](Files&) {}});
   cases.push_back({"check: a directory named SETUP.NEW, the caller file missing",
                    VOK_CONFIG_PROGRAM,
                    {"check"},
@@ -616,8 +630,7 @@ std::vector<Case> Cases() {
                    std::nullopt,
                    1,
                    kBanner + kBothExist,
-                   "finishing what an earlier run left unfinished; ZIBBA.CLR could not be "
-                   "removed\n",
+                   kFinishing + "ZIBBA.CLR could not be removed\n",
                    [](Files& f) {
                      f["SETUP.NEW"] = Bytes(kCallerNote);
                      f["ZIBBA.CLR"] = Filled(140, 0);
@@ -653,8 +666,7 @@ std::vector<Case> Cases() {
                    std::nullopt,
                    1,
                    kBanner + kBothExist,
-                   "finishing what an earlier run left unfinished; ZIBBASYS.NEW could not be "
-                   "removed\n",
+                   kFinishing + "ZIBBASYS.NEW could not be removed\n",
                    [](Files& f) { f["ZIBBASYS.NEW"] = Filled(920, 0); }});
   cases.push_back({"check: root's ZIBBASYS.NEW in a sticky directory",
                    VOK_CONFIG_PROGRAM,
