@@ -57,9 +57,9 @@ TEST(FileSystemTest, OneListingKeptByTheRunsOwnChanges) {
 
   ASSERT_TRUE(fs.Create("ZIBBASYS.NEW", CreateMode::kNew).file);
   EXPECT_EQ(found("zibbasys.new"), Names{"ZIBBASYS.NEW"});
-  EXPECT_EQ(fs.Create("ZibbaSys.New", CreateMode::kNew).status.Cause(),
+  EXPECT_EQ(fs.Create("ZibbaSys.New", CreateMode::kNew).status.Fault(),
             (IoFault{"create", "ZIBBASYS.NEW", EEXIST}));
-  EXPECT_EQ(fs.Rename("zibbasys.new", "ZIBBA.SYS").Cause(),
+  EXPECT_EQ(fs.Rename("zibbasys.new", "ZIBBA.SYS").Fault(),
             (IoFault{"rename", "zibba.sys", EEXIST}));
   ASSERT_TRUE(fs.Remove("ZIBBA.SYS").IsOk());
   EXPECT_EQ(found("ZIBBA.SYS"), Names{});

@@ -1,8 +1,10 @@
 #include "common/program_main.h"
 
 #include <algorithm>
+#include <cerrno>
 
 #include "common/interrupts.h"
+#include "common/io_cause.h"
 #include "common/message_text.h"
 #include "common/os_file_system.h"
 #include "common/program_options.h"
@@ -40,8 +42,29 @@ std::string OptionsHelp(std::span<const ProgramFlag> flags) {
 
 const char* ToolsVersion() { return VOK_VERSION; }
 
+std::string WhyNotEntered(const IoStatus& entered) {
+  if (entered.IsOk()) return "";
+  switch (entered.Fault()->error) {
+    case ENOENT:
+      return "no such directory";
+    case ENOTDIR:
+      return "not a directory";
+    case EACCES:
+    case EPERM:
+      return "permission denied";
+    case ELOOP:
+      return "too many levels of symbolic links";
+    case ENAMETOOLONG:
+      return "name too long";
+    case EIO:
+      return "input/output error";
+    default:
+      return Reason(*entered.Fault());
+  }
+}
+
 Outcome RunCommandLine(const RunContext& context, const Operands& args, const Program& program,
-                       std::string (*enter)(const std::string& path),
+                       IoStatus (*enter)(const std::string& path),
                        const std::function<bool()>& output_whole) {
   const ProgramText& text = program.text;
   const std::string name = text.name;
@@ -81,7 +104,7 @@ Outcome RunCommandLine(const RunContext& context, const Operands& args, const Pr
     return answered(Outcome::Ok());
   }
   if (!options.directory.empty()) {
-    if (const std::string why = enter(options.directory); !why.empty()) {
+    if (const std::string why = WhyNotEntered(enter(options.directory)); !why.empty()) {
       context.status.Write(name + ": cannot enter the directory " + Escaped(options.directory) +
                            ": " + why + "\n");
       return end(Outcome::Failed({}, kUsageError));

@@ -211,7 +211,7 @@ Outcome Conversion::WriteBatches(std::uint64_t start, std::uint64_t end) {
 }
 
 Outcome Conversion::ConvertBatches() {
-  const std::optional<std::uint64_t> size = index_.Size();
+  const std::optional<std::uint64_t> size = index_.Size().Known();
   if (!size) return ReadError();
   journal_.emplace(fs_, index_, *size);
 

@@ -30,8 +30,10 @@ constexpr std::size_t kLargestEntry =
 // A write that moved all `size` bytes, or why not: its failure, or a write
 // cut short with no error of the system's.
 common::Outcome Whole(const common::IoResult& written, std::size_t size, const char* name) {
-  if (!written.IsOk()) return written.status;
-  if (written.count != size) return common::Outcome::Failed(common::IoFault{"write", name, 0});
+  if (!written.IsOk()) return common::Outcome::Of(written.status);
+  if (written.count != size) {
+    return common::Outcome::Of(common::IoStatus::Failed({"write", name, 0}));
+  }
   return common::Outcome::Ok();
 }
 
@@ -82,9 +84,11 @@ common::Outcome JournalWriter::Add(std::uint64_t position, const unsigned char* 
 }
 
 common::Outcome JournalWriter::Commit() {
-  if (common::Outcome synced = file_->Sync(); !synced.IsOk()) return synced;
+  if (common::IoStatus synced = file_->Sync(); !synced.IsOk()) return common::Outcome::Of(synced);
   if (!entry_synced_) {
-    if (common::Outcome synced = fs_.SyncDirectory(); !synced.IsOk()) return synced;
+    if (common::IoStatus synced = fs_.SyncDirectory(); !synced.IsOk()) {
+      return common::Outcome::Of(synced);
+    }
     entry_synced_ = true;
   }
   return common::Outcome::Ok();
@@ -93,7 +97,9 @@ common::Outcome JournalWriter::Commit() {
 common::Outcome JournalWriter::WriteIndex(std::uint64_t position, const unsigned char* bytes,
                                           std::size_t size) {
   index_dirty_ = true;
-  if (common::Outcome sought = index_.Seek(position); !sought.IsOk()) return sought;
+  if (common::IoStatus sought = index_.Seek(position); !sought.IsOk()) {
+    return common::Outcome::Of(sought);
+  }
   common::Outcome written = Whole(index_.Write(bytes, size), size, common::kIndexFile);
   if (!written.IsOk()) return written;
   // The disk writes the batch while the next is converted; SyncIndex waits.
@@ -102,9 +108,9 @@ common::Outcome JournalWriter::WriteIndex(std::uint64_t position, const unsigned
 }
 
 common::Outcome JournalWriter::SyncIndex() {
-  common::Outcome synced = index_.Sync();
+  common::IoStatus synced = index_.Sync();
   if (synced.IsOk()) index_dirty_ = false;
-  return synced;
+  return common::Outcome::Of(synced);
 }
 
 void JournalWriter::Close() {
@@ -116,9 +122,10 @@ common::Outcome JournalWriter::Remove() {
   if (!file_) return common::Outcome::Ok();
   if (index_dirty_) return common::Outcome::Failed();
   Close();
-  common::Outcome removed = fs_.Remove(kJournalFile);
-  if (!removed.IsOk()) return removed;
-  return fs_.SyncDirectory();
+  if (common::IoStatus removed = fs_.Remove(kJournalFile); !removed.IsOk()) {
+    return common::Outcome::Of(removed);
+  }
+  return common::Outcome::Of(fs_.SyncDirectory());
 }
 
 namespace {
@@ -229,7 +236,7 @@ Reading ReadEntry(common::File& journal, std::vector<unsigned char>& entry, std:
 
 common::Outcome JournalReader::RollBackInto(common::File& index, std::span<unsigned char> buffer) {
   common::File& journal = journal_;
-  const std::optional<std::uint64_t> index_size = index.Size();
+  const std::optional<std::uint64_t> index_size = index.Size().Known();
   if (!index_size || buffer.size() < kBatchBytes) return ReadError();
   if (!journal.Seek(0).IsOk()) return ReadError();
   std::vector<unsigned char> entry(kLargestEntry);
@@ -328,7 +335,7 @@ JournalFound ExamineJournal(common::FileSystem& fs, std::optional<std::uint64_t>
 common::Outcome RollBackJournal(common::FileSystem& fs, common::File& index,
                                 std::span<unsigned char> buffer, common::Console& status,
                                 JournalOf whose) {
-  JournalFound journal = ExamineJournal(fs, index.Size());
+  JournalFound journal = ExamineJournal(fs, index.Size().Known());
   const common::Lookup& found = journal.found;
   if (!found.Found()) return common::Outcome::Ok();
   // Of names that differ only in case, none can be told to be the

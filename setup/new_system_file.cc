@@ -28,13 +28,13 @@ common::Outcome NewSystemFile::Commit(std::span<const unsigned char> bytes) {
     Abandon();
     return common::Outcome::Failed();
   }
-  common::Outcome renamed = fs_.Rename(kNewSystemFile, common::kSystemFile);
+  common::IoStatus renamed = fs_.Rename(kNewSystemFile, common::kSystemFile);
   if (!renamed.IsOk()) {
     Abandon();
-    return renamed;
+    return common::Outcome::Of(renamed);
   }
   made_ = false;
-  return fs_.SyncDirectory();
+  return common::Outcome::Of(fs_.SyncDirectory());
 }
 
 void NewSystemFile::Abandon() {

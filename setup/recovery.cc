@@ -49,7 +49,7 @@ NotedFileFound ExamineFile(common::FileSystem& fs, const DataFile& data,
   found.name = entry.Entry();
   common::Opened opened = fs.OpenRead(found.name);
   common::File* file = opened.file.get();
-  const std::optional<std::uint64_t> size = file ? file->Size() : std::nullopt;
+  const std::optional<std::uint64_t> size = file ? file->Size().Known() : std::nullopt;
   if (!file || !size) {
     found.what = file ? NotedFile::kUnreadable : NotedFile::kNotAFile;
   } else if (record == nullptr) {
@@ -148,7 +148,7 @@ NewSystemFileFound ExamineNewSystemFile(common::FileSystem& fs) {
     // A run writes one record into it and nothing more.
     common::Opened opened = fs.OpenRead(found.entry);
     const std::optional<std::uint64_t> size =
-        opened.file ? opened.file->Size() : std::optional<std::uint64_t>{};
+        opened.file ? opened.file->Size().Known() : std::optional<std::uint64_t>{};
     if (opened.file) opened.file->Close();
     if (!size) {
       found.what = LeftSystemFile::kUnreadable;

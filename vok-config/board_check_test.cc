@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cerrno>
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
@@ -36,9 +37,10 @@ struct Outcome {
 };
 
 std::string entered;  // the directory that the last run entered
-std::string Enter(const std::string& path) {
+common::IoStatus Enter(const std::string& path) {
   entered = path;
-  return path == "missing" ? "no such directory" : "";
+  return path == "missing" ? common::IoStatus::Failed({"enter", path, ENOENT})
+                           : common::IoStatus::Ok();
 }
 
 Outcome RunConfig(MemFileSystem& fs, const std::vector<std::string>& args) {

@@ -38,35 +38,35 @@ class CrashFile final : public common::File {
     return common::IoResult::Done(size);
   }
 
-  common::Outcome Seek(std::uint64_t position) override {
-    if (closed_) return common::Outcome::Failed(common::IoFault{"seek", name_, EBADF});
+  common::IoStatus Seek(std::uint64_t position) override {
+    if (closed_) return common::IoStatus::Failed(common::IoFault{"seek", name_, EBADF});
     position_ = static_cast<std::size_t>(position);
     fs_.Tick();
-    return common::Outcome::Ok();
+    return common::IoStatus::Ok();
   }
 
-  std::optional<std::uint64_t> Size() override {
-    if (closed_) return std::nullopt;
-    return fs_.Node(inode_).now.size();
+  common::Sized Size() override {
+    if (closed_) return common::Sized::Failed({"size", name_, EBADF});
+    return common::Sized::Of(fs_.Node(inode_).now.size());
   }
 
-  common::Outcome Sync() override {
-    if (closed_) return common::Outcome::Failed(common::IoFault{"sync", name_, EBADF});
+  common::IoStatus Sync() override {
+    if (closed_) return common::IoStatus::Failed(common::IoFault{"sync", name_, EBADF});
     CrashFileSystem::Inode& inode = fs_.Node(inode_);
     inode.synced = inode.now;
     inode.changes.clear();
     fs_.Tick();
-    return common::Outcome::Ok();
+    return common::IoStatus::Ok();
   }
 
   // Makes nothing durable: a crash keeps what it would have kept.
   void StartWriteback() override {}
 
-  common::Outcome Close() override {
-    if (closed_) return common::Outcome::Failed(common::IoFault{"close", name_, EBADF});
+  common::IoStatus Close() override {
+    if (closed_) return common::IoStatus::Failed(common::IoFault{"close", name_, EBADF});
     closed_ = true;
     fs_.Tick();
-    return common::Outcome::Ok();
+    return common::IoStatus::Ok();
   }
 
  private:
@@ -230,17 +230,18 @@ common::EntryFacts CrashFileSystem::Inspect(std::string_view name) {
   return {common::EntryKind::kFile, true};
 }
 
-common::Outcome CrashFileSystem::Remove(std::string_view name) {
+common::IoStatus CrashFileSystem::Remove(std::string_view name) {
   const std::string match = Resolve(name);
   if (!match.empty()) {
     changes_.push_back({DirectoryChange::kUnlink, match, "", now_.at(match)});
     now_.erase(match);
   }
   Tick();
-  return match.empty() ? common::Outcome::Failed() : common::Outcome::Ok();
+  return match.empty() ? common::IoStatus::Failed({"remove", std::string(name), ENOENT})
+                       : common::IoStatus::Ok();
 }
 
-common::Outcome CrashFileSystem::Rename(std::string_view from, std::string_view to) {
+common::IoStatus CrashFileSystem::Rename(std::string_view from, std::string_view to) {
   const std::string source = Resolve(from);
   const bool done = !source.empty() && Resolve(to).empty();
   if (done) {
@@ -250,14 +251,16 @@ common::Outcome CrashFileSystem::Rename(std::string_view from, std::string_view 
     now_[std::string(to)] = id;
   }
   Tick();
-  return done ? common::Outcome::Ok() : common::Outcome::Failed();
+  if (done) return common::IoStatus::Ok();
+  return common::IoStatus::Failed(
+      {"rename", std::string(source.empty() ? from : to), source.empty() ? ENOENT : EEXIST});
 }
 
-common::Outcome CrashFileSystem::SyncDirectory() {
+common::IoStatus CrashFileSystem::SyncDirectory() {
   synced_ = now_;
   changes_.clear();
   Tick();
-  return common::Outcome::Ok();
+  return common::IoStatus::Ok();
 }
 
 common::LockTry CrashFileSystem::TryLockDirectory(common::LockMode) {

@@ -13,7 +13,7 @@ common::IoFault InjectedFault(const char* operation, std::string name) {
   return {operation, std::move(name), EIO};
 }
 
-common::Outcome Unlisted() { return common::Outcome::Unlisted(InjectedFault("list", ".")); }
+common::IoStatus Unlisted() { return common::IoStatus::Failed(InjectedFault("list", ".")); }
 
 class FaultFile final : public common::File {
  public:
@@ -33,23 +33,27 @@ class FaultFile final : public common::File {
     return base_->Write(buffer, size);
   }
 
-  common::Outcome Seek(std::uint64_t position) override {
-    if (fs_.Hit(Op::kSeek, name_)) return common::Outcome::Failed(InjectedFault("seek", name_));
+  common::IoStatus Seek(std::uint64_t position) override {
+    if (fs_.Hit(Op::kSeek, name_)) return common::IoStatus::Failed(InjectedFault("seek", name_));
     return base_->Seek(position);
   }
 
-  std::optional<std::uint64_t> Size() override { return base_->Size(); }
+  common::Sized Size() override {
+    if (fs_.CountsSizes() && fs_.Hit(Op::kSize, name_))
+      return common::Sized::Failed(InjectedFault("size", name_));
+    return base_->Size();
+  }
 
-  common::Outcome Sync() override {
-    if (fs_.Hit(Op::kSync, name_)) return common::Outcome::Failed(InjectedFault("sync", name_));
+  common::IoStatus Sync() override {
+    if (fs_.Hit(Op::kSync, name_)) return common::IoStatus::Failed(InjectedFault("sync", name_));
     return base_->Sync();
   }
 
   void StartWriteback() override { base_->StartWriteback(); }
 
-  common::Outcome Close() override {
-    common::Outcome closed = base_->Close();
-    if (fs_.Hit(Op::kClose, name_)) return common::Outcome::Failed(InjectedFault("close", name_));
+  common::IoStatus Close() override {
+    common::IoStatus closed = base_->Close();
+    if (fs_.Hit(Op::kClose, name_)) return common::IoStatus::Failed(InjectedFault("close", name_));
     return closed;
   }
 
@@ -84,26 +88,29 @@ common::Listing FaultFileSystem::List() {
   return Base().List();
 }
 
-common::Outcome FaultFileSystem::Remove(std::string_view name) {
+common::IoStatus FaultFileSystem::Remove(std::string_view name) {
   if (Hit(Op::kRemove, name) || removals_fail) {
-    return common::Outcome::Failed(InjectedFault("remove", std::string(name)));
+    return common::IoStatus::Failed(InjectedFault("remove", std::string(name)));
   }
   return Base().Remove(name);
 }
 
-common::Outcome FaultFileSystem::Rename(std::string_view from, std::string_view to) {
+common::IoStatus FaultFileSystem::Rename(std::string_view from, std::string_view to) {
   if (Hit(Op::kRename, from))
-    return common::Outcome::Failed(InjectedFault("rename", std::string(from)));
+    return common::IoStatus::Failed(InjectedFault("rename", std::string(from)));
   return Base().Rename(from, to);
 }
 
-common::Outcome FaultFileSystem::SyncDirectory() {
-  if (Hit(Op::kSync, ".")) return common::Outcome::Failed(InjectedFault("sync", "."));
+common::IoStatus FaultFileSystem::SyncDirectory() {
+  if (Hit(Op::kSync, ".")) return common::IoStatus::Failed(InjectedFault("sync", "."));
   return Base().SyncDirectory();
 }
 
 common::LockTry FaultFileSystem::TryLockDirectory(common::LockMode mode) {
-  if (Hit(Op::kLock, ".")) return {common::LockTry::kUnsupported, nullptr};
+  if (Hit(Op::kLock, ".")) {
+    return {common::LockTry::kUnsupported, nullptr,
+            common::IoStatus::Failed({"lock", ".", ENOLCK})};
+  }
   return Base().TryLockDirectory(mode);
 }
 
