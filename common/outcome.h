@@ -52,6 +52,8 @@ class Outcome {
   const std::string& Message() const { return message_; }
   // What failed at the file system, where the outcome came from there.
   const std::optional<IoFault>& Cause() const { return cause_.Fault(); }
+  // The same as the call's status: done where no call failed.
+  const IoStatus& CauseStatus() const { return cause_; }
   // 0 when done, else the failure's code (1 for an unlisted directory). An
   // interrupted run ends by its signal; 1 is its code where there is none.
   int ExitCode() const { return exit_code_; }

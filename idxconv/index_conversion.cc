@@ -9,6 +9,7 @@
 #include "common/board_layout.h"
 #include "common/board_lock.h"
 #include "common/coding.h"
+#include "common/io_cause.h"
 #include "common/outcome_said.h"
 #include "idxconv/index_records.h"
 #include "idxconv/listing_line.h"
@@ -73,11 +74,11 @@ class Conversion {
   // Closes the index and the journal as the outcome leaves them; an
   // interrupted run says so on standard error.
   Outcome End(Outcome outcome);
-  // Closes the index, once; false when that failed.
-  bool CloseIndex() {
-    if (index_closed_) return true;
+  // Closes the index, once; failed when that failed.
+  common::IoStatus CloseIndex() {
+    if (index_closed_) return common::IoStatus::Ok();
     index_closed_ = true;
-    return index_.Close().IsOk();
+    return index_.Close();
   }
   bool Interrupted() const { return context_.interrupts.Pending() != 0; }
 
@@ -98,10 +99,12 @@ class Conversion {
 
 Outcome Conversion::ReadBatchAt(std::uint64_t position, BatchRead* read) {
   // Batches read one after the other need no seek between them.
-  if (position != read_to_ && !index_.Seek(position).IsOk()) return ReadError();
+  if (position != read_to_) {
+    if (common::IoStatus sought = index_.Seek(position); !sought.IsOk()) return ReadError(sought);
+  }
   read_to_ = kUnknownPosition;
   *read = ReadBatch(index_, batch_->records);
-  if (!read->ok) return ReadError();
+  if (!read->ok) return ReadError(read->status);
   read_to_ = position + read->whole + read->trailing;
   if (read->at_end) trailing_ = read->trailing;
   return Outcome::Ok();
@@ -156,9 +159,10 @@ Outcome Conversion::JournalBatches(std::uint64_t start, std::size_t whole, std::
     context_.status.Write(std::string(kJournalFile) + " cannot be made, so nothing is converted: " +
                           common::kIndexFile + " is as it was\n");
   }
-  if (!begun.IsOk() ||
-      !journal_->Add(start, batch_->records, whole / common::kIndexRecordSize).IsOk()) {
-    return WriteError();
+  if (!begun.IsOk()) return WriteError(begun.CauseStatus());
+  if (Outcome added = journal_->Add(start, batch_->records, whole / common::kIndexRecordSize);
+      !added.IsOk()) {
+    return WriteError(added.CauseStatus());
   }
   *end = start + whole;
   // An interrupt ends the group early: it is then dropped unwritten.
@@ -167,13 +171,15 @@ Outcome Conversion::JournalBatches(std::uint64_t start, std::size_t whole, std::
     if (Outcome read = ReadBatchAt(*end, &more); !read.IsOk()) return read;
     *at_end = more.at_end;
     if (more.whole == 0) break;
-    if (AnyIn2a(more.whole) &&
-        !journal_->Add(*end, batch_->records, more.whole / common::kIndexRecordSize).IsOk()) {
-      return WriteError();
+    if (AnyIn2a(more.whole)) {
+      Outcome added = journal_->Add(*end, batch_->records, more.whole / common::kIndexRecordSize);
+      if (!added.IsOk()) return WriteError(added.CauseStatus());
     }
     *end += more.whole;
   }
-  if (!journal_->Commit().IsOk()) return WriteError();
+  if (Outcome committed = journal_->Commit(); !committed.IsOk()) {
+    return WriteError(committed.CauseStatus());
+  }
   return Outcome::Ok();
 }
 
@@ -192,7 +198,10 @@ Outcome Conversion::WriteBatches(std::uint64_t start, std::uint64_t end) {
   for (std::uint64_t position = start; position < end;) {
     // The batches written so far are whole; once the index is synced the
     // journal has done its work.
-    if (Interrupted()) return journal_->SyncIndex().IsOk() ? Outcome::Interrupted() : WriteError();
+    if (Interrupted()) {
+      Outcome synced = journal_->SyncIndex();
+      return synced.IsOk() ? Outcome::Interrupted() : WriteError(synced.CauseStatus());
+    }
     BatchRead read;
     if (Outcome outcome = ReadBatchAt(position, &read); !outcome.IsOk()) return outcome;
     const auto whole =
@@ -202,18 +211,23 @@ Outcome Conversion::WriteBatches(std::uint64_t start, std::uint64_t end) {
     // A batch that holds no 2a record is left as it is on the disk.
     if (ConvertAndList(whole)) {
       read_to_ = kUnknownPosition;
-      if (!journal_->WriteIndex(position, batch_->records, whole).IsOk()) return WriteError();
+      if (Outcome written = journal_->WriteIndex(position, batch_->records, whole);
+          !written.IsOk()) {
+        return WriteError(written.CauseStatus());
+      }
     }
     position += whole;
   }
-  if (!journal_->SyncIndex().IsOk()) return WriteError();
+  if (Outcome synced = journal_->SyncIndex(); !synced.IsOk()) {
+    return WriteError(synced.CauseStatus());
+  }
   return Outcome::Ok();
 }
 
 Outcome Conversion::ConvertBatches() {
-  const std::optional<std::uint64_t> size = index_.Size().Known();
-  if (!size) return ReadError();
-  journal_.emplace(fs_, index_, *size);
+  const common::Sized size = index_.Size();
+  if (!size.IsOk()) return ReadError(size.status);
+  journal_.emplace(fs_, index_, size.bytes);
 
   std::uint64_t position = 0;
   for (bool at_end = false; !at_end;) {
@@ -261,9 +275,11 @@ Outcome Conversion::End(Outcome outcome) {
   }
   // The index was synced after its last write, so the journal goes even when
   // the close fails.
-  const bool closed = CloseIndex();
-  if (!journal_->Remove().IsOk()) return WriteError();
-  if (!closed) return WriteError();
+  const common::IoStatus closed = CloseIndex();
+  if (Outcome removed = journal_->Remove(); !removed.IsOk()) {
+    return WriteError(removed.CauseStatus());
+  }
+  if (!closed.IsOk()) return WriteError(closed);
   if (trailing_ > 0) {
     context_.out.Write("Ignoring " + std::to_string(trailing_) +
                        (trailing_ == 1 ? " byte" : " bytes") + " after the last whole record\r\n");
@@ -271,8 +287,10 @@ Outcome Conversion::End(Outcome outcome) {
   return outcome;
 }
 
-// Says what the outcome of the run means, once.
+// Says what the outcome of the run means, once: on standard output in the
+// program's own words, and the call that failed on standard error.
 Outcome Said(const common::RunContext& context, const Outcome& outcome) {
+  if (outcome.Cause()) context.status.Write(common::CauseLine("vok-idxconv", *outcome.Cause()));
   return common::SayOutcome(context.out, outcome, "Can't read the directory!\r\n");
 }
 
@@ -291,7 +309,7 @@ Outcome Run(const common::RunContext& context, std::size_t group_batches) {
                 if (!entry.Found()) return Outcome::Ok();
                 // One that is there stays as it is, and says so: another user's, a
                 // read-only file, a directory or a FIFO of that name.
-                return Outcome::Failed("Can't open \"" + entry.Entry() + "\"!\r\n");
+                return Outcome::Failed("Can't open \"" + entry.Entry() + "\"!\r\n", index.status);
               }));
 }
 

@@ -35,6 +35,7 @@ char* ListRecord(char* out, const unsigned char* record) { return ListingLine(ou
 BatchRead ReadBatch(common::File& index, std::span<unsigned char> buffer) {
   BatchRead batch;
   const common::IoResult read = index.Read(buffer.data(), kBatchBytes);
+  batch.status = read.status;
   if (!read.IsOk()) return batch;
   batch.ok = true;
   // The batch is a whole number of records, so a piece left over means the

@@ -52,11 +52,11 @@ common::Outcome JournalWriter::BeginGroup() {
   if (index_dirty_) return common::Outcome::Failed();
   if (!file_) {
     common::Opened made = fs_.Create(kJournalFile, common::CreateMode::kReplace);
-    if (!made.file) return common::Outcome::Failed();
+    if (!made.file) return common::Outcome::Of(made.status);
     file_ = std::move(made.file);
     entry_.resize(kLargestEntry);
-  } else if (!file_->Seek(0).IsOk()) {
-    return common::Outcome::Failed();
+  } else if (common::IoStatus sought = file_->Seek(0); !sought.IsOk()) {
+    return common::Outcome::Of(sought);
   }
   ++group_;
   return common::Outcome::Ok();
@@ -187,9 +187,14 @@ common::Outcome Restore(common::File& index, std::uint64_t index_size, std::uint
     }
   }
   if (low >= high) return common::Outcome::Ok();
-  if (!index.Seek(position + low).IsOk()) return WriteError();
+  if (common::IoStatus sought = index.Seek(position + low); !sought.IsOk()) {
+    return WriteError(sought);
+  }
   const common::IoResult written = index.Write(buffer + low, high - low);
-  if (!written.IsOk() || written.count != high - low) return WriteError();
+  if (!written.IsOk()) return WriteError(written.status);
+  if (written.count != high - low) {
+    return WriteError(common::IoStatus::Failed({"write", common::kIndexFile, 0}));
+  }
   return common::Outcome::Ok();
 }
 
@@ -238,7 +243,7 @@ common::Outcome JournalReader::RollBackInto(common::File& index, std::span<unsig
   common::File& journal = journal_;
   const std::optional<std::uint64_t> index_size = index.Size().Known();
   if (!index_size || buffer.size() < kBatchBytes) return ReadError();
-  if (!journal.Seek(0).IsOk()) return ReadError();
+  if (common::IoStatus sought = journal.Seek(0); !sought.IsOk()) return ReadError(sought);
   std::vector<unsigned char> entry(kLargestEntry);
   std::uint32_t group = 0;
   Reading read = Reading::kWhole;
@@ -258,7 +263,9 @@ common::Outcome JournalReader::RollBackInto(common::File& index, std::span<unsig
     }
   }
   if (read == Reading::kFailed) return ReadError();
-  if (group != 0 && !index.Sync().IsOk()) return WriteError();
+  if (group != 0) {
+    if (common::IoStatus synced = index.Sync(); !synced.IsOk()) return WriteError(synced);
+  }
   return common::Outcome::Ok();
 }
 
@@ -379,7 +386,9 @@ common::Outcome RollBackJournal(common::FileSystem& fs, common::File& index,
   journal.file->Close();
   SayKept(status, reader.KeptRecords());
   if (!undone.IsOk()) return undone;
-  if (!fs.Remove(kJournalFile).IsOk() || !fs.SyncDirectory().IsOk()) return WriteError();
+  common::IoStatus removed = fs.Remove(kJournalFile);
+  if (removed.IsOk()) removed = fs.SyncDirectory();
+  if (!removed.IsOk()) return WriteError(removed);
   return common::Outcome::Ok();
 }
 

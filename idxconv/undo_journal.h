@@ -48,8 +48,12 @@ inline constexpr std::uint32_t kJournalVersion = 1;
 inline constexpr std::size_t kMaxEntryRecords = 4096;
 
 // The two failures of a conversion, as idxconv says them.
-inline common::Outcome ReadError() { return common::Outcome::Failed("Read error!\r\n"); }
-inline common::Outcome WriteError() { return common::Outcome::Failed("Write error!\r\n"); }
+inline common::Outcome ReadError(common::IoStatus cause = {}) {
+  return common::Outcome::Failed("Read error!\r\n", std::move(cause));
+}
+inline common::Outcome WriteError(common::IoStatus cause = {}) {
+  return common::Outcome::Failed("Write error!\r\n", std::move(cause));
+}
 
 // Writes the journal's groups and, through it, the index; removes the journal
 // when the conversion is done. The index is synced before the journal is

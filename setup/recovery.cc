@@ -28,11 +28,13 @@ std::optional<SystemRecord> RecordOnDisk(common::FileSystem& fs) {
 
 // Removes `name`; true when it is gone, else it is the one that is stuck.
 bool RemoveLeft(common::FileSystem& fs, const std::string& name, Recovery& done) {
-  if (fs.Remove(name).IsOk()) {
+  common::IoStatus removed = fs.Remove(name);
+  if (removed.IsOk()) {
     common::AppendWithAnd(done.removed, name);
     return true;
   }
   done.stuck = name;
+  done.stuck_because = std::move(removed);
   return false;
 }
 

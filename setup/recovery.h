@@ -79,9 +79,10 @@ std::string WhyNotSetupsOwn(LeftSystemFile what);
 
 // What the next run found and did.
 struct Recovery {
-  bool found = false;   // a note or a new system file was there
-  std::string removed;  // the files removed, "A and B", or empty
-  std::string stuck;    // a file that could not be removed, or empty
+  bool found = false;              // a note or a new system file was there
+  std::string removed;             // the files removed, "A and B", or empty
+  std::string stuck;               // a file that could not be removed, or empty
+  common::IoStatus stuck_because;  // and why not
   // The files kept and why, and what became of the note where no file
   // removed says it: "ZIBBA.CLR kept, since ...; SETUP.NEW removed", or empty.
   std::string kept;
