@@ -4,6 +4,8 @@
 #include <memory>
 #include <utility>
 
+#include "common/file_wrapper.h"
+
 namespace testing_support {
 
 namespace {
@@ -15,44 +17,46 @@ common::IoFault InjectedFault(const char* operation, std::string name) {
 
 common::IoStatus Unlisted() { return common::IoStatus::Failed(InjectedFault("list", ".")); }
 
-class FaultFile final : public common::File {
+class FaultFile final : public common::FileWrapper {
  public:
   FaultFile(FaultFileSystem& fs, std::string name, common::FileHandle base, bool short_writes)
-      : fs_(fs), name_(std::move(name)), base_(std::move(base)), short_writes_(short_writes) {}
+      : FileWrapper(std::move(base)),
+        fs_(fs),
+        name_(std::move(name)),
+        short_writes_(short_writes) {}
 
   common::IoResult Read(unsigned char* buffer, std::size_t size) override {
     if (fs_.Hit(Op::kRead, name_)) return common::IoResult::Stopped(InjectedFault("read", name_));
-    return base_->Read(buffer, size);
+    return Base().Read(buffer, size);
   }
 
   common::IoResult Write(const unsigned char* buffer, std::size_t size) override {
     if (fs_.Hit(Op::kWrite, name_)) {
       if (!short_writes_) return common::IoResult::Stopped(InjectedFault("write", name_));
-      return base_->Write(buffer, size / 2);
+      return Base().Write(buffer, size / 2);
     }
-    return base_->Write(buffer, size);
+    return Base().Write(buffer, size);
   }
 
   common::IoStatus Seek(std::uint64_t position) override {
     if (fs_.Hit(Op::kSeek, name_)) return common::IoStatus::Failed(InjectedFault("seek", name_));
-    return base_->Seek(position);
+    return Base().Seek(position);
   }
 
   common::Sized Size() override {
-    if (fs_.CountsSizes() && fs_.Hit(Op::kSize, name_))
+    if (fs_.CountsSizes() && fs_.Hit(Op::kSize, name_)) {
       return common::Sized::Failed(InjectedFault("size", name_));
-    return base_->Size();
+    }
+    return Base().Size();
   }
 
   common::IoStatus Sync() override {
     if (fs_.Hit(Op::kSync, name_)) return common::IoStatus::Failed(InjectedFault("sync", name_));
-    return base_->Sync();
+    return Base().Sync();
   }
 
-  void StartWriteback() override { base_->StartWriteback(); }
-
   common::IoStatus Close() override {
-    common::IoStatus closed = base_->Close();
+    common::IoStatus closed = Base().Close();
     if (fs_.Hit(Op::kClose, name_)) return common::IoStatus::Failed(InjectedFault("close", name_));
     return closed;
   }
@@ -60,7 +64,6 @@ class FaultFile final : public common::File {
  private:
   FaultFileSystem& fs_;
   std::string name_;
-  common::FileHandle base_;
   bool short_writes_;
 };
 
