@@ -356,11 +356,14 @@ Outcome SetupRun::Preallocate(const DataFile& data, common::CreateMode mode, boo
     if (show) progress_.Show(name, size - remaining, size);
   }
   // A write that the disk could not store after all (delayed allocation)
-  // shows when the file is synced.
+  // shows when the file is synced. One that could not be made whole is
+  // synced too, as it stands: what it holds outlasts a crash before its
+  // step's note goes, so that the next run finds it as this one left it.
   if (!full) full = !writer.Flush();
   common::IoStatus why = writer.Status();
   if (full && why.IsOk()) why = common::IoStatus::Failed({"write", name, 0});
-  if (!full) why = file.Sync();
+  const common::IoStatus synced = file.Sync();
+  if (!full) why = synced;
   const common::IoStatus closed = file.Close();
   if (why.IsOk()) why = closed;
   progress_.Erase();
