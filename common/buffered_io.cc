@@ -17,6 +17,7 @@ bool ByteReader::Refill() {
   next_ = 0;
   end_ = result.count;
   failed_ = !result.IsOk();
+  status_ = result.status;
   if (!result.IsOk() || result.count < buffer_.size()) done_ = true;
   return end_ > 0;
 }

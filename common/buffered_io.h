@@ -29,6 +29,8 @@ class ByteReader {
     return buffer_[next_++];
   }
   bool Failed() const { return failed_; }
+  // The failed read's status; done while none failed.
+  const IoStatus& Status() const { return status_; }
   bool Interrupted() const { return interrupted_; }
   // The offset in the file of the byte that Next() gives next.
   std::uint64_t Position() const { return start_ + next_; }
@@ -39,6 +41,7 @@ class ByteReader {
   File& file_;
   const InterruptFlag& interrupts_;
   bool failed_ = false;
+  IoStatus status_;
   bool interrupted_ = false;
   std::array<unsigned char, 4096> buffer_{};
   // The offset in the file of the buffer's first byte.

@@ -196,7 +196,7 @@ void SetupRun::SayWhyNotOpened(const std::string& entry) {
 }
 
 Outcome SetupRun::Compile() {
-  StartupReport report(console_, common::kStartupFile);
+  StartupReport report(console_, common::kStartupFile, &status_);
   StartupStatus startup = StartupStatus::kRead;
   settings_ = CompileStartupFile(fs_, report, settings_.record, common::kStartupFile, &startup,
                                  interrupts_);
