@@ -4,10 +4,9 @@
 #include <string>
 #include <vector>
 
+#include "common/board_names.h"
 #include "common/console.h"
 #include "common/held_file.h"
-#include "idxconv/undo_journal.h"
-#include "setup/data_files.h"
 #include "setup/new_system_file.h"
 #include "setup/recovery.h"
 #include "setup/setup_run.h"
@@ -163,28 +162,24 @@ class BoardCheck {
   }
 
   // Names that differ only in case: every program works on the first in byte
-  // order, and the others lie there unused.
+  // order, and the others lie there unused. A twin of what a stopped run
+  // leaves stays after the one that the programs use is gone, and is then
+  // taken for one of their own.
   void CheckTwins() {
-    std::vector<const char*> names{kStartupFile, common::kSystemFile};
-    for (const setup::DataFile& data : setup::kDataFiles) names.push_back(data.name);
-    for (const char* name : names) {
-      const common::Lookup twins = fs_.Find(name);
+    for (const common::BoardName& row : common::kBoardNames) {
+      const common::Lookup twins = fs_.Find(row.name);
       for (std::size_t i = 1; i < twins.entries.size(); ++i) {
-        findings_.Add(twins.entries[i], 0, Severity::kWarning, FindingCode::kCaseTwin,
-                      "differs from " + twins.Entry() + " only in case; every program uses " +
-                          twins.Entry() + " and leaves this one alone");
-      }
-    }
-    // What a stopped run leaves: a twin of it stays after the one that the
-    // programs use is gone, and is then taken for one of their own.
-    for (const char* name : {setup::kNoteFile, setup::kNewSystemFile, idxconv::kJournalFile}) {
-      const common::Lookup twins = fs_.Find(name);
-      for (std::size_t i = 1; i < twins.entries.size(); ++i) {
-        findings_.Add(twins.entries[i], 0, Severity::kError, FindingCode::kCaseTwin,
-                      "differs from " + twins.Entry() + " only in case; the programs work on " +
-                          twins.Entry() +
-                          " alone and cannot tell this one from their own; move the one that is "
-                          "not theirs away");
+        if (row.twin == common::TwinWeight::kLeftAlone) {
+          findings_.Add(twins.entries[i], 0, Severity::kWarning, FindingCode::kCaseTwin,
+                        "differs from " + twins.Entry() + " only in case; every program uses " +
+                            twins.Entry() + " and leaves this one alone");
+        } else {
+          findings_.Add(twins.entries[i], 0, Severity::kError, FindingCode::kCaseTwin,
+                        "differs from " + twins.Entry() + " only in case; the programs work on " +
+                            twins.Entry() +
+                            " alone and cannot tell this one from their own; move the one that "
+                            "is not theirs away");
+        }
       }
     }
   }
