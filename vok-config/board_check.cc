@@ -7,6 +7,7 @@
 #include "common/board_names.h"
 #include "common/console.h"
 #include "common/held_file.h"
+#include "common/linked_names.h"
 #include "setup/new_system_file.h"
 #include "setup/recovery.h"
 #include "setup/setup_run.h"
@@ -42,6 +43,16 @@ class BoardCheck {
         recheck_(recheck) {}
 
   Outcome Run() {
+    // Two board names that are one file: setup and idxconv change nothing,
+    // and nothing is said of what they would do.
+    const std::optional<common::LinkedNames> linked = common::FindLinkedNames(fs_);
+    if (linked) {
+      findings_.Add(linked->entry, 0, Severity::kError, FindingCode::kLinkedNames,
+                    common::HowLinked(*linked) +
+                        ": two of the board's files would be one, and vok-setup and vok-idxconv "
+                        "change nothing; " +
+                        common::LinkedNamesFix(*linked));
+    }
     const SystemFile sys = ReadSystemFile(fs_);
     const bool sys_usable = sys.read;
     const SystemRecord old = sys_usable ? sys.Record() : setup::CarriedForNewFile();
@@ -49,6 +60,7 @@ class BoardCheck {
     SystemRecord compiled{};
     bool setup_goes_on = false;
     if (Outcome read = CheckStartupFile(old, &compiled, &setup_goes_on); !read.IsOk()) return read;
+    setup_goes_on = setup_goes_on && !linked;
     if (Outcome held = CheckSystemFile(sys, compiled, setup_goes_on); !held.IsOk()) {
       return held;
     }
@@ -67,7 +79,7 @@ class BoardCheck {
                     .Run(record, compiled, sys_usable);
     }
     if (!outcome.IsOk()) return outcome;
-    LeftoversCheck(fs_, findings_, note_, noted_).Run(sys.entry.present);
+    if (!linked) LeftoversCheck(fs_, findings_, note_, noted_).Run(sys.entry.present);
     if (setup_goes_on) foresight_.Judge(findings_);
     CheckTwins();
     return findings_.ErrorCount() > 0 ? Outcome::Failed() : Outcome::Ok();
