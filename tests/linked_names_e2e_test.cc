@@ -4,7 +4,8 @@
 // setup, its dry run and idxconv print their banner and nothing after it,
 // name both names and the link on standard error, exit 1 and change no byte
 // of the board; check calls it an error, with the fix. A link to a file
-// outside the directory stays allowed.
+// outside the directory stays allowed. And where what a stopped run leaves
+// has a twin of the operator's, the twin keeps every byte.
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -189,6 +190,45 @@ TEST(LinkedNamesEndToEnd, ALinkOutOfTheDirectoryStaysAllowed) {
                               "Creating file ZIBBA.CLR\r\n");
   EXPECT_EQ(fs::file_size(elsewhere.Join("ZIBBA.DAT")), 102400u);
   EXPECT_TRUE(fs::is_symlink(fs::symlink_status(dir.Join("ZIBBA.DAT"))));
+}
+
+// Beside each of what a stopped run leaves, a twin of the operator's: the
+// run removes its own and makes and removes its note again, and every twin
+// keeps its bytes, as standard error says. The dry run foretells the run.
+TEST(LinkedNamesEndToEnd, TheOperatorsTwinsOfWhatARunLeavesKeepEveryByte) {
+  SKIP_WHERE_UNSUPPORTED(testing_support::PosixOnly("names that differ only in case"));
+  TempDir dir;
+  dir.Write("VOK.SET", "node 5\n");
+  dir.Write("SETUP.NEW", "stale");
+  dir.Write("setup.new", "the operator's notes");
+  dir.Write("ZIBBASYS.NEW", "stale");
+  dir.Write("zibbasys.new", "the operator's record");
+  dir.Write("IDXCONV.JNL", "stale");
+  dir.Write("idxconv.jnl", "the operator's journal");
+  const std::string output = kBanner + " * File \"ZIBBA.SYS\" doesn't exist, making a new one\r\n" +
+                             "Creating file ZIBBA.IDX\r\nCreating file ZIBBA.DAT\r\n" +
+                             "Creating file ZIBBA.CLR\r\n";
+  const RunResult dry = testing_support::RunProgram(SETUP_PROGRAM, dir.Path(), WithArgs({"-n"}));
+  EXPECT_EQ(dry.exit_code, 0);
+  EXPECT_EQ(dry.output, output);
+  const RunResult run = testing_support::RunProgram(SETUP_PROGRAM, dir.Path());
+  EXPECT_EQ(run.exit_code, 0);
+  EXPECT_EQ(run.output, output);
+  EXPECT_EQ(run.error_output,
+            "finishing what an earlier run left unfinished: ZIBBASYS.NEW removed\n"
+            "zibbasys.new differs from ZIBBASYS.NEW only in case; vok-setup leaves it alone\n"
+            "setup.new differs from SETUP.NEW only in case; vok-setup leaves it alone\n"
+            "idxconv.jnl differs from IDXCONV.JNL only in case; vok-setup leaves it alone\n"
+            "IDXCONV.JNL removed: it belonged to the ZIBBA.IDX that is gone, not to the new "
+            "one\n");
+  const std::map<std::string, std::string> after = Entries(dir);
+  EXPECT_EQ(after.at("setup.new"), "file the operator's notes");
+  EXPECT_EQ(after.at("zibbasys.new"), "file the operator's record");
+  EXPECT_EQ(after.at("idxconv.jnl"), "file the operator's journal");
+  for (const char* gone : {"SETUP.NEW", "ZIBBASYS.NEW", "IDXCONV.JNL"}) {
+    EXPECT_EQ(after.count(gone), 0u) << gone;
+  }
+  EXPECT_EQ(after.at("ZIBBA.CLR").size(), 5u + 14000u);
 }
 
 }  // namespace
