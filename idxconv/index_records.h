@@ -54,4 +54,16 @@ struct BatchRead {
 // `buffer`, which holds kBatchBytes.
 BatchRead ReadBatch(common::File& index, std::span<unsigned char> buffer);
 
+// A conversion reads and writes the index in pieces of up to this many
+// batches, each in one call: the calls, not the bytes, are what a larger
+// piece saves, and the records of a piece still go through the processor a
+// batch at a time.
+inline constexpr std::size_t kPieceBatches = 32;
+inline constexpr std::size_t kPieceBytes = kPieceBatches * kBatchBytes;
+
+// Reads the batches of the index at `position`, as many as `buffer` holds
+// (a whole number of them), in one positioned read.
+BatchRead ReadBatchesAt(common::File& index, std::uint64_t position,
+                        std::span<unsigned char> buffer);
+
 }  // namespace idxconv
