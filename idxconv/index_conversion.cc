@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <iterator>
 #include <memory>
 #include <optional>
 #include <string>
@@ -104,12 +105,17 @@ class Conversion {
   }
   bool Interrupted() const { return context_.interrupts.Pending() != 0; }
   // Writes the lines up to `end` to standard output; answers where the next
-  // batch's lines go: after them, or at the start again.
-  char* ListOut(char* end, bool full = true) {
-    if (end == piece_->listing) return end;
-    if (full && end + kBatchRecords * kMaxListingLine <= std::end(piece_->listing)) return end;
-    context_.out.Write(piece_->listing, static_cast<std::size_t>(end - piece_->listing));
+  // lines go.
+  char* ListOut(char* end) {
+    if (end != piece_->listing) {
+      context_.out.Write(piece_->listing, static_cast<std::size_t>(end - piece_->listing));
+    }
     return piece_->listing;
+  }
+  // The same, once the lines up to `end` leave no room for another batch's.
+  char* ListOutWhenFull(char* end) {
+    if (end + kBatchRecords * kMaxListingLine <= std::end(piece_->listing)) return end;
+    return ListOut(end);
   }
 
   const common::RunContext& context_;
@@ -156,9 +162,9 @@ std::size_t Conversion::ListUpTo2a(std::size_t offset) {
       line = batch_lines;
       break;
     }
-    line = ListOut(line);
+    line = ListOutWhenFull(line);
   }
-  ListOut(line, false);
+  ListOut(line);
   return std::min(offset, held_.whole);
 }
 
@@ -176,9 +182,9 @@ std::size_t Conversion::ConvertAndList(std::size_t offset, std::size_t whole, bo
       line = ListingLine(line, records + done);
     }
     changed[batch] = any;
-    line = ListOut(line);
+    line = ListOutWhenFull(line);
   }
-  ListOut(line, false);
+  ListOut(line);
   return done;
 }
 
