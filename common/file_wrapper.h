@@ -22,6 +22,12 @@ class FileWrapper : public File {
   IoResult Write(const unsigned char* buffer, std::size_t size) override {
     return base_->Write(buffer, size);
   }
+  IoResult ReadAt(std::uint64_t position, unsigned char* buffer, std::size_t size) override {
+    return base_->ReadAt(position, buffer, size);
+  }
+  IoResult WriteAt(std::uint64_t position, const unsigned char* buffer, std::size_t size) override {
+    return base_->WriteAt(position, buffer, size);
+  }
   IoStatus Seek(std::uint64_t position) override { return base_->Seek(position); }
   Sized Size() override { return base_->Size(); }
   IoStatus Sync() override { return base_->Sync(); }

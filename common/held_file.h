@@ -20,6 +20,8 @@ class HeldFile final : public File {
   IoResult Read(unsigned char* buffer, std::size_t size) override;
   IoResult Write(const unsigned char* buffer, std::size_t size) override;
   IoStatus Seek(std::uint64_t position) override;
+  IoResult ReadAt(std::uint64_t position, unsigned char* buffer, std::size_t size) override;
+  IoResult WriteAt(std::uint64_t position, const unsigned char* buffer, std::size_t size) override;
   Sized Size() override { return Sized::Of(size_); }
   IoStatus Sync() override { return IoStatus::Ok(); }
   void StartWriteback() override {}

@@ -44,6 +44,19 @@ class CrashFile final : public common::File {
     return common::IoResult::Done(size);
   }
 
+  // One operation each, as a Read or Write is.
+  common::IoResult ReadAt(std::uint64_t position, unsigned char* buffer,
+                          std::size_t size) override {
+    if (!closed_) position_ = static_cast<std::size_t>(position);
+    return Read(buffer, size);
+  }
+
+  common::IoResult WriteAt(std::uint64_t position, const unsigned char* buffer,
+                           std::size_t size) override {
+    if (!closed_) position_ = static_cast<std::size_t>(position);
+    return Write(buffer, size);
+  }
+
   common::IoStatus Seek(std::uint64_t position) override {
     if (closed_) return common::IoStatus::Failed(common::IoFault{"seek", name_, EBADF});
     position_ = static_cast<std::size_t>(position);
@@ -111,6 +124,7 @@ CrashFileSystem::CrashFileSystem(const MemFileSystem& start, std::size_t crash_a
     inode->synced = entry.data;
     inode->facts = entry;
     inode->facts.data.clear();
+    inode->facts.inode = 0;
     if (disk_bytes_ && !entry.disk) *disk_bytes_ += entry.data.size();
     now_[name] = synced_[name] = inodes_.size();
     inodes_.push_back(std::move(inode));
@@ -119,14 +133,15 @@ CrashFileSystem::CrashFileSystem(const MemFileSystem& start, std::size_t crash_a
 
 MemFileSystem CrashFileSystem::Directory(
     const std::map<std::string, std::size_t>& names,
-    const std::function<std::uint64_t(std::size_t)>& size,
-    const std::function<const std::vector<unsigned char>*(std::size_t)>& bytes) const {
+    const std::function<const std::vector<unsigned char>&(std::size_t)>& bytes,
+    bool numbered) const {
   MemFileSystem files = settings_;
   std::uint64_t used = 0;
   for (const auto& [name, id] : names) {
     MemEntry& entry = files.entries[name] = inodes_[id]->facts;
-    if (const std::vector<unsigned char>* data = bytes(id)) entry.data = *data;
-    if (!entry.disk) used += size(id);
+    entry.data = bytes(id);
+    if (numbered) entry.inode = id + 1;
+    if (!entry.disk) used += entry.data.size();
   }
   if (disk_bytes_) files.free_space = *disk_bytes_ - std::min(used, *disk_bytes_);
   if (disk_entries_) {
@@ -137,15 +152,25 @@ MemFileSystem CrashFileSystem::Directory(
 
 MemFileSystem CrashFileSystem::FactsNow() const {
   return Directory(
-      now_, [this](std::size_t id) { return inodes_[id]->now.size(); },
-      [](std::size_t) { return nullptr; });
+      now_,
+      [this](std::size_t id) -> const std::vector<unsigned char>& { return inodes_[id]->now; },
+      true);
+}
+
+std::optional<std::uint64_t> CrashFileSystem::FreeNow() const {
+  if (!disk_bytes_) return std::nullopt;
+  std::uint64_t used = 0;
+  for (const auto& [name, id] : now_) {
+    if (!inodes_[id]->facts.disk) used += inodes_[id]->now.size();
+  }
+  return *disk_bytes_ - std::min(used, *disk_bytes_);
 }
 
 std::size_t CrashFileSystem::Room(const Inode& inode, std::uint64_t position, std::size_t size,
                                   int* error) const {
   const std::size_t allowed = common::WithinSizeLimit(settings_.file_size_limit, position, size);
   std::size_t fits = allowed;
-  const std::optional<std::uint64_t> free = FactsNow().free_space;
+  const std::optional<std::uint64_t> free = FreeNow();
   if (free && !inode.facts.disk && position + allowed > inode.now.size()) {
     const std::uint64_t growth = position + allowed - inode.now.size();
     if (growth > *free) {
@@ -219,14 +244,15 @@ void CrashFileSystem::TakeCrash() {
     kept[id] = std::move(data);
   }
   after_crash_ = Directory(
-      directory, [&kept](std::size_t id) { return kept.at(id).size(); },
-      [&kept](std::size_t id) { return &kept.at(id); });
+      directory,
+      [&kept](std::size_t id) -> const std::vector<unsigned char>& { return kept.at(id); }, false);
 }
 
 MemFileSystem CrashFileSystem::Now() const {
   return Directory(
-      now_, [this](std::size_t id) { return inodes_[id]->now.size(); },
-      [this](std::size_t id) { return &inodes_[id]->now; });
+      now_,
+      [this](std::size_t id) -> const std::vector<unsigned char>& { return inodes_[id]->now; },
+      false);
 }
 
 std::string CrashFileSystem::Resolve(std::string_view name) const {

@@ -109,14 +109,18 @@ class CrashFileSystem final : public common::Directory {
   // The name as it stands in the directory now, or empty.
   std::string Resolve(std::string_view name) const;
   // The entries of `names` as the in-memory directory, with their facts,
-  // and what the disk still takes beside bytes of those sizes (`size` of
-  // each inode); without their bytes unless `bytes` gives them.
+  // the bytes of each (`bytes` of its inode) and what the disk still takes
+  // beside them. `numbered`: each entry's number is its inode's, so that
+  // one file has one identity from call to call; else the directory numbers
+  // them anew.
   MemFileSystem Directory(
       const std::map<std::string, std::size_t>& names,
-      const std::function<std::uint64_t(std::size_t)>& size,
-      const std::function<const std::vector<unsigned char>*(std::size_t)>& bytes) const;
-  // The entries as they stand now, without their bytes: what they are.
+      const std::function<const std::vector<unsigned char>&(std::size_t)>& bytes,
+      bool numbered) const;
+  // The entries as they stand now: what they are.
   MemFileSystem FactsNow() const;
+  // The bytes that the disk still takes now; none: no limit.
+  std::optional<std::uint64_t> FreeNow() const;
   common::FileHandle Open(const std::string& name, bool writable);
   void TakeCrash();
 

@@ -38,6 +38,22 @@ class FaultFile final : public common::FileWrapper {
     return Base().Write(buffer, size);
   }
 
+  // A read or write at a position is a read or a write.
+  common::IoResult ReadAt(std::uint64_t position, unsigned char* buffer,
+                          std::size_t size) override {
+    if (fs_.Hit(Op::kRead, name_)) return common::IoResult::Stopped(InjectedFault("read", name_));
+    return Base().ReadAt(position, buffer, size);
+  }
+
+  common::IoResult WriteAt(std::uint64_t position, const unsigned char* buffer,
+                           std::size_t size) override {
+    if (fs_.Hit(Op::kWrite, name_)) {
+      if (!short_writes_) return common::IoResult::Stopped(InjectedFault("write", name_));
+      return Base().WriteAt(position, buffer, size / 2);
+    }
+    return Base().WriteAt(position, buffer, size);
+  }
+
   common::IoStatus Seek(std::uint64_t position) override {
     if (fs_.Hit(Op::kSeek, name_)) return common::IoStatus::Failed(InjectedFault("seek", name_));
     return Base().Seek(position);
