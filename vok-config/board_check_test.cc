@@ -571,7 +571,7 @@ TEST(BoardCheckTest, TheBoardsFilesAgainstTheRecord) {
        1,
        "ZIBBA.CLR: note: missing; vok-setup will make it (14000 bytes)\n"
        "ZIBBA.CLR: error: the disk has 14000 bytes free, and the files that vok-setup writes "
-       "take 14001 up to this one (\"Disk full!\"); free 1 byte more on the disk first\n"},
+       "take 14027 up to this one (\"Disk full!\"); free 27 bytes more on the disk first\n"},
       {"a note of the message base beside an index's twin",
        [](MemFileSystem& fs) {
          fs.Put("SETUP.NEW", "setup is making ZIBBA.IDX and ZIBBA.DAT\r\n");
@@ -790,7 +790,8 @@ void ExpectRecordsAsTheText(const Outcome& json, const Outcome& text, int board)
 // twins beside a note of an unfinished step; twins of the note, the journal
 // and the new system file, a journal or a note that is a directory, a
 // file-size limit, a disk with few entries (inodes) left, what a killed run
-// left made immutable, and a board file that is a link to another disk.
+// left made immutable, a board file that is a link to another disk, and
+// free space drawn within a few bytes of what the run takes.
 TEST(BoardCheckTest, WhenCheckPassesSetupLeavesABoardThatPasses) {
   std::mt19937 random(2027);
   const auto pick = [&random](std::initializer_list<unsigned> values) {
@@ -911,9 +912,31 @@ TEST(BoardCheckTest, WhenCheckPassesSetupLeavesABoardThatPasses) {
       default:
         break;
     }
+    if (random() % 6 == 0) {
+      // Free space within a few bytes of what the run takes (its note's
+      // bytes among them), on either side: the window where a model of the
+      // run's writes that is off by a little would say the wrong thing.
+      MemFileSystem roomy = fs;
+      constexpr std::uint64_t kRoom = std::uint64_t{1} << 40;
+      roomy.free_space = kRoom;
+      StringConsole ignored;
+      setup::Run(roomy, ignored);
+      const std::uint64_t taken = kRoom - std::min(kRoom, *roomy.free_space);
+      const std::uint64_t near = taken + random() % 61;
+      fs.free_space = near < 30 ? 0 : near - 30;
+    }
     ExpectDryRunForetellsTheRun(fs);
     const Outcome before = RunConfig(fs, {"check"});
     ExpectRecordsAsTheText(RunConfig(fs, {"--format=json", "check"}), before, i);
+    // Where setup's run fails, check fails: it reads setup's own dry run.
+    {
+      MemFileSystem dry = fs;
+      StringConsole out, err;
+      TestInterrupts none;
+      if (setup::DryRun({dry, out, err, none}).ExitCode() != 0) {
+        EXPECT_NE(before.code, 0) << before.out << out.text;
+      }
+    }
     if (before.code != 0) {
       foreseen += before.out.find("vok-setup cannot make") != std::string::npos ||
                   before.out.find("Disk full!") != std::string::npos ||

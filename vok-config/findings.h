@@ -17,6 +17,9 @@
 
 namespace vok_config {
 
+// How a finding names an entry that is not a regular file, as setup does.
+using common::NotAFile;
+
 // The text with each control byte and each byte above 0x7E as "\x" and two
 // lower-case hex digits.
 std::string Escaped(const std::string& text);
