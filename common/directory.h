@@ -39,7 +39,7 @@ struct IoResult {
 };
 
 // An open file. Reads and writes start at the current position and move it
-// on by the bytes moved.
+// on by the bytes moved, or at a position of their own.
 class File {
  public:
   virtual ~File() = default;
@@ -49,6 +49,13 @@ class File {
   virtual IoResult Write(const unsigned char* buffer, std::size_t size) = 0;
   // Sets the position, counted from the start of the file.
   virtual Outcome Seek(std::uint64_t position) = 0;
+  // Read and Write at `position`, in one call of the system where it offers
+  // one (pread and pwrite, a read or write at an offset), with no Seek
+  // before. Where they leave the position is not told: a Read or Write that
+  // follows one of them comes after a Seek.
+  virtual IoResult ReadAt(std::uint64_t position, unsigned char* buffer, std::size_t size) = 0;
+  virtual IoResult WriteAt(std::uint64_t position, const unsigned char* buffer,
+                           std::size_t size) = 0;
   // The file's size in bytes; none when it cannot be told.
   virtual std::optional<std::uint64_t> Size() = 0;
   // Makes what was written to the file durable: stored on the disk, so that

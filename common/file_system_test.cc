@@ -244,5 +244,44 @@ TEST_F(OsFileSystemTest, ReadsWritesAndSeeks) {
   EXPECT_FALSE(file->Close().IsOk());
 }
 
+// Reads and writes at positions of their own, past 4 GiB among them: a read
+// at or past the end moves nothing and has not failed; a write past the end
+// makes the file longer, with zeros before it.
+TEST_F(OsFileSystemTest, ReadsAndWritesAtPositions) {
+  FileHandle file = Files().Create("ZIBBA.IDX", CreateMode::kNew).file;
+  ASSERT_TRUE(file);
+  const unsigned char data[] = {1, 2, 3, 4};
+  const std::uint64_t far = (std::uint64_t{1} << 32) + 3;
+  EXPECT_EQ(file->WriteAt(0, data, 4).count, 4u);
+  EXPECT_EQ(file->WriteAt(6, data, 2).count, 2u);
+  EXPECT_EQ(file->WriteAt(far, data + 2, 2).count, 2u);
+  EXPECT_EQ(file->Size(), far + 2);
+  struct Case {
+    std::uint64_t at;
+    std::vector<unsigned char> bytes;
+  };
+  const Case cases[] = {
+      {0, {1, 2, 3, 4, 0, 0, 1, 2}},
+      {3, {4, 0, 0, 1, 2, 0, 0, 0}},
+      {far - 1, {0, 3, 4}},
+      {far + 2, {}},
+      {far + 100, {}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.at);
+    unsigned char back[8] = {};
+    const IoResult read = file->ReadAt(c.at, back, sizeof back);
+    EXPECT_TRUE(read.IsOk());
+    EXPECT_EQ(std::vector<unsigned char>(back, back + read.count), c.bytes);
+  }
+  // A Read after a Seek starts where the Seek put it.
+  ASSERT_TRUE(file->Seek(2).IsOk());
+  unsigned char two[2] = {};
+  EXPECT_EQ(file->Read(two, 2).count, 2u);
+  EXPECT_EQ(two[0], 3);
+  EXPECT_TRUE(file->Close().IsOk());
+  EXPECT_FALSE(file->ReadAt(0, two, 2).IsOk());
+}
+
 }  // namespace
 }  // namespace common

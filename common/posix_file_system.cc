@@ -72,6 +72,14 @@ class PosixFile final : public File {
     return Transfer(::write, "write", buffer, size);
   }
 
+  IoResult ReadAt(std::uint64_t position, unsigned char* buffer, std::size_t size) override {
+    return TransferAt(::pread, "read", position, buffer, size);
+  }
+
+  IoResult WriteAt(std::uint64_t position, const unsigned char* buffer, std::size_t size) override {
+    return TransferAt(::pwrite, "write", position, buffer, size);
+  }
+
   Outcome Seek(std::uint64_t position) override {
     if (fd_ < 0) return FailedWith("seek", entry_, EBADF);
     if (position > static_cast<std::uint64_t>(INT64_MAX)) return FailedWith("seek", entry_, EINVAL);
@@ -132,6 +140,23 @@ class PosixFile final : public File {
       result.count += static_cast<std::size_t>(n);
     }
     return result;
+  }
+
+  // Transfer at `position`, the offset moving on with the bytes moved; a
+  // position past the largest offset fails before a byte moves.
+  template <typename Call, typename Byte>
+  IoResult TransferAt(Call call, const char* operation, std::uint64_t position, Byte* buffer,
+                      std::size_t size) {
+    if (position > static_cast<std::uint64_t>(INT64_MAX) ||
+        size > static_cast<std::uint64_t>(INT64_MAX) - position) {
+      return IoResult::Stopped({operation, entry_, EINVAL});
+    }
+    return Transfer(
+        [&](int fd, Byte* at, std::size_t left) {
+          return call(fd, at, left,
+                      static_cast<off_t>(position + static_cast<std::uint64_t>(at - buffer)));
+        },
+        operation, buffer, size);
   }
 
   int fd_;

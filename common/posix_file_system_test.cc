@@ -47,6 +47,18 @@ TEST_F(OsFileSystemTest, FailuresSayWhatFailedAndWhere) {
          return fs.OpenRead("zibba.sys").file->Write(&byte, 1).status;
        },
        {"write", "Zibba.Sys", EBADF}},
+      {"a write at a position to a file opened to read",
+       [](FileSystem& fs) {
+         const unsigned char byte = 1;
+         return fs.OpenRead("zibba.sys").file->WriteAt(2, &byte, 1).status;
+       },
+       {"write", "Zibba.Sys", EBADF}},
+      {"a read at a position past any file's end",
+       [](FileSystem& fs) {
+         unsigned char byte = 0;
+         return fs.OpenRead("zibba.sys").file->ReadAt(UINT64_MAX, &byte, 1).status;
+       },
+       {"read", "Zibba.Sys", EINVAL}},
       {"a file closed twice",
        [](FileSystem& fs) {
          FileHandle file = fs.OpenRead("zibba.sys").file;

@@ -59,6 +59,18 @@ class WebFile final : public File {
     return result;
   }
 
+  // Every call of the page takes a position: these are the calls above,
+  // from there.
+  IoResult ReadAt(std::uint64_t position, unsigned char* buffer, std::size_t size) override {
+    if (!Seek(position).IsOk()) return IoResult::Stopped(Refused("read", name_, Unmoved()));
+    return Read(buffer, size);
+  }
+
+  IoResult WriteAt(std::uint64_t position, const unsigned char* buffer, std::size_t size) override {
+    if (!Seek(position).IsOk()) return IoResult::Stopped(Refused("write", name_, Unmoved()));
+    return Write(buffer, size);
+  }
+
   Outcome Seek(std::uint64_t position) override {
     if (!open_) return Outcome::Failed(Refused("seek", name_, EBADF));
     if (position > static_cast<std::uint64_t>(std::numeric_limits<std::int64_t>::max())) {
@@ -89,6 +101,8 @@ class WebFile final : public File {
 
  private:
   std::int64_t Position() const { return static_cast<std::int64_t>(position_); }
+  // Why a Seek failed: a closed file, or a position past the page's.
+  int Unmoved() const { return open_ ? EINVAL : EBADF; }
   void Advance(IoResult& result, std::int32_t n) {
     result.count += static_cast<std::size_t>(n);
     position_ += static_cast<std::uint64_t>(n);

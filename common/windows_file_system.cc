@@ -97,6 +97,51 @@ class WindowsFile final : public File {
     return result;
   }
 
+  // A read or write with an offset of its own (OVERLAPPED) on a handle that
+  // was not opened for overlapped calls waits for its bytes, as ReadFile and
+  // WriteFile do, and moves the file pointer on past them.
+  IoResult ReadAt(std::uint64_t position, unsigned char* buffer, std::size_t size) override {
+    if (handle_ == INVALID_HANDLE_VALUE) {
+      return IoResult::Stopped(Failure("read", name_, ERROR_INVALID_HANDLE));
+    }
+    IoResult result = IoResult::Done(0);
+    while (result.IsOk() && result.count < size) {
+      const std::size_t left = size - result.count;
+      const DWORD chunk = left > kLargestTransfer ? kLargestTransfer : static_cast<DWORD>(left);
+      OVERLAPPED at = At(position + result.count);
+      DWORD moved = 0;
+      if (!::ReadFile(handle_, buffer + result.count, chunk, &moved, &at)) {
+        const DWORD error = ::GetLastError();
+        if (error == ERROR_HANDLE_EOF) break;  // at or past the end of the file
+        result.status = Outcome::Failed(Failure("read", name_, error));
+      } else if (moved == 0) {
+        break;
+      }
+      result.count += moved;
+    }
+    return result;
+  }
+
+  IoResult WriteAt(std::uint64_t position, const unsigned char* buffer, std::size_t size) override {
+    if (handle_ == INVALID_HANDLE_VALUE) {
+      return IoResult::Stopped(Failure("write", name_, ERROR_INVALID_HANDLE));
+    }
+    IoResult result = IoResult::Done(0);
+    while (result.IsOk() && result.count < size) {
+      const std::size_t left = size - result.count;
+      const DWORD chunk = left > kLargestTransfer ? kLargestTransfer : static_cast<DWORD>(left);
+      OVERLAPPED at = At(position + result.count);
+      DWORD moved = 0;
+      if (!::WriteFile(handle_, buffer + result.count, chunk, &moved, &at)) {
+        result.status = Outcome::Failed(Failure("write", name_));
+      } else if (moved == 0) {
+        result.status = Outcome::Failed(Failure("write", name_, ERROR_SUCCESS));
+      }
+      result.count += moved;
+    }
+    return result;
+  }
+
   Outcome Seek(std::uint64_t position) override {
     if (handle_ == INVALID_HANDLE_VALUE) {
       return Outcome::Failed(Failure("seek", name_, ERROR_INVALID_HANDLE));
@@ -139,6 +184,14 @@ class WindowsFile final : public File {
   }
 
  private:
+  // The offset of a read or write, in the two halves that the call takes.
+  static OVERLAPPED At(std::uint64_t position) {
+    OVERLAPPED at{};
+    at.Offset = static_cast<DWORD>(position & 0xFFFFFFFFu);
+    at.OffsetHigh = static_cast<DWORD>(position >> 32);
+    return at;
+  }
+
   HANDLE handle_;
   std::string name_;
 };

@@ -50,6 +50,19 @@ class MemFile final : public common::File {
     return common::IoResult::Stopped({"write", name_, fits < allowed ? ENOSPC : EFBIG}, fits);
   }
 
+  // Logged as a Read or Write is, with no seek before.
+  common::IoResult ReadAt(std::uint64_t position, unsigned char* buffer,
+                          std::size_t size) override {
+    if (!closed_) position_ = static_cast<std::size_t>(position);
+    return Read(buffer, size);
+  }
+
+  common::IoResult WriteAt(std::uint64_t position, const unsigned char* buffer,
+                           std::size_t size) override {
+    if (!closed_) position_ = static_cast<std::size_t>(position);
+    return Write(buffer, size);
+  }
+
   common::Outcome Seek(std::uint64_t position) override {
     if (closed_) return common::Outcome::Failed(common::IoFault{"seek", name_, EBADF});
     log_.push_back("seek " + name_ + " " + std::to_string(position));
