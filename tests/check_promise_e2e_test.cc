@@ -157,6 +157,33 @@ std::vector<PromiseCase> Cases() {
        "ZIBBA.DAT: error: the disk has 61440 bytes free, and the files that vok-setup writes "
        "take 118784 up to this one (\"Disk full!\"); free 57344 bytes more on the disk first\n",
        "Disk full!"},
+      // The room the run takes, in the disk's blocks, as setup's own dry run
+      // counts it: ZIBBASYS.NEW, the note, ZIBBA.IDX, ZIBBA.DAT, the note of
+      // the next step and ZIBBA.CLR fill the 61440 bytes free exactly.
+      {"a new board on a disk with just the room it takes",
+       [](const TempDir& d) {
+         d.Write("VOK.SET", "message-total 10\nmessage-size 2048\ncallers 204\n");
+         return std::string();
+       },
+       false, 64 * 1024, false, 0,
+       "ZIBBA.SYS: note: missing; vok-setup will make it\n"
+       "ZIBBA.IDX: note: missing; vok-setup will make it (1200 bytes)\n"
+       "ZIBBA.DAT: note: missing; vok-setup will make it (20480 bytes)\n"
+       "ZIBBA.CLR: note: missing; vok-setup will make it (28560 bytes)\n",
+       ""},
+      {"a new board on a disk a block short of the room it takes",
+       [](const TempDir& d) {
+         d.Write("VOK.SET", "message-total 10\nmessage-size 2048\ncallers 205\n");
+         return std::string();
+       },
+       false, 64 * 1024, false, 1,
+       "ZIBBA.SYS: note: missing; vok-setup will make it\n"
+       "ZIBBA.IDX: note: missing; vok-setup will make it (1200 bytes)\n"
+       "ZIBBA.DAT: note: missing; vok-setup will make it (20480 bytes)\n"
+       "ZIBBA.CLR: note: missing; vok-setup will make it (28700 bytes)\n"
+       "ZIBBA.CLR: error: the disk has 61440 bytes free, and the files that vok-setup writes "
+       "take 65536 up to this one (\"Disk full!\"); free 4096 bytes more on the disk first\n",
+       "Disk full!"},
       {"a new board under a file-size limit below the size of its message data",
        [](const TempDir&) { return std::string(); }, false, 0, false, 1,
        "ZIBBA.SYS: note: missing; vok-setup will make it\n"
