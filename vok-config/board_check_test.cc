@@ -12,8 +12,11 @@
 #include <nlohmann/json.hpp>
 #include <random>
 #include <string>
+#include <string_view>
+#include <utility>
 #include <vector>
 
+#include "common/directory_wrapper.h"
 #include "setup/setup_run.h"
 #include "setup/startup_reader.h"
 #include "tests/support/fault_file_system.h"
@@ -955,6 +958,83 @@ TEST(BoardCheckTest, WhenCheckPassesSetupLeavesABoardThatPasses) {
   }
   EXPECT_GT(passed_before, 200);
   EXPECT_GT(foreseen, 100);
+}
+
+// A board whose directory says that two of its names are one file: the
+// entry `link` leads to `target` (a symbolic link, to a name there or not
+// yet) or has its identity (a hard link).
+class LinkedNamesDouble final : public common::DirectoryWrapper {
+ public:
+  LinkedNamesDouble(common::Directory& base, std::string link, std::string target, bool symbolic)
+      : DirectoryWrapper(base),
+        link_(std::move(link)),
+        target_(std::move(target)),
+        symbolic_(symbolic) {}
+  common::EntryFacts Inspect(std::string_view entry) override {
+    if (entry != link_) return DirectoryWrapper::Inspect(entry);
+    common::EntryFacts facts = DirectoryWrapper::Inspect(target_);
+    if (symbolic_) {
+      facts.symbolic_link = true;
+      facts.linked_entry = target_;
+      if (facts.kind == common::EntryKind::kAbsent) facts.kind = common::EntryKind::kOther;
+    }
+    return facts;
+  }
+
+ private:
+  std::string link_, target_;
+  bool symbolic_;
+};
+
+// The promise of check over random boards of which two names are one file:
+// check fails with the code of it, and setup and its dry run change nothing,
+// print the banner alone and exit 1.
+TEST(BoardCheckTest, TwoNamesOfOneFileOnRandomBoards) {
+  std::mt19937 random(43);
+  const char* const names[] = {"VOK.SET",   "ZIBBA.SYS", "ZIBBA.IDX",    "ZIBBA.DAT",
+                               "ZIBBA.CLR", "SETUP.NEW", "ZIBBASYS.NEW", "IDXCONV.JNL"};
+  for (int i = 0; i < 200; ++i) {
+    SCOPED_TRACE(i);
+    MemFileSystem disk;
+    disk.Put("VOK.SET", "node " + std::to_string(random() % 9) + "\n");
+    StringConsole made;
+    ASSERT_EQ(setup::Run(disk, made), 0);
+    for (const char* name : {"ZIBBA.IDX", "ZIBBA.DAT", "ZIBBA.CLR", "ZIBBA.SYS"}) {
+      if (random() % 4 == 0) disk.entries.erase(name);
+    }
+    if (random() % 4 == 0) disk.Put("SETUP.NEW", "setup is making ZIBBA.CLR\r\n");
+    if (random() % 8 == 0) disk.free_space = random() % 20000;
+    const std::string link = names[random() % std::size(names)];
+    std::string target = names[random() % std::size(names)];
+    if (target == link) target = random() % 2 == 0 ? "zibba.sys" : "Setup.New";
+    const bool symbolic = random() % 2 == 0;
+    // The link's own entry is there; a hard link's target is too.
+    if (disk.entries.count(link) == 0) disk.Put(link, "link");
+    if (!symbolic && disk.entries.count(target) == 0) disk.Put(target, "target");
+    LinkedNamesDouble linked(disk, link, target, symbolic);
+    const auto entries = disk.entries;
+
+    StringConsole check_out, check_err;
+    TestInterrupts interrupts;
+    const int check_code = vok_config::Run({linked, check_out, check_err, interrupts},
+                                           {"check", "--format=json"}, Enter)
+                               .ExitCode();
+    EXPECT_EQ(check_code, 1);
+    EXPECT_NE(check_out.text.find("\"linked-names\""), std::string::npos) << check_out.text;
+
+    StringConsole dry_out, dry_err;
+    EXPECT_EQ(setup::DryRun({linked, dry_out, dry_err, interrupts}).ExitCode(), 1);
+    StringConsole run_out;
+    disk.log.clear();
+    EXPECT_EQ(setup::Run(linked, run_out), 1);
+    const std::string banner = "Vok configuration, version 2b, 25 Jan 88\r\n";
+    EXPECT_EQ(dry_out.text, banner);
+    EXPECT_EQ(run_out.text, banner);
+    EXPECT_EQ(dry_err.text, "");
+    ExpectNothingWritten(disk);
+    ASSERT_EQ(disk.entries.size(), entries.size());
+    for (const auto& [name, entry] : entries) EXPECT_EQ(disk.entries.at(name).data, entry.data);
+  }
 }
 
 TEST(BoardCheckTest, CommandLine) {
