@@ -90,9 +90,9 @@ class DryRunFileSystem final : public DirectoryWrapper {
   Opened OpenReadWrite(std::string_view name) override;
   Opened Create(std::string_view name, CreateMode mode) override;
   Listing List() override;
-  Outcome Remove(std::string_view name) override;
-  Outcome Rename(std::string_view from, std::string_view to) override;
-  Outcome SyncDirectory() override { return Outcome::Ok(); }
+  IoStatus Remove(std::string_view name) override;
+  IoStatus Rename(std::string_view from, std::string_view to) override;
+  IoStatus SyncDirectory() override { return IoStatus::Ok(); }
   EntryFacts Inspect(std::string_view name) override;
   DirectoryFacts InspectDirectory() override;
 
@@ -112,7 +112,7 @@ class DryRunFileSystem final : public DirectoryWrapper {
   DirectoryFacts& Disk();
   // A call refused as the disk would refuse it, and recorded.
   Opened Refused(Presence presence, IoFault why);
-  Outcome Refused(IoFault why);
+  IoStatus Refused(IoFault why);
   // Gives back the free space that a node of the run's own took.
   void Release(Node& node);
   // A node over the entry of the directory below, opened by `below`, its

@@ -44,7 +44,7 @@ class AsListed final : public common::DirectoryWrapper {
  public:
   AsListed(common::Directory& base, const std::vector<std::string>& listing)
       : DirectoryWrapper(base), listing_(listing) {}
-  common::Listing List() override { return {listing_, common::Outcome::Ok()}; }
+  common::Listing List() override { return {listing_, common::IoStatus::Ok()}; }
 
  private:
   const std::vector<std::string>& listing_;
