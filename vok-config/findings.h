@@ -17,10 +17,10 @@
 
 namespace vok_config {
 
-// How a finding names an entry that is not a regular file, as setup does.
-using common::NotAFile;
 using common::Bytes;
 using common::Escaped;
+// How a finding names an entry that is not a regular file, as setup does.
+using common::NotAFile;
 
 enum class Severity { kNote, kWarning, kError };
 inline constexpr std::size_t kSeverities = 3;
