@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <cstdint>
-#include <iterator>
 #include <memory>
 #include <optional>
 #include <string>
@@ -24,17 +23,13 @@ using common::Outcome;
 constexpr std::size_t kPageSize = 4096;
 static_assert(kBatchBytes % kPageSize == 0);
 
-// The listing goes to standard output every this many batches (some
-// 130 KiB), and an interrupt is seen between any two batches: a run whose
-// output nobody reads stops soon after one comes.
-constexpr std::size_t kListingBatches = 8;
-
-// The piece of the index in hand and the listing not yet written, of fixed
-// size whatever the index's. The records are page-aligned, which the kernel
-// copies fastest.
+// The piece of the index in hand and its listing, of fixed size whatever the
+// index's: 822 KiB, of which a run over a small index touches only the first
+// pages, so that its memory is that of a run over a large one within 1 MiB.
+// The records are page-aligned, which the kernel copies fastest.
 struct Piece {
   alignas(kPageSize) unsigned char records[kPieceBytes];
-  char listing[kListingBatches * kBatchRecords * kMaxListingLine];
+  char listing[kPieceBatches * kBatchRecords * kMaxListingLine];
 };
 
 // One run over an open index: the batches that hold no 2a record are listed
@@ -104,26 +99,20 @@ class Conversion {
     return index_.Close().IsOk();
   }
   bool Interrupted() const { return context_.interrupts.Pending() != 0; }
-  // Writes the lines up to `end` to standard output; answers where the next
-  // lines go.
-  char* ListOut(char* end) {
-    if (end != piece_->listing) {
-      context_.out.Write(piece_->listing, static_cast<std::size_t>(end - piece_->listing));
-    }
-    return piece_->listing;
-  }
-  // The same, once the lines up to `end` leave no room for another batch's.
-  char* ListOutWhenFull(char* end) {
-    if (end + kBatchRecords * kMaxListingLine <= std::end(piece_->listing)) return end;
-    return ListOut(end);
+  // Writes the piece's lines, up to `end`, to standard output, in one call
+  // (where an output that nobody reads holds the run until an interrupt).
+  void ListOut(const char* end) {
+    if (end == piece_->listing) return;
+    context_.out.Write(piece_->listing, static_cast<std::size_t>(end - piece_->listing));
   }
 
   const common::RunContext& context_;
   common::FileSystem& fs_;
   common::File& index_;
   std::size_t group_batches_;
-  // The run's one buffer, taken once.
-  std::unique_ptr<Piece> piece_ = std::make_unique<Piece>();
+  // The run's one buffer, taken once, and left as the system gives it: its
+  // pages are the system's until they are first written.
+  std::unique_ptr<Piece> piece_ = std::unique_ptr<Piece>(new Piece);
   Held held_;
   std::optional<JournalWriter> journal_;
   std::size_t trailing_ = 0;
@@ -162,7 +151,6 @@ std::size_t Conversion::ListUpTo2a(std::size_t offset) {
       line = batch_lines;
       break;
     }
-    line = ListOutWhenFull(line);
   }
   ListOut(line);
   return std::min(offset, held_.whole);
@@ -182,7 +170,6 @@ std::size_t Conversion::ConvertAndList(std::size_t offset, std::size_t whole, bo
       line = ListingLine(line, records + done);
     }
     changed[batch] = any;
-    line = ListOutWhenFull(line);
   }
   ListOut(line);
   return done;
