@@ -55,8 +55,12 @@ bool BufferedWriter::Flush() {
   if (used_ == 0) return true;
   const IoResult result = file_.Write(buffer_.get(), used_);
   if (!result.IsOk() || result.count < used_) failed_ = true;
-  // The disk writes what the file holds while the next buffer is filled.
-  if (!failed_) file_.StartWriteback();
+  // The disk writes what the file holds while the next buffers are filled.
+  unstarted_ += used_;
+  if (!failed_ && unstarted_ >= kWritebackBytes) {
+    unstarted_ = 0;
+    file_.StartWriteback();
+  }
   used_ = 0;
   return !failed_;
 }
