@@ -180,9 +180,17 @@ Outcome OsFileSystem::Rename(std::string_view name, std::string_view to) {
 Outcome OsFileSystem::SyncDirectory() { return Outcome::Ok(); }
 
 // Every opened file is a file the page holds, and may be written.
+// Each is a file of its own: the page's number of it is its identity.
 EntryFacts OsFileSystem::Inspect(std::string_view name) {
-  if (EntryOf(std::string(name)) == nullptr) return {EntryKind::kAbsent, false};
-  return {EntryKind::kFile, true};
+  const WebEntry* entry = EntryOf(std::string(name));
+  if (entry == nullptr) return {EntryKind::kAbsent, false};
+  EntryFacts facts{EntryKind::kFile, true};
+  facts.identity = Fact<FileIdentity>::Of(FileIdentity{0, static_cast<std::uint64_t>(entry->file)});
+  facts.links = Fact<std::uint64_t>::Of(1);
+  const std::int64_t size = VokHostSize(entry->file);
+  facts.size = size >= 0 ? Fact<std::uint64_t>::Of(static_cast<std::uint64_t>(size))
+                         : Fact<std::uint64_t>::Unknown(Refused("inspect", entry->name));
+  return facts;
 }
 
 // The page takes every file a run makes; the free space of the operator's

@@ -9,6 +9,7 @@
 #include "common/board_layout.h"
 #include "common/board_lock.h"
 #include "common/coding.h"
+#include "common/linked_names.h"
 #include "common/outcome_said.h"
 #include "idxconv/index_records.h"
 #include "idxconv/listing_line.h"
@@ -346,6 +347,11 @@ Outcome Run(const common::RunContext& context, std::size_t group_batches) {
   if (lock.interrupted) return Outcome::Interrupted();
   context.out.Write("converts Vok 2a message base to Vok 2b message base (very quickly)\r\n");
   return Said(context, common::WithFiles(context.directory, [&](common::FileSystem& fs) {
+                // Two board names that are one file: nothing is changed.
+                if (const std::optional<common::LinkedNames> linked = common::FindLinkedNames(fs)) {
+                  context.status.Write(common::LinkedNamesLine(*linked, kProgramText.name));
+                  return Outcome::Failed();
+                }
                 common::Opened index = fs.OpenReadWrite(common::kIndexFile);
                 if (index.file) return Conversion(context, fs, *index.file, group_batches).Run();
                 const common::Lookup entry = fs.Find(common::kIndexFile);

@@ -223,13 +223,17 @@ void MemFileSystem::GiveBack(MemEntry& entry) {
 common::EntryFacts MemFileSystem::Inspect(std::string_view name) {
   const common::Lookup found = Resolve(name);
   if (!found.Found()) return {common::EntryKind::kAbsent, false};
-  const MemEntry& entry = entries.at(found.Entry());
+  MemEntry& entry = entries.at(found.Entry());
+  if (entry.inode == 0) entry.inode = ++inodes_;
   const common::Removal removal = directory_read_only ? common::Removal::kDirectory
                                   : entry.locked      ? common::Removal::kAttributes
                                                       : common::Removal::kAllowed;
   if (entry.directory) return {common::EntryKind::kDirectory, !directory_read_only, removal};
   if (entry.special) return {common::EntryKind::kOther, true, removal};
   common::EntryFacts facts{common::EntryKind::kFile, !entry.read_only && !entry.locked, removal};
+  facts.identity = common::Fact<common::FileIdentity>::Of(common::FileIdentity{0, entry.inode});
+  facts.links = common::Fact<std::uint64_t>::Of(1);
+  facts.size = common::Fact<std::uint64_t>::Of(entry.data.size());
   if (entry.disk)
     facts.other_disk = common::OtherDisk{*entry.disk + 1, other_disks[*entry.disk], 1};
   return facts;
