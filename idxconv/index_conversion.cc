@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <memory>
 #include <optional>
+#include <span>
 #include <string>
 
 #include "common/board_layout.h"
@@ -72,11 +73,10 @@ class Conversion {
   // that holds a 2a record or an interrupt, in one pass over each; answers
   // where it stopped in the piece, or the piece's end.
   std::size_t ListUpTo2a(std::size_t offset);
-  // Converts the batches of the piece in hand from `offset` on, `whole`
-  // bytes of them, and lists them, in one pass over each, up to an
-  // interrupt; sets `changed` for each batch where a record changed, and
-  // answers the length of those converted.
-  std::size_t ConvertAndList(std::size_t offset, std::size_t whole, bool* changed);
+  // Converts the batches of `records`, in the piece in hand, and lists them,
+  // in one pass over each, up to an interrupt; sets `changed` for each batch
+  // where a record changed, and answers the length of those converted.
+  std::size_t ConvertAndList(std::span<unsigned char> records, bool* changed);
   // Journals the group of batches that starts at `start`, where the piece
   // in hand holds a batch with a 2a record; `end` is where the group ends,
   // and `at_end` is set when that is the end of the index. When that fails,
@@ -157,18 +157,18 @@ std::size_t Conversion::ListUpTo2a(std::size_t offset) {
   return std::min(offset, held_.whole);
 }
 
-std::size_t Conversion::ConvertAndList(std::size_t offset, std::size_t whole, bool* changed) {
-  unsigned char* records = piece_->records + offset;
+std::size_t Conversion::ConvertAndList(std::span<unsigned char> records, bool* changed) {
   char* line = piece_->listing;
   std::size_t done = 0;
-  for (std::size_t batch = 0; done < whole; ++batch) {
+  for (std::size_t batch = 0; done < records.size(); ++batch) {
     if (batch != 0 && Interrupted()) break;
-    const std::size_t end = std::min(whole, done + kBatchBytes);
+    const std::size_t end = std::min(records.size(), done + kBatchBytes);
     bool any = false;
     for (; done < end; done += common::kIndexRecordSize) {
       // A record in the 2b layout stays as it is; the line is made inline.
-      if (Has2aLayout(records + done)) any |= ConvertRecord(records + done);
-      line = ListingLine(line, records + done);
+      unsigned char* record = records.data() + done;
+      if (Has2aLayout(record)) any |= ConvertRecord(record);
+      line = ListingLine(line, record);
     }
     changed[batch] = any;
   }
@@ -261,7 +261,7 @@ Outcome Conversion::WriteBatches(std::uint64_t start, std::uint64_t end) {
 
     // A batch that holds no 2a record is left as it is on the disk.
     bool changed[kPieceBatches];
-    const std::size_t done = ConvertAndList(offset, whole, changed);
+    const std::size_t done = ConvertAndList({piece_->records + offset, whole}, changed);
     if (Outcome written = WriteChanged(offset, done, changed); !written.IsOk()) return written;
     // What is in hand is converted now, no longer the index as it was.
     held_ = {};
