@@ -53,8 +53,8 @@ int SyncRetrying(int fd) {
 }
 
 // What failed, on which entry, by the errno of the call that failed.
-Outcome FailedWith(const char* operation, const std::string& name, int error = errno) {
-  return Outcome::Failed(IoFault{operation, name, error});
+IoStatus FailedWith(const char* operation, const std::string& name, int error = errno) {
+  return IoStatus::Failed(IoFault{operation, name, error});
 }
 
 class PosixFile final : public File {
@@ -72,22 +72,32 @@ class PosixFile final : public File {
     return Transfer(::write, "write", buffer, size);
   }
 
-  Outcome Seek(std::uint64_t position) override {
+  IoResult ReadAt(std::uint64_t position, unsigned char* buffer, std::size_t size) override {
+    return TransferAt(::pread, "read", position, buffer, size);
+  }
+
+  IoResult WriteAt(std::uint64_t position, const unsigned char* buffer, std::size_t size) override {
+    return TransferAt(::pwrite, "write", position, buffer, size);
+  }
+
+  IoStatus Seek(std::uint64_t position) override {
     if (fd_ < 0) return FailedWith("seek", entry_, EBADF);
     if (position > static_cast<std::uint64_t>(INT64_MAX)) return FailedWith("seek", entry_, EINVAL);
     if (::lseek(fd_, static_cast<off_t>(position), SEEK_SET) < 0) return FailedWith("seek", entry_);
-    return Outcome::Ok();
+    return IoStatus::Ok();
   }
 
-  std::optional<std::uint64_t> Size() override {
+  Sized Size() override {
     struct stat info;
-    if (fd_ < 0 || ::fstat(fd_, &info) != 0 || info.st_size < 0) return std::nullopt;
-    return static_cast<std::uint64_t>(info.st_size);
+    if (fd_ < 0) return Sized::Failed({"size", entry_, EBADF});
+    if (::fstat(fd_, &info) != 0) return Sized::Failed({"size", entry_, errno});
+    if (info.st_size < 0) return Sized::Failed({"size", entry_, EOVERFLOW});
+    return Sized::Of(static_cast<std::uint64_t>(info.st_size));
   }
 
-  Outcome Sync() override {
+  IoStatus Sync() override {
     if (fd_ < 0) return FailedWith("sync", entry_, EBADF);
-    return SyncRetrying(fd_) == 0 ? Outcome::Ok() : FailedWith("sync", entry_);
+    return SyncRetrying(fd_) == 0 ? IoStatus::Ok() : FailedWith("sync", entry_);
   }
 
   void StartWriteback() override {
@@ -100,13 +110,13 @@ class PosixFile final : public File {
 #endif
   }
 
-  Outcome Close() override {
+  IoStatus Close() override {
     if (fd_ < 0) return FailedWith("close", entry_, EBADF);
     const int fd = fd_;
     fd_ = -1;
     // A close interrupted by a signal has still released the descriptor on
     // Linux; retrying could close another file.
-    return ::close(fd) == 0 || errno == EINTR ? Outcome::Ok() : FailedWith("close", entry_);
+    return ::close(fd) == 0 || errno == EINTR ? IoStatus::Ok() : FailedWith("close", entry_);
   }
 
  private:
@@ -132,6 +142,23 @@ class PosixFile final : public File {
       result.count += static_cast<std::size_t>(n);
     }
     return result;
+  }
+
+  // Transfer at `position`, the offset moving on with the bytes moved; a
+  // position past the largest offset fails before a byte moves.
+  template <typename Call, typename Byte>
+  IoResult TransferAt(Call call, const char* operation, std::uint64_t position, Byte* buffer,
+                      std::size_t size) {
+    if (position > static_cast<std::uint64_t>(INT64_MAX) ||
+        size > static_cast<std::uint64_t>(INT64_MAX) - position) {
+      return IoResult::Stopped({operation, entry_, EINVAL});
+    }
+    return Transfer(
+        [&](int fd, Byte* at, std::size_t left) {
+          return call(fd, at, left,
+                      static_cast<off_t>(position + static_cast<std::uint64_t>(at - buffer)));
+        },
+        operation, buffer, size);
   }
 
   int fd_;
@@ -166,7 +193,7 @@ int OpenDirectory() { return OpenRetrying(".", O_RDONLY | O_DIRECTORY); }
 
 Listing OsFileSystem::List() {
   DIR* dir = RetryInterrupted([] { return ::opendir("."); }, [](DIR* d) { return d == nullptr; });
-  if (dir == nullptr) return {{}, Outcome::Unlisted(IoFault{"list", ".", errno})};
+  if (dir == nullptr) return {{}, FailedWith("list", ".")};
   Listing listing;
   for (;;) {
     // A directory read that a signal cut short is tried again, from where it was.
@@ -175,7 +202,7 @@ Listing OsFileSystem::List() {
     if (entry == nullptr) {
       // The end of the listing, or a failure part-way, after which any name
       // may still be there.
-      if (errno != 0) listing = {{}, Outcome::Unlisted(IoFault{"list", ".", errno})};
+      if (errno != 0) listing = {{}, FailedWith("list", ".")};
       break;
     }
     const std::string_view entry_name(entry->d_name);
@@ -201,9 +228,9 @@ Opened OsFileSystem::Create(std::string_view entry, CreateMode mode) {
   return OpenWith(std::string(entry), O_WRONLY | O_CREAT | O_TRUNC, Presence::kFound);
 }
 
-Outcome OsFileSystem::Remove(std::string_view name) {
+IoStatus OsFileSystem::Remove(std::string_view name) {
   const std::string entry(name);
-  return ::unlink(entry.c_str()) == 0 ? Outcome::Ok() : FailedWith("remove", entry);
+  return ::unlink(entry.c_str()) == 0 ? IoStatus::Ok() : FailedWith("remove", entry);
 }
 
 namespace {
@@ -228,31 +255,32 @@ bool CannotDoThat(int error) {
 
 }  // namespace
 
-Outcome OsFileSystem::Rename(std::string_view from, std::string_view to) {
+IoStatus OsFileSystem::Rename(std::string_view from, std::string_view to) {
   const std::string entry(from);
   const std::string target(to);
-  if (RenameNoReplace(entry.c_str(), target.c_str()) == 0) return Outcome::Ok();
+  if (RenameNoReplace(entry.c_str(), target.c_str()) == 0) return IoStatus::Ok();
   if (!CannotDoThat(errno)) return FailedWith("rename", entry);
   // No atomic renaming without replacing here: a second name, then the old
   // one removed. link(2) fails, as renaming must, when the name is taken.
   if (::link(entry.c_str(), target.c_str()) == 0) {
-    return ::unlink(entry.c_str()) == 0 ? Outcome::Ok() : FailedWith("remove", entry);
+    return ::unlink(entry.c_str()) == 0 ? IoStatus::Ok() : FailedWith("remove", entry);
   }
   if (!CannotDoThat(errno)) return FailedWith("rename", entry);
   // No links either (FAT, some network shares): the look-up before, made
   // under the directory's lock, found no file of the new name.
-  return ::rename(entry.c_str(), target.c_str()) == 0 ? Outcome::Ok() : FailedWith("rename", entry);
+  return ::rename(entry.c_str(), target.c_str()) == 0 ? IoStatus::Ok()
+                                                      : FailedWith("rename", entry);
 }
 
-Outcome OsFileSystem::SyncDirectory() {
+IoStatus OsFileSystem::SyncDirectory() {
   const int fd = OpenDirectory();
-  if (fd < 0) return FailedWith("open", ".");
+  if (fd < 0) return FailedWith("sync", ".");
   // Some file systems keep no directory to sync (EINVAL): their changes are
   // as durable as they get.
   const bool synced = SyncRetrying(fd) == 0 || errno == EINVAL;
   const int error = errno;
   ::close(fd);
-  return synced ? Outcome::Ok() : FailedWith("sync", ".", error);
+  return synced ? IoStatus::Ok() : FailedWith("sync", ".", error);
 }
 
 namespace {
@@ -280,6 +308,43 @@ unsigned LockingAttributes(const std::string& path) {
 
 }  // namespace
 
+namespace {
+
+FileIdentity IdentityOf(const struct stat& info) {
+  return {static_cast<std::uint64_t>(info.st_dev), static_cast<std::uint64_t>(info.st_ino)};
+}
+
+// The target of the symbolic link `path` as it is written; none when it
+// cannot be read.
+std::optional<std::string> LinkTarget(const std::string& path) {
+  std::string target(256, '\0');
+  for (;;) {
+    const ssize_t length = ::readlink(path.c_str(), target.data(), target.size());
+    if (length < 0) return std::nullopt;
+    if (static_cast<std::size_t>(length) < target.size()) {
+      target.resize(static_cast<std::size_t>(length));
+      return target;
+    }
+    target.resize(target.size() * 2);
+  }
+}
+
+// The entry of this directory that a link's target names, whether or not it
+// is there: its last part, where the directory before it (its parts'
+// links followed) is this one. Empty for a target elsewhere.
+std::string EntryOfTarget(const std::string& target, const struct stat& here) {
+  const std::size_t slash = target.find_last_of('/');
+  const std::string entry = slash == std::string::npos ? target : target.substr(slash + 1);
+  if (entry.empty() || entry == "." || entry == "..") return "";
+  if (slash == std::string::npos) return entry;
+  const std::string folder = slash == 0 ? "/" : target.substr(0, slash);
+  struct stat info;
+  if (::stat(folder.c_str(), &info) != 0 || IdentityOf(info) != IdentityOf(here)) return "";
+  return entry;
+}
+
+}  // namespace
+
 EntryFacts OsFileSystem::Inspect(std::string_view name) {
   const std::string path(name);
   struct stat info;
@@ -289,6 +354,15 @@ EntryFacts OsFileSystem::Inspect(std::string_view name) {
     facts.kind = S_ISREG(info.st_mode)   ? EntryKind::kFile
                  : S_ISDIR(info.st_mode) ? EntryKind::kDirectory
                                          : EntryKind::kOther;
+    facts.identity = Fact<FileIdentity>::Of(IdentityOf(info));
+    facts.links = Fact<std::uint64_t>::Of(static_cast<std::uint64_t>(info.st_nlink));
+    facts.size =
+        Fact<std::uint64_t>::Of(info.st_size < 0 ? 0 : static_cast<std::uint64_t>(info.st_size));
+  } else {
+    const IoFault why{"inspect", path, errno};
+    facts.identity = Fact<FileIdentity>::Unknown(why);
+    facts.links = Fact<std::uint64_t>::Unknown(why);
+    facts.size = Fact<std::uint64_t>::Unknown(why);
   }
   // The effective ids, as an open by this process is judged.
   facts.writable = ::faccessat(AT_FDCWD, path.c_str(), W_OK, AT_EACCESS) == 0;
@@ -301,19 +375,25 @@ EntryFacts OsFileSystem::Inspect(std::string_view name) {
   struct stat entry;
   const bool own = ::lstat(path.c_str(), &entry) == 0;
   if (!own && errno == ENOENT) return {EntryKind::kAbsent, false};
+  const bool here = ::stat(".", &directory) == 0;
   const uid_t user = ::geteuid();
   if (::faccessat(AT_FDCWD, ".", W_OK | X_OK, AT_EACCESS) != 0) {
     facts.removal = Removal::kDirectory;
-  } else if (own && ::stat(".", &directory) == 0 && (directory.st_mode & S_ISVTX) != 0 &&
-             user != 0 && directory.st_uid != user && entry.st_uid != user) {
+  } else if (own && here && (directory.st_mode & S_ISVTX) != 0 && user != 0 &&
+             directory.st_uid != user && entry.st_uid != user) {
     facts.removal = Removal::kSticky;
   } else if (attributes != 0 && own && !S_ISLNK(entry.st_mode)) {
     facts.removal = Removal::kAttributes;
   }
+  if (own && S_ISLNK(entry.st_mode)) {
+    facts.symbolic_link = true;
+    const std::optional<std::string> target = LinkTarget(path);
+    if (target && here) facts.linked_entry = EntryOfTarget(*target, directory);
+  }
   // A link to a file on another disk: that disk takes what is written.
   struct statvfs disk;
-  if (facts.kind == EntryKind::kFile && ::stat(".", &directory) == 0 &&
-      info.st_dev != directory.st_dev && ::statvfs(path.c_str(), &disk) == 0 && disk.f_frsize > 0) {
+  if (facts.kind == EntryKind::kFile && here && info.st_dev != directory.st_dev &&
+      ::statvfs(path.c_str(), &disk) == 0 && disk.f_frsize > 0) {
     facts.other_disk = OtherDisk{static_cast<std::uint64_t>(info.st_dev),
                                  std::uint64_t{disk.f_bavail} * disk.f_frsize, disk.f_frsize};
   }
@@ -323,8 +403,12 @@ EntryFacts OsFileSystem::Inspect(std::string_view name) {
 DirectoryFacts OsFileSystem::InspectDirectory() {
   DirectoryFacts facts;
   facts.may_create = ::faccessat(AT_FDCWD, ".", W_OK | X_OK, AT_EACCESS) == 0;
+  struct stat directory;
+  facts.sticky = ::stat(".", &directory) == 0 && (directory.st_mode & S_ISVTX) != 0;
   struct statvfs disk;
-  if (::statvfs(".", &disk) == 0 && disk.f_frsize > 0) {
+  if (::statvfs(".", &disk) != 0) {
+    facts.unknown = IoFault{"inspect", ".", errno};
+  } else if (disk.f_frsize > 0) {
     facts.free_bytes = std::uint64_t{disk.f_bavail} * disk.f_frsize;
     facts.block_size = disk.f_frsize;
     // A file system that makes inodes as it needs them counts none.
@@ -337,25 +421,8 @@ DirectoryFacts OsFileSystem::InspectDirectory() {
   return facts;
 }
 
-std::string ChangeDirectory(const std::string& path) {
-  if (::chdir(path.c_str()) == 0) return "";
-  switch (errno) {
-    case ENOENT:
-      return "no such directory";
-    case ENOTDIR:
-      return "not a directory";
-    case EACCES:
-    case EPERM:
-      return "permission denied";
-    case ELOOP:
-      return "too many levels of symbolic links";
-    case ENAMETOOLONG:
-      return "name too long";
-    case EIO:
-      return "input/output error";
-    default:
-      return "error " + std::to_string(errno);
-  }
+IoStatus ChangeDirectory(const std::string& path) {
+  return ::chdir(path.c_str()) == 0 ? IoStatus::Ok() : FailedWith("enter", path);
 }
 
 namespace {
@@ -376,14 +443,15 @@ LockTry OsFileSystem::TryLockDirectory(LockMode mode) {
   const int fd = OpenDirectory();
   // A directory that cannot be opened for reading cannot be locked either;
   // the run goes on as it would where there are no locks.
-  if (fd < 0) return {LockTry::kUnsupported, nullptr};
+  if (fd < 0) return {LockTry::kUnsupported, nullptr, FailedWith("lock", ".")};
   const int operation = (mode == LockMode::kShared ? LOCK_SH : LOCK_EX) | LOCK_NB;
   const int done = RetryInterrupted([fd, operation] { return ::flock(fd, operation); }, NonZero);
   if (done == 0) return {LockTry::kTaken, std::make_unique<PosixLock>(fd)};
   // ENOLCK, EINVAL, ENOTSUP and the like: no locks on this file system.
-  const LockTry::Result result = errno == EWOULDBLOCK ? LockTry::kBusy : LockTry::kUnsupported;
+  const int error = errno;
   ::close(fd);
-  return {result, nullptr};
+  if (error == EWOULDBLOCK) return {LockTry::kBusy, nullptr};
+  return {LockTry::kUnsupported, nullptr, FailedWith("lock", ".", error)};
 }
 
 void OsFileSystem::WaitBeforeRetry(std::chrono::milliseconds pause) {
