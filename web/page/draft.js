@@ -6,14 +6,16 @@ const KEY = "vok-page-draft";
 // A text larger than the browser's storage holds (some 5 MB) is not kept.
 const AT_MOST = 1 << 20;
 
-// Keeps the text, the name it has, and the file it was made from (its lines
-// and their ends, so that unedited lines keep theirs).
-export function keepDraft(name, text, original) {
+// Keeps the text, the name it has, the file it was made from (its lines
+// and their ends, so that unedited lines keep theirs), and the names of the
+// board's other files that it was checked with.
+export function keepDraft(name, text, original, files = []) {
   if (text.length > AT_MOST) return;
   const draft = {
     name,
     text,
     original: original && { lines: original.lines, ends: original.ends },
+    files,
   };
   try {
     localStorage.setItem(KEY, JSON.stringify(draft));

@@ -12,11 +12,12 @@ import {
   lineNumbers,
 } from "@codemirror/view";
 import { defaultKeymap, history, historyKeymap } from "@codemirror/commands";
-import { forceLinting, linter, lintGutter, lintKeymap, previousDiagnostic } from "@codemirror/lint";
+import { forceLinting, linter, lintGutter } from "@codemirror/lint";
 import { decodeFile, decodeOutput, encodeFile } from "./cp437.js";
 import { dropDraft, keepDraft, readDraft } from "./draft.js";
 import {
   changedFindings,
+  checkRecords,
   findingText,
   showCheckStatus,
   showFindings,
@@ -27,6 +28,13 @@ import { Runner, latestOnly } from "./runner.js";
 import { showLongText } from "./long_text.js";
 import { keywordsOf, startupHelp } from "./startup_help.js";
 import { drawTimetable } from "./timetable.js";
+import {
+  editorKeymap,
+  editorTools,
+  followScheme,
+  messageWithFixes,
+  showKeyboardHelp,
+} from "./editor_tools.js";
 
 const STARTUP = "VOK.SET";
 const SYSTEM = "ZIBBA.SYS";
@@ -78,6 +86,14 @@ const state = {
   notText: null,
   // The opening in hand: files are taken in the order opened.
   pending: Promise.resolve(),
+  // Files of the last opening that were not taken, as the operator chose:
+  // a VOK.SET that was not to replace the one edited here.
+  kept: [],
+  // The board files that the draft restored was checked with, by name.
+  draftFiles: null,
+  // How many findings check gives on the board without the VOK.SET made
+  // from its dump (null: none made, or not counted yet).
+  withoutDump: null,
 };
 
 // The board file that a name is, by the programs' own rule (ASCII letters
@@ -142,12 +158,9 @@ function editorExtensions(editable = true) {
     highlightSpecialChars({ render: controlMark }),
     highlightActiveLine(),
     EditorState.lineSeparator.of("\n"),
-    keymap.of([
-      ...defaultKeymap,
-      ...historyKeymap,
-      ...lintKeymap,
-      { key: "Shift-F8", run: previousDiagnostic },
-    ]),
+    editorKeymap,
+    keymap.of([...defaultKeymap, ...historyKeymap]),
+    editorTools(),
     startupHelp(() => state.keywords),
     // Long lines wrap: the editor never scrolls sideways (a phone, a zoomed
     // page), and no line is hidden past its edge.
@@ -350,6 +363,10 @@ function marksNearView(editor) {
       to: part ? line.from + finding.last_column : line.to,
       severity: finding.severity === "note" ? "info" : finding.severity,
       message: findingText(finding),
+      renderMessage: messageWithFixes(
+        findingText(finding),
+        finding.fixes.map((fix) => fix.title),
+      ),
       source: finding.code,
       actions: finding.fixes.map(lintAction),
     });
@@ -519,6 +536,7 @@ function refresh() {
   return Promise.all([checkBoardNow(), showTables()]);
 }
 
+const nf = (n) => n.toLocaleString("en-US");
 const bytesText = (n) => (n === 1 ? "1 byte" : `${n.toLocaleString("en-US")} bytes`);
 
 // The board's files, each with its size and a control that takes it out of
@@ -552,6 +570,17 @@ function showBoardFiles() {
         "as it is, and the editor does not show it; remove it to write a VOK.SET here.",
     );
   }
+  for (const name of state.kept) {
+    said.push(`${name} opened was not taken: the ${name} edited here stays, as asked.`);
+  }
+  const missing = (state.draftFiles ?? []).filter((name) => !state.files.has(name));
+  if (missing.length > 0) {
+    said.push(
+      `The draft of ${state.startupName} came back without the files it was checked with ` +
+        `(${missing.join(", ")}): its findings are of this board, not of that one, ` +
+        "until they are opened too.",
+    );
+  }
   // A file of another name is no board file, and says so.
   if (state.refused.length > 0) {
     said.push(
@@ -573,6 +602,28 @@ function showBoardFiles() {
     status.append(" ", take);
   }
   $("download-index").disabled = findFile(INDEX)[0] === null;
+  showWhatIsChecked();
+}
+
+// Beside the findings: where the VOK.SET that check reads is no file of the
+// board, what the page took it from, and what to save where.
+function showWhatIsChecked() {
+  const about = $("check-about");
+  const [system] = findFile(SYSTEM);
+  about.hidden = !state.startupFrom || !system;
+  if (about.hidden) return;
+  const count = state.withoutDump;
+  const without =
+    count === null
+      ? ""
+      : ` On the files opened alone, with no VOK.SET, vok-config check gives ${
+          count === 1 ? "1 finding" : `${nf(count)} findings`
+        }.`;
+  about.textContent =
+    `No VOK.SET was opened: the page made this one from the dump of ${system}, and the ` +
+    `findings here are of the board with it.${without} To keep it, download VOK.SET ` +
+    `and save it as VOK.SET in the board's directory, beside ${system}; vok-setup there ` +
+    "then reads it.";
 }
 
 // ---- opening files
@@ -608,6 +659,7 @@ function placeStartup() {
   state.startupName = first;
   state.startupFrom = null;
   state.notText = null;
+  state.draftFiles = null;
   const why = whyNotText(file.contents());
   if (why) {
     // Held as it is, for check; the editor shows nothing of it.
@@ -654,6 +706,13 @@ async function boardChanged() {
   runner.setFiles(state.files);
   ++boardVersion;
   await startFromDump();
+  // What check gives on the files opened, without the VOK.SET made from the
+  // dump: said beside the findings, which are of the board with it.
+  state.withoutDump = null;
+  if (state.startupFrom) {
+    const without = await run("check_records", [], null);
+    state.withoutDump = checkRecords(without.out).findings.length;
+  }
   const dump = run("dump");
   const listing = await run("list");
   showStreams("listing", listing);
@@ -667,6 +726,7 @@ async function boardChanged() {
 // directory).
 async function openFiles(list) {
   const all = [...list];
+  state.kept = [];
   state.refused = all
     .filter((f) => boardName(f.name) === null)
     .map((file) => ({ file, as: looksLike(file.name) }));
@@ -675,7 +735,10 @@ async function openFiles(list) {
   for (const [name, file] of read) {
     const editorFile = state.startupPresent && name === state.startupName;
     if (editorFile) {
-      if (!mayReplaceEdits(name)) continue;
+      if (!mayReplaceEdits(name)) {
+        state.kept.push(name);
+        continue;
+      }
       // The file opened takes the editor's place.
       state.startupPresent = false;
       state.edited = false;
@@ -730,13 +793,16 @@ function keepDraftSoon() {
   clearTimeout(draftTimer);
   draftTimer = setTimeout(() => {
     if (state.edited)
-      keepDraft(state.startupName, view.state.doc.toString(), state.startupOriginal);
+      keepDraft(state.startupName, view.state.doc.toString(), state.startupOriginal, [
+        ...state.files.keys(),
+      ]);
   }, PAUSE_MS);
 }
 
 function forgetDraft() {
   clearTimeout(draftTimer);
   dropDraft();
+  state.draftFiles = null;
 }
 
 function offerDraft() {
@@ -765,6 +831,7 @@ function offerDraft() {
       state.startupPresent = true;
       state.startupFrom = null;
       state.notText = null;
+      state.draftFiles = draft.files ?? [];
       setEditorText(draft.original ? state.startupOriginal.text : "");
       // The draft's text as an edit of the file it was made from.
       view.dispatch({ changes: { from: 0, to: view.state.doc.length, insert: draft.text } });
@@ -867,6 +934,8 @@ runner.onBusy = (busy) => {
 };
 document.body.dataset.busy = "false";
 makeEditor();
+followScheme(() => view);
+showKeyboardHelp($("keys"));
 showBoardFiles();
 state.pending = boardChanged();
 offerDraft();
