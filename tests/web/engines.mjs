@@ -342,6 +342,7 @@ const CANDIDATES = {
   listitem: "li, [role=listitem]",
   listbox: "[role=listbox], select",
   option: "[role=option], option",
+  table: "table, [role=table]",
 };
 
 // A key by the name the other drivers give it ("ArrowDown", "Backspace"),

@@ -6,9 +6,9 @@
 // vok-setup writes; the page on paper; a link that holds VOK.SET.
 import assert from "node:assert/strict";
 import { test } from "node:test";
-import { bytes } from "./boards.mjs";
+import { BOARDS, EXAMPLE, bytes, nativeFindings, record, systemFile } from "./boards.mjs";
 import { describeInEngine } from "./engines.mjs";
-import { DESKTOP, axeFindings, openFiles } from "./page_in_use.mjs";
+import { DESKTOP, axeFindings, openFiles, settled, shownFindings, text } from "./page_in_use.mjs";
 
 // A board whose first line has a finding with fixes, and whose second is a
 // keyword's.
@@ -96,6 +96,151 @@ export function pageTools(engineName) {
   describeInEngine(`the page as an editor, in ${engineName}`, engineName, (tabOf) => {
     test("axe-core finds nothing with the editor's tooltips, fix list and completion open", async () => {
       await axeInEditorStates(tabOf());
+    });
+
+    test("ZIBBA.SYS opened alone: beside the findings, what the page took it for and what to save where", async () => {
+      const tab = tabOf();
+      await tab.goto();
+      const system = { "ZIBBA.SYS": systemFile(EXAMPLE.toString("latin1")) };
+      await openFiles(tab, system);
+      await settled(tab);
+      const alone = nativeFindings(system);
+      assert.ok(alone.length > (await shownFindings(tab)).length);
+      assert.equal(
+        await text(tab, "check-about"),
+        "No VOK.SET was opened: the page made this one from the dump of ZIBBA.SYS, and the " +
+          "findings here are of the board with it. On the files opened alone, with no VOK.SET, " +
+          `vok-config check gives ${alone.length} findings. To keep it, download VOK.SET and ` +
+          "save it as VOK.SET in the board's directory, beside ZIBBA.SYS; vok-setup there then " +
+          "reads it.",
+      );
+      // A VOK.SET opened is the board's own: nothing more to say.
+      await openFiles(tab, { "VOK.SET": bytes("node 5\r\n") });
+      assert.equal(await tab.evaluate(() => document.getElementById("check-about").hidden), true);
+      assert.deepEqual(await tab.errors(), []);
+    });
+
+    test("a VOK.SET not taken over the edited one, and a draft back without its files, are said", async () => {
+      const tab = tabOf();
+      await tab.goto();
+      const index = record("2a", [88, 1, 2, 14, 5], 1);
+      await openFiles(tab, { "VOK.SET": bytes("node 5\r\n"), "ZIBBA.IDX": index });
+      await tab.typeAtEnd("net 3");
+      await tab.waitUntil(() => document.getElementById("board").textContent.includes("edited"));
+      await tab.answerConfirms([false]);
+      await openFiles(tab, { "VOK.SET": bytes("node 9\r\n") });
+      assert.match(
+        await text(tab, "board-files"),
+        /^VOK\.SET opened was not taken: the VOK\.SET edited here stays, as asked\.$/,
+      );
+      await tab.waitUntil(() => localStorage.getItem("vok-page-draft")?.includes("net 3"));
+
+      // The page opened again, nothing opened: the draft comes back alone.
+      await tab.goto();
+      await tab.click(await tab.find("button", "Restore the draft"));
+      await tab.waitUntil(() => document.getElementById("board").textContent.includes("edited"));
+      assert.equal(
+        await text(tab, "board-files"),
+        "The draft of VOK.SET came back without the files it was checked with (ZIBBA.IDX): " +
+          "its findings are of this board, not of that one, until they are opened too.",
+      );
+      await openFiles(tab, { "ZIBBA.IDX": index });
+      assert.equal(await text(tab, "board-files"), "");
+      await tab.answerConfirms([true]);
+      await tab.click(await tab.find("button", "Remove VOK.SET"));
+      await tab.waitUntil(() => localStorage.getItem("vok-page-draft") === null);
+      assert.deepEqual(await tab.errors(), []);
+    });
+
+    test("the record on the disk beside the one vok-setup writes: every field, those check says change marked", async () => {
+      const tab = tabOf();
+      await tab.goto();
+      const files = {
+        ...BOARDS[2].files(),
+        "VOK.SET": bytes("node 5\r\nnet 3\r\nmodem-string ATZ\r\ntopic news What is new\r\n"),
+      };
+      await openFiles(tab, files);
+      await settled(tab);
+      const rows = await tab.evaluate(() =>
+        [...document.querySelectorAll("#compared tbody tr")].map((row) =>
+          [...row.cells].map((cell) => [cell.textContent, cell.querySelector("mark") !== null]),
+        ),
+      );
+      const fields = rows.map(([[field]]) => field);
+      // Every setting and carried word, in the order of their bytes.
+      for (const field of ["node", "net", "modem-string", "file-prefix", "word at offset 20"]) {
+        assert.ok(fields.includes(field), `${field} among ${JSON.stringify(fields)}`);
+      }
+      const offsets = rows.map(([, [offset]]) => Number(offset));
+      assert.deepEqual(
+        offsets,
+        [...offsets].sort((a, b) => a - b),
+      );
+      // The changed ones are those that check tells as "old -> new", with
+      // the same values, marked.
+      const changed = rows
+        .filter((row) => row[4][0] === "changed")
+        .map((row) => {
+          assert.ok(row[2][1] && row[3][1], `${row[0][0]} marked`);
+          return `${row[0][0]}: ${row[2][0]} -> ${row[3][0]}`;
+        });
+      const differences = nativeFindings(files)
+        .map((line) => /^ZIBBA\.SYS: warning: (.*); run vok-setup$/.exec(line)?.[1])
+        .filter((line) => line)
+        .map((line) => line.replaceAll('"', ""));
+      assert.ok(differences.length >= 3, JSON.stringify(differences));
+      assert.deepEqual(changed, differences);
+
+      // Without a ZIBBA.SYS, vok-setup makes a new one: said, no table.
+      await tab.click(await tab.find("button", "Remove ZIBBA.SYS"));
+      await tab.waitUntil(() => document.getElementById("compared").hidden);
+      assert.equal(
+        await text(tab, "compared-none"),
+        "No ZIBBA.SYS was opened: vok-setup makes a new one, of the record below.",
+      );
+      assert.deepEqual(await tab.errors(), []);
+    });
+
+    test("search and replace, go to line, and the keys of the editor listed", async () => {
+      const tab = tabOf();
+      await tab.goto();
+      await openFiles(tab, { "VOK.SET": bytes("node 5\nnet 3\nnode 6\n") });
+      await tab.click(await tab.find("textbox", "VOK.SET"));
+      await tab.pressWith("Control", "f");
+      await tab.type("node");
+      await tab.click(await tab.find("textbox", "Replace"));
+      await tab.type("zone");
+      await tab.click(await tab.find("button", "replace all"));
+      assert.deepEqual(
+        (await tab.download("Download VOK.SET")).bytes,
+        bytes("zone 5\nnet 3\nzone 6\n"),
+      );
+      await tab.click(await tab.find("textbox", "VOK.SET"));
+      await tab.pressWith("Control+Alt", "g");
+      await tab.waitUntil(() => document.activeElement?.name === "line");
+      await tab.pressWith("Control", "a");
+      await tab.type("3");
+      await tab.press("Enter");
+      await tab.waitUntil(() => document.querySelector(".cm-activeLine")?.textContent === "zone 6");
+
+      // The keys, in a table shown on request: the page's own among them.
+      await tab.click(await tab.element("details.keys summary"));
+      const keys = await tab.on(
+        await tab.find("table", "Keys of the editor, while it has the keyboard's focus"),
+        (table) => [...table.tBodies[0].rows].map((row) => row.cells[0].textContent),
+      );
+      for (const key of [
+        "Ctrl+F",
+        "Ctrl+Alt+G",
+        "F8",
+        "Shift+F8",
+        "Ctrl+Shift+M",
+        "Ctrl+Space",
+        "Escape, then Tab",
+      ]) {
+        assert.ok(keys.includes(key), `${key} among ${JSON.stringify(keys)}`);
+      }
+      assert.deepEqual(await tab.errors(), []);
     });
   });
 

@@ -474,9 +474,11 @@ const shown = (text) => decodeOutput(Uint8Array.from(text, (c) => c.charCodeAt(0
 const time = (event) => `${event.hour}:${String(event.minute).padStart(2, "0")}`;
 
 const tablesLatest = latestOnly(() => run("tables"));
+const recordLatest = latestOnly(() => run("record"));
 const compileLatest = latestOnly(() => run("compile", [SYSTEM]));
 
 async function showTables() {
+  showRecordCompared();
   const result = await tablesLatest();
   if (!result) return;
   const tables = JSON.parse(new TextDecoder().decode(result.out));
@@ -503,6 +505,38 @@ async function showTables() {
       : "The page makes no data file. Run vok-setup where the board is, and it makes " +
         made.map((f) => `${f.name} (${f.size} bytes)`).join(", ") +
         ", if the rest of the board stays as it is here.";
+}
+
+// Each field of ZIBBA.SYS as the disk has it beside the one vok-setup
+// writes, those that change marked; none where no ZIBBA.SYS was opened.
+async function showRecordCompared() {
+  const result = await recordLatest();
+  if (!result) return;
+  const { stored, fields } = JSON.parse(new TextDecoder().decode(result.out));
+  const none = $("compared-none");
+  none.hidden = stored;
+  none.textContent = stored
+    ? ""
+    : "No ZIBBA.SYS was opened: vok-setup makes a new one, of the record below.";
+  fillTable(
+    "compared",
+    fields.map((f) => [
+      f.field,
+      String(f.offset),
+      shown(f.disk),
+      shown(f.setup) + (f.changed && f.disk === f.setup ? " (other bytes behind it)" : ""),
+      f.changed ? "changed" : "",
+    ]),
+  );
+  const rows = $("compared").tBodies[0].rows;
+  fields.forEach((f, i) => {
+    if (!f.changed) return;
+    for (const cell of [rows[i].cells[2], rows[i].cells[3]]) {
+      const mark = document.createElement("mark");
+      mark.textContent = cell.textContent;
+      cell.replaceChildren(mark);
+    }
+  });
 }
 
 function showStreams(id, result) {
