@@ -245,6 +245,12 @@ class ChromiumTab extends ListeningTab {
   setViewport(size) {
     return this.page.setViewportSize(size);
   }
+  // The page laid out for paper (true), or for the screen again (false);
+  // true where the driver can tell the page so.
+  async printMedia(on) {
+    await this.page.emulateMedia({ media: on ? "print" : null });
+    return true;
+  }
   viewport() {
     return this.page.viewportSize();
   }
@@ -292,6 +298,11 @@ class FirefoxTab extends ListeningTab {
   }
   setViewport(size) {
     return this.page.setViewport(size);
+  }
+  // Puppeteer over WebDriver BiDi emulates no media type: no page laid
+  // out for paper.
+  async printMedia() {
+    return false;
   }
   viewport() {
     return this.page.viewport();
@@ -393,6 +404,10 @@ class WebKitTab extends Tab {
   }
   async viewport() {
     return this.evaluate(() => ({ width: window.innerWidth, height: window.innerHeight }));
+  }
+  // Nor does WebKitWebDriver.
+  async printMedia() {
+    return false;
   }
   // WebKitWebDriver offers no way to answer a question the page asks: the
   // page's own window.confirm is answered in its place.

@@ -201,6 +201,45 @@ export function pageTools(engineName) {
       assert.deepEqual(await tab.errors(), []);
     });
 
+    test("on paper: the startup file whole, the findings and the record, no control", async () => {
+      const tab = tabOf();
+      await tab.goto();
+      const lines = Array.from({ length: 400 }, (_, i) => (i % 50 === 0 ? `nod ${i}` : `; ${i}`));
+      const board = { "VOK.SET": bytes(`${lines.join("\r\n")}\r\n`) };
+      await openFiles(tab, board);
+      await settled(tab);
+      // Where the driver lays no page out for paper (WebKit's), nothing more
+      // to see.
+      if (!(await tab.printMedia(true))) return;
+      try {
+        await tab.waitUntil(() => document.querySelectorAll(".cm-line").length === 401);
+        const paper = await tab.evaluate(() => {
+          const shown = (e) => e.getClientRects().length > 0;
+          return {
+            controls: [...document.querySelectorAll("button, input, summary")]
+              .filter((e) => shown(e) && !e.closest("#findings, #settings"))
+              .map((e) => e.outerHTML.slice(0, 60)),
+            findings: [...document.querySelectorAll("#findings li")].filter(shown).length,
+            record: ["settings", "compared-none"].map((id) => shown(document.getElementById(id))),
+            screenOnly: ["dump", "listing", "setup-messages"].map((id) =>
+              shown(document.getElementById(id)),
+            ),
+            // Paper is white, whatever the screen's scheme.
+            colour: getComputedStyle(document.body).color,
+          };
+        });
+        assert.deepEqual(paper, {
+          controls: [],
+          findings: nativeFindings(board).length,
+          record: [true, true],
+          screenOnly: [false, false, false],
+          colour: "rgb(0, 0, 0)",
+        });
+      } finally {
+        await tab.printMedia(false);
+      }
+    });
+
     test("search and replace, go to line, and the keys of the editor listed", async () => {
       const tab = tabOf();
       await tab.goto();
