@@ -178,9 +178,9 @@ class ListeningTab extends Tab {
   gotoBlank() {
     return this.page.goto("about:blank");
   }
-  async goto() {
+  async goto(fragment = "") {
     await this.leavePage();
-    await this.page.goto(URL_OF_PAGE);
+    await this.page.goto(URL_OF_PAGE + fragment);
     await this.waitFor("body[data-ready=true]");
     await this.evaluate(watchPage);
   }
@@ -354,6 +354,7 @@ const CANDIDATES = {
   listbox: "[role=listbox], select",
   option: "[role=option], option",
   table: "table, [role=table]",
+  link: "a[href], [role=link]",
 };
 
 // A key by the name the other drivers give it ("ArrowDown", "Backspace"),
@@ -372,9 +373,9 @@ class WebKitTab extends Tab {
   gotoBlank() {
     return this.driver.get("about:blank");
   }
-  async goto() {
+  async goto(fragment = "") {
     await this.leavePage();
-    await this.driver.get(URL_OF_PAGE);
+    await this.driver.get(URL_OF_PAGE + fragment);
     await this.waitFor("body[data-ready=true]");
     await this.evaluate(watchPage);
   }

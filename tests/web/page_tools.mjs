@@ -6,9 +6,17 @@
 // vok-setup writes; the page on paper; a link that holds VOK.SET.
 import assert from "node:assert/strict";
 import { test } from "node:test";
-import { BOARDS, EXAMPLE, bytes, nativeFindings, record, systemFile } from "./boards.mjs";
+import { BOARDS, EXAMPLE, MISTAKES, bytes, nativeFindings, record, systemFile } from "./boards.mjs";
 import { describeInEngine } from "./engines.mjs";
-import { DESKTOP, axeFindings, openFiles, settled, shownFindings, text } from "./page_in_use.mjs";
+import {
+  DESKTOP,
+  axeFindings,
+  openFiles,
+  settled,
+  shownFindings,
+  text,
+  widths,
+} from "./page_in_use.mjs";
 
 // A board whose first line has a finding with fixes, and whose second is a
 // keyword's.
@@ -90,6 +98,33 @@ async function axeInEditorStates(tab) {
   }
   await tab.setViewport(DESKTOP);
   assert.deepEqual(found, Object.fromEntries(EDITOR_STATES.map((s) => [s.name, []])));
+}
+
+// Run in the page: each place in the text of the elements that `selector`
+// finds where a line breaks inside a word (not after a space or a hyphen),
+// as "Keywor|d".
+function brokenWords(selector) {
+  const broken = [];
+  for (const element of document.querySelectorAll(selector)) {
+    const walker = document.createTreeWalker(element, NodeFilter.SHOW_TEXT);
+    for (let node = walker.nextNode(); node; node = walker.nextNode()) {
+      const text = node.data;
+      let top = null;
+      for (let i = 0; i < text.length; ++i) {
+        const range = document.createRange();
+        range.setStart(node, i);
+        range.setEnd(node, i + 1);
+        const box = range.getClientRects()[0];
+        if (!box) continue;
+        const newLine = top !== null && box.top > top + 1;
+        if (newLine && !/[\s-]/.test(text[i - 1]) && !/\s/.test(text[i])) {
+          broken.push(`${text.slice(0, i)}|${text.slice(i)}`);
+        }
+        top = box.top;
+      }
+    }
+  }
+  return broken;
 }
 
 export function pageTools(engineName) {
@@ -179,7 +214,7 @@ export function pageTools(engineName) {
       // The changed ones are those that check tells as "old -> new", with
       // the same values, marked.
       const changed = rows
-        .filter((row) => row[4][0] === "changed")
+        .filter((row) => row[4][0] === "yes")
         .map((row) => {
           assert.ok(row[2][1] && row[3][1], `${row[0][0]} marked`);
           return `${row[0][0]}: ${row[2][0]} -> ${row[3][0]}`;
@@ -237,6 +272,67 @@ export function pageTools(engineName) {
         });
       } finally {
         await tab.printMedia(false);
+      }
+    });
+
+    test("a link holds VOK.SET after its #: opened, the page has the file byte for byte, nothing uploaded or fetched", async () => {
+      const tab = tabOf();
+      await tab.goto();
+      // Every byte a startup file may hold: line ends of both kinds, code
+      // page 437's letters, a control byte, the end-of-file mark.
+      const startup = Buffer.concat([
+        bytes("node 5\r\nmodem-string AT\x1bZ\x82\x8d\nnet 3\r\n"),
+        Buffer.from([0x1a]),
+      ]);
+      await openFiles(tab, { "VOK.SET": startup });
+      const link = await tab.on(
+        await tab.find("link", "A link that holds this VOK.SET"),
+        (a) => a.href,
+      );
+      const fragment = link.slice(link.indexOf("#"));
+      assert.match(fragment, /^#VOK\.SET=[A-Za-z0-9_-]+$/);
+
+      await tab.goto(fragment);
+      await tab.waitFor('body[data-opened="1"]');
+      assert.deepEqual((await tab.download("Download VOK.SET")).bytes, startup);
+      assert.match(
+        await text(tab, "board-files"),
+        /^VOK\.SET came from the link this page was opened by; nothing was uploaded\.$/,
+      );
+      assert.deepEqual(await shownFindings(tab), nativeFindings({ "VOK.SET": startup }));
+      assert.deepEqual((await tab.requests()) ?? [], []);
+      assert.deepEqual(await tab.resources(), []);
+      assert.deepEqual(await tab.errors(), []);
+    });
+
+    test("at a phone's width the record's tables stack their cells and break no word inside", async () => {
+      const tab = tabOf();
+      // MiniBrowser's window is no narrower than its toolbar (447 px): the
+      // cells stack there all the same.
+      await tab.setViewport({ width: 320, height: 640 });
+      try {
+        await tab.goto();
+        await openFiles(tab, { ...BOARDS[2].files(), "VOK.SET": bytes(MISTAKES) });
+        await settled(tab);
+        await tab.click(await tab.element("details.keys summary"));
+        const [page, window] = await widths(tab);
+        assert.ok(page <= window, `the page is ${page} px wide in ${window}`);
+        assert.ok(window < 480, `${window} px`);
+        assert.deepEqual(
+          await tab.evaluate(brokenWords, ".record caption, .record tbody, #keys"),
+          [],
+        );
+        // The cells one under another: a setting's value below its keyword.
+        const stacked = await tab.evaluate(() => {
+          const row = document.querySelector("#settings tbody tr");
+          return (
+            row.cells[1].getBoundingClientRect().top >= row.cells[0].getBoundingClientRect().bottom
+          );
+        });
+        assert.equal(stacked, true);
+        assert.deepEqual(await tab.errors(), []);
+      } finally {
+        await tab.setViewport(DESKTOP);
       }
     });
 

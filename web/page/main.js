@@ -24,6 +24,7 @@ import {
   showFirstFindingsAgain,
 } from "./findings.js";
 import { HostFile } from "./module.js";
+import { LINK_AT_MOST, fileOfFragment, linkTo } from "./link.js";
 import { Runner, latestOnly } from "./runner.js";
 import { showLongText } from "./long_text.js";
 import { keywordsOf, startupHelp } from "./startup_help.js";
@@ -94,6 +95,8 @@ const state = {
   // How many findings check gives on the board without the VOK.SET made
   // from its dump (null: none made, or not counted yet).
   withoutDump: null,
+  // The VOK.SET of the last opening came from the page's link.
+  fromLink: null,
 };
 
 // The board file that a name is, by the programs' own rule (ASCII letters
@@ -435,6 +438,18 @@ function fillTable(id, rows) {
     values.forEach((value, i) => cell(row, value, i === 0));
     body.append(row);
   }
+  labelCells($(id));
+}
+
+// Each cell named by its column's header, which a narrow window shows
+// before it, where the table's cells stack.
+function labelCells(table) {
+  const heads = [...table.tHead.rows[0].cells].map((head) => head.textContent);
+  for (const row of table.tBodies[0].rows) {
+    [...row.cells].forEach((c, i) => {
+      c.dataset.label = heads[i];
+    });
+  }
 }
 
 // The settings: a value that differs from its default is marked, and
@@ -467,6 +482,7 @@ function showSettings(settings) {
     }
     body.append(row);
   }
+  labelCells($("settings"));
 }
 
 // Texts from the module come as one character per byte.
@@ -525,7 +541,7 @@ async function showRecordCompared() {
       String(f.offset),
       shown(f.disk),
       shown(f.setup) + (f.changed && f.disk === f.setup ? " (other bytes behind it)" : ""),
-      f.changed ? "changed" : "",
+      f.changed ? "yes" : "",
     ]),
   );
   const rows = $("compared").tBodies[0].rows;
@@ -604,6 +620,11 @@ function showBoardFiles() {
         "as it is, and the editor does not show it; remove it to write a VOK.SET here.",
     );
   }
+  if (state.fromLink) {
+    said.push(
+      `${state.fromLink} came from the link this page was opened by; nothing was uploaded.`,
+    );
+  }
   for (const name of state.kept) {
     said.push(`${name} opened was not taken: the ${name} edited here stays, as asked.`);
   }
@@ -637,6 +658,24 @@ function showBoardFiles() {
   }
   $("download-index").disabled = findFile(INDEX)[0] === null;
   showWhatIsChecked();
+  showLink();
+}
+
+// The link that holds VOK.SET as it now is.
+function showLink() {
+  const share = $("share");
+  share.hidden = !state.startupPresent;
+  if (share.hidden) return;
+  const { bytes, unmapped } = startupBytes();
+  const link = unmapped.length === 0 ? linkTo(state.startupName, bytes) : null;
+  $("share-link").hidden = link === null;
+  if (link) $("share-link").href = link;
+  $("share-text").textContent =
+    unmapped.length > 0
+      ? "No link while VOK.SET has characters that code page 437 lacks."
+      : link === null
+        ? `No link for a VOK.SET over ${nf(LINK_AT_MOST)} bytes: download it instead.`
+        : "";
 }
 
 // Beside the findings: where the VOK.SET that check reads is no file of the
@@ -758,9 +797,10 @@ async function boardChanged() {
 // Files opened are added to the board: each replaces only the file of its
 // own name as spelled (a name that differs in case is a twin, as in a
 // directory).
-async function openFiles(list) {
+async function openFiles(list, fromLink = false) {
   const all = [...list];
   state.kept = [];
+  state.fromLink = fromLink ? all[0].name : null;
   state.refused = all
     .filter((f) => boardName(f.name) === null)
     .map((file) => ({ file, as: looksLike(file.name) }));
@@ -790,11 +830,20 @@ async function openFiles(list) {
   document.body.dataset.opened = String(Number(document.body.dataset.opened ?? 0) + 1);
 }
 
-function queueOpen(list) {
+function queueOpen(list, fromLink = false) {
   const files = [...list];
-  state.pending = state.pending.then(() => openFiles(files));
+  state.pending = state.pending.then(() => openFiles(files, fromLink));
   return state.pending;
 }
+
+// The startup file that the page's address holds after its "#", opened.
+function openFromLink() {
+  const file = fileOfFragment(location.hash);
+  if (file && boardName(file.name) === STARTUP) {
+    queueOpen([new File([file.bytes], file.name)], true);
+  }
+}
+window.addEventListener("hashchange", openFromLink);
 
 // Takes a file out of the board; an edited VOK.SET asks first.
 function removeFile(name) {
@@ -976,4 +1025,5 @@ offerDraft();
 const early = globalThis.vokBoot.takeEarlyFiles();
 if (early.length === 0 && $("files").files.length > 0) early.push([...$("files").files]);
 for (const list of early) queueOpen(list);
+openFromLink();
 document.body.dataset.ready = "true";
