@@ -300,8 +300,11 @@ export function pageTools(engineName) {
         /^VOK\.SET came from the link this page was opened by; nothing was uploaded\.$/,
       );
       assert.deepEqual(await shownFindings(tab), nativeFindings({ "VOK.SET": startup }));
-      assert.deepEqual((await tab.requests()) ?? [], []);
-      assert.deepEqual(await tab.resources(), []);
+      // Nothing fetched: Firefox's own font for the control bytes' marks
+      // comes from within it, as a data: address.
+      const away = (urls) => (urls ?? []).filter((url) => !url.startsWith("data:"));
+      assert.deepEqual(away(await tab.requests()), []);
+      assert.deepEqual(away(await tab.resources()), []);
       assert.deepEqual(await tab.errors(), []);
     });
 
