@@ -133,6 +133,6 @@ VOK_EXPORT(vok_tables) int VokTables(web::Board* board, const char* names, int s
 
 // The record on the board beside the one that setup would write
 // (record_comparison.h).
-VOK_EXPORT(vok_record) int VokRecord(const char* names, int size) {
-  return web::CallOnBoard(names, Size(size), web::PrintRecordComparison);
+VOK_EXPORT(vok_record) int VokRecord(web::Board* board, const char* names, int size) {
+  return web::CallOnBoard(*board, names, Size(size), web::PrintRecordComparison);
 }
