@@ -90,7 +90,7 @@ async function axeInEditorStates(tab) {
   for (const state of EDITOR_STATES) {
     await tab.setViewport(DESKTOP);
     await tab.goto();
-    await openFiles(tab, FIXABLE);
+    await openFiles(tab, state.files ?? FIXABLE);
     const height = await tab.evaluate(() => document.documentElement.scrollHeight);
     await tab.setViewport({ width: DESKTOP.width, height });
     await state.make(tab);
