@@ -231,7 +231,7 @@ export function pageTools(engineName) {
       await tab.waitUntil(() => document.getElementById("compared").hidden);
       assert.equal(
         await text(tab, "compared-none"),
-        "No ZIBBA.SYS was opened: vok-setup makes a new one, of the record below.",
+        "No ZIBBA.SYS was opened, so none on the disk to compare: vok-setup writes a new one.",
       );
       assert.deepEqual(await tab.errors(), []);
     });

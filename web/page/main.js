@@ -533,7 +533,7 @@ async function showRecordCompared() {
   none.hidden = stored;
   none.textContent = stored
     ? ""
-    : "No ZIBBA.SYS was opened: vok-setup makes a new one, of the record below.";
+    : "No ZIBBA.SYS was opened, so none on the disk to compare: vok-setup writes a new one.";
   fillTable(
     "compared",
     fields.map((f) => [
