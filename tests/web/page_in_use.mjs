@@ -47,7 +47,7 @@ export async function widths(tab) {
   return tab.evaluate(() => [document.documentElement.scrollWidth, window.innerWidth]);
 }
 
-const AXE = readFileSync(
+export const AXE = readFileSync(
   new URL("../../node_modules/axe-core/axe.min.js", import.meta.url),
   "utf8",
 );

@@ -9,6 +9,7 @@ import { test } from "node:test";
 import { BOARDS, EXAMPLE, MISTAKES, bytes, nativeFindings, record, systemFile } from "./boards.mjs";
 import { describeInEngine } from "./engines.mjs";
 import {
+  AXE,
   DESKTOP,
   axeFindings,
   openFiles,
@@ -131,6 +132,28 @@ export function pageTools(engineName) {
   describeInEngine(`the page as an editor, in ${engineName}`, engineName, (tabOf) => {
     test("axe-core finds nothing with the editor's tooltips, fix list and completion open", async () => {
       await axeInEditorStates(tabOf());
+    });
+
+    test("completion of every keyword in a window too short for it: a list that scrolls, which the keyboard reaches", async () => {
+      const tab = tabOf();
+      await tab.setViewport(DESKTOP);
+      await tab.goto();
+      await openFiles(tab, FIXABLE);
+      await tab.typeAtEnd("\n");
+      await tab.pressWith("Control", "Space");
+      await tab.waitUntil(() => {
+        const list = document.querySelector(".cm-tooltip-autocomplete > ul");
+        return list !== null && list.scrollHeight > list.clientHeight;
+      });
+      await tab.runScript(AXE);
+      const found = await tab.evaluate(async () => {
+        const result = await window.axe.run(document, {
+          runOnly: ["scrollable-region-focusable"],
+          resultTypes: ["violations"],
+        });
+        return result.violations.map((rule) => rule.id);
+      });
+      assert.deepEqual(found, []);
     });
 
     test("ZIBBA.SYS opened alone: beside the findings, what the page took it for and what to save where", async () => {
