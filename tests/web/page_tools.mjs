@@ -77,6 +77,13 @@ const EDITOR_STATES = [
     },
   },
   {
+    name: "the editor's keys listed",
+    async make(tab) {
+      await tab.click(await tab.element("details.keys summary"));
+      await tab.waitUntil(() => document.querySelector("details.keys").open);
+    },
+  },
+  {
     name: "go to line",
     async make(tab) {
       await tab.click(await tab.find("textbox", "VOK.SET"));
