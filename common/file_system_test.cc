@@ -59,9 +59,9 @@ TEST(FileSystemTest, OneListingKeptByTheRunsOwnChanges) {
 
   ASSERT_TRUE(fs.Create("ZIBBASYS.NEW", CreateMode::kNew).file);
   EXPECT_EQ(found("zibbasys.new"), Names{"ZIBBASYS.NEW"});
-  EXPECT_EQ(fs.Create("ZibbaSys.New", CreateMode::kNew).status.Cause(),
+  EXPECT_EQ(fs.Create("ZibbaSys.New", CreateMode::kNew).status.Fault(),
             (IoFault{"create", "ZIBBASYS.NEW", EEXIST}));
-  EXPECT_EQ(fs.Rename("zibbasys.new", "ZIBBA.SYS").Cause(),
+  EXPECT_EQ(fs.Rename("zibbasys.new", "ZIBBA.SYS").Fault(),
             (IoFault{"rename", "zibba.sys", EEXIST}));
   ASSERT_TRUE(fs.Remove("ZIBBA.SYS").IsOk());
   EXPECT_EQ(found("ZIBBA.SYS"), Names{});
@@ -166,7 +166,7 @@ TEST(FileSystemTest, TheOperatorsTwinOfALeftoverIsNeverTheRuns) {
   ASSERT_TRUE(fs.Remove("setup.NEW").IsOk());
   EXPECT_FALSE(fs.Find("SETUP.NEW").Found());
   EXPECT_FALSE(fs.OpenRead("SETUP.NEW").file);
-  EXPECT_EQ(fs.Remove("SETUP.NEW").Cause(), (IoFault{"remove", "SETUP.NEW", ENOENT}));
+  EXPECT_EQ(fs.Remove("SETUP.NEW").Fault(), (IoFault{"remove", "SETUP.NEW", ENOENT}));
   FileHandle note = fs.Create("SETUP.NEW", CreateMode::kReplace).file;
   ASSERT_TRUE(note);
   ASSERT_TRUE(note->Close().IsOk());
@@ -255,7 +255,7 @@ TEST_F(OsFileSystemTest, ReadsAndWritesAtPositions) {
   EXPECT_EQ(file->WriteAt(0, data, 4).count, 4u);
   EXPECT_EQ(file->WriteAt(6, data, 2).count, 2u);
   EXPECT_EQ(file->WriteAt(far, data + 2, 2).count, 2u);
-  EXPECT_EQ(file->Size(), far + 2);
+  EXPECT_EQ(file->Size().Known(), far + 2);
   struct Case {
     std::uint64_t at;
     std::vector<unsigned char> bytes;

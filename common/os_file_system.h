@@ -16,9 +16,9 @@ class OsFileSystem final : public Directory {
   Opened OpenRead(std::string_view entry) override;
   Opened OpenReadWrite(std::string_view entry) override;
   Opened Create(std::string_view entry, CreateMode mode) override;
-  Outcome Remove(std::string_view entry) override;
-  Outcome Rename(std::string_view entry, std::string_view to) override;
-  Outcome SyncDirectory() override;
+  IoStatus Remove(std::string_view entry) override;
+  IoStatus Rename(std::string_view entry, std::string_view to) override;
+  IoStatus SyncDirectory() override;
   // POSIX: stat(2) and faccessat(2) with the effective ids. Windows: the
   // entry's attributes.
   EntryFacts Inspect(std::string_view entry) override;

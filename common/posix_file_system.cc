@@ -53,8 +53,8 @@ int SyncRetrying(int fd) {
 }
 
 // What failed, on which entry, by the errno of the call that failed.
-Outcome FailedWith(const char* operation, const std::string& name, int error = errno) {
-  return Outcome::Failed(IoFault{operation, name, error});
+IoStatus FailedWith(const char* operation, const std::string& name, int error = errno) {
+  return IoStatus::Failed(IoFault{operation, name, error});
 }
 
 class PosixFile final : public File {
@@ -80,22 +80,24 @@ class PosixFile final : public File {
     return TransferAt(::pwrite, "write", position, buffer, size);
   }
 
-  Outcome Seek(std::uint64_t position) override {
+  IoStatus Seek(std::uint64_t position) override {
     if (fd_ < 0) return FailedWith("seek", entry_, EBADF);
     if (position > static_cast<std::uint64_t>(INT64_MAX)) return FailedWith("seek", entry_, EINVAL);
     if (::lseek(fd_, static_cast<off_t>(position), SEEK_SET) < 0) return FailedWith("seek", entry_);
-    return Outcome::Ok();
+    return IoStatus::Ok();
   }
 
-  std::optional<std::uint64_t> Size() override {
+  Sized Size() override {
     struct stat info;
-    if (fd_ < 0 || ::fstat(fd_, &info) != 0 || info.st_size < 0) return std::nullopt;
-    return static_cast<std::uint64_t>(info.st_size);
+    if (fd_ < 0) return Sized::Failed({"size", entry_, EBADF});
+    if (::fstat(fd_, &info) != 0) return Sized::Failed({"size", entry_, errno});
+    if (info.st_size < 0) return Sized::Failed({"size", entry_, EOVERFLOW});
+    return Sized::Of(static_cast<std::uint64_t>(info.st_size));
   }
 
-  Outcome Sync() override {
+  IoStatus Sync() override {
     if (fd_ < 0) return FailedWith("sync", entry_, EBADF);
-    return SyncRetrying(fd_) == 0 ? Outcome::Ok() : FailedWith("sync", entry_);
+    return SyncRetrying(fd_) == 0 ? IoStatus::Ok() : FailedWith("sync", entry_);
   }
 
   void StartWriteback() override {
@@ -108,13 +110,13 @@ class PosixFile final : public File {
 #endif
   }
 
-  Outcome Close() override {
+  IoStatus Close() override {
     if (fd_ < 0) return FailedWith("close", entry_, EBADF);
     const int fd = fd_;
     fd_ = -1;
     // A close interrupted by a signal has still released the descriptor on
     // Linux; retrying could close another file.
-    return ::close(fd) == 0 || errno == EINTR ? Outcome::Ok() : FailedWith("close", entry_);
+    return ::close(fd) == 0 || errno == EINTR ? IoStatus::Ok() : FailedWith("close", entry_);
   }
 
  private:
@@ -191,7 +193,7 @@ int OpenDirectory() { return OpenRetrying(".", O_RDONLY | O_DIRECTORY); }
 
 Listing OsFileSystem::List() {
   DIR* dir = RetryInterrupted([] { return ::opendir("."); }, [](DIR* d) { return d == nullptr; });
-  if (dir == nullptr) return {{}, Outcome::Unlisted(IoFault{"list", ".", errno})};
+  if (dir == nullptr) return {{}, FailedWith("list", ".")};
   Listing listing;
   for (;;) {
     // A directory read that a signal cut short is tried again, from where it was.
@@ -200,7 +202,7 @@ Listing OsFileSystem::List() {
     if (entry == nullptr) {
       // The end of the listing, or a failure part-way, after which any name
       // may still be there.
-      if (errno != 0) listing = {{}, Outcome::Unlisted(IoFault{"list", ".", errno})};
+      if (errno != 0) listing = {{}, FailedWith("list", ".")};
       break;
     }
     const std::string_view entry_name(entry->d_name);
@@ -226,9 +228,9 @@ Opened OsFileSystem::Create(std::string_view entry, CreateMode mode) {
   return OpenWith(std::string(entry), O_WRONLY | O_CREAT | O_TRUNC, Presence::kFound);
 }
 
-Outcome OsFileSystem::Remove(std::string_view name) {
+IoStatus OsFileSystem::Remove(std::string_view name) {
   const std::string entry(name);
-  return ::unlink(entry.c_str()) == 0 ? Outcome::Ok() : FailedWith("remove", entry);
+  return ::unlink(entry.c_str()) == 0 ? IoStatus::Ok() : FailedWith("remove", entry);
 }
 
 namespace {
@@ -253,31 +255,32 @@ bool CannotDoThat(int error) {
 
 }  // namespace
 
-Outcome OsFileSystem::Rename(std::string_view from, std::string_view to) {
+IoStatus OsFileSystem::Rename(std::string_view from, std::string_view to) {
   const std::string entry(from);
   const std::string target(to);
-  if (RenameNoReplace(entry.c_str(), target.c_str()) == 0) return Outcome::Ok();
+  if (RenameNoReplace(entry.c_str(), target.c_str()) == 0) return IoStatus::Ok();
   if (!CannotDoThat(errno)) return FailedWith("rename", entry);
   // No atomic renaming without replacing here: a second name, then the old
   // one removed. link(2) fails, as renaming must, when the name is taken.
   if (::link(entry.c_str(), target.c_str()) == 0) {
-    return ::unlink(entry.c_str()) == 0 ? Outcome::Ok() : FailedWith("remove", entry);
+    return ::unlink(entry.c_str()) == 0 ? IoStatus::Ok() : FailedWith("remove", entry);
   }
   if (!CannotDoThat(errno)) return FailedWith("rename", entry);
   // No links either (FAT, some network shares): the look-up before, made
   // under the directory's lock, found no file of the new name.
-  return ::rename(entry.c_str(), target.c_str()) == 0 ? Outcome::Ok() : FailedWith("rename", entry);
+  return ::rename(entry.c_str(), target.c_str()) == 0 ? IoStatus::Ok()
+                                                      : FailedWith("rename", entry);
 }
 
-Outcome OsFileSystem::SyncDirectory() {
+IoStatus OsFileSystem::SyncDirectory() {
   const int fd = OpenDirectory();
-  if (fd < 0) return FailedWith("open", ".");
+  if (fd < 0) return FailedWith("sync", ".");
   // Some file systems keep no directory to sync (EINVAL): their changes are
   // as durable as they get.
   const bool synced = SyncRetrying(fd) == 0 || errno == EINVAL;
   const int error = errno;
   ::close(fd);
-  return synced ? Outcome::Ok() : FailedWith("sync", ".", error);
+  return synced ? IoStatus::Ok() : FailedWith("sync", ".", error);
 }
 
 namespace {
@@ -418,25 +421,8 @@ DirectoryFacts OsFileSystem::InspectDirectory() {
   return facts;
 }
 
-std::string ChangeDirectory(const std::string& path) {
-  if (::chdir(path.c_str()) == 0) return "";
-  switch (errno) {
-    case ENOENT:
-      return "no such directory";
-    case ENOTDIR:
-      return "not a directory";
-    case EACCES:
-    case EPERM:
-      return "permission denied";
-    case ELOOP:
-      return "too many levels of symbolic links";
-    case ENAMETOOLONG:
-      return "name too long";
-    case EIO:
-      return "input/output error";
-    default:
-      return "error " + std::to_string(errno);
-  }
+IoStatus ChangeDirectory(const std::string& path) {
+  return ::chdir(path.c_str()) == 0 ? IoStatus::Ok() : FailedWith("enter", path);
 }
 
 namespace {
@@ -457,14 +443,15 @@ LockTry OsFileSystem::TryLockDirectory(LockMode mode) {
   const int fd = OpenDirectory();
   // A directory that cannot be opened for reading cannot be locked either;
   // the run goes on as it would where there are no locks.
-  if (fd < 0) return {LockTry::kUnsupported, nullptr};
+  if (fd < 0) return {LockTry::kUnsupported, nullptr, FailedWith("lock", ".")};
   const int operation = (mode == LockMode::kShared ? LOCK_SH : LOCK_EX) | LOCK_NB;
   const int done = RetryInterrupted([fd, operation] { return ::flock(fd, operation); }, NonZero);
   if (done == 0) return {LockTry::kTaken, std::make_unique<PosixLock>(fd)};
   // ENOLCK, EINVAL, ENOTSUP and the like: no locks on this file system.
-  const LockTry::Result result = errno == EWOULDBLOCK ? LockTry::kBusy : LockTry::kUnsupported;
+  const int error = errno;
   ::close(fd);
-  return {result, nullptr};
+  if (error == EWOULDBLOCK) return {LockTry::kBusy, nullptr};
+  return {LockTry::kUnsupported, nullptr, FailedWith("lock", ".", error)};
 }
 
 void OsFileSystem::WaitBeforeRetry(std::chrono::milliseconds pause) {

@@ -27,6 +27,7 @@ int ErrnoOf(DWORD error) {
       return 0;
     case ERROR_FILE_NOT_FOUND:
     case ERROR_PATH_NOT_FOUND:
+    case ERROR_INVALID_NAME:  // no entry can have such a name
       return ENOENT;
     case ERROR_ACCESS_DENIED:
     case ERROR_SHARING_VIOLATION:
@@ -42,14 +43,31 @@ int ErrnoOf(DWORD error) {
       return ENOSPC;
     case ERROR_WRITE_PROTECT:
       return EROFS;
+    case ERROR_DIRECTORY:
+      return ENOTDIR;
+    case ERROR_FILENAME_EXCED_RANGE:
+      return ENAMETOOLONG;
+    case ERROR_DIR_NOT_EMPTY:
+      return ENOTEMPTY;
+    case ERROR_NEGATIVE_SEEK:
+    case ERROR_INVALID_PARAMETER:
+      return EINVAL;
+    case ERROR_ARITHMETIC_OVERFLOW:
+      return EOVERFLOW;
     default:
       return EIO;
   }
 }
 
-// What failed, on which entry, by the system's last error.
+// What failed, on which entry, by the system's last error: its errno, and
+// the code itself.
 IoFault Failure(const char* operation, const std::string& name, DWORD error = ::GetLastError()) {
-  return {operation, name, ErrnoOf(error)};
+  return {operation, name, ErrnoOf(error), static_cast<std::uint32_t>(error)};
+}
+
+IoStatus FailedWith(const char* operation, const std::string& name,
+                    DWORD error = ::GetLastError()) {
+  return IoStatus::Failed(Failure(operation, name, error));
 }
 
 class WindowsFile final : public File {
@@ -69,7 +87,7 @@ class WindowsFile final : public File {
       const DWORD chunk = left > kLargestTransfer ? kLargestTransfer : static_cast<DWORD>(left);
       DWORD moved = 0;
       if (!::ReadFile(handle_, buffer + result.count, chunk, &moved, nullptr)) {
-        result.status = Outcome::Failed(Failure("read", name_));
+        result.status = FailedWith("read", name_);
       } else if (moved == 0) {
         break;  // the end of the file
       }
@@ -88,9 +106,9 @@ class WindowsFile final : public File {
       const DWORD chunk = left > kLargestTransfer ? kLargestTransfer : static_cast<DWORD>(left);
       DWORD moved = 0;
       if (!::WriteFile(handle_, buffer + result.count, chunk, &moved, nullptr)) {
-        result.status = Outcome::Failed(Failure("write", name_));
+        result.status = FailedWith("write", name_);
       } else if (moved == 0) {
-        result.status = Outcome::Failed(Failure("write", name_, ERROR_SUCCESS));
+        result.status = FailedWith("write", name_, ERROR_SUCCESS);
       }
       result.count += moved;
     }
@@ -113,7 +131,7 @@ class WindowsFile final : public File {
       if (!::ReadFile(handle_, buffer + result.count, chunk, &moved, &at)) {
         const DWORD error = ::GetLastError();
         if (error == ERROR_HANDLE_EOF) break;  // at or past the end of the file
-        result.status = Outcome::Failed(Failure("read", name_, error));
+        result.status = FailedWith("read", name_, error);
       } else if (moved == 0) {
         break;
       }
@@ -133,54 +151,49 @@ class WindowsFile final : public File {
       OVERLAPPED at = At(position + result.count);
       DWORD moved = 0;
       if (!::WriteFile(handle_, buffer + result.count, chunk, &moved, &at)) {
-        result.status = Outcome::Failed(Failure("write", name_));
+        result.status = FailedWith("write", name_);
       } else if (moved == 0) {
-        result.status = Outcome::Failed(Failure("write", name_, ERROR_SUCCESS));
+        result.status = FailedWith("write", name_, ERROR_SUCCESS);
       }
       result.count += moved;
     }
     return result;
   }
 
-  Outcome Seek(std::uint64_t position) override {
-    if (handle_ == INVALID_HANDLE_VALUE) {
-      return Outcome::Failed(Failure("seek", name_, ERROR_INVALID_HANDLE));
-    }
+  IoStatus Seek(std::uint64_t position) override {
+    if (handle_ == INVALID_HANDLE_VALUE) return FailedWith("seek", name_, ERROR_INVALID_HANDLE);
     if (position > static_cast<std::uint64_t>(INT64_MAX)) {
-      return Outcome::Failed(Failure("seek", name_, ERROR_NEGATIVE_SEEK));
+      return FailedWith("seek", name_, ERROR_NEGATIVE_SEEK);
     }
     LARGE_INTEGER to;
     to.QuadPart = static_cast<LONGLONG>(position);
-    if (::SetFilePointerEx(handle_, to, nullptr, FILE_BEGIN) != 0) return Outcome::Ok();
-    return Outcome::Failed(Failure("seek", name_));
+    if (::SetFilePointerEx(handle_, to, nullptr, FILE_BEGIN) != 0) return IoStatus::Ok();
+    return FailedWith("seek", name_);
   }
 
-  std::optional<std::uint64_t> Size() override {
-    LARGE_INTEGER size;
-    if (handle_ == INVALID_HANDLE_VALUE || !::GetFileSizeEx(handle_, &size) || size.QuadPart < 0) {
-      return std::nullopt;
+  Sized Size() override {
+    if (handle_ == INVALID_HANDLE_VALUE) {
+      return Sized::Failed(Failure("size", name_, ERROR_INVALID_HANDLE));
     }
-    return static_cast<std::uint64_t>(size.QuadPart);
+    LARGE_INTEGER size;
+    if (!::GetFileSizeEx(handle_, &size)) return Sized::Failed(Failure("size", name_));
+    if (size.QuadPart < 0) return Sized::Failed(Failure("size", name_, ERROR_ARITHMETIC_OVERFLOW));
+    return Sized::Of(static_cast<std::uint64_t>(size.QuadPart));
   }
 
   // Windows writes dirty data out on its own; FlushFileBuffers waits for it.
   void StartWriteback() override {}
 
-  Outcome Sync() override {
-    if (handle_ == INVALID_HANDLE_VALUE) {
-      return Outcome::Failed(Failure("sync", name_, ERROR_INVALID_HANDLE));
-    }
-    return ::FlushFileBuffers(handle_) != 0 ? Outcome::Ok()
-                                            : Outcome::Failed(Failure("sync", name_));
+  IoStatus Sync() override {
+    if (handle_ == INVALID_HANDLE_VALUE) return FailedWith("sync", name_, ERROR_INVALID_HANDLE);
+    return ::FlushFileBuffers(handle_) != 0 ? IoStatus::Ok() : FailedWith("sync", name_);
   }
 
-  Outcome Close() override {
-    if (handle_ == INVALID_HANDLE_VALUE) {
-      return Outcome::Failed(Failure("close", name_, ERROR_INVALID_HANDLE));
-    }
+  IoStatus Close() override {
+    if (handle_ == INVALID_HANDLE_VALUE) return FailedWith("close", name_, ERROR_INVALID_HANDLE);
     const HANDLE handle = handle_;
     handle_ = INVALID_HANDLE_VALUE;
-    return ::CloseHandle(handle) != 0 ? Outcome::Ok() : Outcome::Failed(Failure("close", name_));
+    return ::CloseHandle(handle) != 0 ? IoStatus::Ok() : FailedWith("close", name_);
   }
 
  private:
@@ -229,7 +242,7 @@ Listing OsFileSystem::List() {
   if (search == INVALID_HANDLE_VALUE) {
     // Only a drive's root lacks "." and "..", and may be empty.
     const DWORD error = ::GetLastError();
-    if (error != ERROR_FILE_NOT_FOUND) return {{}, Outcome::Unlisted(Failure("list", ".", error))};
+    if (error != ERROR_FILE_NOT_FOUND) return {{}, FailedWith("list", ".", error)};
     return {};
   }
   Listing listing;
@@ -239,7 +252,7 @@ Listing OsFileSystem::List() {
   } while (::FindNextFileA(search, &found));
   const DWORD error = ::GetLastError();
   ::FindClose(search);
-  if (error != ERROR_NO_MORE_FILES) return {{}, Outcome::Unlisted(Failure("list", ".", error))};
+  if (error != ERROR_NO_MORE_FILES) return {{}, FailedWith("list", ".", error)};
   return listing;
 }
 
@@ -260,24 +273,24 @@ Opened OsFileSystem::Create(std::string_view entry, CreateMode mode) {
   return OpenWith(std::string(entry), GENERIC_WRITE, TRUNCATE_EXISTING, Presence::kFound);
 }
 
-Outcome OsFileSystem::Remove(std::string_view name) {
+IoStatus OsFileSystem::Remove(std::string_view name) {
   const std::string entry(name);
-  if (::DeleteFileA(entry.c_str()) != 0) return Outcome::Ok();
-  return Outcome::Failed(Failure("remove", entry));
+  if (::DeleteFileA(entry.c_str()) != 0) return IoStatus::Ok();
+  return FailedWith("remove", entry);
 }
 
-Outcome OsFileSystem::Rename(std::string_view from, std::string_view to) {
+IoStatus OsFileSystem::Rename(std::string_view from, std::string_view to) {
   const std::string entry(from);
   const std::string target(to);
   // Without MOVEFILE_REPLACE_EXISTING the move fails when the name is taken.
   if (::MoveFileExA(entry.c_str(), target.c_str(), MOVEFILE_WRITE_THROUGH) != 0)
-    return Outcome::Ok();
-  return Outcome::Failed(Failure("rename", entry));
+    return IoStatus::Ok();
+  return FailedWith("rename", entry);
 }
 
 // NTFS journals its directories itself, and MOVEFILE_WRITE_THROUGH has made a
 // renaming durable before it returned; there is no directory handle to flush.
-Outcome OsFileSystem::SyncDirectory() { return Outcome::Ok(); }
+IoStatus OsFileSystem::SyncDirectory() { return IoStatus::Ok(); }
 
 namespace {
 
@@ -355,22 +368,9 @@ DirectoryFacts OsFileSystem::InspectDirectory() {
   return facts;
 }
 
-std::string ChangeDirectory(const std::string& path) {
-  if (::SetCurrentDirectoryA(path.c_str()) != 0) return "";
-  const DWORD error = ::GetLastError();
-  switch (error) {
-    case ERROR_FILE_NOT_FOUND:
-    case ERROR_PATH_NOT_FOUND:
-      return "no such directory";
-    case ERROR_DIRECTORY:
-      return "not a directory";
-    case ERROR_ACCESS_DENIED:
-      return "permission denied";
-    case ERROR_FILENAME_EXCED_RANGE:
-      return "name too long";
-    default:
-      return "error " + std::to_string(error);
-  }
+IoStatus ChangeDirectory(const std::string& path) {
+  if (::SetCurrentDirectoryA(path.c_str()) != 0) return IoStatus::Ok();
+  return FailedWith("enter", path);
 }
 
 namespace {
@@ -410,22 +410,29 @@ std::wstring MutexName(std::wstring path) {
 LockTry OsFileSystem::TryLockDirectory(LockMode) {
   const HANDLE directory = ::CreateFileW(L".", FILE_READ_ATTRIBUTES, kShareAll, nullptr,
                                          OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
-  if (directory == INVALID_HANDLE_VALUE) return {LockTry::kUnsupported, nullptr};
+  if (directory == INVALID_HANDLE_VALUE) {
+    return {LockTry::kUnsupported, nullptr, FailedWith("lock", ".")};
+  }
   std::vector<wchar_t> path(32768);
   const DWORD length = ::GetFinalPathNameByHandleW(
       directory, path.data(), static_cast<DWORD>(path.size()), FILE_NAME_NORMALIZED);
   ::CloseHandle(directory);
-  if (length == 0 || length >= path.size()) return {LockTry::kUnsupported, nullptr};
+  if (length == 0 || length >= path.size()) {
+    return {LockTry::kUnsupported, nullptr,
+            FailedWith("lock", ".", length == 0 ? ::GetLastError() : ERROR_FILENAME_EXCED_RANGE)};
+  }
   const HANDLE mutex =
       ::CreateMutexW(nullptr, FALSE, MutexName(std::wstring(path.data(), length)).c_str());
-  if (mutex == nullptr) return {LockTry::kUnsupported, nullptr};
+  if (mutex == nullptr) return {LockTry::kUnsupported, nullptr, FailedWith("lock", ".")};
   const DWORD waited = ::WaitForSingleObject(mutex, 0);
   // An abandoned mutex belonged to a run that ended without letting go.
   if (waited == WAIT_OBJECT_0 || waited == WAIT_ABANDONED) {
     return {LockTry::kTaken, std::make_unique<WindowsLock>(mutex)};
   }
+  const DWORD error = ::GetLastError();
   ::CloseHandle(mutex);
-  return {waited == WAIT_TIMEOUT ? LockTry::kBusy : LockTry::kUnsupported, nullptr};
+  if (waited == WAIT_TIMEOUT) return {LockTry::kBusy, nullptr};
+  return {LockTry::kUnsupported, nullptr, FailedWith("lock", ".", error)};
 }
 
 void OsFileSystem::WaitBeforeRetry(std::chrono::milliseconds pause) {

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
@@ -37,9 +38,10 @@ struct Outcome {
 };
 
 std::string entered;  // the directory that the last run entered
-std::string Enter(const std::string& path) {
+common::IoStatus Enter(const std::string& path) {
   entered = path;
-  return path == "missing" ? "no such directory" : "";
+  return path == "missing" ? common::IoStatus::Failed({"enter", path, ENOENT})
+                           : common::IoStatus::Ok();
 }
 
 Outcome RunConfig(MemFileSystem& fs, const std::vector<std::string>& args) {

@@ -717,7 +717,7 @@ Finding BoardFinding(const std::string& message) {
 
 // Check of the board on the disk, with the editor's text as VOK.SET.
 std::vector<Finding> CheckOnDisk(const EditedBoard& board) {
-  const std::string why = common::ChangeDirectory(board.directory);
+  const std::string why = common::WhyNotEntered(common::ChangeDirectory(board.directory));
   if (!why.empty()) {
     return {
         BoardFinding("the board's directory " + board.directory + " cannot be entered: " + why)};

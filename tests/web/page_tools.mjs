@@ -16,6 +16,7 @@ import {
   settled,
   shownFindings,
   text,
+  untilDrafts,
   widths,
 } from "./page_in_use.mjs";
 
@@ -27,6 +28,13 @@ const FIXABLE = { "VOK.SET": bytes("nod 5\nmessage-total 70000\nnode 5\n") };
 // the page opened afresh, the window as tall as the page (axe reads what is
 // in view).
 const EDITOR_STATES = [
+  {
+    name: "control bytes' marks in the text",
+    files: { "VOK.SET": bytes("modem-string AT\x1bZ\x07\r\nnode 5\x0c\r\nnet 3\x00\r\n") },
+    async make(tab) {
+      await tab.waitUntil(() => document.querySelectorAll("#editor .cm-control").length === 4);
+    },
+  },
   {
     name: "a keyword's help, by the pointer",
     async make(tab) {
@@ -138,11 +146,11 @@ function brokenWords(selector) {
 export function pageTools(engineName) {
   describeInEngine(`the page as an editor, in ${engineName}`, engineName, (tabOf) => {
     test("axe-core finds nothing with the editor's tooltips, fix list and completion open", async () => {
-      await axeInEditorStates(tabOf());
+      await axeInEditorStates(await tabOf());
     });
 
     test("completion of every keyword in a window too short for it: a list that scrolls, which the keyboard reaches", async () => {
-      const tab = tabOf();
+      const tab = await tabOf();
       await tab.setViewport(DESKTOP);
       await tab.goto();
       await openFiles(tab, FIXABLE);
@@ -164,7 +172,7 @@ export function pageTools(engineName) {
     });
 
     test("ZIBBA.SYS opened alone: beside the findings, what the page took it for and what to save where", async () => {
-      const tab = tabOf();
+      const tab = await tabOf();
       await tab.goto();
       const system = { "ZIBBA.SYS": systemFile(EXAMPLE.toString("latin1")) };
       await openFiles(tab, system);
@@ -186,7 +194,7 @@ export function pageTools(engineName) {
     });
 
     test("a VOK.SET not taken over the edited one, and a draft back without its files, are said", async () => {
-      const tab = tabOf();
+      const tab = await tabOf();
       await tab.goto();
       const index = record("2a", [88, 1, 2, 14, 5], 1);
       await openFiles(tab, { "VOK.SET": bytes("node 5\r\n"), "ZIBBA.IDX": index });
@@ -198,10 +206,15 @@ export function pageTools(engineName) {
         await text(tab, "board-files"),
         /^VOK\.SET opened was not taken: the VOK\.SET edited here stays, as asked\.$/,
       );
-      await tab.waitUntil(() => localStorage.getItem("vok-page-draft")?.includes("net 3"));
+      await untilDrafts(
+        tab,
+        async (text) => (await window.vokDrafts()).some((d) => d.text.includes(text)),
+        "net 3",
+      );
 
       // The page opened again, nothing opened: the draft comes back alone.
       await tab.goto();
+      await tab.waitUntil(() => document.body.dataset.drafts === "offered");
       await tab.click(await tab.find("button", "Restore the draft"));
       await tab.waitUntil(() => document.getElementById("board").textContent.includes("edited"));
       assert.equal(
@@ -213,12 +226,12 @@ export function pageTools(engineName) {
       assert.equal(await text(tab, "board-files"), "");
       await tab.answerConfirms([true]);
       await tab.click(await tab.find("button", "Remove VOK.SET"));
-      await tab.waitUntil(() => localStorage.getItem("vok-page-draft") === null);
+      await untilDrafts(tab, async () => (await window.vokDrafts()).length === 0, null);
       assert.deepEqual(await tab.errors(), []);
     });
 
     test("the record on the disk beside the one vok-setup writes: every field, those check says change marked", async () => {
-      const tab = tabOf();
+      const tab = await tabOf();
       await tab.goto();
       const files = {
         ...BOARDS[2].files(),
@@ -267,7 +280,7 @@ export function pageTools(engineName) {
     });
 
     test("on paper: the startup file whole, the findings and the record, no control", async () => {
-      const tab = tabOf();
+      const tab = await tabOf();
       await tab.goto();
       const lines = Array.from({ length: 400 }, (_, i) => (i % 50 === 0 ? `nod ${i}` : `; ${i}`));
       const board = { "VOK.SET": bytes(`${lines.join("\r\n")}\r\n`) };
@@ -306,7 +319,7 @@ export function pageTools(engineName) {
     });
 
     test("a link holds VOK.SET after its #: opened, the page has the file byte for byte, nothing uploaded or fetched", async () => {
-      const tab = tabOf();
+      const tab = await tabOf();
       await tab.goto();
       // Every byte a startup file may hold: line ends of both kinds, code
       // page 437's letters, a control byte, the end-of-file mark.
@@ -330,16 +343,13 @@ export function pageTools(engineName) {
         /^VOK\.SET came from the link this page was opened by; nothing was uploaded\.$/,
       );
       assert.deepEqual(await shownFindings(tab), nativeFindings({ "VOK.SET": startup }));
-      // Nothing fetched: Firefox's own font for the control bytes' marks
-      // comes from within it, as a data: address.
-      const away = (urls) => (urls ?? []).filter((url) => !url.startsWith("data:"));
-      assert.deepEqual(away(await tab.requests()), []);
-      assert.deepEqual(away(await tab.resources()), []);
+      assert.deepEqual((await tab.requests()) ?? [], []);
+      assert.deepEqual(await tab.resources(), []);
       assert.deepEqual(await tab.errors(), []);
     });
 
     test("at a phone's width the record's tables stack their cells and break no word inside", async () => {
-      const tab = tabOf();
+      const tab = await tabOf();
       // MiniBrowser's window is no narrower than its toolbar (447 px): the
       // cells stack there all the same.
       await tab.setViewport({ width: 320, height: 640 });
@@ -370,7 +380,7 @@ export function pageTools(engineName) {
     });
 
     test("search and replace, go to line, and the keys of the editor listed", async () => {
-      const tab = tabOf();
+      const tab = await tabOf();
       await tab.goto();
       await openFiles(tab, { "VOK.SET": bytes("node 5\nnet 3\nnode 6\n") });
       await tab.click(await tab.find("textbox", "VOK.SET"));
@@ -417,7 +427,7 @@ export function pageTools(engineName) {
     engineName,
     (tabOf) => {
       test("axe-core finds nothing with the editor's tooltips, fix list and completion open", async () => {
-        await axeInEditorStates(tabOf());
+        await axeInEditorStates(await tabOf());
       });
     },
     { dark: true },
