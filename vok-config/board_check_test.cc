@@ -962,6 +962,27 @@ TEST(BoardCheckTest, WhenCheckPassesSetupLeavesABoardThatPasses) {
   EXPECT_GT(foreseen, 100);
 }
 
+// A new board of one message of 100 bytes and one caller on a disk with a
+// few bytes more or less than the run takes, its notes' bytes among them:
+// check fails exactly where setup does.
+TEST(BoardCheckTest, CheckAndSetupAgreeByteForByteOfFreeSpace) {
+  int failed = 0;
+  for (std::uint64_t free = 1250; free <= 1330; ++free) {
+    SCOPED_TRACE(free);
+    MemFileSystem fs;
+    fs.Put("VOK.SET", "message-total 1\nmessage-size 100\ncallers 1\n");
+    fs.free_space = free;
+    const Outcome check = RunConfig(fs, {"check"});
+    MemFileSystem real = fs;
+    StringConsole out;
+    const int setup_code = setup::Run(real, out);
+    EXPECT_EQ(check.code != 0, setup_code != 0) << check.out << out.text;
+    failed += setup_code != 0 ? 1 : 0;
+  }
+  EXPECT_GT(failed, 0);
+  EXPECT_LT(failed, 81);
+}
+
 // A board whose directory says that two of its names are one file: the
 // entry `link` leads to `target` (a symbolic link, to a name there or not
 // yet) or has its identity (a hard link).
