@@ -84,9 +84,11 @@ test("the lifecycle, and the exit code with and without a shutdown", () => {
     initialize(),
     request(2, "shutdown"),
     request(3, "textDocument/hover", position(0, 0)),
+    initialize(),
     notify("exit"),
   ]);
   assert.equal(late.out[2].error.code, -32600);
+  assert.equal(late.out[3].error.code, -32600);
   assert.equal(late.code, 0);
 });
 
@@ -97,6 +99,9 @@ test("malformed messages are answered, and the server goes on", () => {
     frame("{not json"),
     frame("[1, 2]"),
     frame('{"jsonrpc":"2.0","id":{"x":1},"method":"shutdown"}'),
+    request(10, "initialize", { capabilities: {} }), // a second one
+    { id: 11, method: "shutdown" }, // no "jsonrpc": "2.0"
+    { jsonrpc: "1.0", method: "exit" },
     request(4, "no/such/method"),
     notify("no/such/notification"),
     Buffer.from("Content-Type: text/plain\r\n\r\n"), // no length: refused
@@ -110,6 +115,9 @@ test("malformed messages are answered, and the server goes on", () => {
     [1, "result"],
     [null, -32700],
     [null, -32600],
+    [null, -32600],
+    [10, -32600],
+    [11, -32600],
     [null, -32600],
     [4, -32601],
     [5, -32602],
