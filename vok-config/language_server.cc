@@ -822,7 +822,8 @@ common::Outcome RunLanguageServer(const common::RunContext& context) {
     const MessageReader::Message message = reader.Next();
     if (context.interrupts.Pending() != 0) return common::Outcome::Interrupted();
     if (message.status == MessageReader::Status::kEnd) break;
-    if (message.status == MessageReader::Status::kRefused) {
+    if (message.status == MessageReader::Status::kRefused ||
+        message.status == MessageReader::Status::kTooLarge) {
       context.status.Write("vok-config lsp: refused " + message.why + "\n");
       continue;
     }

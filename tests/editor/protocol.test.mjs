@@ -268,3 +268,48 @@ test("a document of 100,000 lines, and a board whose directory cannot be entered
   );
   assert.match(lost.params.diagnostics[0].message, /cannot be entered: no such directory$/);
 });
+
+test("after a header that cannot be read, the next Content-Length is a message again", () => {
+  const body = (id) => JSON.stringify(request(id, "no/such/method"));
+  const run = exchange([
+    initialize(),
+    Buffer.from(`Content-Length: ${body(2).length}\n\n${body(2)}`), // LF alone
+    Buffer.from(`\r\n\r\nContent-Length: \t${body(3).length} \r\n\r\n${body(3)}`), // blanks
+    Buffer.from(`Content-Length: -5\r\n\r\n${body(90)}`),
+    frame(request(4, "no/such/method")),
+    Buffer.from(`Content-Length: five\r\n\r\n${body(91)}`),
+    frame(request(5, "no/such/method")),
+    Buffer.from(`Content-Length: ${body(92).length - 3}\r\n\r\n${body(92)}`), // short
+    frame(request(6, "no/such/method")),
+    Buffer.from(`Content-Type: text/plain\r\n\r\n${body(93)}`),
+    frame(request(7, "no/such/method")),
+    request(8, "shutdown"),
+    notify("exit"),
+  ]);
+  assert.deepEqual(
+    run.out.map((m) => [m.id ?? null, m.error?.code ?? "result"]),
+    [
+      [1, "result"],
+      [2, -32601],
+      [3, -32601],
+      [4, -32601],
+      [5, -32601],
+      [null, -32700],
+      [6, -32601],
+      [7, -32601],
+      [8, "result"],
+    ],
+  );
+  assert.equal(
+    run.stderr,
+    [
+      "a header whose Content-Length is no length",
+      "a header whose Content-Length is no length",
+      "bytes that are no message",
+      "a message without a Content-Length",
+    ]
+      .map((why) => `vok-config lsp: refused ${why}\n`)
+      .join(""),
+  );
+  assert.equal(run.code, 0);
+});
