@@ -448,3 +448,69 @@ test("lone CR line ends are lines, for findings and for changes", () => {
   );
   assert.equal(second.length, 3);
 });
+
+// Check's findings of a directory, each as [line in the editor, code].
+function checkFindings(directory) {
+  const run = spawnSync(vokConfig, ["-C", directory, "check", "--format=json"]);
+  return JSON.parse(run.stdout.toString()).findings.map((f) => [
+    f.file === "VOK.SET" && f.line > 0 ? f.line - 1 : 0,
+    f.code,
+  ]);
+}
+
+test("a file on disk is checked as its bytes, decoded or edited, as check reads them", () => {
+  const latin1 = (bytes) => Buffer.from(bytes, "latin1");
+  const cases = [
+    // Editors strip the mark before they send the text.
+    ["a byte-order mark", latin1("\xEF\xBB\xBFnode 5\n"), "node 5\n"],
+    // Neovim reads bytes that are no UTF-8 as Latin-1.
+    [
+      "code page 437",
+      latin1("topic caf\x82 Caf\x82 au lait\n"),
+      "topic caf\u0082 Caf\u0082 au lait\n",
+    ],
+    [
+      "UTF-8",
+      Buffer.from("topic cafe Café au lait crème brûlé\n"),
+      "topic cafe Café au lait crème brûlé\n",
+    ],
+  ];
+  for (const [name, bytes, text] of cases) {
+    const here = mkdtempSync(join(board, "encoding-"));
+    const edited = mkdtempSync(join(board, "edited-"));
+    writeFileSync(join(here, "VOK.SET"), bytes);
+    // The same file with a line typed at its end, as the editor saves it.
+    writeFileSync(join(edited, "VOK.SET"), Buffer.concat([bytes, Buffer.from("nod 5\n")]));
+    const at = pathToFileURL(join(here, "VOK.SET")).href;
+    const run = exchange([
+      initialize(),
+      open(text, at),
+      request(2, "textDocument/documentSymbol", { textDocument: { uri: at } }),
+      change(2, [{ range: range(1, 0, 1, 0), text: "nod 5\n" }], at),
+      request(3, "textDocument/documentSymbol", { textDocument: { uri: at } }),
+    ]);
+    const [unmodified, typed] = published(run).map((m) =>
+      m.params.diagnostics.map((d) => [d.range.start.line, d.code]),
+    );
+    assert.deepEqual(unmodified, checkFindings(here), name);
+    assert.deepEqual(typed, checkFindings(edited), `${name}, edited`);
+  }
+});
+
+test("a startup file beside its twin in another case: setup reads the one the twin warning names", () => {
+  const here = mkdtempSync(join(board, "twins-"));
+  writeFileSync(join(here, "VOK.SET"), "node 5\n");
+  writeFileSync(join(here, "vok.set"), "nod 5\n");
+  const lower = pathToFileURL(join(here, "vok.set")).href;
+  const upper = pathToFileURL(join(here, "VOK.SET")).href;
+  const run = exchange([initialize(), open("nod 5\n", lower), open("node 5\n", upper), barrier(2)]);
+  const of = (at) => published(run).find((m) => m.params.uri === at);
+  const [twin, read] = [of(lower), of(upper)];
+  assert.deepEqual(
+    twin.params.diagnostics.map((d) => [d.range.start.line, d.code, d.severity]),
+    [[0, "case-twin", 2]],
+  );
+  assert.match(twin.params.diagnostics[0].message, /^differs from VOK\.SET only in case/);
+  const named = read.params.diagnostics.find((d) => d.code === "case-twin");
+  assert.match(named.message, /^vok\.set: differs from VOK\.SET only in case/);
+});
