@@ -4,12 +4,14 @@
 
 #include <cerrno>
 #include <filesystem>
+#include <memory>
 #include <string>
 #include <vector>
 
 #include "tests/support/listed.h"
 #include "tests/support/mem_file_system.h"
 #include "tests/support/os_file_system_test.h"
+#include "tests/support/temp_dir.h"
 
 namespace common {
 namespace {
@@ -99,6 +101,34 @@ TEST(FileSystemTest, NoRunWhereTheDirectoryCannotBeListed) {
 
 // The operating system's side in a real directory.
 using testing_support::OsFileSystemTest;
+
+// A directory held open names its own entries, wherever the current
+// directory is, and leaves the current directory where it was.
+TEST_F(OsFileSystemTest, DirectoryHeldOpenNamesItsOwnEntries) {
+  testing_support::TempDir board;
+  board.Write("VOK.SET", "node 5\n");
+  std::string why = "unset";
+  const std::unique_ptr<OsFileSystem> held = OsFileSystem::Open(board.Path(), &why);
+  ASSERT_TRUE(held) << why;
+  EXPECT_EQ(why, "");
+  const std::filesystem::path here = std::filesystem::current_path();
+  FileSystem files = testing_support::Listed(*held);
+  EXPECT_TRUE(files.Find("vok.set").Found());
+  FileHandle made = files.Create("ZIBBA.CLR", CreateMode::kNew).file;
+  ASSERT_TRUE(made);
+  EXPECT_TRUE(made->Close().IsOk());
+  EXPECT_TRUE(files.Rename("ZIBBA.CLR", "ZIBBA.IDX").IsOk());
+  EXPECT_EQ(held->Inspect("ZIBBA.IDX").kind, EntryKind::kFile);
+  EXPECT_TRUE(held->InspectDirectory().may_create);
+  EXPECT_EQ(board.Names(), (std::vector<std::string>{"VOK.SET", "ZIBBA.IDX"}));
+  EXPECT_EQ(dir_.Names(), std::vector<std::string>{});
+  EXPECT_EQ(std::filesystem::current_path(), here);
+
+  EXPECT_FALSE(OsFileSystem::Open(board.Join("no-such-directory"), &why));
+  EXPECT_EQ(why, "no such directory");
+  EXPECT_FALSE(OsFileSystem::Open(board.Join("VOK.SET"), &why));
+  EXPECT_EQ(why, "not a directory");
+}
 
 TEST_F(OsFileSystemTest, CreateReusesAnEntryOfAnyCase) {
   dir_.Write("zibba.dat", "old contents");

@@ -122,6 +122,14 @@ std::vector<WebEntry>& WebDirectory() {
 }
 
 // The page's directory is listed whole, always.
+OsFileSystem::~OsFileSystem() = default;
+
+// The page has one directory, its board's.
+std::unique_ptr<OsFileSystem> OsFileSystem::Open(const std::string&, std::string* why) {
+  *why = "no such directory";
+  return nullptr;
+}
+
 Listing OsFileSystem::List() {
   Listing listing;
   for (const WebEntry& entry : WebDirectory()) listing.entries.push_back(entry.name);
