@@ -28,6 +28,11 @@ class ByteReader {
     if (next_ == end_ && !Refill()) return -1;
     return buffer_[next_++];
   }
+  // The byte that Next() gives next, left to it; -1 at the end of the file.
+  int Peek() {
+    if (next_ == end_ && !Refill()) return -1;
+    return buffer_[next_];
+  }
   bool Failed() const { return failed_; }
   bool Interrupted() const { return interrupted_; }
   // The offset in the file of the byte that Next() gives next.

@@ -199,25 +199,17 @@ class BoardCheck {
   StartupRecheck* recheck_;
 };
 
-// The findings, given whole or not at all: a check that stopped (interrupted,
-// or in a directory that cannot be listed) has no answer to give.
-class HeldOutput final : public common::Console {
- public:
-  using common::Console::Write;
-  void Write(const char* data, std::size_t size) override { text.append(data, size); }
-  std::string text;
-};
-
 }  // namespace
 
-Outcome CheckBoard(const common::RunContext& context) {
-  HeldOutput held;
-  ConsoleFindings sink(held);
-  Outcome outcome = common::WithFiles(context.directory, [&](common::FileSystem& fs) {
+Outcome CheckBoardFindings(const common::RunContext& context, FindingSink& sink) {
+  return common::WithFiles(context.directory, [&](common::FileSystem& fs) {
     return BoardCheck(context, fs, sink).Run();
   });
-  if (outcome.IsOk() || outcome.IsFailed()) context.out.Write(held.text);
-  return outcome;
+}
+
+Outcome CheckBoard(const common::RunContext& context) {
+  ConsoleFindings sink(context.out);
+  return CheckBoardFindings(context, sink);
 }
 
 namespace {
