@@ -2,12 +2,24 @@
 // lines and one of 100,000, the time from a one-character change reaching
 // the server to its diagnostics coming back, median of the runs, and the
 // server's peak memory after each; the same keystroke at 1,000 lines beside
-// a ZIBBA.DAT of 4 GiB (a sparse file); and ten changes sent at once to a
-// startup file of 10,000 lines with a finding on most, to the diagnostics of
-// the last, against one such change. Prints each against its target.
+// a ZIBBA.DAT of 4 GiB (a sparse file), and beside one of 512 MiB all Ctrl-Z
+// without an index, which check reads whole to tell that setup loses nothing
+// (once: what it told is kept while its size and time stay); and ten changes
+// sent at once to a startup file of 10,000 lines with a finding on most, to
+// the diagnostics of the last, against one such change. Prints each against
+// its target.
 //   node bench/lsp.mjs [runs]
 import { spawn, execFileSync } from "node:child_process";
-import { mkdtempSync, readFileSync, rmSync, truncateSync, writeFileSync } from "node:fs";
+import {
+  closeSync,
+  mkdtempSync,
+  openSync,
+  readFileSync,
+  rmSync,
+  truncateSync,
+  writeFileSync,
+  writeSync,
+} from "node:fs";
 import { tmpdir } from "node:os";
 import { dirname, join, resolve } from "node:path";
 import { fileURLToPath, pathToFileURL } from "node:url";
@@ -41,11 +53,17 @@ function startupFile(lines, kind) {
   return [...head, ...rest].join("\n") + "\n";
 }
 
-async function measure(lines, kind = "clean", { dataBytes = 0, queued = 0 } = {}) {
+async function measure(lines, kind = "clean", { dataBytes = 0, fill = false, queued = 0 } = {}) {
   const board = mkdtempSync(join(tmpdir(), "vok-lsp-bench-"));
-  if (dataBytes > 0) {
+  if (dataBytes > 0 && !fill) {
     writeFileSync(join(board, "ZIBBA.DAT"), "");
     truncateSync(join(board, "ZIBBA.DAT"), dataBytes);
+  } else if (dataBytes > 0) {
+    // All Ctrl-Z, as setup makes it; without an index, check reads it whole.
+    const fd = openSync(join(board, "ZIBBA.DAT"), "w");
+    const chunk = Buffer.alloc(1 << 24, 0x1a);
+    for (let written = 0; written < dataBytes; written += chunk.length) writeSync(fd, chunk);
+    closeSync(fd);
   }
   const child = spawn(server, ["lsp"], { cwd: board, stdio: ["pipe", "pipe", "inherit"] });
   let buffered = Buffer.alloc(0);
@@ -137,6 +155,7 @@ async function measure(lines, kind = "clean", { dataBytes = 0, queued = 0 } = {}
 
 const small = await measure(1000);
 const beside = await measure(1000, "clean", { dataBytes: 4 * 2 ** 30 });
+const filled = await measure(1000, "clean", { dataBytes: 2 ** 29, fill: true });
 const large = await measure(100000);
 const heavy = await measure(100000, "findings");
 const queued = await measure(10000, "findings", { queued: 10 });
@@ -146,6 +165,7 @@ const row = (title, value, target) =>
   );
 row("a change to its diagnostics, VOK.SET of 1,000 lines", small.median, 20);
 row("the same, beside a ZIBBA.DAT of 4 GiB (sparse)", beside.median, 20);
+row("the same, beside one of 512 MiB of Ctrl-Z and no index", filled.median, 20);
 row("a change to its diagnostics, VOK.SET of 100,000 lines", large.median, 500);
 console.log(
   `${"(100,000 lines with a finding on most lines)".padEnd(58)} ${heavy.median.toFixed(1).padStart(8)} ms`,

@@ -47,6 +47,11 @@ class OsFileSystem final : public Directory {
   LockTry TryLockDirectory(LockMode mode) override;
   void WaitBeforeRetry(std::chrono::milliseconds pause) override;
 
+  // The entry's size and modification time (nanoseconds since the epoch, or
+  // the system's own count), a link followed: what tells that a file is as
+  // it was. False where they cannot be told.
+  bool Stamp(std::string_view entry, std::uint64_t* size, std::int64_t* modified);
+
  private:
   explicit OsFileSystem(std::intptr_t handle);
   // The directory's descriptor or handle; -1 for the current directory.

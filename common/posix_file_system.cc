@@ -386,6 +386,15 @@ EntryFacts OsFileSystem::Inspect(std::string_view name) {
   return facts;
 }
 
+bool OsFileSystem::Stamp(std::string_view name, std::uint64_t* size, std::int64_t* modified) {
+  const std::string path(name);
+  struct stat info;
+  if (::fstatat(At(handle_), path.c_str(), &info, 0) != 0 || info.st_size < 0) return false;
+  *size = static_cast<std::uint64_t>(info.st_size);
+  *modified = static_cast<std::int64_t>(info.st_mtim.tv_sec) * 1000000000 + info.st_mtim.tv_nsec;
+  return true;
+}
+
 DirectoryFacts OsFileSystem::InspectDirectory() {
   DirectoryFacts facts;
   facts.may_create = ::faccessat(At(handle_), ".", W_OK | X_OK, AT_EACCESS) == 0;

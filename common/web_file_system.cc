@@ -130,6 +130,9 @@ std::unique_ptr<OsFileSystem> OsFileSystem::Open(const std::string&, std::string
   return nullptr;
 }
 
+// The page's files tell no time.
+bool OsFileSystem::Stamp(std::string_view, std::uint64_t*, std::int64_t*) { return false; }
+
 Listing OsFileSystem::List() {
   Listing listing;
   for (const WebEntry& entry : WebDirectory()) listing.entries.push_back(entry.name);

@@ -301,6 +301,18 @@ EntryFacts OsFileSystem::Inspect(std::string_view name) {
   return {EntryKind::kFile, (attributes & FILE_ATTRIBUTE_READONLY) == 0};
 }
 
+bool OsFileSystem::Stamp(std::string_view name, std::uint64_t* size, std::int64_t* modified) {
+  WIN32_FILE_ATTRIBUTE_DATA data;
+  if (!::GetFileAttributesExA((path_ + std::string(name)).c_str(), GetFileExInfoStandard, &data)) {
+    return false;
+  }
+  *size = (std::uint64_t{data.nFileSizeHigh} << 32) | data.nFileSizeLow;
+  // In 100 ns units since 1601.
+  *modified = static_cast<std::int64_t>((std::uint64_t{data.ftLastWriteTime.dwHighDateTime} << 32) |
+                                        data.ftLastWriteTime.dwLowDateTime);
+  return true;
+}
+
 DirectoryFacts OsFileSystem::InspectDirectory() {
   DirectoryFacts facts;
   // A directory's read-only attribute does not keep files out of it; the

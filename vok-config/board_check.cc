@@ -35,12 +35,13 @@ using common::kStartupFile;
 class BoardCheck {
  public:
   BoardCheck(const common::RunContext& context, common::FileSystem& fs, FindingSink& sink,
-             StartupRecheck* recheck = nullptr)
+             StartupRecheck* recheck = nullptr, KeptFileFacts* kept = nullptr)
       : fs_(fs),
         interrupts_(context.interrupts),
         findings_(sink),
         foresight_(fs_),
-        recheck_(recheck) {}
+        recheck_(recheck),
+        kept_(kept) {}
 
   Outcome Run() {
     const SystemFile sys = ReadSystemFile(fs_);
@@ -64,7 +65,7 @@ class BoardCheck {
       // The board uses the record in the system file; without one, setup
       // will write the compiled one.
       const SystemRecord& record = sys_usable ? old : compiled;
-      outcome = DataFilesCheck(fs_, interrupts_, findings_, foresight_, note_, noted_)
+      outcome = DataFilesCheck(fs_, interrupts_, findings_, foresight_, note_, noted_, kept_)
                     .Run(record, compiled, sys_usable);
     }
     if (!outcome.IsOk()) return outcome;
@@ -197,6 +198,7 @@ class BoardCheck {
   setup::LeftNote note_;
   setup::NotedFileFound noted_;
   StartupRecheck* recheck_;
+  KeptFileFacts* kept_;
 };
 
 }  // namespace
@@ -229,6 +231,16 @@ Outcome KeepFindings(const common::RunContext& context, StartupRecheck* recheck,
 
 Outcome CheckBoardFindings(const common::RunContext& context, std::vector<Finding>* found) {
   return KeepFindings(context, nullptr, found);
+}
+
+Outcome CheckBoardFindings(const common::RunContext& context, KeptFileFacts& kept,
+                           std::vector<Finding>* found) {
+  KeptFindings sink;
+  Outcome outcome = common::WithFiles(context.directory, [&](common::FileSystem& fs) {
+    return BoardCheck(context, fs, sink, nullptr, &kept).Run();
+  });
+  *found = std::move(sink.all);
+  return outcome;
 }
 
 Outcome CheckBoardFindings(const common::RunContext& context, StartupRecheck& recheck,

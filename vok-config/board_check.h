@@ -8,6 +8,7 @@
 #include "common/outcome.h"
 #include "common/run_context.h"
 #include "vok-config/findings.h"
+#include "vok-config/kept_file_facts.h"
 #include "vok-config/startup_recheck.h"
 
 namespace vok_config {
@@ -24,6 +25,10 @@ common::Outcome CheckBoardFindings(const common::RunContext& context, FindingSin
 // The same check, with the findings as records in `found`: whole when the
 // outcome is ok or failed.
 common::Outcome CheckBoardFindings(const common::RunContext& context, std::vector<Finding>* found);
+
+// The same check, with what the data files' bytes told kept in `kept`.
+common::Outcome CheckBoardFindings(const common::RunContext& context, KeptFileFacts& kept,
+                                   std::vector<Finding>* found);
 
 // The same check, with the startup file's lines read through `recheck`,
 // which keeps their findings (before all others, in order); `found` gets

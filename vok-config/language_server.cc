@@ -1146,17 +1146,17 @@ class DiskBoards final : public Boards {
       return found;
     }
     std::string why;
-    common::OsFileSystem* disk = Directory(board.directory, &why);
-    if (disk == nullptr) {
+    Held* held = Directory(board.directory, &why);
+    if (held == nullptr) {
       found.findings = {
           BoardFinding("the board's directory " + board.directory + " cannot be entered: " + why)};
       return found;
     }
-    const common::Listing listing = disk->List();
+    const common::Listing listing = held->disk->List();
     found.entry = ListedEntry(listing.entries, board.entry);
-    EditedFileSystem fs(*disk, found.entry, board.startup);
-    const common::Outcome outcome =
-        CheckBoardFindings({fs, quiet, quiet, common::kNeverInterrupted}, &found.findings);
+    EditedFileSystem fs(*held->disk, found.entry, board.startup);
+    const common::Outcome outcome = CheckBoardFindings(
+        {fs, quiet, quiet, common::kNeverInterrupted}, held->kept, &found.findings);
     if (outcome.IsUnlisted()) {
       found.findings = {BoardFinding("the board's directory cannot be read")};
       return found;
@@ -1173,9 +1173,10 @@ class DiskBoards final : public Boards {
 
   std::optional<std::string> Read(const EditedBoard& board) override {
     std::string why;
-    common::OsFileSystem* disk = Directory(board.directory, &why);
-    if (disk == nullptr) return std::nullopt;
-    common::Opened opened = disk->OpenRead(ListedEntry(disk->List().entries, board.entry));
+    Held* held = Directory(board.directory, &why);
+    if (held == nullptr) return std::nullopt;
+    common::OsFileSystem& disk = *held->disk;
+    common::Opened opened = disk.OpenRead(ListedEntry(disk.List().entries, board.entry));
     if (!opened.file) return std::nullopt;
     std::string bytes;
     std::vector<unsigned char> chunk(std::size_t{1} << 16);
@@ -1190,17 +1191,34 @@ class DiskBoards final : public Boards {
   void Close(const std::string& directory) override { held_.erase(directory); }
 
  private:
+  // A directory held, and what its data files' bytes told, kept while
+  // their sizes and times stay: a keystroke never reads them whole again.
+  struct Held {
+    explicit Held(std::unique_ptr<common::OsFileSystem> opened)
+        : disk(std::move(opened)),
+          kept([this](const std::string& entry) -> std::optional<FileStamp> {
+            FileStamp stamp;
+            if (!disk->Stamp(entry, &stamp.size, &stamp.modified)) return std::nullopt;
+            return stamp;
+          }) {}
+    Held(const Held&) = delete;
+    Held& operator=(const Held&) = delete;
+
+    std::unique_ptr<common::OsFileSystem> disk;
+    KeptFileFacts kept;
+  };
+
   // The directory at `path`, held; null, and why, when it cannot be opened.
   // One that cannot be opened is tried again at the next check.
-  common::OsFileSystem* Directory(const std::string& path, std::string* why) {
+  Held* Directory(const std::string& path, std::string* why) {
     const auto found = held_.find(path);
     if (found != held_.end()) return found->second.get();
     std::unique_ptr<common::OsFileSystem> opened = common::OsFileSystem::Open(path, why);
     if (!opened) return nullptr;
-    return held_.emplace(path, std::move(opened)).first->second.get();
+    return held_.emplace(path, std::make_unique<Held>(std::move(opened))).first->second.get();
   }
 
-  std::map<std::string, std::unique_ptr<common::OsFileSystem>> held_;
+  std::map<std::string, std::unique_ptr<Held>> held_;
 };
 
 }  // namespace

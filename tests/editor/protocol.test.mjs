@@ -4,7 +4,7 @@
 // its exit code; malformed messages among them, which never end it.
 import assert from "node:assert/strict";
 import { spawn, spawnSync } from "node:child_process";
-import { mkdtempSync, renameSync, rmSync, writeFileSync } from "node:fs";
+import { mkdtempSync, renameSync, rmSync, utimesSync, writeFileSync } from "node:fs";
 import { tmpdir } from "node:os";
 import { dirname, join, resolve } from "node:path";
 import { after, test } from "node:test";
@@ -577,4 +577,40 @@ test("a board's directory is held from its first check to its last document's cl
     assert.deepEqual(closed.params.diagnostics, []);
     assert.match(again.params.diagnostics[0].message, /cannot be entered: no such directory$/);
   });
+});
+
+test("what a data file holds is kept while its size and time are unchanged", async () => {
+  // No index: setup makes ZIBBA.DAT anew, which loses nothing where it is
+  // all Ctrl-Z; check reads the whole file to tell.
+  const here = mkdtempSync(join(board, "kept-"));
+  const data = join(here, "ZIBBA.DAT");
+  const fill = Buffer.alloc(1 << 20, 0x1a);
+  const message = Buffer.from(fill).fill(0x41, fill.length - 1);
+  const write = (bytes, seconds) => {
+    writeFileSync(data, bytes);
+    utimesSync(data, seconds, seconds);
+  };
+  write(fill, 1000000000);
+  const at = pathToFileURL(join(here, "VOK.SET")).href;
+  const symbols = (id) => request(id, "textDocument/documentSymbol", { textDocument: { uri: at } });
+  const out = await exchangeWith(spawn(vokConfig, ["lsp"], { cwd: board }), [
+    [initialize(), open("node 5\n", at), symbols(2)],
+    // Other bytes, the size and time as they were: what was learned stands.
+    () => write(message, 1000000000),
+    [change(2, [{ text: "node 6\n" }], at), symbols(3)],
+    // Another time: the file is read again.
+    () => write(message, 1000000060),
+    [change(3, [{ text: "node 7\n" }], at), symbols(4)],
+    [request(5, "shutdown"), notify("exit")],
+  ]);
+  const codes = out
+    .filter((m) => m.method === "textDocument/publishDiagnostics")
+    .map((m) =>
+      m.params.diagnostics.filter((d) => d.message.startsWith("ZIBBA.DAT: ")).map((d) => d.code),
+    );
+  assert.deepEqual(codes, [
+    ["data-file-made-anew"],
+    ["data-file-made-anew"],
+    ["messages-would-be-lost"],
+  ]);
 });
