@@ -24,17 +24,17 @@ class OsFileSystem final : public Directory {
   // becomes, and the current directory stays as it is. POSIX: a descriptor
   // of the directory, and openat(2) and its kin. Windows: a handle of the
   // directory, which keeps it from being moved or removed, and its full path
-  // as the handle names it. None when it cannot be opened, and `why` says
-  // why, in ChangeDirectory's words.
-  static std::unique_ptr<OsFileSystem> Open(const std::string& path, std::string* why);
+  // as the handle names it. None when it cannot be opened, and `status`
+  // says why, as ChangeDirectory's does.
+  static std::unique_ptr<OsFileSystem> Open(const std::string& path, IoStatus* status);
 
   Listing List() override;
   Opened OpenRead(std::string_view entry) override;
   Opened OpenReadWrite(std::string_view entry) override;
   Opened Create(std::string_view entry, CreateMode mode) override;
-  Outcome Remove(std::string_view entry) override;
-  Outcome Rename(std::string_view entry, std::string_view to) override;
-  Outcome SyncDirectory() override;
+  IoStatus Remove(std::string_view entry) override;
+  IoStatus Rename(std::string_view entry, std::string_view to) override;
+  IoStatus SyncDirectory() override;
   // POSIX: stat(2) and faccessat(2) with the effective ids. Windows: the
   // entry's attributes.
   EntryFacts Inspect(std::string_view entry) override;

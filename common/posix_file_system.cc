@@ -53,8 +53,8 @@ int SyncRetrying(int fd) {
 }
 
 // What failed, on which entry, by the errno of the call that failed.
-Outcome FailedWith(const char* operation, const std::string& name, int error = errno) {
-  return Outcome::Failed(IoFault{operation, name, error});
+IoStatus FailedWith(const char* operation, const std::string& name, int error = errno) {
+  return IoStatus::Failed(IoFault{operation, name, error});
 }
 
 class PosixFile final : public File {
@@ -72,22 +72,32 @@ class PosixFile final : public File {
     return Transfer(::write, "write", buffer, size);
   }
 
-  Outcome Seek(std::uint64_t position) override {
+  IoResult ReadAt(std::uint64_t position, unsigned char* buffer, std::size_t size) override {
+    return TransferAt(::pread, "read", position, buffer, size);
+  }
+
+  IoResult WriteAt(std::uint64_t position, const unsigned char* buffer, std::size_t size) override {
+    return TransferAt(::pwrite, "write", position, buffer, size);
+  }
+
+  IoStatus Seek(std::uint64_t position) override {
     if (fd_ < 0) return FailedWith("seek", entry_, EBADF);
     if (position > static_cast<std::uint64_t>(INT64_MAX)) return FailedWith("seek", entry_, EINVAL);
     if (::lseek(fd_, static_cast<off_t>(position), SEEK_SET) < 0) return FailedWith("seek", entry_);
-    return Outcome::Ok();
+    return IoStatus::Ok();
   }
 
-  std::optional<std::uint64_t> Size() override {
+  Sized Size() override {
     struct stat info;
-    if (fd_ < 0 || ::fstat(fd_, &info) != 0 || info.st_size < 0) return std::nullopt;
-    return static_cast<std::uint64_t>(info.st_size);
+    if (fd_ < 0) return Sized::Failed({"size", entry_, EBADF});
+    if (::fstat(fd_, &info) != 0) return Sized::Failed({"size", entry_, errno});
+    if (info.st_size < 0) return Sized::Failed({"size", entry_, EOVERFLOW});
+    return Sized::Of(static_cast<std::uint64_t>(info.st_size));
   }
 
-  Outcome Sync() override {
+  IoStatus Sync() override {
     if (fd_ < 0) return FailedWith("sync", entry_, EBADF);
-    return SyncRetrying(fd_) == 0 ? Outcome::Ok() : FailedWith("sync", entry_);
+    return SyncRetrying(fd_) == 0 ? IoStatus::Ok() : FailedWith("sync", entry_);
   }
 
   void StartWriteback() override {
@@ -100,13 +110,13 @@ class PosixFile final : public File {
 #endif
   }
 
-  Outcome Close() override {
+  IoStatus Close() override {
     if (fd_ < 0) return FailedWith("close", entry_, EBADF);
     const int fd = fd_;
     fd_ = -1;
     // A close interrupted by a signal has still released the descriptor on
     // Linux; retrying could close another file.
-    return ::close(fd) == 0 || errno == EINTR ? Outcome::Ok() : FailedWith("close", entry_);
+    return ::close(fd) == 0 || errno == EINTR ? IoStatus::Ok() : FailedWith("close", entry_);
   }
 
  private:
@@ -132,6 +142,23 @@ class PosixFile final : public File {
       result.count += static_cast<std::size_t>(n);
     }
     return result;
+  }
+
+  // Transfer at `position`, the offset moving on with the bytes moved; a
+  // position past the largest offset fails before a byte moves.
+  template <typename Call, typename Byte>
+  IoResult TransferAt(Call call, const char* operation, std::uint64_t position, Byte* buffer,
+                      std::size_t size) {
+    if (position > static_cast<std::uint64_t>(INT64_MAX) ||
+        size > static_cast<std::uint64_t>(INT64_MAX) - position) {
+      return IoResult::Stopped({operation, entry_, EINVAL});
+    }
+    return Transfer(
+        [&](int fd, Byte* at, std::size_t left) {
+          return call(fd, at, left,
+                      static_cast<off_t>(position + static_cast<std::uint64_t>(at - buffer)));
+        },
+        operation, buffer, size);
   }
 
   int fd_;
@@ -176,27 +203,6 @@ bool StatVfsAt(int at, const char* path, struct statvfs* disk) {
 // for the current directory.
 int At(std::intptr_t handle) { return handle >= 0 ? static_cast<int>(handle) : AT_FDCWD; }
 
-// Why a directory cannot be entered or opened, by the errno of the call.
-std::string DirectoryError(int error) {
-  switch (error) {
-    case ENOENT:
-      return "no such directory";
-    case ENOTDIR:
-      return "not a directory";
-    case EACCES:
-    case EPERM:
-      return "permission denied";
-    case ELOOP:
-      return "too many levels of symbolic links";
-    case ENAMETOOLONG:
-      return "name too long";
-    case EIO:
-      return "input/output error";
-    default:
-      return "error " + std::to_string(error);
-  }
-}
-
 }  // namespace
 
 OsFileSystem::OsFileSystem(std::intptr_t handle) : handle_(handle) {}
@@ -205,13 +211,13 @@ OsFileSystem::~OsFileSystem() {
   if (handle_ >= 0) ::close(static_cast<int>(handle_));
 }
 
-std::unique_ptr<OsFileSystem> OsFileSystem::Open(const std::string& path, std::string* why) {
+std::unique_ptr<OsFileSystem> OsFileSystem::Open(const std::string& path, IoStatus* status) {
   const int fd = OpenRetrying(AT_FDCWD, path.c_str(), O_RDONLY | O_DIRECTORY);
   if (fd < 0) {
-    *why = DirectoryError(errno);
+    *status = FailedWith("enter", path);
     return nullptr;
   }
-  why->clear();
+  *status = IoStatus::Ok();
   return std::unique_ptr<OsFileSystem>(new OsFileSystem(fd));
 }
 
@@ -222,7 +228,7 @@ Listing OsFileSystem::List() {
   if (dir == nullptr) {
     const int error = errno;
     if (fd >= 0) ::close(fd);
-    return {{}, Outcome::Unlisted(IoFault{"list", ".", error})};
+    return {{}, FailedWith("list", ".", error)};
   }
   Listing listing;
   for (;;) {
@@ -232,7 +238,7 @@ Listing OsFileSystem::List() {
     if (entry == nullptr) {
       // The end of the listing, or a failure part-way, after which any name
       // may still be there.
-      if (errno != 0) listing = {{}, Outcome::Unlisted(IoFault{"list", ".", errno})};
+      if (errno != 0) listing = {{}, FailedWith("list", ".")};
       break;
     }
     const std::string_view entry_name(entry->d_name);
@@ -259,9 +265,9 @@ Opened OsFileSystem::Create(std::string_view entry, CreateMode mode) {
   return OpenWith(At(handle_), std::string(entry), O_WRONLY | O_CREAT | O_TRUNC, Presence::kFound);
 }
 
-Outcome OsFileSystem::Remove(std::string_view name) {
+IoStatus OsFileSystem::Remove(std::string_view name) {
   const std::string entry(name);
-  return ::unlinkat(At(handle_), entry.c_str(), 0) == 0 ? Outcome::Ok()
+  return ::unlinkat(At(handle_), entry.c_str(), 0) == 0 ? IoStatus::Ok()
                                                         : FailedWith("remove", entry);
 }
 
@@ -288,34 +294,34 @@ bool CannotDoThat(int error) {
 
 }  // namespace
 
-Outcome OsFileSystem::Rename(std::string_view from, std::string_view to) {
+IoStatus OsFileSystem::Rename(std::string_view from, std::string_view to) {
   const std::string entry(from);
   const std::string target(to);
-  if (RenameNoReplace(At(handle_), entry.c_str(), target.c_str()) == 0) return Outcome::Ok();
+  if (RenameNoReplace(At(handle_), entry.c_str(), target.c_str()) == 0) return IoStatus::Ok();
   if (!CannotDoThat(errno)) return FailedWith("rename", entry);
   // No atomic renaming without replacing here: a second name, then the old
   // one removed. link(2) fails, as renaming must, when the name is taken.
   if (::linkat(At(handle_), entry.c_str(), At(handle_), target.c_str(), 0) == 0) {
-    return ::unlinkat(At(handle_), entry.c_str(), 0) == 0 ? Outcome::Ok()
+    return ::unlinkat(At(handle_), entry.c_str(), 0) == 0 ? IoStatus::Ok()
                                                           : FailedWith("remove", entry);
   }
   if (!CannotDoThat(errno)) return FailedWith("rename", entry);
   // No links either (FAT, some network shares): the look-up before, made
   // under the directory's lock, found no file of the new name.
   return ::renameat(At(handle_), entry.c_str(), At(handle_), target.c_str()) == 0
-             ? Outcome::Ok()
+             ? IoStatus::Ok()
              : FailedWith("rename", entry);
 }
 
-Outcome OsFileSystem::SyncDirectory() {
+IoStatus OsFileSystem::SyncDirectory() {
   const int fd = OpenDirectory(At(handle_));
-  if (fd < 0) return FailedWith("open", ".");
+  if (fd < 0) return FailedWith("sync", ".");
   // Some file systems keep no directory to sync (EINVAL): their changes are
   // as durable as they get.
   const bool synced = SyncRetrying(fd) == 0 || errno == EINVAL;
   const int error = errno;
   ::close(fd);
-  return synced ? Outcome::Ok() : FailedWith("sync", ".", error);
+  return synced ? IoStatus::Ok() : FailedWith("sync", ".", error);
 }
 
 namespace {
@@ -344,6 +350,45 @@ unsigned LockingAttributes(int at, const std::string& path) {
 
 }  // namespace
 
+namespace {
+
+FileIdentity IdentityOf(const struct stat& info) {
+  return {static_cast<std::uint64_t>(info.st_dev), static_cast<std::uint64_t>(info.st_ino)};
+}
+
+// The target of the symbolic link `path` as it is written; none when it
+// cannot be read.
+std::optional<std::string> LinkTarget(int at, const std::string& path) {
+  std::string target(256, '\0');
+  for (;;) {
+    const ssize_t length = ::readlinkat(at, path.c_str(), target.data(), target.size());
+    if (length < 0) return std::nullopt;
+    if (static_cast<std::size_t>(length) < target.size()) {
+      target.resize(static_cast<std::size_t>(length));
+      return target;
+    }
+    target.resize(target.size() * 2);
+  }
+}
+
+// The entry of this directory that a link's target names, whether or not it
+// is there: its last part, where the directory before it (its parts'
+// links followed) is this one. Empty for a target elsewhere.
+std::string EntryOfTarget(int at, const std::string& target, const struct stat& here) {
+  const std::size_t slash = target.find_last_of('/');
+  std::string entry = slash == std::string::npos ? target : target.substr(slash + 1);
+  if (entry.empty() || entry == "." || entry == "..") return "";
+  if (slash == std::string::npos) return entry;
+  const std::string folder = slash == 0 ? "/" : target.substr(0, slash);
+  struct stat info;
+  if (::fstatat(at, folder.c_str(), &info, 0) != 0 || IdentityOf(info) != IdentityOf(here)) {
+    return "";
+  }
+  return entry;
+}
+
+}  // namespace
+
 EntryFacts OsFileSystem::Inspect(std::string_view name) {
   const std::string path(name);
   struct stat info;
@@ -353,6 +398,15 @@ EntryFacts OsFileSystem::Inspect(std::string_view name) {
     facts.kind = S_ISREG(info.st_mode)   ? EntryKind::kFile
                  : S_ISDIR(info.st_mode) ? EntryKind::kDirectory
                                          : EntryKind::kOther;
+    facts.identity = Fact<FileIdentity>::Of(IdentityOf(info));
+    facts.links = Fact<std::uint64_t>::Of(static_cast<std::uint64_t>(info.st_nlink));
+    facts.size =
+        Fact<std::uint64_t>::Of(info.st_size < 0 ? 0 : static_cast<std::uint64_t>(info.st_size));
+  } else {
+    const IoFault why{"inspect", path, errno};
+    facts.identity = Fact<FileIdentity>::Unknown(why);
+    facts.links = Fact<std::uint64_t>::Unknown(why);
+    facts.size = Fact<std::uint64_t>::Unknown(why);
   }
   // The effective ids, as an open by this process is judged.
   facts.writable = ::faccessat(At(handle_), path.c_str(), W_OK, AT_EACCESS) == 0;
@@ -365,21 +419,25 @@ EntryFacts OsFileSystem::Inspect(std::string_view name) {
   struct stat entry;
   const bool own = ::fstatat(At(handle_), path.c_str(), &entry, AT_SYMLINK_NOFOLLOW) == 0;
   if (!own && errno == ENOENT) return {EntryKind::kAbsent, false};
+  const bool here = ::fstatat(At(handle_), ".", &directory, 0) == 0;
   const uid_t user = ::geteuid();
   if (::faccessat(At(handle_), ".", W_OK | X_OK, AT_EACCESS) != 0) {
     facts.removal = Removal::kDirectory;
-  } else if (own && ::fstatat(At(handle_), ".", &directory, 0) == 0 &&
-             (directory.st_mode & S_ISVTX) != 0 && user != 0 && directory.st_uid != user &&
-             entry.st_uid != user) {
+  } else if (own && here && (directory.st_mode & S_ISVTX) != 0 && user != 0 &&
+             directory.st_uid != user && entry.st_uid != user) {
     facts.removal = Removal::kSticky;
   } else if (attributes != 0 && own && !S_ISLNK(entry.st_mode)) {
     facts.removal = Removal::kAttributes;
   }
+  if (own && S_ISLNK(entry.st_mode)) {
+    facts.symbolic_link = true;
+    const std::optional<std::string> target = LinkTarget(At(handle_), path);
+    if (target && here) facts.linked_entry = EntryOfTarget(At(handle_), *target, directory);
+  }
   // A link to a file on another disk: that disk takes what is written.
   struct statvfs disk;
-  if (facts.kind == EntryKind::kFile && ::fstatat(At(handle_), ".", &directory, 0) == 0 &&
-      info.st_dev != directory.st_dev && StatVfsAt(At(handle_), path.c_str(), &disk) &&
-      disk.f_frsize > 0) {
+  if (facts.kind == EntryKind::kFile && here && info.st_dev != directory.st_dev &&
+      StatVfsAt(At(handle_), path.c_str(), &disk) && disk.f_frsize > 0) {
     facts.other_disk = OtherDisk{static_cast<std::uint64_t>(info.st_dev),
                                  std::uint64_t{disk.f_bavail} * disk.f_frsize, disk.f_frsize};
   }
@@ -398,8 +456,13 @@ bool OsFileSystem::Stamp(std::string_view name, std::uint64_t* size, std::int64_
 DirectoryFacts OsFileSystem::InspectDirectory() {
   DirectoryFacts facts;
   facts.may_create = ::faccessat(At(handle_), ".", W_OK | X_OK, AT_EACCESS) == 0;
+  struct stat directory;
+  facts.sticky =
+      ::fstatat(At(handle_), ".", &directory, 0) == 0 && (directory.st_mode & S_ISVTX) != 0;
   struct statvfs disk;
-  if (StatVfsAt(At(handle_), ".", &disk) && disk.f_frsize > 0) {
+  if (!StatVfsAt(At(handle_), ".", &disk)) {
+    facts.unknown = IoFault{"inspect", ".", errno};
+  } else if (disk.f_frsize > 0) {
     facts.free_bytes = std::uint64_t{disk.f_bavail} * disk.f_frsize;
     facts.block_size = disk.f_frsize;
     // A file system that makes inodes as it needs them counts none.
@@ -412,8 +475,8 @@ DirectoryFacts OsFileSystem::InspectDirectory() {
   return facts;
 }
 
-std::string ChangeDirectory(const std::string& path) {
-  return ::chdir(path.c_str()) == 0 ? "" : DirectoryError(errno);
+IoStatus ChangeDirectory(const std::string& path) {
+  return ::chdir(path.c_str()) == 0 ? IoStatus::Ok() : FailedWith("enter", path);
 }
 
 namespace {
@@ -434,14 +497,15 @@ LockTry OsFileSystem::TryLockDirectory(LockMode mode) {
   const int fd = OpenDirectory(At(handle_));
   // A directory that cannot be opened for reading cannot be locked either;
   // the run goes on as it would where there are no locks.
-  if (fd < 0) return {LockTry::kUnsupported, nullptr};
+  if (fd < 0) return {LockTry::kUnsupported, nullptr, FailedWith("lock", ".")};
   const int operation = (mode == LockMode::kShared ? LOCK_SH : LOCK_EX) | LOCK_NB;
   const int done = RetryInterrupted([fd, operation] { return ::flock(fd, operation); }, NonZero);
   if (done == 0) return {LockTry::kTaken, std::make_unique<PosixLock>(fd)};
   // ENOLCK, EINVAL, ENOTSUP and the like: no locks on this file system.
-  const LockTry::Result result = errno == EWOULDBLOCK ? LockTry::kBusy : LockTry::kUnsupported;
+  const int error = errno;
   ::close(fd);
-  return {result, nullptr};
+  if (error == EWOULDBLOCK) return {LockTry::kBusy, nullptr};
+  return {LockTry::kUnsupported, nullptr, FailedWith("lock", ".", error)};
 }
 
 void OsFileSystem::WaitBeforeRetry(std::chrono::milliseconds pause) {

@@ -28,6 +28,7 @@ int ErrnoOf(DWORD error) {
       return 0;
     case ERROR_FILE_NOT_FOUND:
     case ERROR_PATH_NOT_FOUND:
+    case ERROR_INVALID_NAME:  // no entry can have such a name
       return ENOENT;
     case ERROR_ACCESS_DENIED:
     case ERROR_SHARING_VIOLATION:
@@ -43,14 +44,31 @@ int ErrnoOf(DWORD error) {
       return ENOSPC;
     case ERROR_WRITE_PROTECT:
       return EROFS;
+    case ERROR_DIRECTORY:
+      return ENOTDIR;
+    case ERROR_FILENAME_EXCED_RANGE:
+      return ENAMETOOLONG;
+    case ERROR_DIR_NOT_EMPTY:
+      return ENOTEMPTY;
+    case ERROR_NEGATIVE_SEEK:
+    case ERROR_INVALID_PARAMETER:
+      return EINVAL;
+    case ERROR_ARITHMETIC_OVERFLOW:
+      return EOVERFLOW;
     default:
       return EIO;
   }
 }
 
-// What failed, on which entry, by the system's last error.
+// What failed, on which entry, by the system's last error: its errno, and
+// the code itself.
 IoFault Failure(const char* operation, const std::string& name, DWORD error = ::GetLastError()) {
-  return {operation, name, ErrnoOf(error)};
+  return {operation, name, ErrnoOf(error), static_cast<std::uint32_t>(error)};
+}
+
+IoStatus FailedWith(const char* operation, const std::string& name,
+                    DWORD error = ::GetLastError()) {
+  return IoStatus::Failed(Failure(operation, name, error));
 }
 
 class WindowsFile final : public File {
@@ -70,7 +88,7 @@ class WindowsFile final : public File {
       const DWORD chunk = left > kLargestTransfer ? kLargestTransfer : static_cast<DWORD>(left);
       DWORD moved = 0;
       if (!::ReadFile(handle_, buffer + result.count, chunk, &moved, nullptr)) {
-        result.status = Outcome::Failed(Failure("read", name_));
+        result.status = FailedWith("read", name_);
       } else if (moved == 0) {
         break;  // the end of the file
       }
@@ -89,57 +107,105 @@ class WindowsFile final : public File {
       const DWORD chunk = left > kLargestTransfer ? kLargestTransfer : static_cast<DWORD>(left);
       DWORD moved = 0;
       if (!::WriteFile(handle_, buffer + result.count, chunk, &moved, nullptr)) {
-        result.status = Outcome::Failed(Failure("write", name_));
+        result.status = FailedWith("write", name_);
       } else if (moved == 0) {
-        result.status = Outcome::Failed(Failure("write", name_, ERROR_SUCCESS));
+        result.status = FailedWith("write", name_, ERROR_SUCCESS);
       }
       result.count += moved;
     }
     return result;
   }
 
-  Outcome Seek(std::uint64_t position) override {
+  // A read or write with an offset of its own (OVERLAPPED) on a handle that
+  // was not opened for overlapped calls waits for its bytes, as ReadFile and
+  // WriteFile do, and moves the file pointer on past them.
+  IoResult ReadAt(std::uint64_t position, unsigned char* buffer, std::size_t size) override {
     if (handle_ == INVALID_HANDLE_VALUE) {
-      return Outcome::Failed(Failure("seek", name_, ERROR_INVALID_HANDLE));
+      return IoResult::Stopped(Failure("read", name_, ERROR_INVALID_HANDLE));
     }
+    IoResult result = IoResult::Done(0);
+    while (result.IsOk() && result.count < size) {
+      const std::size_t left = size - result.count;
+      const DWORD chunk = left > kLargestTransfer ? kLargestTransfer : static_cast<DWORD>(left);
+      OVERLAPPED at = At(position + result.count);
+      DWORD moved = 0;
+      if (!::ReadFile(handle_, buffer + result.count, chunk, &moved, &at)) {
+        const DWORD error = ::GetLastError();
+        if (error == ERROR_HANDLE_EOF) break;  // at or past the end of the file
+        result.status = FailedWith("read", name_, error);
+      } else if (moved == 0) {
+        break;
+      }
+      result.count += moved;
+    }
+    return result;
+  }
+
+  IoResult WriteAt(std::uint64_t position, const unsigned char* buffer, std::size_t size) override {
+    if (handle_ == INVALID_HANDLE_VALUE) {
+      return IoResult::Stopped(Failure("write", name_, ERROR_INVALID_HANDLE));
+    }
+    IoResult result = IoResult::Done(0);
+    while (result.IsOk() && result.count < size) {
+      const std::size_t left = size - result.count;
+      const DWORD chunk = left > kLargestTransfer ? kLargestTransfer : static_cast<DWORD>(left);
+      OVERLAPPED at = At(position + result.count);
+      DWORD moved = 0;
+      if (!::WriteFile(handle_, buffer + result.count, chunk, &moved, &at)) {
+        result.status = FailedWith("write", name_);
+      } else if (moved == 0) {
+        result.status = FailedWith("write", name_, ERROR_SUCCESS);
+      }
+      result.count += moved;
+    }
+    return result;
+  }
+
+  IoStatus Seek(std::uint64_t position) override {
+    if (handle_ == INVALID_HANDLE_VALUE) return FailedWith("seek", name_, ERROR_INVALID_HANDLE);
     if (position > static_cast<std::uint64_t>(INT64_MAX)) {
-      return Outcome::Failed(Failure("seek", name_, ERROR_NEGATIVE_SEEK));
+      return FailedWith("seek", name_, ERROR_NEGATIVE_SEEK);
     }
     LARGE_INTEGER to;
     to.QuadPart = static_cast<LONGLONG>(position);
-    if (::SetFilePointerEx(handle_, to, nullptr, FILE_BEGIN) != 0) return Outcome::Ok();
-    return Outcome::Failed(Failure("seek", name_));
+    if (::SetFilePointerEx(handle_, to, nullptr, FILE_BEGIN) != 0) return IoStatus::Ok();
+    return FailedWith("seek", name_);
   }
 
-  std::optional<std::uint64_t> Size() override {
-    LARGE_INTEGER size;
-    if (handle_ == INVALID_HANDLE_VALUE || !::GetFileSizeEx(handle_, &size) || size.QuadPart < 0) {
-      return std::nullopt;
+  Sized Size() override {
+    if (handle_ == INVALID_HANDLE_VALUE) {
+      return Sized::Failed(Failure("size", name_, ERROR_INVALID_HANDLE));
     }
-    return static_cast<std::uint64_t>(size.QuadPart);
+    LARGE_INTEGER size;
+    if (!::GetFileSizeEx(handle_, &size)) return Sized::Failed(Failure("size", name_));
+    if (size.QuadPart < 0) return Sized::Failed(Failure("size", name_, ERROR_ARITHMETIC_OVERFLOW));
+    return Sized::Of(static_cast<std::uint64_t>(size.QuadPart));
   }
 
   // Windows writes dirty data out on its own; FlushFileBuffers waits for it.
   void StartWriteback() override {}
 
-  Outcome Sync() override {
-    if (handle_ == INVALID_HANDLE_VALUE) {
-      return Outcome::Failed(Failure("sync", name_, ERROR_INVALID_HANDLE));
-    }
-    return ::FlushFileBuffers(handle_) != 0 ? Outcome::Ok()
-                                            : Outcome::Failed(Failure("sync", name_));
+  IoStatus Sync() override {
+    if (handle_ == INVALID_HANDLE_VALUE) return FailedWith("sync", name_, ERROR_INVALID_HANDLE);
+    return ::FlushFileBuffers(handle_) != 0 ? IoStatus::Ok() : FailedWith("sync", name_);
   }
 
-  Outcome Close() override {
-    if (handle_ == INVALID_HANDLE_VALUE) {
-      return Outcome::Failed(Failure("close", name_, ERROR_INVALID_HANDLE));
-    }
+  IoStatus Close() override {
+    if (handle_ == INVALID_HANDLE_VALUE) return FailedWith("close", name_, ERROR_INVALID_HANDLE);
     const HANDLE handle = handle_;
     handle_ = INVALID_HANDLE_VALUE;
-    return ::CloseHandle(handle) != 0 ? Outcome::Ok() : Outcome::Failed(Failure("close", name_));
+    return ::CloseHandle(handle) != 0 ? IoStatus::Ok() : FailedWith("close", name_);
   }
 
  private:
+  // The offset of a read or write, in the two halves that the call takes.
+  static OVERLAPPED At(std::uint64_t position) {
+    OVERLAPPED at{};
+    at.Offset = static_cast<DWORD>(position & 0xFFFFFFFFu);
+    at.OffsetHigh = static_cast<DWORD>(position >> 32);
+    return at;
+  }
+
   HANDLE handle_;
   std::string name_;
 };
@@ -171,23 +237,6 @@ std::uint64_t Fingerprint(const std::wstring& text) {
   return hash;
 }
 
-// Why a directory cannot be entered or opened, by the system's error.
-std::string DirectoryError(DWORD error) {
-  switch (error) {
-    case ERROR_FILE_NOT_FOUND:
-    case ERROR_PATH_NOT_FOUND:
-      return "no such directory";
-    case ERROR_DIRECTORY:
-      return "not a directory";
-    case ERROR_ACCESS_DENIED:
-      return "permission denied";
-    case ERROR_FILENAME_EXCED_RANGE:
-      return "name too long";
-    default:
-      return "error " + std::to_string(error);
-  }
-}
-
 HANDLE HandleOf(std::intptr_t handle) { return reinterpret_cast<HANDLE>(handle); }
 
 }  // namespace
@@ -198,13 +247,13 @@ OsFileSystem::~OsFileSystem() {
   if (handle_ != -1) ::CloseHandle(HandleOf(handle_));
 }
 
-std::unique_ptr<OsFileSystem> OsFileSystem::Open(const std::string& path, std::string* why) {
+std::unique_ptr<OsFileSystem> OsFileSystem::Open(const std::string& path, IoStatus* status) {
   // Shared for all, so that the board's programs work on as they do; held,
   // so that it is not moved or removed while the handle names it.
   const HANDLE directory = ::CreateFileA(path.c_str(), FILE_READ_ATTRIBUTES, kShareAll, nullptr,
                                          OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
   if (directory == INVALID_HANDLE_VALUE) {
-    *why = DirectoryError(::GetLastError());
+    *status = FailedWith("enter", path);
     return nullptr;
   }
   BY_HANDLE_FILE_INFORMATION information;
@@ -216,10 +265,10 @@ std::unique_ptr<OsFileSystem> OsFileSystem::Open(const std::string& path, std::s
       length >= full.size()) {
     const DWORD error = length == 0 ? ::GetLastError() : ERROR_DIRECTORY;
     ::CloseHandle(directory);
-    *why = DirectoryError(error);
+    *status = FailedWith("enter", path, error);
     return nullptr;
   }
-  why->clear();
+  *status = IoStatus::Ok();
   std::unique_ptr<OsFileSystem> opened(
       new OsFileSystem(reinterpret_cast<std::intptr_t>(directory)));
   opened->path_.assign(full.data(), length);
@@ -233,7 +282,7 @@ Listing OsFileSystem::List() {
   if (search == INVALID_HANDLE_VALUE) {
     // Only a drive's root lacks "." and "..", and may be empty.
     const DWORD error = ::GetLastError();
-    if (error != ERROR_FILE_NOT_FOUND) return {{}, Outcome::Unlisted(Failure("list", ".", error))};
+    if (error != ERROR_FILE_NOT_FOUND) return {{}, FailedWith("list", ".", error)};
     return {};
   }
   Listing listing;
@@ -243,7 +292,7 @@ Listing OsFileSystem::List() {
   } while (::FindNextFileA(search, &found));
   const DWORD error = ::GetLastError();
   ::FindClose(search);
-  if (error != ERROR_NO_MORE_FILES) return {{}, Outcome::Unlisted(Failure("list", ".", error))};
+  if (error != ERROR_NO_MORE_FILES) return {{}, FailedWith("list", ".", error)};
   return listing;
 }
 
@@ -266,24 +315,54 @@ Opened OsFileSystem::Create(std::string_view entry, CreateMode mode) {
                   Presence::kFound);
 }
 
-Outcome OsFileSystem::Remove(std::string_view name) {
+IoStatus OsFileSystem::Remove(std::string_view name) {
   const std::string entry(name);
-  if (::DeleteFileA((path_ + entry).c_str()) != 0) return Outcome::Ok();
-  return Outcome::Failed(Failure("remove", entry));
+  if (::DeleteFileA((path_ + entry).c_str()) != 0) return IoStatus::Ok();
+  return FailedWith("remove", entry);
 }
 
-Outcome OsFileSystem::Rename(std::string_view from, std::string_view to) {
+IoStatus OsFileSystem::Rename(std::string_view from, std::string_view to) {
   const std::string entry(from);
   const std::string target(to);
   // Without MOVEFILE_REPLACE_EXISTING the move fails when the name is taken.
-  if (::MoveFileExA((path_ + entry).c_str(), (path_ + target).c_str(), MOVEFILE_WRITE_THROUGH) != 0)
-    return Outcome::Ok();
-  return Outcome::Failed(Failure("rename", entry));
+  if (::MoveFileExA((path_ + entry).c_str(), (path_ + target).c_str(), MOVEFILE_WRITE_THROUGH) !=
+      0) {
+    return IoStatus::Ok();
+  }
+  return FailedWith("rename", entry);
 }
 
 // NTFS journals its directories itself, and MOVEFILE_WRITE_THROUGH has made a
 // renaming durable before it returned; there is no directory handle to flush.
-Outcome OsFileSystem::SyncDirectory() { return Outcome::Ok(); }
+IoStatus OsFileSystem::SyncDirectory() { return IoStatus::Ok(); }
+
+namespace {
+
+// The file that `path`, the entry `name`, leads to (a link followed), by its
+// handle: its identity, its count of names and its size; each unknown, with
+// the failure, when the file cannot be opened for its attributes.
+void LearnFile(const std::string& path, const std::string& name, EntryFacts& facts) {
+  const HANDLE handle = ::CreateFileA(path.c_str(), FILE_READ_ATTRIBUTES, kShareAll, nullptr,
+                                      OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+  BY_HANDLE_FILE_INFORMATION info;
+  if (handle == INVALID_HANDLE_VALUE || ::GetFileInformationByHandle(handle, &info) == 0) {
+    const IoFault why = Failure("inspect", name);
+    if (handle != INVALID_HANDLE_VALUE) ::CloseHandle(handle);
+    facts.identity = Fact<FileIdentity>::Unknown(why);
+    facts.links = Fact<std::uint64_t>::Unknown(why);
+    facts.size = Fact<std::uint64_t>::Unknown(why);
+    return;
+  }
+  ::CloseHandle(handle);
+  facts.identity = Fact<FileIdentity>::Of(
+      FileIdentity{info.dwVolumeSerialNumber,
+                   (std::uint64_t{info.nFileIndexHigh} << 32) | std::uint64_t{info.nFileIndexLow}});
+  facts.links = Fact<std::uint64_t>::Of(info.nNumberOfLinks);
+  facts.size =
+      Fact<std::uint64_t>::Of((std::uint64_t{info.nFileSizeHigh} << 32) | info.nFileSizeLow);
+}
+
+}  // namespace
 
 EntryFacts OsFileSystem::Inspect(std::string_view name) {
   const std::string path(name);
@@ -293,12 +372,23 @@ EntryFacts OsFileSystem::Inspect(std::string_view name) {
     if (error == ERROR_FILE_NOT_FOUND || error == ERROR_PATH_NOT_FOUND) {
       return {EntryKind::kAbsent, false};
     }
-    return {EntryKind::kOther, false};
+    EntryFacts facts{EntryKind::kOther, false};
+    const IoFault why{"inspect", path, ErrnoOf(error)};
+    facts.identity = Fact<FileIdentity>::Unknown(why);
+    facts.links = Fact<std::uint64_t>::Unknown(why);
+    facts.size = Fact<std::uint64_t>::Unknown(why);
+    return facts;
   }
-  if ((attributes & FILE_ATTRIBUTE_DIRECTORY) != 0) return {EntryKind::kDirectory, false};
   // The read-only attribute is what stops a write here; the access lists are
   // not consulted.
-  return {EntryKind::kFile, (attributes & FILE_ATTRIBUTE_READONLY) == 0};
+  const bool directory = (attributes & FILE_ATTRIBUTE_DIRECTORY) != 0;
+  EntryFacts facts{directory ? EntryKind::kDirectory : EntryKind::kFile,
+                   !directory && (attributes & FILE_ATTRIBUTE_READONLY) == 0};
+  // A symbolic link or junction is a reparse point; where it leads is told
+  // by the identity of what it opens.
+  facts.symbolic_link = (attributes & FILE_ATTRIBUTE_REPARSE_POINT) != 0;
+  LearnFile(path_ + path, path, facts);
+  return facts;
 }
 
 bool OsFileSystem::Stamp(std::string_view name, std::uint64_t* size, std::int64_t* modified) {
@@ -323,6 +413,8 @@ DirectoryFacts OsFileSystem::InspectDirectory() {
   ULARGE_INTEGER available;
   if (::GetDiskFreeSpaceExA(here.c_str(), &available, nullptr, nullptr)) {
     facts.free_bytes = available.QuadPart;
+  } else {
+    facts.unknown = Failure("inspect", ".");
   }
   DWORD sectors_per_cluster = 0, bytes_per_sector = 0, free_clusters = 0, clusters = 0;
   // GetDiskFreeSpaceA takes the root of the volume alone.
@@ -337,8 +429,9 @@ DirectoryFacts OsFileSystem::InspectDirectory() {
   return facts;
 }
 
-std::string ChangeDirectory(const std::string& path) {
-  return ::SetCurrentDirectoryA(path.c_str()) != 0 ? "" : DirectoryError(::GetLastError());
+IoStatus ChangeDirectory(const std::string& path) {
+  if (::SetCurrentDirectoryA(path.c_str()) != 0) return IoStatus::Ok();
+  return FailedWith("enter", path);
 }
 
 namespace {
@@ -379,22 +472,29 @@ LockTry OsFileSystem::TryLockDirectory(LockMode) {
   const HANDLE directory =
       ::CreateFileA(path_.empty() ? "." : path_.c_str(), FILE_READ_ATTRIBUTES, kShareAll, nullptr,
                     OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
-  if (directory == INVALID_HANDLE_VALUE) return {LockTry::kUnsupported, nullptr};
+  if (directory == INVALID_HANDLE_VALUE) {
+    return {LockTry::kUnsupported, nullptr, FailedWith("lock", ".")};
+  }
   std::vector<wchar_t> path(32768);
   const DWORD length = ::GetFinalPathNameByHandleW(
       directory, path.data(), static_cast<DWORD>(path.size()), FILE_NAME_NORMALIZED);
   ::CloseHandle(directory);
-  if (length == 0 || length >= path.size()) return {LockTry::kUnsupported, nullptr};
+  if (length == 0 || length >= path.size()) {
+    return {LockTry::kUnsupported, nullptr,
+            FailedWith("lock", ".", length == 0 ? ::GetLastError() : ERROR_FILENAME_EXCED_RANGE)};
+  }
   const HANDLE mutex =
       ::CreateMutexW(nullptr, FALSE, MutexName(std::wstring(path.data(), length)).c_str());
-  if (mutex == nullptr) return {LockTry::kUnsupported, nullptr};
+  if (mutex == nullptr) return {LockTry::kUnsupported, nullptr, FailedWith("lock", ".")};
   const DWORD waited = ::WaitForSingleObject(mutex, 0);
   // An abandoned mutex belonged to a run that ended without letting go.
   if (waited == WAIT_OBJECT_0 || waited == WAIT_ABANDONED) {
     return {LockTry::kTaken, std::make_unique<WindowsLock>(mutex)};
   }
+  const DWORD error = ::GetLastError();
   ::CloseHandle(mutex);
-  return {waited == WAIT_TIMEOUT ? LockTry::kBusy : LockTry::kUnsupported, nullptr};
+  if (waited == WAIT_TIMEOUT) return {LockTry::kBusy, nullptr};
+  return {LockTry::kUnsupported, nullptr, FailedWith("lock", ".", error)};
 }
 
 void OsFileSystem::WaitBeforeRetry(std::chrono::milliseconds pause) {

@@ -194,14 +194,23 @@ class SparseIndex final : public common::File {
     position_ += size;
     return common::IoResult::Done(size);
   }
-  common::Outcome Seek(std::uint64_t to) override {
-    position_ = to;
-    return common::Outcome::Ok();
+  common::IoResult ReadAt(std::uint64_t at, unsigned char* buffer, std::size_t size) override {
+    position_ = at;
+    return Read(buffer, size);
   }
-  std::optional<std::uint64_t> Size() override { return kSize; }
-  common::Outcome Sync() override { return common::Outcome::Ok(); }
+  common::IoResult WriteAt(std::uint64_t at, const unsigned char* buffer,
+                           std::size_t size) override {
+    position_ = at;
+    return Write(buffer, size);
+  }
+  common::IoStatus Seek(std::uint64_t to) override {
+    position_ = to;
+    return common::IoStatus::Ok();
+  }
+  common::Sized Size() override { return common::Sized::Of(kSize); }
+  common::IoStatus Sync() override { return common::IoStatus::Ok(); }
   void StartWriteback() override {}
-  common::Outcome Close() override { return common::Outcome::Ok(); }
+  common::IoStatus Close() override { return common::IoStatus::Ok(); }
 
   std::map<std::uint64_t, std::vector<unsigned char>> stored;
   std::vector<std::pair<std::uint64_t, std::size_t>> writes;  // position and size
@@ -233,11 +242,17 @@ class SparseFileSystem final : public SparseIndexNeighbours, public common::Dire
       common::IoResult Write(const unsigned char* p, std::size_t n) override {
         return f.Write(p, n);
       }
-      common::Outcome Seek(std::uint64_t to) override { return f.Seek(to); }
-      std::optional<std::uint64_t> Size() override { return f.Size(); }
-      common::Outcome Sync() override { return f.Sync(); }
+      common::IoResult ReadAt(std::uint64_t at, unsigned char* p, std::size_t n) override {
+        return f.ReadAt(at, p, n);
+      }
+      common::IoResult WriteAt(std::uint64_t at, const unsigned char* p, std::size_t n) override {
+        return f.WriteAt(at, p, n);
+      }
+      common::IoStatus Seek(std::uint64_t to) override { return f.Seek(to); }
+      common::Sized Size() override { return f.Size(); }
+      common::IoStatus Sync() override { return f.Sync(); }
       void StartWriteback() override { f.StartWriteback(); }
-      common::Outcome Close() override { return f.Close(); }
+      common::IoStatus Close() override { return f.Close(); }
       SparseIndex& f;
     };
     return common::Opened::Of(std::make_unique<Ref>(index_), common::Presence::kFound);

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstring>
 
+#include "common/io_cause.h"
 #include "setup/topics_events.h"
 
 namespace setup {
@@ -30,6 +31,10 @@ void StartupReport::MissingFile(const char* name) {
 
 void StartupReport::UnreadableFile(const char* name) {
   console_.Write(" * Can't read Startup File " + common::ShownText(name) + "\r\n");
+}
+
+void StartupReport::ReadFailed(const common::IoFault& fault) {
+  if (causes_ != nullptr) causes_->Write(common::CauseLine("vok-setup", fault));
 }
 
 void StartupReport::ShownLine(const unsigned char* line) {
@@ -64,6 +69,7 @@ StartupStatus ReadStartupFile(common::FileSystem& fs, StartupObserver& observer,
   common::Opened opened = fs.OpenRead(name);
   if (!opened.file) {
     if (opened.presence == common::Presence::kFound) {
+      if (opened.status.Fault()) observer.ReadFailed(*opened.status.Fault());
       observer.UnreadableFile(name);
       return StartupStatus::kUnreadable;
     }
@@ -78,6 +84,7 @@ StartupStatus ReadStartupFile(common::FileSystem& fs, StartupObserver& observer,
   ClearRejectedEvent(settings);
   if (lines.Interrupted()) return StartupStatus::kInterrupted;
   if (lines.Failed()) {
+    if (lines.Status().Fault()) observer.ReadFailed(*lines.Status().Fault());
     observer.UnreadableFile(name);
     return StartupStatus::kUnreadable;
   }

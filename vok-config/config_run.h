@@ -36,8 +36,8 @@ const Command* CommandNamed(std::string_view name);
 // whose outcome is said on standard error (see Run).
 common::Program ConfigProgram();
 
-// Enters the directory that -C names; "" when it did, else why it cannot.
-using EnterDirectory = std::string (*)(const std::string& path);
+// Enters the directory that -C names: done, or why it cannot.
+using EnterDirectory = common::IoStatus (*)(const std::string& path);
 
 // The command line read and carried out, with standard output taken as
 // whole. Returns the outcome, said on standard error: ok; failed with exit

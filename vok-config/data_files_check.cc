@@ -167,8 +167,8 @@ void DataFilesCheck::CheckKeptStep(const setup::StepPlan& plan, const std::vecto
     // makes nothing of the step while it is there.
     const std::string part = first.part;
     findings_.Add(mark.found.entry, 0, Severity::kError, FindingCode::kNotAFile,
-                  NotAFile(mark.found.kind) + ": the board cannot use it as its " + first.role +
-                      ", and vok-setup makes " + (part == first.role ? "none" : "no " + part) +
+                  NotAFile(mark.found.kind) + ": the board cannot use it as its " + first.Role() +
+                      ", and vok-setup makes " + (part == first.Role() ? "none" : "no " + part) +
                       " while it is there; move it away");
     return;
   }
@@ -260,7 +260,7 @@ DataFilesCheck::Keeping DataFilesCheck::KeepingOf(const setup::StepPlan& plan,
 }
 
 std::optional<std::uint64_t> DataFilesCheck::SizeOf(Entry& entry) {
-  return entry.file.file ? entry.file.file->Size() : std::nullopt;
+  return entry.file.file ? entry.file.file->Size().Known() : std::nullopt;
 }
 
 // Setup makes a present data file anew, all Ctrl-Z, when the index is
@@ -328,7 +328,7 @@ void DataFilesCheck::CheckSize(Entry& entry, std::uint64_t stored, std::uint64_t
                   NotAFile(entry.facts.kind) + "; the board cannot use it: move it away");
     return;
   }
-  const std::optional<std::uint64_t> size = file.file ? file.file->Size() : std::nullopt;
+  const std::optional<std::uint64_t> size = file.file ? file.file->Size().Known() : std::nullopt;
   if (!size) {
     findings_.Add(file.name, 0, Severity::kError, FindingCode::kUnreadable, "cannot be read");
     return;

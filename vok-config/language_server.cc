@@ -1145,11 +1145,11 @@ class DiskBoards final : public Boards {
       std::erase_if(found.findings, [&](const Finding& f) { return f.file != board.entry; });
       return found;
     }
-    std::string why;
-    Held* held = Directory(board.directory, &why);
+    common::IoStatus entered = common::IoStatus::Ok();
+    Held* held = Directory(board.directory, &entered);
     if (held == nullptr) {
-      found.findings = {
-          BoardFinding("the board's directory " + board.directory + " cannot be entered: " + why)};
+      found.findings = {BoardFinding("the board's directory " + board.directory +
+                                     " cannot be entered: " + common::WhyNotEntered(entered))};
       return found;
     }
     const common::Listing listing = held->disk->List();
@@ -1172,8 +1172,8 @@ class DiskBoards final : public Boards {
   }
 
   std::optional<std::string> Read(const EditedBoard& board) override {
-    std::string why;
-    Held* held = Directory(board.directory, &why);
+    common::IoStatus entered = common::IoStatus::Ok();
+    Held* held = Directory(board.directory, &entered);
     if (held == nullptr) return std::nullopt;
     common::OsFileSystem& disk = *held->disk;
     common::Opened opened = disk.OpenRead(ListedEntry(disk.List().entries, board.entry));
@@ -1210,10 +1210,10 @@ class DiskBoards final : public Boards {
 
   // The directory at `path`, held; null, and why, when it cannot be opened.
   // One that cannot be opened is tried again at the next check.
-  Held* Directory(const std::string& path, std::string* why) {
+  Held* Directory(const std::string& path, common::IoStatus* entered) {
     const auto found = held_.find(path);
     if (found != held_.end()) return found->second.get();
-    std::unique_ptr<common::OsFileSystem> opened = common::OsFileSystem::Open(path, why);
+    std::unique_ptr<common::OsFileSystem> opened = common::OsFileSystem::Open(path, entered);
     if (!opened) return nullptr;
     return held_.emplace(path, std::make_unique<Held>(std::move(opened))).first->second.get();
   }

@@ -39,7 +39,7 @@ std::optional<std::vector<unsigned char>> ReadWhole(common::FileSystem& fs) {
   // Read straight into the bytes, a large piece at a time.
   constexpr std::size_t kPiece = std::size_t{1} << 16;
   std::vector<unsigned char> bytes;
-  const std::optional<std::uint64_t> size = opened.file->Size();
+  const std::optional<std::uint64_t> size = opened.file->Size().Known();
   if (size) bytes.reserve(static_cast<std::size_t>(*size) + kPiece);
   while (true) {
     const std::size_t held = bytes.size();

@@ -30,14 +30,22 @@ class SizeOnlyFile final : public common::File {
     *size_ = std::max(*size_, position_);
     return common::IoResult::Done(size);
   }
-  common::Outcome Seek(std::uint64_t position) override {
-    position_ = position;
-    return common::Outcome::Ok();
+  common::IoResult ReadAt(std::uint64_t, unsigned char* buffer, std::size_t size) override {
+    return Read(buffer, size);
   }
-  std::optional<std::uint64_t> Size() override { return *size_; }
-  common::Outcome Sync() override { return common::Outcome::Ok(); }
+  common::IoResult WriteAt(std::uint64_t position, const unsigned char* buffer,
+                           std::size_t size) override {
+    position_ = position;
+    return Write(buffer, size);
+  }
+  common::IoStatus Seek(std::uint64_t position) override {
+    position_ = position;
+    return common::IoStatus::Ok();
+  }
+  common::Sized Size() override { return common::Sized::Of(*size_); }
+  common::IoStatus Sync() override { return common::IoStatus::Ok(); }
   void StartWriteback() override {}
-  common::Outcome Close() override { return common::Outcome::Ok(); }
+  common::IoStatus Close() override { return common::IoStatus::Ok(); }
 
  private:
   std::shared_ptr<std::uint64_t> size_;
@@ -91,16 +99,18 @@ common::Listing SizedDataFiles::List() {
   return listing;
 }
 
-common::Outcome SizedDataFiles::Remove(std::string_view name) {
+common::IoStatus SizedDataFiles::Remove(std::string_view name) {
   if (const std::optional<std::string> made = MadeName(name)) {
     made_.erase(*made);
-    return common::Outcome::Ok();
+    return common::IoStatus::Ok();
   }
   return Base().Remove(name);
 }
 
-common::Outcome SizedDataFiles::Rename(std::string_view from, std::string_view to) {
-  if (MadeName(from) || MadeName(to)) return common::Outcome::Failed();
+common::IoStatus SizedDataFiles::Rename(std::string_view from, std::string_view to) {
+  if (MadeName(from) || MadeName(to)) {
+    return common::IoStatus::Failed({"rename", std::string(from), EINVAL});
+  }
   return Base().Rename(from, to);
 }
 

@@ -22,6 +22,8 @@ struct MemEntry {
   // A link to a file on another disk, `other_disks[disk]`: its bytes take
   // and give back that disk's space, and removing the link gives none back.
   std::optional<std::size_t> disk;
+  // The entry's number, its identity; 0 until it is first inspected.
+  std::uint64_t inode = 0;
 };
 
 class MemFileSystem final : public common::Directory {
@@ -30,9 +32,9 @@ class MemFileSystem final : public common::Directory {
   common::Opened OpenReadWrite(std::string_view name) override;
   common::Opened Create(std::string_view name, common::CreateMode mode) override;
   common::Listing List() override;
-  common::Outcome Remove(std::string_view name) override;
-  common::Outcome Rename(std::string_view from, std::string_view to) override;
-  common::Outcome SyncDirectory() override;
+  common::IoStatus Remove(std::string_view name) override;
+  common::IoStatus Rename(std::string_view from, std::string_view to) override;
+  common::IoStatus SyncDirectory() override;
   common::LockTry TryLockDirectory(common::LockMode mode) override;
   common::EntryFacts Inspect(std::string_view name) override;
   common::DirectoryFacts InspectDirectory() override;
@@ -83,6 +85,7 @@ class MemFileSystem final : public common::Directory {
   std::vector<std::string> log;
 
  private:
+  std::uint64_t inodes_ = 0;
   // The entry of that name, when there is one.
   common::Lookup Resolve(std::string_view name);
   common::FileHandle OpenEntry(const std::string& name, bool writable);
