@@ -226,6 +226,11 @@ TEST(BoardCheckTest, WarningsTable) {
        "which it skips, as a line of its own, so its line numbers after it run ahead of an "
        "editor's\n"},
       {"node 5" + std::string(248, ' ') + "\nnet 7\n", ""},
+      // However long, one finding for the line, at its last piece.
+      {std::string(600, ' ') + "\nnode 5\n",
+       "VOK.SET:1: warning: the line has 510 characters or more: vok-setup reads it as 3 lines of "
+       "up to 255 characters, each a line of its own, so its line numbers after it run ahead of "
+       "an editor's by 2\n"},
       {"\xEF\xBB\xBFzone 2\n",
        "VOK.SET:1: error: Not a command: \"\\xef\\xbb\\xbfzone 2\"\n"
        "VOK.SET:1: warning: the file starts with a UTF-8 byte-order mark (EF BB BF), which "

@@ -104,12 +104,9 @@ const common::ProgramFlag& kFormat = kFlags[0];
 
 Outcome CheckBoardJson(const common::RunContext& context, const std::string& directory,
                        JsonLayout layout) {
-  CheckReport report;
-  report.directory = directory.empty() ? "." : directory;
-  Outcome outcome = CheckBoardFindings(context, &report.findings);
-  if (!outcome.IsOk() && !outcome.IsFailed()) return outcome;
-  report.exit_code = outcome.ExitCode();
-  context.out.Write(ReportJson(report, layout));
+  JsonFindings json(context.out, directory.empty() ? "." : directory, layout);
+  Outcome outcome = CheckBoardFindings(context, json);
+  if (outcome.IsOk() || outcome.IsFailed()) json.Finish(outcome.ExitCode());
   return outcome;
 }
 

@@ -52,7 +52,8 @@ common::Outcome Run(const common::RunContext& context, const std::vector<std::st
 common::Outcome DumpBoard(const common::RunContext& context);
 
 // `check --format=json`: the findings as one JSON document on standard
-// output, `directory` named as the board's, and the exit code it names.
+// output, written as they are found, `directory` named as the board's, and
+// the exit code it names.
 common::Outcome CheckBoardJson(const common::RunContext& context, const std::string& directory,
                                JsonLayout layout = JsonLayout::kIndented);
 
