@@ -31,6 +31,8 @@ std::string Reason(int error) {
       return "too many levels of symbolic links";
     case ENOENT:
       return "no such file";
+    case EISDIR:
+      return "a directory is in the way";
     case EIO:
       return "input/output error";
     default:

@@ -34,7 +34,8 @@ std::string CheckHelp() {
 
 std::string FormatHelp() {
   return std::string("aligns the values of ") + common::kStartupFile +
-         " in columns, changing nothing that\n" + "vok-setup reads; --check only says whether it would (exit 1)";
+         " in columns, changing nothing that\n" +
+         "vok-setup reads; --check only says whether it would (exit 1)";
 }
 
 common::Outcome FormatBoard(const common::RunContext& context) {
@@ -60,11 +61,11 @@ std::string LspHelp() {
 }
 
 constexpr Command kCommands[] = {
-    {"check", CheckHelp, CheckBoard, true},
-    {"dump", DumpHelp, DumpBoard, true},
-    {"format", FormatHelp, FormatBoard, true},
-    {"list", ListHelp, ListIndex, true},
-    {"lsp", LspHelp, RunLanguageServer, false},
+    {"check", CheckHelp, CheckBoard, /*shares_lock=*/true},
+    {"dump", DumpHelp, DumpBoard, /*shares_lock=*/true},
+    {"format", FormatHelp, FormatBoard, /*shares_lock=*/true},
+    {"list", ListHelp, ListIndex, /*shares_lock=*/true},
+    {"lsp", LspHelp, RunLanguageServer, /*shares_lock=*/false},
 };
 
 // The commands' part of --help: each name, then its lines, indented.
@@ -88,8 +89,7 @@ std::string CommandsHelp() {
 }
 
 std::string AboutText() {
-  return std::string(
-             "Checks a Vok board in the current directory without changing it, turns\n") +
+  return std::string("Checks a Vok board in the current directory without changing it, turns\n") +
          "its " + common::kSystemFile + " back into a startup file, or fixes and formats its\n" +
          common::kStartupFile + ".\n\n" + CommandsHelp();
 }
@@ -146,8 +146,8 @@ Outcome RunCommand(const common::RunContext& context, const common::Operands& op
   // Readers share the lock: they wait only for a run that changes the board.
   // A run that writes VOK.SET holds it alone, as setup does.
   const bool writes = fix || (name == "format" && !check_only);
-  const common::BoardLock lock = common::LockBoard(
-      context, writes ? common::LockMode::kExclusive : common::LockMode::kShared);
+  const common::BoardLock lock =
+      common::LockBoard(context, writes ? common::LockMode::kExclusive : common::LockMode::kShared);
   if (lock.interrupted) return Outcome::Interrupted();
   if (check_only) return FormatStartupFile(context, true);
   if (fix) {

@@ -84,7 +84,8 @@ Outcome FixStartupFile(const common::RunContext& context) {
 Outcome FormatStartupFile(const common::RunContext& context, bool check_only) {
   const StartupText text = ReadStartup(context);
   if (!text.read.IsOk()) return text.read;
-  if (!text.entry) return CannotRun(std::string("no ") + common::kStartupFile + " in this directory");
+  if (!text.entry)
+    return CannotRun(std::string("no ") + common::kStartupFile + " in this directory");
   const std::string formatted = FormattedStartup(text.bytes);
   if (formatted == text.bytes) return Outcome::Ok();
   if (check_only) {
