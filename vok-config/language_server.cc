@@ -564,12 +564,127 @@ struct LanguageServer::State {
     return found == documents.end() ? nullptr : &found->second;
   }
 
-  void Request(const Json& id, const std::string& method, const Json* params) {
-    if (method == "initialize") {
-      Respond(id, Initialize(params));
-      return;
+  // What a request is answered with: its result, or an error.
+  struct Answer {
+    Json result;
+    int error = 0;  // a JSON-RPC error code; 0 with a result
+    std::string message;
+
+    static Answer Of(Json result) { return {std::move(result), 0, {}}; }
+    static Answer Error(int code, std::string message) {
+      return {nullptr, code, std::move(message)};
     }
-    if (!initialized) {
+  };
+
+  // A method of the protocol that the server knows: a request, answered, or
+  // a notification, never answered. Every method is a row of kMethods.
+  struct Method {
+    std::string_view name;
+    Answer (State::*request)(const Json* params);
+    void (State::*notification)(const Json* params);
+  };
+  static const Method kMethods[];
+  static const Method* MethodNamed(std::string_view name);
+
+  // The position that a request's params name, in its open document.
+  struct At {
+    std::string uri;
+    Document* document = nullptr;
+    std::size_t line = 0;
+    std::uint64_t character = 0;
+  };
+  // The open document that params name; else the error that answers.
+  std::optional<Answer> Open(const Json* params, std::string* uri, Document** document) {
+    *document = DocumentOf(params, uri);
+    if (*document == nullptr) return Answer::Error(kInvalidParams, "no open document of that uri");
+    return std::nullopt;
+  }
+  std::optional<Answer> PositionIn(const Json* params, At* at) {
+    if (std::optional<Answer> failed = Open(params, &at->uri, &at->document)) return failed;
+    const Json* position = Member(params, "position");
+    const std::optional<std::uint64_t> line = IndexOf(Member(position, "line"));
+    const std::optional<std::uint64_t> character = IndexOf(Member(position, "character"));
+    if (!line || !character) return Answer::Error(kInvalidParams, "no position");
+    at->line = static_cast<std::size_t>(*line);
+    at->character = *character;
+    return std::nullopt;
+  }
+  bool PastLastLine(const At& at) const {
+    return at.line >= Lines(at.document->text, utf8).Count();
+  }
+
+  Answer InitializeRequest(const Json* params) {
+    if (initialized) return Answer::Error(kInvalidRequest, "the server is initialized already");
+    return Answer::Of(Initialize(params));
+  }
+  Answer ShutdownRequest(const Json*) {
+    shutdown = true;
+    return Answer::Of(nullptr);
+  }
+  Answer HoverRequest(const Json* params) {
+    At at;
+    if (std::optional<Answer> failed = PositionIn(params, &at)) return *failed;
+    if (PastLastLine(at)) return Answer::Of(nullptr);
+    return Answer::Of(Hover(*at.document, at.line, at.character));
+  }
+  Answer CompletionRequest(const Json* params) {
+    At at;
+    if (std::optional<Answer> failed = PositionIn(params, &at)) return *failed;
+    if (PastLastLine(at)) return Answer::Of(Completion(*at.document, 0, 0));
+    return Answer::Of(Completion(*at.document, at.line, at.character));
+  }
+  Answer CodeActionRequest(const Json* params) {
+    std::string uri;
+    Document* document = nullptr;
+    if (std::optional<Answer> failed = Open(params, &uri, &document)) return *failed;
+    const Json* range = Member(params, "range");
+    const std::optional<std::uint64_t> first = IndexOf(Member(Member(range, "start"), "line"));
+    const std::optional<std::uint64_t> last = IndexOf(Member(Member(range, "end"), "line"));
+    if (!first || !last) return Answer::Error(kInvalidParams, "no range");
+    return Answer::Of(CodeActions(uri, *document, static_cast<std::size_t>(*first),
+                                  static_cast<std::size_t>(*last)));
+  }
+  Answer DocumentSymbolRequest(const Json* params) {
+    std::string uri;
+    Document* document = nullptr;
+    if (std::optional<Answer> failed = Open(params, &uri, &document)) return *failed;
+    return Answer::Of(Symbols(*document));
+  }
+
+  void ExitNotification(const Json*) { exited = true; }
+  void DidOpen(const Json* params) {
+    const Json* item = Member(params, "textDocument");
+    const std::optional<std::string> named = StringOf(Member(item, "uri"));
+    const std::optional<std::string> text = StringOf(Member(item, "text"));
+    if (!named || !text) return;
+    documents[*named].text = *text;
+    Publish(*named);
+  }
+  void DidChange(const Json* params) {
+    std::string uri;
+    Document* document = DocumentOf(params, &uri);
+    const Json* changes = Member(params, "contentChanges");
+    if (document == nullptr || changes == nullptr || !changes->is_array()) return;
+    for (const Json& change : *changes) {
+      if (!Change(*document, change, utf8)) break;
+    }
+    Publish(uri);
+  }
+  void DidSave(const Json* params) {
+    std::string uri;
+    // The other files of the board may have changed too.
+    if (DocumentOf(params, &uri) != nullptr) Publish(uri);
+  }
+  void DidClose(const Json* params) {
+    std::string uri;
+    if (DocumentOf(params, &uri) == nullptr) return;
+    documents.erase(uri);
+    Notify("textDocument/publishDiagnostics", {{"uri", uri}, {"diagnostics", Json::array()}});
+  }
+
+  void Request(const Json& id, const std::string& name, const Json* params) {
+    const Method* method = MethodNamed(name);
+    if (!initialized && name != "initialize") {
       Fail(id, kServerNotInitialized, "the server is not initialized");
       return;
     }
@@ -577,87 +692,25 @@ struct LanguageServer::State {
       Fail(id, kInvalidRequest, "the server is shut down");
       return;
     }
-    if (method == "shutdown") {
-      shutdown = true;
-      Respond(id, nullptr);
+    if (method == nullptr || method->request == nullptr) {
+      Fail(id, kMethodNotFound, "no method " + name);
       return;
     }
-    const bool known = method == "textDocument/hover" || method == "textDocument/completion" ||
-                       method == "textDocument/codeAction" ||
-                       method == "textDocument/documentSymbol";
-    if (!known) {
-      Fail(id, kMethodNotFound, "no method " + method);
-      return;
+    Answer answer = (this->*method->request)(params);
+    if (answer.error != 0) {
+      Fail(id, answer.error, answer.message);
+    } else {
+      Respond(id, std::move(answer.result));
     }
-    std::string uri;
-    const Document* document = DocumentOf(params, &uri);
-    if (document == nullptr) {
-      Fail(id, kInvalidParams, "no open document of that uri");
-      return;
-    }
-    if (method == "textDocument/documentSymbol") {
-      Respond(id, Symbols(*document));
-      return;
-    }
-    if (method == "textDocument/codeAction") {
-      const Json* range = Member(params, "range");
-      const std::optional<std::uint64_t> first = IndexOf(Member(Member(range, "start"), "line"));
-      const std::optional<std::uint64_t> last = IndexOf(Member(Member(range, "end"), "line"));
-      if (!first || !last) {
-        Fail(id, kInvalidParams, "no range");
-        return;
-      }
-      Respond(id, CodeActions(uri, *document, static_cast<std::size_t>(*first),
-                              static_cast<std::size_t>(*last)));
-      return;
-    }
-    const Json* position = Member(params, "position");
-    const std::optional<std::uint64_t> line = IndexOf(Member(position, "line"));
-    const std::optional<std::uint64_t> character = IndexOf(Member(position, "character"));
-    if (!line || !character) {
-      Fail(id, kInvalidParams, "no position");
-      return;
-    }
-    const Lines lines(document->text, utf8);
-    if (*line >= lines.Count()) {
-      Respond(id, method == "textDocument/hover" ? Json(nullptr) : Completion(*document, 0, 0));
-      return;
-    }
-    const auto at = static_cast<std::size_t>(*line);
-    Respond(id, method == "textDocument/hover" ? Hover(*document, at, *character)
-                                               : Completion(*document, at, *character));
   }
 
-  void Notification(const std::string& method, const Json* params) {
-    if (method == "exit") {
-      exited = true;
-      return;
-    }
-    if (!initialized || shutdown) return;
-    std::string uri;
-    if (method == "textDocument/didOpen") {
-      const Json* item = Member(params, "textDocument");
-      const std::optional<std::string> named = StringOf(Member(item, "uri"));
-      const std::optional<std::string> text = StringOf(Member(item, "text"));
-      if (!named || !text) return;
-      documents[*named].text = *text;
-      Publish(*named);
-    } else if (method == "textDocument/didChange") {
-      Document* document = DocumentOf(params, &uri);
-      const Json* changes = Member(params, "contentChanges");
-      if (document == nullptr || changes == nullptr || !changes->is_array()) return;
-      for (const Json& change : *changes) {
-        if (!Change(*document, change, utf8)) break;
-      }
-      Publish(uri);
-    } else if (method == "textDocument/didSave") {
-      // The other files of the board may have changed too.
-      if (DocumentOf(params, &uri) != nullptr) Publish(uri);
-    } else if (method == "textDocument/didClose") {
-      if (DocumentOf(params, &uri) == nullptr) return;
-      documents.erase(uri);
-      Notify("textDocument/publishDiagnostics", {{"uri", uri}, {"diagnostics", Json::array()}});
-    }
+  void Notification(const std::string& name, const Json* params) {
+    const Method* method = MethodNamed(name);
+    // Before initialize and after shutdown only exit is taken; an unknown
+    // notification is dropped, as the protocol asks.
+    if (method == nullptr || method->notification == nullptr) return;
+    if ((!initialized || shutdown) && name != "exit") return;
+    (this->*method->notification)(params);
   }
 
   void Take(const std::string& body) {
@@ -679,6 +732,10 @@ struct LanguageServer::State {
       Fail(id_usable ? *id : Json(nullptr), kInvalidRequest, "the message is no request");
       return;
     }
+    if (StringOf(Member(&message, "jsonrpc")) != "2.0") {
+      Fail(id != nullptr ? *id : Json(nullptr), kInvalidRequest, "the message is not JSON-RPC 2.0");
+      return;
+    }
     const Json* params = Member(&message, "params");
     if (id != nullptr) {
       Request(*id, *method, params);
@@ -687,6 +744,28 @@ struct LanguageServer::State {
     }
   }
 };
+
+// The methods the server knows, requests and notifications.
+const LanguageServer::State::Method LanguageServer::State::kMethods[] = {
+    {"initialize", &State::InitializeRequest, nullptr},
+    {"shutdown", &State::ShutdownRequest, nullptr},
+    {"textDocument/hover", &State::HoverRequest, nullptr},
+    {"textDocument/completion", &State::CompletionRequest, nullptr},
+    {"textDocument/codeAction", &State::CodeActionRequest, nullptr},
+    {"textDocument/documentSymbol", &State::DocumentSymbolRequest, nullptr},
+    {"exit", nullptr, &State::ExitNotification},
+    {"textDocument/didOpen", nullptr, &State::DidOpen},
+    {"textDocument/didChange", nullptr, &State::DidChange},
+    {"textDocument/didSave", nullptr, &State::DidSave},
+    {"textDocument/didClose", nullptr, &State::DidClose},
+};
+
+const LanguageServer::State::Method* LanguageServer::State::MethodNamed(std::string_view name) {
+  for (const Method& method : kMethods) {
+    if (method.name == name) return &method;
+  }
+  return nullptr;
+}
 
 LanguageServer::LanguageServer(DocumentCheck check)
     : state_(std::make_unique<State>(std::move(check))) {}
@@ -743,7 +822,8 @@ common::Outcome RunLanguageServer(const common::RunContext& context) {
     const MessageReader::Message message = reader.Next();
     if (context.interrupts.Pending() != 0) return common::Outcome::Interrupted();
     if (message.status == MessageReader::Status::kEnd) break;
-    if (message.status == MessageReader::Status::kRefused) {
+    if (message.status == MessageReader::Status::kRefused ||
+        message.status == MessageReader::Status::kTooLarge) {
       context.status.Write("vok-config lsp: refused " + message.why + "\n");
       continue;
     }

@@ -84,9 +84,11 @@ test("the lifecycle, and the exit code with and without a shutdown", () => {
     initialize(),
     request(2, "shutdown"),
     request(3, "textDocument/hover", position(0, 0)),
+    initialize(),
     notify("exit"),
   ]);
   assert.equal(late.out[2].error.code, -32600);
+  assert.equal(late.out[3].error.code, -32600);
   assert.equal(late.code, 0);
 });
 
@@ -97,6 +99,9 @@ test("malformed messages are answered, and the server goes on", () => {
     frame("{not json"),
     frame("[1, 2]"),
     frame('{"jsonrpc":"2.0","id":{"x":1},"method":"shutdown"}'),
+    request(10, "initialize", { capabilities: {} }), // a second one
+    { id: 11, method: "shutdown" }, // no "jsonrpc": "2.0"
+    { jsonrpc: "1.0", method: "exit" },
     request(4, "no/such/method"),
     notify("no/such/notification"),
     Buffer.from("Content-Type: text/plain\r\n\r\n"), // no length: refused
@@ -110,6 +115,9 @@ test("malformed messages are answered, and the server goes on", () => {
     [1, "result"],
     [null, -32700],
     [null, -32600],
+    [null, -32600],
+    [10, -32600],
+    [11, -32600],
     [null, -32600],
     [4, -32601],
     [5, -32602],
@@ -259,4 +267,49 @@ test("a document of 100,000 lines, and a board whose directory cannot be entered
     [["board-unreadable", 1]],
   );
   assert.match(lost.params.diagnostics[0].message, /cannot be entered: no such directory$/);
+});
+
+test("after a header that cannot be read, the next Content-Length is a message again", () => {
+  const body = (id) => JSON.stringify(request(id, "no/such/method"));
+  const run = exchange([
+    initialize(),
+    Buffer.from(`Content-Length: ${body(2).length}\n\n${body(2)}`), // LF alone
+    Buffer.from(`\r\n\r\nContent-Length: \t${body(3).length} \r\n\r\n${body(3)}`), // blanks
+    Buffer.from(`Content-Length: -5\r\n\r\n${body(90)}`),
+    frame(request(4, "no/such/method")),
+    Buffer.from(`Content-Length: five\r\n\r\n${body(91)}`),
+    frame(request(5, "no/such/method")),
+    Buffer.from(`Content-Length: ${body(92).length - 3}\r\n\r\n${body(92)}`), // short
+    frame(request(6, "no/such/method")),
+    Buffer.from(`Content-Type: text/plain\r\n\r\n${body(93)}`),
+    frame(request(7, "no/such/method")),
+    request(8, "shutdown"),
+    notify("exit"),
+  ]);
+  assert.deepEqual(
+    run.out.map((m) => [m.id ?? null, m.error?.code ?? "result"]),
+    [
+      [1, "result"],
+      [2, -32601],
+      [3, -32601],
+      [4, -32601],
+      [5, -32601],
+      [null, -32700],
+      [6, -32601],
+      [7, -32601],
+      [8, "result"],
+    ],
+  );
+  assert.equal(
+    run.stderr,
+    [
+      "a header whose Content-Length is no length",
+      "a header whose Content-Length is no length",
+      "bytes that are no message",
+      "a message without a Content-Length",
+    ]
+      .map((why) => `vok-config lsp: refused ${why}\n`)
+      .join(""),
+  );
+  assert.equal(run.code, 0);
 });
