@@ -27,6 +27,9 @@ foreach(page IN LISTS VOK_MANUAL_PAGES)
 endforeach()
 install(FILES README.md LICENSE man/vok-config-check.schema.json DESTINATION ${CMAKE_INSTALL_DOCDIR})
 install(FILES examples/VOK.SET DESTINATION ${CMAKE_INSTALL_DOCDIR}/examples)
+# The README's front page links the rest of the documentation, in docs/ beside it.
+file(GLOB VOK_DOCS CONFIGURE_DEPENDS ${PROJECT_SOURCE_DIR}/docs/*.md)
+install(FILES ${VOK_DOCS} DESTINATION ${CMAKE_INSTALL_DOCDIR}/docs)
 
 # One version: the project's, which the changelog's newest entry must name.
 file(STRINGS ${PROJECT_SOURCE_DIR}/packaging/changelog newest LIMIT_COUNT 1)

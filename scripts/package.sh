@@ -29,6 +29,7 @@ pages=()
 for page in man/*.[15]; do pages+=("share/man/man${page##*.}/${page#man/}"); done
 docs=(share/doc/vok-tools/README.md share/doc/vok-tools/examples/VOK.SET
   share/doc/vok-tools/vok-config-check.schema.json)
+for doc in docs/*.md; do docs+=("share/doc/vok-tools/$doc"); done
 
 echo "=== cmake --install"
 cmake --install "$build" --prefix "$scratch/prefix" >/dev/null

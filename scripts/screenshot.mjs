@@ -1,4 +1,4 @@
-// The README's picture of the page: the example board with two mistakes
+// The picture of the page in docs/page.md: the example board with two mistakes
 // typed in, in headless Chromium.
 //
 //   node scripts/screenshot.mjs    (after `cmake --workflow --preset web`)
