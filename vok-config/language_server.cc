@@ -21,6 +21,8 @@
 #include "vok-config/edited_file_system.h"
 #include "vok-config/keyword_docs.h"
 #include "vok-config/lsp_framing.h"
+#include "vok-config/startup_fixes.h"
+#include "vok-config/startup_format.h"
 
 namespace vok_config {
 
@@ -369,7 +371,8 @@ struct LanguageServer::State {
                {{"openClose", true}, {"change", 2}, {"save", {{"includeText", false}}}}},
               {"hoverProvider", true},
               {"completionProvider", {{"triggerCharacters", Json::array()}}},
-              {"codeActionProvider", {{"codeActionKinds", {"quickfix"}}}},
+              {"codeActionProvider", {{"codeActionKinds", {"quickfix", "source.fixAll"}}}},
+              {"documentFormattingProvider", true},
               {"documentSymbolProvider", true}}},
             {"serverInfo", {{"name", "vok-config"}, {"version", common::ToolsVersion()}}}};
   }
@@ -452,29 +455,60 @@ struct LanguageServer::State {
   Json Completion(const Document& document, std::size_t line, std::uint64_t character) const {
     const Lines lines(document.text, utf8);
     const std::size_t index = lines.PlaceOf({line, character}).index;
-    const std::string before = lines.BoardLine(line).substr(0, index);
+    const std::string board = lines.BoardLine(line);
+    const std::string before = board.substr(0, index);
     const std::vector<Word> words = WordsOf(before);
+    Json items = Json::array();
+    // Nothing in a comment, nor on a line that setup shows.
+    if (before.find(';') != std::string::npos ||
+        (!words.empty() && before[words[0].first] == '*')) {
+      return {{"isIncomplete", false}, {"items", std::move(items)}};
+    }
     // The word the cursor is in, counted from 0: a new one after a delimiter.
     const bool in_word =
         !before.empty() && !setup::IsDelimiter(static_cast<unsigned char>(before.back()));
     const std::size_t at = in_word ? words.size() - 1 : words.size();
-    Json items = Json::array();
+    // Each item replaces that word whole: "time-l" is one word, hyphen and all.
+    std::size_t first = index;
+    std::size_t end = index;
+    while (first > 0 && !setup::IsDelimiter(static_cast<unsigned char>(board[first - 1]))) --first;
+    while (end < board.size() && !setup::IsDelimiter(static_cast<unsigned char>(board[end]))) ++end;
+    const Json range = {{"start", lines.PositionOf({line, first})},
+                        {"end", lines.PositionOf({line, end})}};
+    const auto offer = [&items, &range](Json item) {
+      item["textEdit"] = {{"range", range}, {"newText", item["label"]}};
+      items.push_back(std::move(item));
+    };
+    const setup::KeywordRow* row = KeywordOf(before, words);
     if (at == 0) {
-      for (const setup::KeywordRow& row : setup::kKeywords) {
-        items.push_back({{"label", row.name},
-                         {"kind", 14},
-                         {"detail", WhatItSets(row)},
-                         {"documentation", {{"kind", "markdown"}, {"value", KeywordHover(row)}}}});
+      for (const setup::KeywordRow& keyword : setup::kKeywords) {
+        offer({{"label", keyword.name},
+               {"kind", 14},
+               {"detail", WhatItSets(keyword)},
+               {"documentation", {{"kind", "markdown"}, {"value", KeywordHover(keyword)}}}});
       }
-    } else if (const setup::KeywordRow* row = KeywordOf(before, words);
-               row != nullptr && row->kind == setup::ValueKind::kEvent && at >= 3) {
+    } else if (row != nullptr && row->kind == setup::ValueKind::kEvent && at >= 3) {
       if (at == 3) {
         for (char type = 'A'; type <= 'X'; ++type) {
-          items.push_back(
-              {{"label", std::string(1, type)}, {"kind", 20}, {"detail", "event type"}});
+          offer({{"label", std::string(1, type)}, {"kind", 20}, {"detail", "event type"}});
         }
       } else {
-        items.push_back({{"label", "o"}, {"kind", 20}, {"detail", "the event's o option"}});
+        offer({{"label", "o"}, {"kind", 20}, {"detail", "the event's o option"}});
+      }
+    } else if (row != nullptr && at == 1) {
+      // A setting's value: its default, and for a number what setup takes
+      // for one and zero.
+      if (const setup::RecordWord* word = row->Word()) {
+        offer({{"label", std::to_string(word->default_value)},
+               {"kind", 12},
+               {"detail", "the default"}});
+        if (row->kind == setup::ValueKind::kNumber) {
+          offer({{"label", "on"}, {"kind", 12}, {"detail", "stores 1"}});
+          offer({{"label", "off"}, {"kind", 12}, {"detail", "stores 0"}});
+        }
+      } else if (const setup::RecordText* text = row->Text();
+                 text != nullptr && *text->default_text != 0) {
+        offer({{"label", text->default_text}, {"kind", 12}, {"detail", "the default"}});
       }
     }
     return {{"isIncomplete", false}, {"items", std::move(items)}};
@@ -503,6 +537,65 @@ struct LanguageServer::State {
       }
     }
     return actions;
+  }
+
+  // The edits that give the document the board bytes `bytes`, which hold
+  // its lines changed in place: on each changed line, the part between what
+  // it keeps at its start and at its end. A line whose changed part holds a
+  // character that the code page lacks ('?' among the board's bytes) keeps
+  // it; with another count of lines, there are none.
+  Json LineEdits(const Document& document, const std::string& bytes) const {
+    const Lines lines(document.text, utf8);
+    std::vector<std::string> changed;
+    for (std::size_t first = 0;;) {
+      std::size_t end = bytes.find('\n', first);
+      const bool last = end == std::string::npos;
+      if (last) end = bytes.size();
+      std::string line = bytes.substr(first, end - first);
+      if (!line.empty() && line.back() == '\r') line.pop_back();
+      changed.push_back(std::move(line));
+      if (last) break;
+      first = end + 1;
+    }
+    Json edits = Json::array();
+    if (changed.size() != lines.Count()) return edits;
+    for (std::size_t line = 0; line < changed.size(); ++line) {
+      const std::string old = lines.BoardLine(line);
+      const std::string& now = changed[line];
+      if (old == now) continue;
+      std::size_t keep = 0;
+      while (keep < old.size() && keep < now.size() && old[keep] == now[keep]) ++keep;
+      std::size_t tail = 0;
+      while (tail < old.size() - keep && tail < now.size() - keep &&
+             old[old.size() - 1 - tail] == now[now.size() - 1 - tail]) {
+        ++tail;
+      }
+      const std::string replaced = old.substr(keep, old.size() - keep - tail);
+      if (replaced.find('?') != std::string::npos) continue;
+      edits.push_back({{"range",
+                        {{"start", lines.PositionOf({line, keep})},
+                         {"end", lines.PositionOf({line, old.size() - tail})}}},
+                       {"newText", TextOf(now.substr(keep, now.size() - keep - tail))}});
+    }
+    return edits;
+  }
+
+  // check --fix for the document: every mechanical fix, in rounds, as one
+  // action; none when there is none to make.
+  std::optional<Json> FixAll(const std::string& uri, const Document& document) const {
+    std::vector<Finding> lacking;
+    const std::string bytes = BoardBytes(document.text, &lacking);
+    const std::optional<std::string> path = PathOf(uri);
+    if (!path) return std::nullopt;
+    const FixedStartup fixed = vok_config::FixAll(bytes, [this, &path](const std::string& edited) {
+      return check({DirectoryOf(*path), edited});
+    });
+    if (fixed.applied == 0) return std::nullopt;
+    Json edits = LineEdits(document, fixed.bytes);
+    if (edits.empty()) return std::nullopt;
+    return Json{{"title", "Make every fix of check's own reading (vok-config check --fix)"},
+                {"kind", "source.fixAll"},
+                {"edit", {{"changes", {{uri, std::move(edits)}}}}}};
   }
 
   Json Symbols(const Document& document) const {
@@ -641,8 +734,33 @@ struct LanguageServer::State {
     const std::optional<std::uint64_t> first = IndexOf(Member(Member(range, "start"), "line"));
     const std::optional<std::uint64_t> last = IndexOf(Member(Member(range, "end"), "line"));
     if (!first || !last) return Answer::Error(kInvalidParams, "no range");
-    return Answer::Of(CodeActions(uri, *document, static_cast<std::size_t>(*first),
-                                  static_cast<std::size_t>(*last)));
+    // The kinds asked for: quick fixes, unless only others are; the fix-all
+    // where it is asked for by name (a source action, as on saving).
+    const Json* only = Member(Member(params, "context"), "only");
+    const auto asked = [only](std::string_view kind) {
+      if (only == nullptr || !only->is_array()) return false;
+      return std::any_of(only->begin(), only->end(), [kind](const Json& named) {
+        const std::string name = named.is_string() ? named.get<std::string>() : "";
+        return !name.empty() && (kind == name || kind.starts_with(name + "."));
+      });
+    };
+    Json actions = Json::array();
+    if (only == nullptr || asked("quickfix")) {
+      actions = CodeActions(uri, *document, static_cast<std::size_t>(*first),
+                            static_cast<std::size_t>(*last));
+    }
+    if (asked("source.fixAll")) {
+      if (std::optional<Json> all = FixAll(uri, *document)) actions.push_back(std::move(*all));
+    }
+    return Answer::Of(std::move(actions));
+  }
+  Answer FormattingRequest(const Json* params) {
+    std::string uri;
+    Document* document = nullptr;
+    if (std::optional<Answer> failed = Open(params, &uri, &document)) return *failed;
+    std::vector<Finding> lacking;
+    const std::string bytes = BoardBytes(document->text, &lacking);
+    return Answer::Of(LineEdits(*document, FormattedStartup(bytes)));
   }
   Answer DocumentSymbolRequest(const Json* params) {
     std::string uri;
@@ -753,6 +871,7 @@ const LanguageServer::State::Method LanguageServer::State::kMethods[] = {
     {"textDocument/completion", &State::CompletionRequest, nullptr},
     {"textDocument/codeAction", &State::CodeActionRequest, nullptr},
     {"textDocument/documentSymbol", &State::DocumentSymbolRequest, nullptr},
+    {"textDocument/formatting", &State::FormattingRequest, nullptr},
     {"exit", nullptr, &State::ExitNotification},
     {"textDocument/didOpen", nullptr, &State::DidOpen},
     {"textDocument/didChange", nullptr, &State::DidChange},

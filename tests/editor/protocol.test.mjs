@@ -313,3 +313,88 @@ test("after a header that cannot be read, the next Content-Length is a message a
   );
   assert.equal(run.code, 0);
 });
+
+// The text with the protocol's edits made (ASCII: a character is a byte).
+function applied(text, edits) {
+  const lines = text.split("\n");
+  const sorted = [...edits].sort(
+    (a, b) =>
+      b.range.start.line - a.range.start.line || b.range.start.character - a.range.start.character,
+  );
+  for (const { range, newText } of sorted) {
+    assert.equal(range.start.line, range.end.line);
+    const line = lines[range.start.line];
+    lines[range.start.line] =
+      line.slice(0, range.start.character) + newText + line.slice(range.end.character);
+  }
+  return lines.join("\n");
+}
+
+test("formatting, the fix-all, and completion that replaces the whole word", () => {
+  const text =
+    "zone 2\nnet\t104\nnode 5 6\nmessage-topics 5 ; total\r\nnod 1\n; a comment\n* shown\ntime-l\nnode \n";
+  const run = exchange([
+    initialize(),
+    open(text),
+    request(2, "textDocument/formatting", {
+      textDocument: { uri },
+      options: { tabSize: 8, insertSpaces: true },
+    }),
+    request(3, "textDocument/codeAction", {
+      textDocument: { uri },
+      range: { start: { line: 0, character: 0 }, end: { line: 0, character: 0 } },
+      context: { diagnostics: [], only: ["source.fixAll"] },
+    }),
+    request(4, "textDocument/codeAction", {
+      textDocument: { uri },
+      range: { start: { line: 2, character: 0 }, end: { line: 2, character: 0 } },
+      context: { diagnostics: [] },
+    }),
+    request(5, "textDocument/completion", position(7, 6)), // time-l
+    request(6, "textDocument/completion", position(5, 4)), // in the comment
+    request(7, "textDocument/completion", position(6, 4)), // on the shown line
+    request(8, "textDocument/completion", position(3, 20)), // after the semicolon
+    request(9, "textDocument/completion", position(8, 5)), // node's value
+    request(10, "shutdown"),
+    notify("exit"),
+  ]);
+  assert.equal(run.code, 0);
+  const result = (id) => run.out.find((m) => m.id === id).result;
+  assert.equal(
+    applied(text, result(2)),
+    "zone           2\nnet            104\nnode           5 6\nmessage-topics 5 ; total\r\nnod 1\n" +
+      "; a comment\n* shown\ntime-l\nnode \n",
+  );
+  // The fix-all is what vok-config check --fix makes of the file.
+  const fixes = result(3);
+  assert.deepEqual(
+    fixes.map((a) => a.kind),
+    ["source.fixAll"],
+  );
+  assert.equal(
+    applied(text, fixes[0].edit.changes[uri]),
+    "zone 2\nnet\t104\nnode 5\nmessage-total 5 ; total\r\nnod 1\n; a comment\n* shown\ntime-l\nnode \n",
+  );
+  // Without `only`, the quick fixes alone.
+  assert.deepEqual(
+    result(4).map((a) => [a.kind, a.title]),
+    [["quickfix", "Remove the ignored words"]],
+  );
+  const timeLimit = result(5).items.find((i) => i.label === "time-limit");
+  assert.deepEqual(timeLimit.textEdit, {
+    range: { start: { line: 7, character: 0 }, end: { line: 7, character: 6 } },
+    newText: "time-limit",
+  });
+  assert.ok(result(5).items.every((i) => i.textEdit.range.start.character === 0));
+  assert.deepEqual(result(6).items, []);
+  assert.deepEqual(result(7).items, []);
+  assert.deepEqual(result(8).items, []);
+  assert.deepEqual(
+    result(9).items.map((i) => [i.label, i.detail]),
+    [
+      ["0", "the default"],
+      ["on", "stores 1"],
+      ["off", "stores 0"],
+    ],
+  );
+});
