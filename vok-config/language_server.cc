@@ -23,6 +23,7 @@
 #include "vok-config/lsp_framing.h"
 #include "vok-config/startup_fixes.h"
 #include "vok-config/startup_format.h"
+#include "vok-config/startup_values.h"
 
 namespace vok_config {
 
@@ -373,6 +374,7 @@ struct LanguageServer::State {
               {"completionProvider", {{"triggerCharacters", Json::array()}}},
               {"codeActionProvider", {{"codeActionKinds", {"quickfix", "source.fixAll"}}}},
               {"documentFormattingProvider", true},
+              {"inlayHintProvider", true},
               {"documentSymbolProvider", true}}},
             {"serverInfo", {{"name", "vok-config"}, {"version", common::ToolsVersion()}}}};
   }
@@ -445,11 +447,47 @@ struct LanguageServer::State {
     const std::vector<Word> words = WordsOf(board);
     const setup::KeywordRow* row = KeywordOf(board, words);
     const std::size_t index = lines.PlaceOf({line, character}).index;
+    if (row != nullptr && index > words[0].end) return ValueHover(document, line, index);
     if (row == nullptr || index < words[0].first || index > words[0].end) return nullptr;
     return {{"contents", {{"kind", "markdown"}, {"value", KeywordHover(*row)}}},
             {"range",
              {{"start", lines.PositionOf({line, words[0].first})},
               {"end", lines.PositionOf({line, words[0].end})}}}};
+  }
+
+  // What the value under the cursor stores, its default and its range.
+  Json ValueHover(const Document& document, std::size_t line, std::size_t index) const {
+    std::vector<Finding> lacking;
+    const Lines lines(document.text, utf8);
+    for (const StoredValue& value : StoredValues(BoardBytes(document.text, &lacking))) {
+      if (value.line != line + 1 || value.part == ValuePart::kKeyword) continue;
+      if (index + 1 < value.first_column || index + 1 > value.end_column) continue;
+      return {{"contents", {{"kind", "markdown"}, {"value", TextOf(ValueDoc(value))}}},
+              {"range",
+               {{"start", lines.PositionOf({line, value.first_column - 1})},
+                {"end", lines.PositionOf({line, value.end_column - 1})}}}};
+    }
+    return nullptr;
+  }
+
+  // A hint after each value that setup stores otherwise than it is written,
+  // on the lines from `first` to `last`.
+  Json InlayHints(const Document& document, std::size_t first, std::size_t last) const {
+    std::vector<Finding> lacking;
+    const Lines lines(document.text, utf8);
+    Json hints = Json::array();
+    for (const StoredValue& value : StoredValues(BoardBytes(document.text, &lacking))) {
+      if (!value.differs || value.line - 1 < first || value.line - 1 > last) continue;
+      const bool text = value.part == ValuePart::kTopicDescription ||
+                        (value.part == ValuePart::kValue && !value.row->TakesNumber());
+      hints.push_back(
+          {{"position", lines.PositionOf({value.line - 1, value.end_column - 1})},
+           // The arrow is the editor's UTF-8; the value, the board's bytes.
+           {"label", "\u2192 " + TextOf(text ? "\"" + value.stored + "\"" : value.stored)},
+           {"paddingLeft", true},
+           {"tooltip", {{"kind", "markdown"}, {"value", TextOf(ValueDoc(value))}}}});
+    }
+    return hints;
   }
 
   Json Completion(const Document& document, std::size_t line, std::uint64_t character) const {
@@ -754,6 +792,17 @@ struct LanguageServer::State {
     }
     return Answer::Of(std::move(actions));
   }
+  Answer InlayHintRequest(const Json* params) {
+    std::string uri;
+    Document* document = nullptr;
+    if (std::optional<Answer> failed = Open(params, &uri, &document)) return *failed;
+    const Json* range = Member(params, "range");
+    const std::optional<std::uint64_t> first = IndexOf(Member(Member(range, "start"), "line"));
+    const std::optional<std::uint64_t> last = IndexOf(Member(Member(range, "end"), "line"));
+    if (!first || !last) return Answer::Error(kInvalidParams, "no range");
+    return Answer::Of(
+        InlayHints(*document, static_cast<std::size_t>(*first), static_cast<std::size_t>(*last)));
+  }
   Answer FormattingRequest(const Json* params) {
     std::string uri;
     Document* document = nullptr;
@@ -872,6 +921,7 @@ const LanguageServer::State::Method LanguageServer::State::kMethods[] = {
     {"textDocument/codeAction", &State::CodeActionRequest, nullptr},
     {"textDocument/documentSymbol", &State::DocumentSymbolRequest, nullptr},
     {"textDocument/formatting", &State::FormattingRequest, nullptr},
+    {"textDocument/inlayHint", &State::InlayHintRequest, nullptr},
     {"exit", nullptr, &State::ExitNotification},
     {"textDocument/didOpen", nullptr, &State::DidOpen},
     {"textDocument/didChange", nullptr, &State::DidChange},

@@ -221,7 +221,12 @@ test("hover, completion, quick fixes and the outline", () => {
     start: { line: 1, character: 0 },
     end: { line: 1, character: 10 },
   });
-  assert.equal(result(3), null);
+  // On the value: what it stores, its default and its range.
+  assert.match(result(3).contents.value, /^\*\*time-limit\*\* stores `45`\. Default 60; /);
+  assert.deepEqual(result(3).range, {
+    start: { line: 1, character: 11 },
+    end: { line: 1, character: 13 },
+  });
   assert.equal(result(4).items.length, 17);
   assert.deepEqual(
     result(5).items.map((i) => i.label),
@@ -396,5 +401,42 @@ test("formatting, the fix-all, and completion that replaces the whole word", () 
       ["on", "stores 1"],
       ["off", "stores 0"],
     ],
+  );
+});
+
+test("inlay hints where setup stores otherwise than is written", () => {
+  const text =
+    "message-total 70000\nzone on\ntopic GeneralTalk Talk\nmodem-string atz\nnode 5\n" +
+    "message-topics 5\nevent 2.30 60 A\nnod 5\n; zone 1\n";
+  const run = exchange([
+    initialize(),
+    open(text),
+    request(2, "textDocument/inlayHint", {
+      textDocument: { uri },
+      range: { start: { line: 0, character: 0 }, end: { line: 9, character: 0 } },
+    }),
+    request(3, "textDocument/inlayHint", {
+      textDocument: { uri },
+      range: { start: { line: 1, character: 0 }, end: { line: 1, character: 0 } },
+    }),
+    request(4, "shutdown"),
+    notify("exit"),
+  ]);
+  const result = (id) => run.out.find((m) => m.id === id).result;
+  assert.deepEqual(
+    result(2).map((h) => [h.position.line, h.position.character, h.label]),
+    [
+      [0, 19, "\u2192 4464"],
+      [1, 7, "\u2192 0"],
+      [2, 17, "\u2192 generalt"],
+      [3, 16, '\u2192 "ATZ"'],
+      [5, 14, "\u2192 message-total"],
+      [6, 10, "\u2192 2:00"],
+    ],
+  );
+  assert.match(result(2)[0].tooltip.value, /^\*\*message-total\*\* stores `4464`\. Default 50;/);
+  assert.deepEqual(
+    result(3).map((h) => h.label),
+    ["\u2192 0"],
   );
 });
