@@ -23,6 +23,7 @@
 #include "vok-config/lsp_framing.h"
 #include "vok-config/startup_fixes.h"
 #include "vok-config/startup_format.h"
+#include "vok-config/startup_tokens.h"
 #include "vok-config/startup_values.h"
 
 namespace vok_config {
@@ -375,6 +376,9 @@ struct LanguageServer::State {
               {"codeActionProvider", {{"codeActionKinds", {"quickfix", "source.fixAll"}}}},
               {"documentFormattingProvider", true},
               {"inlayHintProvider", true},
+              {"semanticTokensProvider",
+               {{"legend", {{"tokenTypes", kTokenTypes}, {"tokenModifiers", {"deprecated"}}}},
+                {"full", true}}},
               {"documentSymbolProvider", true}}},
             {"serverInfo", {{"name", "vok-config"}, {"version", common::ToolsVersion()}}}};
   }
@@ -803,6 +807,30 @@ struct LanguageServer::State {
     return Answer::Of(
         InlayHints(*document, static_cast<std::size_t>(*first), static_cast<std::size_t>(*last)));
   }
+  Answer SemanticTokensRequest(const Json* params) {
+    std::string uri;
+    Document* document = nullptr;
+    if (std::optional<Answer> failed = Open(params, &uri, &document)) return *failed;
+    std::vector<Finding> lacking;
+    const Lines lines(document->text, utf8);
+    Json data = Json::array();
+    std::uint64_t line = 0;
+    std::uint64_t start = 0;
+    for (const Token& token : StartupTokens(BoardBytes(document->text, &lacking))) {
+      const std::uint64_t first = lines.PositionOf({token.line, token.first})["character"];
+      const std::uint64_t end = lines.PositionOf({token.line, token.end})["character"];
+      const bool ignored = token.kind == TokenKind::kIgnored;
+      data.push_back(token.line - line);
+      data.push_back(token.line == line ? first - start : first);
+      data.push_back(end - first);
+      data.push_back(ignored ? static_cast<int>(TokenKind::kComment)
+                             : static_cast<int>(token.kind));
+      data.push_back(ignored ? 1 : 0);
+      line = token.line;
+      start = first;
+    }
+    return Answer::Of({{"data", std::move(data)}});
+  }
   Answer FormattingRequest(const Json* params) {
     std::string uri;
     Document* document = nullptr;
@@ -922,6 +950,7 @@ const LanguageServer::State::Method LanguageServer::State::kMethods[] = {
     {"textDocument/documentSymbol", &State::DocumentSymbolRequest, nullptr},
     {"textDocument/formatting", &State::FormattingRequest, nullptr},
     {"textDocument/inlayHint", &State::InlayHintRequest, nullptr},
+    {"textDocument/semanticTokens/full", &State::SemanticTokensRequest, nullptr},
     {"exit", nullptr, &State::ExitNotification},
     {"textDocument/didOpen", nullptr, &State::DidOpen},
     {"textDocument/didChange", nullptr, &State::DidChange},

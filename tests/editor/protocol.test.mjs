@@ -440,3 +440,42 @@ test("inlay hints where setup stores otherwise than is written", () => {
     ["\u2192 0"],
   );
 });
+
+test("semantic tokens: keywords, numbers, times, texts, comments, shown lines, ignored words", () => {
+  const text =
+    "node 5 6 ; c\n* shown ; x\nevent 2:30 60 A o\ntopic tech Computers\nmodem-string atz\nnod 5\n";
+  const run = exchange([
+    initialize(),
+    open(text),
+    request(2, "textDocument/semanticTokens/full", { textDocument: { uri } }),
+    request(3, "shutdown"),
+    notify("exit"),
+  ]);
+  const { legend } = run.out[0].result.capabilities.semanticTokensProvider;
+  const { data } = run.out.find((m) => m.id === 2).result;
+  const tokens = [];
+  for (let i = 0, line = 0, start = 0; i < data.length; i += 5) {
+    line += data[i];
+    start = data[i] === 0 ? start + data[i + 1] : data[i + 1];
+    const type = legend.tokenTypes[data[i + 3]];
+    const modifiers = legend.tokenModifiers.filter((_, bit) => data[i + 4] & (1 << bit));
+    tokens.push([line, start, data[i + 2], [type, ...modifiers].join(".")]);
+  }
+  assert.deepEqual(tokens, [
+    [0, 0, 4, "keyword"],
+    [0, 5, 1, "number"],
+    [0, 7, 1, "comment.deprecated"],
+    [0, 9, 3, "comment"],
+    [1, 0, 7, "macro"],
+    [1, 8, 3, "comment"],
+    [2, 0, 5, "keyword"],
+    [2, 6, 4, "number"],
+    [2, 11, 2, "number"],
+    [2, 14, 3, "enumMember"],
+    [3, 0, 5, "keyword"],
+    [3, 6, 4, "string"],
+    [3, 11, 9, "string"],
+    [4, 0, 12, "keyword"],
+    [4, 13, 3, "string"],
+  ]);
+});
