@@ -62,12 +62,14 @@ std::optional<std::uint64_t> IndexOf(const Json* value) {
   return value->get<std::uint64_t>();
 }
 
-std::string Dumped(const Json& value) {
-  return value.dump(-1, ' ', false, Json::error_handler_t::replace);
+// The version of a document that params name; null where there is none.
+Json VersionOf(const Json* document) {
+  const Json* version = Member(document, "version");
+  return version != nullptr && version->is_number_integer() ? *version : Json(nullptr);
 }
 
-bool IsStartupFile(const std::string& name) {
-  return common::ToLower(name) == common::ToLower(common::kStartupFile);
+std::string Dumped(const Json& value) {
+  return value.dump(-1, ' ', false, Json::error_handler_t::replace);
 }
 
 // One character of UTF-8 text: its code point and its length in bytes. A
@@ -121,11 +123,72 @@ void AppendUtf8(std::string& out, char32_t code) {
   }
 }
 
-// Board bytes as the editor's text.
+// Bytes of the board's code page as the editor's text.
 std::string TextOf(const std::string& bytes) {
   std::string text;
   for (const char c : bytes) AppendUtf8(text, CharOf(static_cast<unsigned char>(c)));
   return text;
+}
+
+// How the editor's text stands for the file's bytes: the file on disk
+// decoded as UTF-8 (after its byte-order mark, where it has one), as
+// Latin-1 (Neovim's reading of bytes that are no UTF-8), or as code page
+// 437, the board's own, which is also what a text is taken as when nothing
+// tells otherwise.
+enum class Encoding { kCodePage437, kUtf8, kUtf8WithMark, kLatin1 };
+
+constexpr std::string_view kByteOrderMark = "\xEF\xBB\xBF";
+
+bool IsAscii(const std::string& bytes) {
+  return std::all_of(bytes.begin(), bytes.end(),
+                     [](char c) { return static_cast<unsigned char>(c) < 0x80; });
+}
+
+bool IsUtf8(const std::string& bytes) {
+  for (std::size_t at = 0; at < bytes.size();) {
+    const Char c = CharAt(bytes, at);
+    if (c.code == 0xFFFD && c.bytes == 1) return false;
+    at += c.bytes;
+  }
+  return true;
+}
+
+// The file's bytes as the editor's text, decoded as `encoding` says.
+std::string Decoded(const std::string& bytes, Encoding encoding) {
+  switch (encoding) {
+    case Encoding::kUtf8:
+      return bytes;
+    case Encoding::kUtf8WithMark:
+      return bytes.starts_with(kByteOrderMark) ? bytes.substr(kByteOrderMark.size()) : bytes;
+    case Encoding::kLatin1:
+    case Encoding::kCodePage437:
+      break;
+  }
+  std::string text;
+  for (const char c : bytes) {
+    const auto byte = static_cast<unsigned char>(c);
+    AppendUtf8(text, encoding == Encoding::kLatin1 ? byte : CharOf(byte));
+  }
+  return text;
+}
+
+// The encoding of the file on disk, told by its bytes and by the editor's
+// text: the one that decodes the bytes into the text, where one does;
+// else the one that the bytes show (a byte-order mark, UTF-8 outside
+// ASCII); else `known`, what was told before.
+Encoding EncodingOf(const std::string& text, const std::optional<std::string>& disk,
+                    Encoding known) {
+  if (!disk || IsAscii(*disk)) return known;
+  const bool utf8 = IsUtf8(*disk);
+  const bool marked = utf8 && disk->starts_with(kByteOrderMark);
+  if (marked && text == Decoded(*disk, Encoding::kUtf8WithMark)) return Encoding::kUtf8WithMark;
+  if (utf8 && text == *disk) return Encoding::kUtf8;
+  for (const Encoding encoding : {Encoding::kLatin1, Encoding::kCodePage437}) {
+    if (text == Decoded(*disk, encoding)) return encoding;
+  }
+  if (marked) return Encoding::kUtf8WithMark;
+  if (utf8) return Encoding::kUtf8;
+  return known == Encoding::kLatin1 ? known : Encoding::kCodePage437;
 }
 
 // A place in a document as the protocol has it: a line, and the units
@@ -142,13 +205,15 @@ struct Place {
   std::size_t index;
 };
 
-// A document's text by lines: where each line starts, in bytes.
+// A document's text by the protocol's lines, which end at LF, CR LF or CR
+// alone: where each line starts, in bytes.
 class Lines {
  public:
   Lines(const std::string& text, bool utf8) : text_(text), utf8_(utf8) {
     starts_.push_back(0);
     for (std::size_t at = 0; at < text.size(); ++at) {
-      if (text[at] == '\n') starts_.push_back(at + 1);
+      if (text[at] == '\r' && at + 1 < text.size() && text[at + 1] == '\n') ++at;
+      if (text[at] == '\n' || text[at] == '\r') starts_.push_back(at + 1);
     }
   }
   std::size_t Count() const { return starts_.size(); }
@@ -156,8 +221,9 @@ class Lines {
   // Where the line's text ends, before its line end.
   std::size_t End(std::size_t line) const {
     line = std::min(line, Count() - 1);
-    std::size_t end = line + 1 < Count() ? starts_[line + 1] - 1 : text_.size();
-    if (end > Start(line) && text_[end - 1] == '\r') --end;
+    if (line + 1 == Count()) return text_.size();
+    std::size_t end = starts_[line + 1] - 1;
+    if (text_[end] == '\n' && end > Start(line) && text_[end - 1] == '\r') --end;
     return end;
   }
   // The byte at which a spot stands; past the line's end, its end.
@@ -194,6 +260,22 @@ class Lines {
     }
     return {{"line", line}, {"character", units}};
   }
+  // The position of the byte at `offset` of the text; in a line end, the
+  // line's end.
+  Json PositionAt(std::size_t offset) const {
+    const std::size_t line =
+        static_cast<std::size_t>(std::upper_bound(starts_.begin(), starts_.end(), offset) -
+                                 starts_.begin()) -
+        1;
+    const std::size_t end = std::min(offset, End(line));
+    std::uint64_t units = 0;
+    for (std::size_t at = Start(line); at < end;) {
+      const Char c = CharAt(text_, at);
+      units += Units(c);
+      at += c.bytes;
+    }
+    return {{"line", line}, {"character", units}};
+  }
   // The line's characters as the board's bytes: each one the byte that the
   // code page shows it by, '?' for one it lacks.
   std::string BoardLine(std::size_t line) const {
@@ -214,47 +296,149 @@ class Lines {
   std::vector<std::size_t> starts_;
 };
 
-// The document's text as the board's file: a byte a character, and a
-// finding for each character that the code page lacks.
-std::string BoardBytes(const std::string& text, std::vector<Finding>* lacking) {
-  std::string bytes;
-  std::uint32_t line = 1;
-  std::uint32_t column = 1;
-  for (std::size_t at = 0; at < text.size();) {
-    const Char c = CharAt(text, at);
-    at += c.bytes;
-    const std::optional<unsigned char> byte = ByteOf(c.code);
-    bytes += static_cast<char>(byte.value_or('?'));
-    if (!byte) {
-      char hex[16];
-      static_cast<void>(std::snprintf(hex, sizeof hex, "U+%04X", static_cast<unsigned>(c.code)));
-      Finding finding;
-      finding.file = common::kStartupFile;
-      finding.line = line;
-      finding.first_column = column;
-      finding.last_column = column;
-      finding.severity = Severity::kError;
-      finding.code = FindingCode::kNotInCodePage;
-      finding.message = std::string("the character ") + hex +
-                        " is not in the board's code page (437): the board cannot show it";
-      lacking->push_back(std::move(finding));
+// The bytes of a line break that setup drops from a line (CR, and CR with
+// its high bit), and Ctrl-Z.
+bool DroppedBySetup(unsigned char byte) { return byte == 13 || byte == 141 || byte == 26; }
+
+// A line and a column of setup's, both counted from 1.
+struct Column {
+  std::uint32_t line;
+  std::uint32_t column;
+};
+
+// The document's text as the board's file: its bytes, and where each byte
+// came from in the text.
+class BoardText {
+ public:
+  BoardText() = default;
+  // The text encoded as `encoding`; a finding for each character that the
+  // encoding lacks, written as '?'.
+  BoardText(const std::string& text, Encoding encoding, std::vector<Finding>* lacking) {
+    if (encoding == Encoding::kUtf8 || encoding == Encoding::kUtf8WithMark) {
+      if (encoding == Encoding::kUtf8WithMark && !text.starts_with(kByteOrderMark)) {
+        bytes_ = kByteOrderMark;
+        for (std::size_t at = 1; at <= kByteOrderMark.size(); ++at) breaks_.push_back({at, 0});
+      }
+      bytes_ += text;
+      Index();
+      return;
     }
-    if (c.code == '\n') {
-      ++line;
-      column = 1;
-    } else {
-      ++column;
+    std::uint32_t line = 1;
+    std::uint32_t column = 1;
+    for (std::size_t at = 0; at < text.size();) {
+      const Char c = CharAt(text, at);
+      at += c.bytes;
+      const std::optional<unsigned char> byte =
+          encoding == Encoding::kLatin1
+              ? (c.code <= 0xFF ? std::optional<unsigned char>(static_cast<unsigned char>(c.code))
+                                : std::nullopt)
+              : ByteOf(c.code);
+      bytes_ += static_cast<char>(byte.value_or('?'));
+      if (c.bytes != 1) breaks_.push_back({bytes_.size(), at});
+      if (!byte) lacking->push_back(Lacking(c.code, encoding, {line, column}));
+      if (c.code == '\n') {
+        ++line;
+        column = 1;
+      } else if (!DroppedBySetup(byte.value_or('?'))) {
+        ++column;
+      }
+    }
+    Index();
+  }
+
+  const std::string& Bytes() const { return bytes_; }
+
+  // The offset in the text of the character that the byte at `offset` came
+  // from; past the last byte, the text's end.
+  std::size_t TextOffset(std::size_t offset) const {
+    const auto after = std::upper_bound(
+        breaks_.begin(), breaks_.end(), offset,
+        [](std::size_t at, const std::pair<std::size_t, std::size_t>& b) { return at < b.first; });
+    if (after == breaks_.begin()) return offset;
+    const auto& [byte, text] = *(after - 1);
+    return text + (offset - byte);
+  }
+
+  // The byte at a column of a line as setup counts them (lines end at LF,
+  // and the bytes that it drops take no column), both from 1; past the
+  // line's end, its end. 0 and 0: the line's end.
+  std::size_t ByteAt(Column place) const {
+    const auto [line, column] = place;
+    const std::size_t index = std::min<std::size_t>(line == 0 ? 0 : line - 1, starts_.size() - 1);
+    const std::size_t start = starts_[index];
+    std::size_t end = index + 1 < starts_.size() ? starts_[index + 1] - 1 : bytes_.size();
+    while (end > start && DroppedBySetup(static_cast<unsigned char>(bytes_[end - 1]))) --end;
+    if (column == 0) return end;
+    if (!dropping_[index]) return std::min(start + column - 1, end);
+    std::size_t at = start;
+    for (std::uint32_t left = column - 1; at < end; ++at) {
+      if (DroppedBySetup(static_cast<unsigned char>(bytes_[at]))) continue;
+      if (left == 0) break;
+      --left;
+    }
+    return at;
+  }
+
+ private:
+  static Finding Lacking(char32_t code, Encoding encoding, Column at) {
+    char hex[16];
+    static_cast<void>(std::snprintf(hex, sizeof hex, "U+%04X", static_cast<unsigned>(code)));
+    Finding finding;
+    finding.file = common::kStartupFile;
+    finding.line = at.line;
+    finding.first_column = at.column;
+    finding.last_column = at.column;
+    finding.severity = Severity::kError;
+    finding.code = FindingCode::kNotInCodePage;
+    finding.message =
+        encoding == Encoding::kLatin1
+            ? std::string("the character ") + hex +
+                  " is not in Latin-1, the encoding that the file on disk was read in: it cannot "
+                  "be saved as one byte"
+            : std::string("the character ") + hex +
+                  " is not in the board's code page (437): the board cannot show it";
+    return finding;
+  }
+
+  // Where setup's lines start, and which of them hold bytes that it drops.
+  void Index() {
+    starts_.assign(1, 0);
+    dropping_.assign(1, false);
+    for (std::size_t at = 0; at < bytes_.size(); ++at) {
+      const auto byte = static_cast<unsigned char>(bytes_[at]);
+      if (byte == '\n') {
+        starts_.push_back(at + 1);
+        dropping_.push_back(false);
+      } else if (DroppedBySetup(byte)) {
+        dropping_.back() = true;
+      }
     }
   }
-  return bytes;
-}
 
-// The path of a file: URI; none for another scheme.
+  std::string bytes_;
+  // From each break's byte on, the bytes stand one for one for the text's,
+  // from its text offset on.
+  std::vector<std::pair<std::size_t, std::size_t>> breaks_;
+  std::vector<std::size_t> starts_{0};
+  std::vector<bool> dropping_{false};
+};
+
+// The path of a file: URI ("file:///path", "file:/path", "file://localhost/
+// path", the scheme in any case); none for another scheme.
 std::optional<std::string> PathOf(const std::string& uri) {
-  constexpr std::string_view kScheme = "file://";
-  if (!uri.starts_with(kScheme)) return std::nullopt;
+  constexpr std::string_view kScheme = "file:";
+  if (uri.size() < kScheme.size() || common::ToLower(uri.substr(0, kScheme.size())) != kScheme) {
+    return std::nullopt;
+  }
   std::string rest = uri.substr(kScheme.size());
-  if (rest.starts_with("localhost/")) rest = rest.substr(9);
+  if (rest.starts_with("//localhost/")) {
+    rest = rest.substr(11);
+  } else if (rest.starts_with("///")) {
+    rest = rest.substr(2);
+  } else if (!rest.starts_with("/") || rest.starts_with("//")) {
+    // Another host's file, or no path.
+    return std::nullopt;
+  }
   std::string path;
   for (std::size_t i = 0; i < rest.size(); ++i) {
     const auto hex = [](char c) -> int {
@@ -273,6 +457,12 @@ std::optional<std::string> PathOf(const std::string& uri) {
   // "/C:/board/VOK.SET" on Windows.
   if (path.size() > 2 && path[0] == '/' && path[2] == ':') path.erase(0, 1);
   return path;
+}
+
+// The name of the file that a path ends in.
+std::string EntryOf(const std::string& path) {
+  const std::size_t slash = path.find_last_of("/\\");
+  return slash == std::string::npos ? path : path.substr(slash + 1);
 }
 
 std::string DirectoryOf(const std::string& path) {
@@ -333,12 +523,23 @@ std::string WithoutComment(const std::string& line) {
 struct LanguageServer::State {
   struct Document {
     std::string text;  // as the editor has it: UTF-8
+    Json version;      // the editor's, null where it gave none
+    // The entry of the directory that the document is, as the directory
+    // spells it; the board's text of it, and its findings.
+    std::string entry;
+    BoardText board;
     std::vector<Finding> findings;
+    // How the file on disk is encoded, as far as its bytes and the editor's
+    // text have told.
+    Encoding encoding = Encoding::kCodePage437;
+    bool pending = false;  // changed since its findings went out
+    bool lost = false;     // a change was refused: the text is not the editor's
   };
 
-  explicit State(DocumentCheck check) : check(std::move(check)) {}
+  State(DocumentCheck check, DiskRead read) : check(std::move(check)), read(std::move(read)) {}
 
   DocumentCheck check;
+  DiskRead read;
   std::map<std::string, Document> documents;
   bool initialized = false;
   bool shutdown = false;
@@ -385,64 +586,129 @@ struct LanguageServer::State {
 
   // The diagnostic of a finding in the document: findings of other files,
   // and of the whole startup file, stand on its first line.
-  Json Diagnostic(const Finding& finding, const Lines& lines) const {
-    const bool own = IsStartupFile(finding.file);
-    const std::size_t line = own && finding.line > 0 ? finding.line - 1 : 0;
-    Json start = lines.PositionOf({line, 0});
-    Json end = lines.PositionOf({line, SIZE_MAX});
-    if (own && finding.first_column > 0) {
-      start = lines.PositionOf({line, finding.first_column - 1});
-      end = lines.PositionOf({line, finding.last_column});
+  Json Diagnostic(const Finding& finding, const Document& document, const Lines& lines) const {
+    const bool own = finding.file == document.entry;
+    Json range = {{"start", lines.PositionOf({0, 0})}, {"end", lines.PositionOf({0, SIZE_MAX})}};
+    if (own && finding.line > 0) {
+      const bool whole = finding.first_column == 0;
+      range = RangeOf(document, lines,
+                      document.board.ByteAt({finding.line, whole ? 1 : finding.first_column}),
+                      document.board.ByteAt({finding.line, whole ? 0 : finding.last_column + 1}));
     }
-    return {{"range", {{"start", start}, {"end", end}}},
+    return {{"range", std::move(range)},
             {"severity", SeverityOf(finding.severity)},
             {"code", std::string(CodeName(finding.code))},
             {"source", "vok-config"},
             {"message", Escaped(own ? finding.message : finding.file + ": " + finding.message)}};
   }
 
-  void Publish(const std::string& uri) {
-    Document& document = documents[uri];
-    document.findings.clear();
-    const std::string bytes = BoardBytes(document.text, &document.findings);
-    if (const std::optional<std::string> path = PathOf(uri)) {
-      std::vector<Finding> found = check({DirectoryOf(*path), bytes});
-      document.findings.insert(document.findings.begin(), found.begin(), found.end());
-    }
-    const Lines lines(document.text, utf8);
-    Json diagnostics = Json::array();
-    for (const Finding& finding : document.findings) {
-      diagnostics.push_back(Diagnostic(finding, lines));
-    }
-    Notify("textDocument/publishDiagnostics",
-           {{"uri", uri}, {"diagnostics", std::move(diagnostics)}});
+  // The range of the document's text that bytes of its board text, from
+  // `first` up to `end`, came from.
+  static Json RangeOf(const Document& document, const Lines& lines, std::size_t first,
+                      std::size_t end) {
+    return {{"start", lines.PositionAt(document.board.TextOffset(first))},
+            {"end", lines.PositionAt(document.board.TextOffset(end))}};
   }
 
-  // Applies one change of didChange: the whole text, or a range of it.
-  static bool Change(Document& document, const Json& change, bool utf8) {
-    const std::optional<std::string> text = StringOf(Member(&change, "text"));
-    if (!text) return false;
+  // Checks the document with the board in its directory, and publishes its
+  // findings.
+  void Publish(const std::string& uri, Document& document) {
+    document.pending = false;
+    document.findings.clear();
+    Json diagnostics = Json::array();
+    const Lines lines(document.text, utf8);
+    if (document.lost) {
+      diagnostics.push_back(
+          {{"range", {{"start", lines.PositionOf({0, 0})}, {"end", lines.PositionOf({0, 0})}}},
+           {"severity", 2},
+           {"source", "vok-config"},
+           {"message",
+            "the server's copy of this file is no longer the editor's (a change was refused): "
+            "its findings wait until the file is saved or opened again"}});
+    } else {
+      EditedBoard board;
+      const std::optional<std::string> path = PathOf(uri);
+      board.entry = path ? EntryOf(*path) : std::string(common::kStartupFile);
+      if (path) board.directory = DirectoryOf(*path);
+      const std::optional<std::string> disk = path && read ? read(board) : std::nullopt;
+      document.encoding = EncodingOf(document.text, disk, document.encoding);
+      std::vector<Finding> lacking;
+      document.board = BoardText(document.text, document.encoding, &lacking);
+      board.startup = document.board.Bytes();
+      BoardFindings found = check(board);
+      document.entry = found.entry.empty() ? board.entry : found.entry;
+      document.findings = std::move(found.findings);
+      for (Finding& finding : lacking) {
+        finding.file = document.entry;
+        document.findings.push_back(std::move(finding));
+      }
+      for (const Finding& finding : document.findings) {
+        diagnostics.push_back(Diagnostic(finding, document, lines));
+      }
+    }
+    Json params = {{"uri", uri}, {"diagnostics", std::move(diagnostics)}};
+    if (!document.version.is_null()) params["version"] = document.version;
+    Notify("textDocument/publishDiagnostics", std::move(params));
+  }
+
+  // Publishes the documents changed since their findings went out.
+  void PublishPending() {
+    for (auto& [uri, document] : documents) {
+      if (document.pending) Publish(uri, document);
+    }
+  }
+
+  // Applies one change of didChange to the text: the whole text, or a range
+  // of it. False, the text as it was, when the change has no text or its
+  // range is not in the text or ends before it starts.
+  bool Change(std::string& text, const Json& change) const {
+    const std::optional<std::string> replacement = StringOf(Member(&change, "text"));
+    if (!replacement) return false;
     const Json* range = Member(&change, "range");
     if (range == nullptr) {
-      document.text = *text;
+      text = *replacement;
       return true;
     }
-    const Json* start = Member(range, "start");
-    const Json* end = Member(range, "end");
-    const Lines lines(document.text, utf8);
+    const Lines lines(text, utf8);
     const auto offset = [&](const Json* at) -> std::optional<std::size_t> {
       const std::optional<std::uint64_t> line = IndexOf(Member(at, "line"));
       const std::optional<std::uint64_t> character = IndexOf(Member(at, "character"));
       if (!line || !character) return std::nullopt;
-      // A position past the last line stands at the end of the text.
-      if (*line >= lines.Count()) return document.text.size();
+      // The end of the text, as the start of the line after it.
+      if (*line == lines.Count() && *character == 0) return text.size();
+      if (*line >= lines.Count()) return std::nullopt;
       return lines.OffsetOf({static_cast<std::size_t>(*line), *character});
     };
-    const std::optional<std::size_t> from = offset(start);
-    const std::optional<std::size_t> to = offset(end);
+    const std::optional<std::size_t> from = offset(Member(range, "start"));
+    const std::optional<std::size_t> to = offset(Member(range, "end"));
     if (!from || !to || *to < *from) return false;
-    document.text.replace(*from, *to - *from, *text);
+    text.replace(*from, *to - *from, *replacement);
     return true;
+  }
+
+  // The document's text as the file on disk has it, after a save.
+  void Reread(const std::string& uri, Document& document) {
+    const std::optional<std::string> path = PathOf(uri);
+    if (!path || !read) return;
+    const std::optional<std::string> disk = read({DirectoryOf(*path), EntryOf(*path), {}});
+    if (!disk) return;
+    document.encoding = EncodingOf("", disk, document.encoding);
+    document.text = Decoded(*disk, document.encoding);
+    document.lost = false;
+  }
+
+  // A message too large to take: it may have been a change of any open
+  // document, so none of them is known any longer.
+  void TooLarge() {
+    Notify("window/showMessage",
+           {{"type", 1},
+            {"message",
+             "vok-config: a message of more than 64 MiB was refused; the findings of the open "
+             "startup files wait until each is saved or opened again"}});
+    for (auto& [uri, document] : documents) {
+      document.lost = true;
+      document.pending = true;
+    }
   }
 
   Json Hover(const Document& document, std::size_t line, std::uint64_t character) const {
@@ -451,7 +717,7 @@ struct LanguageServer::State {
     const std::vector<Word> words = WordsOf(board);
     const setup::KeywordRow* row = KeywordOf(board, words);
     const std::size_t index = lines.PlaceOf({line, character}).index;
-    if (row != nullptr && index > words[0].end) return ValueHover(document, line, index);
+    if (row != nullptr && index > words[0].end) return ValueHover(document, line, character);
     if (row == nullptr || index < words[0].first || index > words[0].end) return nullptr;
     return {{"contents", {{"kind", "markdown"}, {"value", KeywordHover(*row)}}},
             {"range",
@@ -459,17 +725,24 @@ struct LanguageServer::State {
               {"end", lines.PositionOf({line, words[0].end})}}}};
   }
 
+  // The offset in the document's text of a column of the board's file.
+  static std::size_t TextAt(const Document& document, std::uint32_t line, std::uint32_t column) {
+    return document.board.TextOffset(document.board.ByteAt({line, column}));
+  }
+
   // What the value under the cursor stores, its default and its range.
-  Json ValueHover(const Document& document, std::size_t line, std::size_t index) const {
-    std::vector<Finding> lacking;
+  Json ValueHover(const Document& document, std::size_t line, std::uint64_t character) const {
+    if (document.lost) return nullptr;
     const Lines lines(document.text, utf8);
-    for (const StoredValue& value : StoredValues(BoardBytes(document.text, &lacking))) {
-      if (value.line != line + 1 || value.part == ValuePart::kKeyword) continue;
-      if (index + 1 < value.first_column || index + 1 > value.end_column) continue;
-      return {{"contents", {{"kind", "markdown"}, {"value", TextOf(ValueDoc(value))}}},
-              {"range",
-               {{"start", lines.PositionOf({line, value.first_column - 1})},
-                {"end", lines.PositionOf({line, value.end_column - 1})}}}};
+    const std::size_t at = lines.OffsetOf({line, character});
+    for (const StoredValue& value : StoredValues(document.board.Bytes())) {
+      if (value.part == ValuePart::kKeyword) continue;
+      const std::size_t first = TextAt(document, value.line, value.first_column);
+      const std::size_t end = TextAt(document, value.line, value.end_column);
+      if (at < first || at > end) continue;
+      return {{"contents",
+               {{"kind", "markdown"}, {"value", Decoded(ValueDoc(value), document.encoding)}}},
+              {"range", {{"start", lines.PositionAt(first)}, {"end", lines.PositionAt(end)}}}};
     }
     return nullptr;
   }
@@ -477,19 +750,23 @@ struct LanguageServer::State {
   // A hint after each value that setup stores otherwise than it is written,
   // on the lines from `first` to `last`.
   Json InlayHints(const Document& document, std::size_t first, std::size_t last) const {
-    std::vector<Finding> lacking;
-    const Lines lines(document.text, utf8);
     Json hints = Json::array();
-    for (const StoredValue& value : StoredValues(BoardBytes(document.text, &lacking))) {
-      if (!value.differs || value.line - 1 < first || value.line - 1 > last) continue;
+    if (document.lost) return hints;
+    const Lines lines(document.text, utf8);
+    for (const StoredValue& value : StoredValues(document.board.Bytes())) {
+      if (!value.differs) continue;
+      Json position = lines.PositionAt(TextAt(document, value.line, value.end_column));
+      const auto line = position["line"].get<std::size_t>();
+      if (line < first || line > last) continue;
       const bool text = value.part == ValuePart::kTopicDescription ||
                         (value.part == ValuePart::kValue && !value.row->TakesNumber());
+      const std::string stored = Decoded(value.stored, document.encoding);
       hints.push_back(
-          {{"position", lines.PositionOf({value.line - 1, value.end_column - 1})},
-           // The arrow is the editor's UTF-8; the value, the board's bytes.
-           {"label", "\u2192 " + TextOf(text ? "\"" + value.stored + "\"" : value.stored)},
+          {{"position", std::move(position)},
+           {"label", "\u2192 " + (text ? "\"" + stored + "\"" : stored)},
            {"paddingLeft", true},
-           {"tooltip", {{"kind", "markdown"}, {"value", TextOf(ValueDoc(value))}}}});
+           {"tooltip",
+            {{"kind", "markdown"}, {"value", Decoded(ValueDoc(value), document.encoding)}}}});
     }
     return hints;
   }
@@ -561,20 +838,21 @@ struct LanguageServer::State {
     const Lines lines(document.text, utf8);
     Json actions = Json::array();
     for (const Finding& finding : document.findings) {
-      if (!IsStartupFile(finding.file) || finding.line == 0) continue;
-      if (finding.line - 1 < first || finding.line - 1 > last) continue;
+      if (finding.file != document.entry || finding.line == 0 || finding.fixes.empty()) continue;
+      Json diagnostic = Diagnostic(finding, document, lines);
+      const auto line = diagnostic["range"]["start"]["line"].get<std::size_t>();
+      if (line < first || line > last) continue;
       for (const Fix& fix : finding.fixes) {
         Json edits = Json::array();
         for (const TextEdit& edit : fix.edits) {
-          const std::size_t line = edit.line - 1;
-          edits.push_back({{"range",
-                            {{"start", lines.PositionOf({line, edit.first_column - 1})},
-                             {"end", lines.PositionOf({line, edit.end_column - 1})}}},
-                           {"newText", TextOf(edit.text)}});
+          edits.push_back({{"range", RangeOf(document, lines,
+                                             document.board.ByteAt({edit.line, edit.first_column}),
+                                             document.board.ByteAt({edit.line, edit.end_column}))},
+                           {"newText", Decoded(edit.text, document.encoding)}});
         }
         actions.push_back({{"title", fix.title},
                            {"kind", "quickfix"},
-                           {"diagnostics", {Diagnostic(finding, lines)}},
+                           {"diagnostics", {diagnostic}},
                            {"edit", {{"changes", {{uri, std::move(edits)}}}}}});
       }
     }
@@ -582,42 +860,52 @@ struct LanguageServer::State {
   }
 
   // The edits that give the document the board bytes `bytes`, which hold
-  // its lines changed in place: on each changed line, the part between what
-  // it keeps at its start and at its end. A line whose changed part holds a
-  // character that the code page lacks ('?' among the board's bytes) keeps
-  // it; with another count of lines, there are none.
+  // its lines (setup's, ended by LF) changed in place: on each changed line,
+  // the part between what it keeps at its start and at its end. A line whose
+  // changed part holds a character that the encoding lacks ('?' among the
+  // board's bytes) keeps it; with another count of lines, there are none.
   Json LineEdits(const Document& document, const std::string& bytes) const {
-    const Lines lines(document.text, utf8);
-    std::vector<std::string> changed;
-    for (std::size_t first = 0;;) {
-      std::size_t end = bytes.find('\n', first);
-      const bool last = end == std::string::npos;
-      if (last) end = bytes.size();
-      std::string line = bytes.substr(first, end - first);
-      if (!line.empty() && line.back() == '\r') line.pop_back();
-      changed.push_back(std::move(line));
-      if (last) break;
-      first = end + 1;
-    }
     Json edits = Json::array();
-    if (changed.size() != lines.Count()) return edits;
-    for (std::size_t line = 0; line < changed.size(); ++line) {
-      const std::string old = lines.BoardLine(line);
-      const std::string& now = changed[line];
-      if (old == now) continue;
-      std::size_t keep = 0;
-      while (keep < old.size() && keep < now.size() && old[keep] == now[keep]) ++keep;
-      std::size_t tail = 0;
-      while (tail < old.size() - keep && tail < now.size() - keep &&
-             old[old.size() - 1 - tail] == now[now.size() - 1 - tail]) {
-        ++tail;
+    const std::string& old = document.board.Bytes();
+    if (document.lost ||
+        std::count(old.begin(), old.end(), '\n') != std::count(bytes.begin(), bytes.end(), '\n')) {
+      return edits;
+    }
+    const Lines lines(document.text, utf8);
+    const bool utf8_bytes =
+        document.encoding == Encoding::kUtf8 || document.encoding == Encoding::kUtf8WithMark;
+    // A byte inside a UTF-8 character, where the edit may not start or end.
+    const auto inside = [utf8_bytes](const std::string& text, std::size_t at) {
+      return utf8_bytes && at < text.size() &&
+             (static_cast<unsigned char>(text[at]) & 0xC0) == 0x80;
+    };
+    for (std::size_t old_at = 0, new_at = 0; old_at <= old.size() && new_at <= bytes.size();) {
+      const std::size_t old_end = std::min(old.find('\n', old_at), old.size());
+      const std::size_t new_end = std::min(bytes.find('\n', new_at), bytes.size());
+      const std::string was = old.substr(old_at, old_end - old_at);
+      const std::string now = bytes.substr(new_at, new_end - new_at);
+      if (was != now) {
+        std::size_t keep = 0;
+        while (keep < was.size() && keep < now.size() && was[keep] == now[keep]) ++keep;
+        while (keep > 0 && (inside(was, keep) || inside(now, keep))) --keep;
+        std::size_t tail = 0;
+        while (tail < was.size() - keep && tail < now.size() - keep &&
+               was[was.size() - 1 - tail] == now[now.size() - 1 - tail]) {
+          ++tail;
+        }
+        while (tail > 0 && (inside(was, was.size() - tail) || inside(now, now.size() - tail))) {
+          --tail;
+        }
+        const std::string replaced = was.substr(keep, was.size() - keep - tail);
+        if (replaced.find('?') == std::string::npos) {
+          edits.push_back(
+              {{"range", RangeOf(document, lines, old_at + keep, old_at + was.size() - tail)},
+               {"newText",
+                Decoded(now.substr(keep, now.size() - keep - tail), document.encoding)}});
+        }
       }
-      const std::string replaced = old.substr(keep, old.size() - keep - tail);
-      if (replaced.find('?') != std::string::npos) continue;
-      edits.push_back({{"range",
-                        {{"start", lines.PositionOf({line, keep})},
-                         {"end", lines.PositionOf({line, old.size() - tail})}}},
-                       {"newText", TextOf(now.substr(keep, now.size() - keep - tail))}});
+      old_at = old_end + 1;
+      new_at = new_end + 1;
     }
     return edits;
   }
@@ -625,13 +913,17 @@ struct LanguageServer::State {
   // check --fix for the document: every mechanical fix, in rounds, as one
   // action; none when there is none to make.
   std::optional<Json> FixAll(const std::string& uri, const Document& document) const {
-    std::vector<Finding> lacking;
-    const std::string bytes = BoardBytes(document.text, &lacking);
+    if (document.lost) return std::nullopt;
+    EditedBoard board;
     const std::optional<std::string> path = PathOf(uri);
-    if (!path) return std::nullopt;
-    const FixedStartup fixed = vok_config::FixAll(bytes, [this, &path](const std::string& edited) {
-      return check({DirectoryOf(*path), edited});
-    });
+    board.entry = path ? EntryOf(*path) : std::string(common::kStartupFile);
+    if (path) board.directory = DirectoryOf(*path);
+    const FixedStartup fixed = vok_config::FixAll(document.board.Bytes(), document.entry,
+                                                  [this, &board](const std::string& edited) {
+                                                    EditedBoard as_edited = board;
+                                                    as_edited.startup = edited;
+                                                    return check(as_edited).findings;
+                                                  });
     if (fixed.applied == 0) return std::nullopt;
     Json edits = LineEdits(document, fixed.bytes);
     if (edits.empty()) return std::nullopt;
@@ -811,22 +1103,28 @@ struct LanguageServer::State {
     std::string uri;
     Document* document = nullptr;
     if (std::optional<Answer> failed = Open(params, &uri, &document)) return *failed;
-    std::vector<Finding> lacking;
     const Lines lines(document->text, utf8);
     Json data = Json::array();
     std::uint64_t line = 0;
     std::uint64_t start = 0;
-    for (const Token& token : StartupTokens(BoardBytes(document->text, &lacking))) {
-      const std::uint64_t first = lines.PositionOf({token.line, token.first})["character"];
-      const std::uint64_t end = lines.PositionOf({token.line, token.end})["character"];
+    if (document->lost) return Answer::Of({{"data", std::move(data)}});
+    for (const Token& token : StartupTokens(document->board.Bytes())) {
+      const Json from = lines.PositionAt(TextAt(*document, token.line + 1, token.first + 1));
+      const Json to = lines.PositionAt(TextAt(*document, token.line + 1, token.end + 1));
+      const auto at = from["line"].get<std::uint64_t>();
+      const auto first = from["character"].get<std::uint64_t>();
+      const auto end = to["character"].get<std::uint64_t>();
+      if (to["line"].get<std::uint64_t>() != at || end <= first || (at == line && first < start)) {
+        continue;
+      }
       const bool ignored = token.kind == TokenKind::kIgnored;
-      data.push_back(token.line - line);
-      data.push_back(token.line == line ? first - start : first);
+      data.push_back(at - line);
+      data.push_back(at == line ? first - start : first);
       data.push_back(end - first);
       data.push_back(ignored ? static_cast<int>(TokenKind::kComment)
                              : static_cast<int>(token.kind));
       data.push_back(ignored ? 1 : 0);
-      line = token.line;
+      line = at;
       start = first;
     }
     return Answer::Of({{"data", std::move(data)}});
@@ -835,9 +1133,7 @@ struct LanguageServer::State {
     std::string uri;
     Document* document = nullptr;
     if (std::optional<Answer> failed = Open(params, &uri, &document)) return *failed;
-    std::vector<Finding> lacking;
-    const std::string bytes = BoardBytes(document->text, &lacking);
-    return Answer::Of(LineEdits(*document, FormattedStartup(bytes)));
+    return Answer::Of(LineEdits(*document, FormattedStartup(document->board.Bytes())));
   }
   Answer DocumentSymbolRequest(const Json* params) {
     std::string uri;
@@ -852,23 +1148,53 @@ struct LanguageServer::State {
     const std::optional<std::string> named = StringOf(Member(item, "uri"));
     const std::optional<std::string> text = StringOf(Member(item, "text"));
     if (!named || !text) return;
-    documents[*named].text = *text;
-    Publish(*named);
+    Document& document = documents[*named];
+    document = Document{};
+    document.text = *text;
+    document.version = VersionOf(item);
+    document.pending = true;
   }
   void DidChange(const Json* params) {
     std::string uri;
     Document* document = DocumentOf(params, &uri);
     const Json* changes = Member(params, "contentChanges");
     if (document == nullptr || changes == nullptr || !changes->is_array()) return;
-    for (const Json& change : *changes) {
-      if (!Change(*document, change, utf8)) break;
+    document->version = VersionOf(Member(params, "textDocument"));
+    document->pending = true;
+    // A change of the whole text makes a lost copy the editor's again.
+    std::size_t first = 0;
+    for (std::size_t i = 0; i < changes->size(); ++i) {
+      if (Member(&(*changes)[i], "range") == nullptr) first = i;
     }
-    Publish(uri);
+    if (document->lost && Member(&(*changes)[first], "range") != nullptr) return;
+    // Changes are taken all or none: the text as it was, or after each.
+    std::string changed;
+    std::string* text = &document->text;
+    if (changes->size() > 1) {
+      changed = document->text;
+      text = &changed;
+    }
+    for (std::size_t i = first; i < changes->size(); ++i) {
+      if (Change(*text, (*changes)[i])) continue;
+      document->lost = true;
+      Notify("window/logMessage",
+             {{"type", 1},
+              {"message", "vok-config: a change of " + uri +
+                              " was refused whole: it has no text, or its range is not in the "
+                              "text or ends before it starts; the findings wait until the file "
+                              "is saved or opened again"}});
+      return;
+    }
+    if (text == &changed) document->text = std::move(changed);
+    document->lost = false;
   }
   void DidSave(const Json* params) {
     std::string uri;
+    Document* document = DocumentOf(params, &uri);
+    if (document == nullptr) return;
+    if (document->lost) Reread(uri, *document);
     // The other files of the board may have changed too.
-    if (DocumentOf(params, &uri) != nullptr) Publish(uri);
+    document->pending = true;
   }
   void DidClose(const Json* params) {
     std::string uri;
@@ -891,6 +1217,8 @@ struct LanguageServer::State {
       Fail(id, kMethodNotFound, "no method " + name);
       return;
     }
+    // A request is answered after the findings of every change before it.
+    PublishPending();
     Answer answer = (this->*method->request)(params);
     if (answer.error != 0) {
       Fail(id, answer.error, answer.message);
@@ -965,14 +1293,26 @@ const LanguageServer::State::Method* LanguageServer::State::MethodNamed(std::str
   return nullptr;
 }
 
-LanguageServer::LanguageServer(DocumentCheck check)
-    : state_(std::make_unique<State>(std::move(check))) {}
+LanguageServer::LanguageServer(DocumentCheck check, DiskRead read)
+    : state_(std::make_unique<State>(std::move(check), std::move(read))) {}
 
 LanguageServer::~LanguageServer() = default;
 
 std::vector<std::string> LanguageServer::Handle(const std::string& body) {
   state_->out.clear();
   state_->Take(body);
+  return std::move(state_->out);
+}
+
+std::vector<std::string> LanguageServer::Idle() {
+  state_->out.clear();
+  state_->PublishPending();
+  return std::move(state_->out);
+}
+
+std::vector<std::string> LanguageServer::TooLarge() {
+  state_->out.clear();
+  if (state_->initialized && !state_->shutdown) state_->TooLarge();
   return std::move(state_->out);
 }
 
@@ -992,21 +1332,71 @@ Finding BoardFinding(const std::string& message) {
   return finding;
 }
 
-// Check of the board on the disk, with the editor's text as VOK.SET.
-std::vector<Finding> CheckOnDisk(const EditedBoard& board) {
+// The entry of the listing that the editor's name for a file is: the one
+// spelled so; else the one that differs only in case, where there is just
+// one (a disk that matches names so); else the editor's, a file not saved
+// yet.
+std::string ListedEntry(const std::vector<std::string>& entries, const std::string& name) {
+  if (std::find(entries.begin(), entries.end(), name) != entries.end()) return name;
+  const common::Lookup found = common::MatchName(entries, name);
+  return found.entries.size() == 1 ? found.Entry() : name;
+}
+
+// Check of the board on the disk, with the editor's text as the startup
+// file it has open. Where setup reads another (a twin in another case),
+// only the findings of the file itself: the twin warning, which names the
+// one setup reads.
+BoardFindings CheckOnDisk(const EditedBoard& board) {
+  common::NullConsole quiet;
+  BoardFindings found;
+  if (board.directory.empty()) {
+    NoDirectory none;
+    EditedFileSystem fs(none, board.entry, board.startup);
+    static_cast<void>(
+        CheckBoardFindings({fs, quiet, quiet, common::kNeverInterrupted}, &found.findings));
+    std::erase_if(found.findings, [&](const Finding& f) { return f.file != board.entry; });
+    return found;
+  }
   const std::string why = common::ChangeDirectory(board.directory);
   if (!why.empty()) {
-    return {
+    found.findings = {
         BoardFinding("the board's directory " + board.directory + " cannot be entered: " + why)};
+    return found;
   }
   common::OsFileSystem disk;
-  EditedFileSystem fs(disk, board.startup);
-  common::NullConsole quiet;
-  std::vector<Finding> found;
+  const common::Listing listing = disk.List();
+  found.entry = ListedEntry(listing.entries, board.entry);
+  EditedFileSystem fs(disk, found.entry, board.startup);
   const common::Outcome outcome =
-      CheckBoardFindings({fs, quiet, quiet, common::kNeverInterrupted}, &found);
-  if (outcome.IsUnlisted()) return {BoardFinding("the board's directory cannot be read")};
+      CheckBoardFindings({fs, quiet, quiet, common::kNeverInterrupted}, &found.findings);
+  if (outcome.IsUnlisted()) {
+    found.findings = {BoardFinding("the board's directory cannot be read")};
+    return found;
+  }
+  std::vector<std::string> entries = listing.entries;
+  if (std::find(entries.begin(), entries.end(), found.entry) == entries.end()) {
+    entries.push_back(found.entry);
+  }
+  if (common::MatchName(entries, common::kStartupFile).Entry() != found.entry) {
+    std::erase_if(found.findings, [&](const Finding& f) { return f.file != found.entry; });
+  }
   return found;
+}
+
+// The file on disk that the editor has open, as bytes.
+std::optional<std::string> ReadOnDisk(const EditedBoard& board) {
+  if (!common::ChangeDirectory(board.directory).empty()) return std::nullopt;
+  common::OsFileSystem disk;
+  common::Opened opened = disk.OpenRead(ListedEntry(disk.List().entries, board.entry));
+  if (!opened.file) return std::nullopt;
+  std::string bytes;
+  unsigned char chunk[1 << 16];
+  for (;;) {
+    const common::IoResult read = opened.file->Read(chunk, sizeof chunk);
+    if (!read.IsOk()) return std::nullopt;
+    bytes.append(reinterpret_cast<const char*>(chunk), read.count);
+    if (read.count < sizeof chunk) return bytes;
+  }
 }
 
 }  // namespace
@@ -1015,17 +1405,23 @@ common::Outcome RunLanguageServer(const common::RunContext& context) {
   MessageReader reader([&context](unsigned char* buffer, std::size_t size) {
     return common::ReadStandardInput(buffer, size, context.interrupts);
   });
-  LanguageServer server(CheckOnDisk);
+  LanguageServer server(CheckOnDisk, ReadOnDisk);
+  const auto send = [&context](const std::vector<std::string>& messages) {
+    for (const std::string& out : messages) context.out.Write(Framed(out));
+  };
   while (!server.Exited()) {
+    // Changes that wait behind a check are taken first, and checked once.
+    if (!reader.Holding() && !common::StandardInputWaiting()) send(server.Idle());
     const MessageReader::Message message = reader.Next();
     if (context.interrupts.Pending() != 0) return common::Outcome::Interrupted();
     if (message.status == MessageReader::Status::kEnd) break;
     if (message.status == MessageReader::Status::kRefused ||
         message.status == MessageReader::Status::kTooLarge) {
       context.status.Write("vok-config lsp: refused " + message.why + "\n");
+      if (message.status == MessageReader::Status::kTooLarge) send(server.TooLarge());
       continue;
     }
-    for (const std::string& out : server.Handle(message.body)) context.out.Write(Framed(out));
+    send(server.Handle(message.body));
   }
   return server.Exited() && server.ExitCode() == 0 ? common::Outcome::Ok()
                                                    : common::Outcome::Failed();

@@ -3,9 +3,6 @@
 #include <algorithm>
 #include <cstdint>
 
-#include "common/board_layout.h"
-#include "common/file_system.h"
-
 namespace vok_config {
 
 namespace {
@@ -49,12 +46,13 @@ struct Splice {
 
 }  // namespace
 
-FixedStartup ApplyMechanicalFixes(const std::string& bytes, const std::vector<Finding>& findings) {
+FixedStartup ApplyMechanicalFixes(const std::string& bytes, const std::string& file,
+                                  const std::vector<Finding>& findings) {
   const std::vector<LineSpan> spans = SpansOf(bytes);
   std::vector<Splice> made;
   FixedStartup fixed;
   for (const Finding& finding : findings) {
-    if (!common::SameNameIgnoringCase(finding.file, common::kStartupFile)) continue;
+    if (finding.file != file) continue;
     for (const Fix& fix : finding.fixes) {
       if (!fix.mechanical || fix.edits.empty()) continue;
       std::vector<Splice> splices;
@@ -99,10 +97,10 @@ FixedStartup ApplyMechanicalFixes(const std::string& bytes, const std::vector<Fi
   return fixed;
 }
 
-FixedStartup FixAll(const std::string& bytes, const StartupCheck& check) {
+FixedStartup FixAll(const std::string& bytes, const std::string& file, const StartupCheck& check) {
   FixedStartup fixed{bytes, 0};
   for (int round = 0; round < kFixRounds; ++round) {
-    const FixedStartup step = ApplyMechanicalFixes(fixed.bytes, check(fixed.bytes));
+    const FixedStartup step = ApplyMechanicalFixes(fixed.bytes, file, check(fixed.bytes));
     if (step.applied == 0) break;
     fixed.bytes = step.bytes;
     fixed.applied += step.applied;

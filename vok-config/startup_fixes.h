@@ -17,12 +17,14 @@ struct FixedStartup {
   std::size_t applied = 0;  // the fixes made
 };
 
-// The bytes with the mechanical fixes of the startup file's findings made,
+// The bytes with the mechanical fixes of the findings of `file` (the
+// startup file's entry as the directory spells it) made,
 // each fix whole or not at all. A fix is left out where one of its edits
 // overlaps an edit made before it, or does not lie within its line's bytes
 // as setup reads them (a line holding CR, 0x8D, Ctrl-Z or NUL, whose
 // columns count bytes that setup drops).
-FixedStartup ApplyMechanicalFixes(const std::string& bytes, const std::vector<Finding>& findings);
+FixedStartup ApplyMechanicalFixes(const std::string& bytes, const std::string& file,
+                                  const std::vector<Finding>& findings);
 
 // The startup file's findings for its bytes as they would be.
 using StartupCheck = std::function<std::vector<Finding>(const std::string& bytes)>;
@@ -31,6 +33,6 @@ using StartupCheck = std::function<std::vector<Finding>(const std::string& bytes
 // before left, until a round makes none: a fix may stand only once
 // another has been made (a line that overrides two). At most kFixRounds.
 inline constexpr int kFixRounds = 8;
-FixedStartup FixAll(const std::string& bytes, const StartupCheck& check);
+FixedStartup FixAll(const std::string& bytes, const std::string& file, const StartupCheck& check);
 
 }  // namespace vok_config

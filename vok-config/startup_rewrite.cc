@@ -66,14 +66,14 @@ Outcome FixStartupFile(const common::RunContext& context) {
   if (!text.read.IsOk()) return text.read;
   if (!text.entry) return Outcome::Ok();
   // Each round checks the whole board with the bytes as they would be.
-  const auto check = [&context](const std::string& bytes) {
-    EditedFileSystem edited(context.directory, bytes);
+  const auto check = [&context, &text](const std::string& bytes) {
+    EditedFileSystem edited(context.directory, *text.entry, bytes);
     common::NullConsole quiet;
     std::vector<Finding> found;
     CheckBoardFindings({edited, quiet, quiet, context.interrupts}, &found);
     return found;
   };
-  const FixedStartup fixed = FixAll(text.bytes, check);
+  const FixedStartup fixed = FixAll(text.bytes, *text.entry, check);
   if (context.interrupts.Pending() != 0) return Outcome::Interrupted();
   if (fixed.applied == 0) return Outcome::Ok();
   if (Outcome written = Written(*text.entry, fixed.bytes); !written.IsOk()) return written;

@@ -55,6 +55,20 @@ function exchange(messages) {
 
 const diagnosticsOf = (message) =>
   message.params.diagnostics.map((d) => [d.range.start.line, d.code]);
+const published = (run) => run.out.filter((m) => m.method === "textDocument/publishDiagnostics");
+// The codes of the startup file's own findings.
+const codesOf = (message) =>
+  message.params.diagnostics
+    .filter((d) => !/^(data-file|system-file)/.test(d.code))
+    .map((d) => d.code);
+const range = (line, character, endLine, endCharacter) => ({
+  start: { line, character },
+  end: { line: endLine, character: endCharacter },
+});
+const change = (version, contentChanges, at = uri) =>
+  notify("textDocument/didChange", { textDocument: { uri: at, version }, contentChanges });
+// A request whose answer comes after the findings of every change before it.
+const barrier = (id) => request(id, "textDocument/documentSymbol", { textDocument: { uri } });
 
 test("the lifecycle, and the exit code with and without a shutdown", () => {
   const done = exchange([
@@ -126,31 +140,55 @@ test("malformed messages are answered, and the server goes on", () => {
   assert.equal(run.stderr, "vok-config lsp: refused a message without a Content-Length\n");
   assert.equal(run.code, 0);
 
-  // A length past 64 MiB is refused, and read past.
+  // A length past 64 MiB is refused, read past and told; the open document
+  // is not checked as if its copy were the editor's until a whole text comes.
   const huge = exchange([
     initialize(),
+    open("nod 5\n"),
+    request(2, "textDocument/hover", position(0, 0)),
     Buffer.from("Content-Length: 70000000\r\n\r\n"),
     Buffer.alloc(70000000, 32),
+    request(3, "textDocument/hover", position(0, 0)),
+    change(3, [{ range: range(0, 0, 0, 0), text: "x" }]),
+    request(4, "textDocument/hover", position(0, 0)),
+    change(4, [{ text: "nod 6\n" }]),
+    request(5, "shutdown"),
   ]);
   assert.equal(huge.stderr, "vok-config lsp: refused a message of more than 64 MiB\n");
-  assert.equal(huge.out.length, 1);
+  const shown = huge.out.filter((m) => m.method === "window/showMessage");
+  assert.equal(shown.length, 1);
+  assert.equal(shown[0].params.type, 1);
+  assert.match(shown[0].params.message, /more than 64 MiB was refused/);
+  assert.deepEqual(
+    published(huge).map((m) => [m.params.version, codesOf(m)]),
+    [
+      [1, ["not-a-command", "unknown-keyword"]],
+      [1, [undefined]],
+      [3, [undefined]],
+      [4, ["not-a-command", "unknown-keyword"]],
+    ],
+  );
 });
 
 test("documents: diagnostics on open, after full and incremental changes, and none after close", () => {
   const run = exchange([
     initialize(),
     open("nod 5\nmessage-total 70000\n"),
+    barrier(10),
     notify("textDocument/didChange", {
       textDocument: { uri, version: 2 },
       contentChanges: [
         { range: { start: { line: 0, character: 3 }, end: { line: 0, character: 3 } }, text: "e" },
       ],
     }),
+    barrier(11),
     notify("textDocument/didChange", {
       textDocument: { uri, version: 3 },
       contentChanges: [{ text: "node=5\n" }],
     }),
+    barrier(12),
     notify("textDocument/didSave", { textDocument: { uri } }),
+    barrier(13),
     notify("textDocument/didClose", { textDocument: { uri } }),
     request(2, "shutdown"),
     notify("exit"),
@@ -478,4 +516,167 @@ test("semantic tokens: keywords, numbers, times, texts, comments, shown lines, i
     [4, 0, 12, "keyword"],
     [4, 13, 3, "string"],
   ]);
+});
+
+test("a change whose range is not in the text is refused whole and said, never half-applied", () => {
+  const run = exchange([
+    initialize(),
+    open("nod 5\n"),
+    barrier(2),
+    // The first change is right, the second reversed: neither is applied.
+    change(2, [
+      { range: range(0, 0, 0, 3), text: "node" },
+      { range: range(0, 4, 0, 2), text: "x" },
+    ]),
+    barrier(3),
+    change(3, [{ range: range(0, 3, 0, 3), text: "e" }]), // on a copy that is lost
+    barrier(4),
+    change(4, [{ range: range(7, 0, 7, 1), text: "x" }]), // past the last line
+    change(5, [{ text: "nod 5\n" }]), // a whole text: the editor's again
+    change(6, [{ range: range(1, 0, 1, 0), text: "nod 6\n" }]), // the end of the text
+    barrier(5),
+  ]);
+  const logged = run.out.filter((m) => m.method === "window/logMessage");
+  assert.equal(logged.length, 1);
+  assert.match(logged[0].params.message, /was refused whole/);
+  assert.deepEqual(
+    published(run).map((m) => [m.params.version, codesOf(m)]),
+    [
+      [1, ["not-a-command", "unknown-keyword"]],
+      [2, [undefined]],
+      [3, [undefined]],
+      [6, ["not-a-command", "unknown-keyword", "not-a-command", "unknown-keyword"]],
+    ],
+  );
+});
+
+test("diagnostics carry the version; changes that wait behind a check are checked once", () => {
+  const changes = Array.from({ length: 10 }, (_, i) =>
+    change(i + 2, [{ range: range(0, 0, 0, 1), text: i % 2 === 0 ? "N" : "n" }]),
+  );
+  const run = exchange([initialize(), open("nod 5\n"), ...changes, barrier(2)]);
+  const versions = published(run).map((m) => m.params.version);
+  // However the input came in, each check was of a later version, and the
+  // last of the last one.
+  assert.ok(versions.length <= 11);
+  assert.deepEqual(
+    versions,
+    [...versions].sort((a, b) => a - b),
+  );
+  assert.equal(versions.at(-1), 11);
+  assert.equal(new Set(versions).size, versions.length);
+});
+
+test("file: URIs in any spelling are the board's; another scheme is a startup file alone", () => {
+  const path = join(board, "VOK.SET");
+  const forms = [`file:${path}`, `FILE://${path}`, `file://localhost${path}`];
+  for (const form of forms) {
+    const run = exchange([initialize(), open("nod 5\n", form), request(2, "shutdown")]);
+    const [diagnostics] = published(run);
+    assert.ok(
+      diagnostics.params.diagnostics.some((d) => d.message.startsWith("ZIBBA.CLR: ")),
+      form,
+    );
+  }
+  const run = exchange([initialize(), open("nod 5\nnode=5\n", "untitled:Untitled-1"), barrier(2)]);
+  assert.deepEqual(
+    published(run)[0].params.diagnostics.map((d) => [d.range.start.line, d.code]),
+    [
+      [0, "not-a-command"],
+      [0, "unknown-keyword"],
+      [1, "incomplete-command"],
+      [1, "equals-separator"],
+    ],
+  );
+});
+
+test("lone CR line ends are lines, for findings and for changes", () => {
+  const run = exchange([
+    initialize(),
+    open("node 5\rnod 5\rnet 70000\r"),
+    barrier(2),
+    change(2, [{ range: range(2, 0, 2, 3), text: "xyz" }]),
+    barrier(3),
+  ]);
+  const [first, second] = published(run).map((m) =>
+    m.params.diagnostics
+      .filter((d) => d.message.indexOf(": ") < 0 || !/^ZIBBA/.test(d.message))
+      .map((d) => [d.code, d.range]),
+  );
+  assert.deepEqual(first, [
+    ["number-read-as", range(0, 5, 1, 3)],
+    ["words-ignored", range(1, 4, 2, 9)],
+    ["lone-carriage-return", range(0, 0, 2, 9)],
+  ]);
+  assert.match(
+    published(run)[1].params.diagnostics.find((d) => d.code === "words-ignored").message,
+    /"5xyz 70000"/,
+  );
+  assert.equal(second.length, 3);
+});
+
+// Check's findings of a directory, each as [line in the editor, code].
+function checkFindings(directory) {
+  const run = spawnSync(vokConfig, ["-C", directory, "check", "--format=json"]);
+  return JSON.parse(run.stdout.toString()).findings.map((f) => [
+    f.file === "VOK.SET" && f.line > 0 ? f.line - 1 : 0,
+    f.code,
+  ]);
+}
+
+test("a file on disk is checked as its bytes, decoded or edited, as check reads them", () => {
+  const latin1 = (bytes) => Buffer.from(bytes, "latin1");
+  const cases = [
+    // Editors strip the mark before they send the text.
+    ["a byte-order mark", latin1("\xEF\xBB\xBFnode 5\n"), "node 5\n"],
+    // Neovim reads bytes that are no UTF-8 as Latin-1.
+    [
+      "code page 437",
+      latin1("topic caf\x82 Caf\x82 au lait\n"),
+      "topic caf\u0082 Caf\u0082 au lait\n",
+    ],
+    [
+      "UTF-8",
+      Buffer.from("topic cafe Café au lait crème brûlé\n"),
+      "topic cafe Café au lait crème brûlé\n",
+    ],
+  ];
+  for (const [name, bytes, text] of cases) {
+    const here = mkdtempSync(join(board, "encoding-"));
+    const edited = mkdtempSync(join(board, "edited-"));
+    writeFileSync(join(here, "VOK.SET"), bytes);
+    // The same file with a line typed at its end, as the editor saves it.
+    writeFileSync(join(edited, "VOK.SET"), Buffer.concat([bytes, Buffer.from("nod 5\n")]));
+    const at = pathToFileURL(join(here, "VOK.SET")).href;
+    const run = exchange([
+      initialize(),
+      open(text, at),
+      request(2, "textDocument/documentSymbol", { textDocument: { uri: at } }),
+      change(2, [{ range: range(1, 0, 1, 0), text: "nod 5\n" }], at),
+      request(3, "textDocument/documentSymbol", { textDocument: { uri: at } }),
+    ]);
+    const [unmodified, typed] = published(run).map((m) =>
+      m.params.diagnostics.map((d) => [d.range.start.line, d.code]),
+    );
+    assert.deepEqual(unmodified, checkFindings(here), name);
+    assert.deepEqual(typed, checkFindings(edited), `${name}, edited`);
+  }
+});
+
+test("a startup file beside its twin in another case: setup reads the one the twin warning names", () => {
+  const here = mkdtempSync(join(board, "twins-"));
+  writeFileSync(join(here, "VOK.SET"), "node 5\n");
+  writeFileSync(join(here, "vok.set"), "nod 5\n");
+  const lower = pathToFileURL(join(here, "vok.set")).href;
+  const upper = pathToFileURL(join(here, "VOK.SET")).href;
+  const run = exchange([initialize(), open("nod 5\n", lower), open("node 5\n", upper), barrier(2)]);
+  const of = (at) => published(run).find((m) => m.params.uri === at);
+  const [twin, read] = [of(lower), of(upper)];
+  assert.deepEqual(
+    twin.params.diagnostics.map((d) => [d.range.start.line, d.code, d.severity]),
+    [[0, "case-twin", 2]],
+  );
+  assert.match(twin.params.diagnostics[0].message, /^differs from VOK\.SET only in case/);
+  const named = read.params.diagnostics.find((d) => d.code === "case-twin");
+  assert.match(named.message, /^vok\.set: differs from VOK\.SET only in case/);
 });

@@ -21,12 +21,22 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   });
   // A board of no other file: the check sees the text alone.
   vok_config::LanguageServer server(
-      [](const vok_config::EditedBoard&) { return std::vector<vok_config::Finding>{}; });
+      [](const vok_config::EditedBoard&) { return vok_config::BoardFindings{}; });
   for (int messages = 0; messages < 1000 && !server.Exited(); ++messages) {
     const vok_config::MessageReader::Message message = reader.Next();
     if (message.status == vok_config::MessageReader::Status::kEnd) break;
+    std::vector<std::string> outs;
     if (message.status == vok_config::MessageReader::Status::kRefused) continue;
-    for (const std::string& out : server.Handle(message.body)) {
+    if (message.status == vok_config::MessageReader::Status::kTooLarge) {
+      outs = server.TooLarge();
+    } else {
+      outs = server.Handle(message.body);
+    }
+    // The checks put off run as they would while the input waits.
+    if (messages % 3 == 2) {
+      for (std::string& out : server.Idle()) outs.push_back(std::move(out));
+    }
+    for (const std::string& out : outs) {
       if (out.empty() || out.front() != '{' || out.back() != '}') __builtin_trap();
     }
   }
