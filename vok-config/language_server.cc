@@ -529,6 +529,7 @@ struct LanguageServer::State {
     std::string entry;
     BoardText board;
     std::vector<Finding> findings;
+    Json diagnostics = Json::array();  // the findings as the protocol has them
     // How the file on disk is encoded, as far as its bytes and the editor's
     // text have told.
     Encoding encoding = Encoding::kCodePage437;
@@ -544,7 +545,11 @@ struct LanguageServer::State {
   bool initialized = false;
   bool shutdown = false;
   bool exited = false;
-  bool utf8 = false;  // positions count UTF-8 bytes, else UTF-16 units
+  bool utf8 = false;          // positions count UTF-8 bytes, else UTF-16 units
+  bool pull = false;          // the client asks for each document's diagnostics
+  bool pull_refresh = false;  // and may be told to ask again
+  bool watch = false;         // the client watches files for the server
+  int asked = 0;              // the requests the server made of the client
   std::vector<std::string> out;
 
   void Respond(const Json& id, Json result) {
@@ -568,6 +573,16 @@ struct LanguageServer::State {
       }
     }
     initialized = true;
+    const Json* capabilities = Member(params, "capabilities");
+    // A client that asks for diagnostics is sent none unasked; one that
+    // lets the server watch files is asked to watch the board's.
+    pull = Member(Member(capabilities, "textDocument"), "diagnostic") != nullptr;
+    const Json* watching = Member(
+        Member(Member(capabilities, "workspace"), "didChangeWatchedFiles"), "dynamicRegistration");
+    watch = watching != nullptr && watching->is_boolean() && watching->get<bool>();
+    const Json* refresh =
+        Member(Member(Member(capabilities, "workspace"), "diagnostics"), "refreshSupport");
+    pull_refresh = refresh != nullptr && refresh->is_boolean() && refresh->get<bool>();
     return {{"capabilities",
              {{"positionEncoding", utf8 ? "utf-8" : "utf-16"},
               {"textDocumentSync",
@@ -580,6 +595,8 @@ struct LanguageServer::State {
               {"semanticTokensProvider",
                {{"legend", {{"tokenTypes", kTokenTypes}, {"tokenModifiers", {"deprecated"}}}},
                 {"full", true}}},
+              {"diagnosticProvider",
+               {{"interFileDependencies", true}, {"workspaceDiagnostics", false}}},
               {"documentSymbolProvider", true}}},
             {"serverInfo", {{"name", "vok-config"}, {"version", common::ToolsVersion()}}}};
   }
@@ -646,6 +663,8 @@ struct LanguageServer::State {
         diagnostics.push_back(Diagnostic(finding, document, lines));
       }
     }
+    document.diagnostics = diagnostics;
+    if (pull) return;
     Json params = {{"uri", uri}, {"diagnostics", std::move(diagnostics)}};
     if (!document.version.is_null()) params["version"] = document.version;
     Notify("textDocument/publishDiagnostics", std::move(params));
@@ -1129,6 +1148,64 @@ struct LanguageServer::State {
     }
     return Answer::Of({{"data", std::move(data)}});
   }
+  Answer DiagnosticRequest(const Json* params) {
+    std::string uri;
+    Document* document = nullptr;
+    if (std::optional<Answer> failed = Open(params, &uri, &document)) return *failed;
+    return Answer::Of({{"kind", "full"}, {"items", document->diagnostics}});
+  }
+  // A request of the server's own to the client, whose answer it ignores.
+  void Ask(const std::string& method, Json params) {
+    out.push_back(Dumped({{"jsonrpc", "2.0"},
+                          {"id", "vok-config/" + std::to_string(++asked)},
+                          {"method", method},
+                          {"params", std::move(params)}}));
+  }
+  void Initialized(const Json*) {
+    if (!watch) return;
+    // Setup, idxconv and a copy put back change the board's files: each
+    // name in any case, as the programs find it.
+    Json watchers = Json::array();
+    for (const char* name :
+         {common::kStartupFile, common::kSystemFile, common::kIndexFile, common::kMessageDataFile,
+          common::kCallerFile, common::kNewSystemFile, common::kNoteFile, common::kJournalFile}) {
+      std::string glob = "**/";
+      for (const char* c = name; *c != 0; ++c) {
+        const auto byte = static_cast<unsigned char>(*c);
+        if (common::IsUpper(byte) || common::IsLower(byte)) {
+          glob += {'[', static_cast<char>(common::ToUpper(byte)),
+                   static_cast<char>(common::ToLower(byte)), ']'};
+        } else {
+          glob += *c;
+        }
+      }
+      watchers.push_back({{"globPattern", glob}});
+    }
+    Ask("client/registerCapability",
+        {{"registrations",
+          {{{"id", "vok-config/board-files"},
+            {"method", "workspace/didChangeWatchedFiles"},
+            {"registerOptions", {{"watchers", std::move(watchers)}}}}}}});
+  }
+  // A file of a board changed: its open startup files are checked again.
+  void DidChangeWatchedFiles(const Json* params) {
+    const Json* changes = Member(params, "changes");
+    if (changes == nullptr || !changes->is_array()) return;
+    bool changed = false;
+    for (const Json& change : *changes) {
+      const std::optional<std::string> named = StringOf(Member(&change, "uri"));
+      const std::optional<std::string> path = named ? PathOf(*named) : std::nullopt;
+      if (!path) continue;
+      for (auto& [uri, document] : documents) {
+        const std::optional<std::string> open = PathOf(uri);
+        if (open && DirectoryOf(*open) == DirectoryOf(*path)) document.pending = changed = true;
+      }
+    }
+    if (changed && pull) {
+      PublishPending();
+      if (pull_refresh) Ask("workspace/diagnostic/refresh", nullptr);
+    }
+  }
   Answer FormattingRequest(const Json* params) {
     std::string uri;
     Document* document = nullptr;
@@ -1278,6 +1355,9 @@ const LanguageServer::State::Method LanguageServer::State::kMethods[] = {
     {"textDocument/documentSymbol", &State::DocumentSymbolRequest, nullptr},
     {"textDocument/formatting", &State::FormattingRequest, nullptr},
     {"textDocument/inlayHint", &State::InlayHintRequest, nullptr},
+    {"textDocument/diagnostic", &State::DiagnosticRequest, nullptr},
+    {"initialized", nullptr, &State::Initialized},
+    {"workspace/didChangeWatchedFiles", nullptr, &State::DidChangeWatchedFiles},
     {"textDocument/semanticTokens/full", &State::SemanticTokensRequest, nullptr},
     {"exit", nullptr, &State::ExitNotification},
     {"textDocument/didOpen", nullptr, &State::DidOpen},

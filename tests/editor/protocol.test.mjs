@@ -3,7 +3,7 @@
 // standard input, and the messages it writes back, its standard error and
 // its exit code; malformed messages among them, which never end it.
 import assert from "node:assert/strict";
-import { spawnSync } from "node:child_process";
+import { spawn, spawnSync } from "node:child_process";
 import { mkdtempSync, rmSync, writeFileSync } from "node:fs";
 import { tmpdir } from "node:os";
 import { dirname, join, resolve } from "node:path";
@@ -11,10 +11,8 @@ import { after, test } from "node:test";
 import { fileURLToPath, pathToFileURL } from "node:url";
 
 const root = resolve(dirname(fileURLToPath(import.meta.url)), "../..");
-const vokConfig = join(
-  resolve(process.env.VOK_NATIVE_DIR ?? join(root, "build/dev")),
-  "vok-config",
-);
+const native = resolve(process.env.VOK_NATIVE_DIR ?? join(root, "build/dev"));
+const vokConfig = join(native, "vok-config");
 
 const board = mkdtempSync(join(tmpdir(), "vok-lsp-"));
 after(() => rmSync(board, { recursive: true, force: true }));
@@ -679,4 +677,101 @@ test("a startup file beside its twin in another case: setup reads the one the tw
   assert.match(twin.params.diagnostics[0].message, /^differs from VOK\.SET only in case/);
   const named = read.params.diagnostics.find((d) => d.code === "case-twin");
   assert.match(named.message, /^vok\.set: differs from VOK\.SET only in case/);
+});
+
+// The server as a client meets it, one message at a time: `next(test)`
+// waits for the first message from the server that passes the test.
+function live() {
+  const server = spawn(vokConfig, ["lsp"], { cwd: board, stdio: ["pipe", "pipe", "pipe"] });
+  let pending = Buffer.alloc(0);
+  const messages = [];
+  const waiting = [];
+  const serve = () => {
+    for (const wait of [...waiting]) {
+      const found = messages.findIndex(wait.test);
+      if (found >= 0) {
+        waiting.splice(waiting.indexOf(wait), 1);
+        wait.resolve(messages.splice(found, 1)[0]);
+      }
+    }
+  };
+  server.stdout.on("data", (chunk) => {
+    pending = Buffer.concat([pending, chunk]);
+    for (;;) {
+      const end = pending.indexOf("\r\n\r\n");
+      if (end < 0) break;
+      const length = Number(/Content-Length: (\d+)/.exec(pending.subarray(0, end).toString())[1]);
+      if (pending.length < end + 4 + length) break;
+      messages.push(JSON.parse(pending.subarray(end + 4, end + 4 + length).toString()));
+      pending = pending.subarray(end + 4 + length);
+    }
+    serve();
+  });
+  return {
+    send: (message) => server.stdin.write(frame(message)),
+    next: (test) =>
+      new Promise((resolve) => {
+        waiting.push({ test, resolve });
+        serve();
+      }),
+    done: () =>
+      new Promise((resolve) => {
+        server.on("exit", resolve);
+        server.stdin.write(frame(request(99, "shutdown")));
+        server.stdin.end(frame(notify("exit")));
+      }),
+  };
+}
+
+test("the board's files are watched: setup run beside an open VOK.SET updates its findings", async () => {
+  const dir = mkdtempSync(join(tmpdir(), "vok-lsp-watch-"));
+  after(() => rmSync(dir, { recursive: true, force: true }));
+  writeFileSync(join(dir, "VOK.SET"), "node 5\n");
+  const at = pathToFileURL(join(dir, "VOK.SET")).href;
+  const server = live();
+  server.send(initialize({ workspace: { didChangeWatchedFiles: { dynamicRegistration: true } } }));
+  server.send(notify("initialized"));
+  const registration = await server.next((m) => m.method === "client/registerCapability");
+  const [watching] = registration.params.registrations;
+  assert.equal(watching.method, "workspace/didChangeWatchedFiles");
+  assert.ok(
+    watching.registerOptions.watchers.some(
+      (w) => w.globPattern === "**/[Zz][Ii][Bb][Bb][Aa].[Ss][Yy][Ss]",
+    ),
+  );
+  server.send({ jsonrpc: "2.0", id: registration.id, result: null });
+  server.send(open("node 5\n", at));
+  const before = await server.next((m) => m.method === "textDocument/publishDiagnostics");
+  assert.ok(before.params.diagnostics.some((d) => d.code === "system-file-missing"));
+  // Setup runs in the board's directory; the editor tells of the new files.
+  assert.equal(spawnSync(join(native, "setup"), [], { cwd: dir }).status, 0);
+  server.send(
+    notify("workspace/didChangeWatchedFiles", {
+      changes: [{ uri: pathToFileURL(join(dir, "ZIBBA.SYS")).href, type: 1 }],
+    }),
+  );
+  const afterSetup = await server.next((m) => m.method === "textDocument/publishDiagnostics");
+  assert.deepEqual(afterSetup.params.diagnostics, []);
+  await server.done();
+});
+
+test("pull diagnostics for a client that asks for them, and none sent unasked", () => {
+  const run = exchange([
+    initialize({ textDocument: { diagnostic: { dynamicRegistration: false } } }),
+    open("nod 5\n"),
+    request(2, "textDocument/diagnostic", { textDocument: { uri } }),
+    request(3, "shutdown"),
+    notify("exit"),
+  ]);
+  assert.equal(run.code, 0);
+  assert.ok(run.out[0].result.capabilities.diagnosticProvider);
+  assert.deepEqual(published(run), []);
+  const report = run.out.find((m) => m.id === 2).result;
+  assert.equal(report.kind, "full");
+  assert.deepEqual(
+    report.items
+      .filter((d) => d.range.start.line === 0 && !d.code.startsWith("data-file"))
+      .map((d) => d.code),
+    ["not-a-command", "unknown-keyword", "system-file-missing"],
+  );
 });
