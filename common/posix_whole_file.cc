@@ -48,9 +48,9 @@ std::string DirectoryOf(const std::string& path) {
 
 }  // namespace
 
-std::string WriteWholeFile(std::string_view entry, std::string_view temporary,
+std::string WriteWholeFile(std::string_view to, std::string_view temporary,
                            const std::string& bytes) {
-  std::string target(entry);
+  std::string target(to);
   struct stat info;
   for (int links = 0;; ++links) {
     if (::lstat(target.c_str(), &info) != 0) return Reason(errno);
@@ -61,7 +61,12 @@ std::string WriteWholeFile(std::string_view entry, std::string_view temporary,
     if (length < 0) return Reason(errno);
     if (static_cast<std::size_t>(length) >= sizeof to) return Reason(ENAMETOOLONG);
     const std::string link(to, static_cast<std::size_t>(length));
-    target = link.starts_with('/') ? link : DirectoryOf(target) + link;
+    if (link.starts_with('/')) {
+      target = link;
+    } else {
+      target = DirectoryOf(target);
+      target += link;
+    }
   }
   const std::string directory = DirectoryOf(target);
   const std::string beside = directory + std::string(temporary);

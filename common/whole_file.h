@@ -13,12 +13,12 @@
 
 namespace common {
 
-// Writes `bytes` as the whole of the file that `entry` names, through a
-// file named `temporary` beside it (made anew where one is). Returns "" when
+// Writes `bytes` as the whole of the file that the entry `to` names,
+// through a file named `temporary` beside it (made anew where one is). Returns "" when
 // it did, else why not ("permission denied", "no space left on the disk",
 // "read-only file system", "file too large", "too many levels of symbolic
 // links", or the system's error number); the file is then as it was.
-std::string WriteWholeFile(std::string_view entry, std::string_view temporary,
+std::string WriteWholeFile(std::string_view to, std::string_view temporary,
                            const std::string& bytes);
 
 }  // namespace common

@@ -29,9 +29,9 @@ std::string Reason(DWORD error) {
 
 }  // namespace
 
-std::string WriteWholeFile(std::string_view entry, std::string_view temporary,
+std::string WriteWholeFile(std::string_view to, std::string_view temporary,
                            const std::string& bytes) {
-  const std::string target(entry);
+  const std::string target(to);
   const std::string beside(temporary);
   const DWORD attributes = ::GetFileAttributesA(target.c_str());
   if (attributes == INVALID_FILE_ATTRIBUTES) return Reason(::GetLastError());

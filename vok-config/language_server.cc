@@ -937,12 +937,14 @@ struct LanguageServer::State {
     const std::optional<std::string> path = PathOf(uri);
     board.entry = path ? EntryOf(*path) : std::string(common::kStartupFile);
     if (path) board.directory = DirectoryOf(*path);
-    const FixedStartup fixed = vok_config::FixAll(document.board.Bytes(), document.entry,
-                                                  [this, &board](const std::string& edited) {
-                                                    EditedBoard as_edited = board;
-                                                    as_edited.startup = edited;
-                                                    return check(as_edited).findings;
-                                                  });
+    const FixedStartup fixed = vok_config::FixAll(
+        document.board.Bytes(),
+        [this, &board](const std::string& edited) {
+          EditedBoard as_edited = board;
+          as_edited.startup = edited;
+          return check(as_edited).findings;
+        },
+        document.entry);
     if (fixed.applied == 0) return std::nullopt;
     Json edits = LineEdits(document, fixed.bytes);
     if (edits.empty()) return std::nullopt;

@@ -46,8 +46,8 @@ struct Splice {
 
 }  // namespace
 
-FixedStartup ApplyMechanicalFixes(const std::string& bytes, const std::string& file,
-                                  const std::vector<Finding>& findings) {
+FixedStartup ApplyMechanicalFixes(const std::string& bytes, const std::vector<Finding>& findings,
+                                  const std::string& file) {
   const std::vector<LineSpan> spans = SpansOf(bytes);
   std::vector<Splice> made;
   FixedStartup fixed;
@@ -97,10 +97,10 @@ FixedStartup ApplyMechanicalFixes(const std::string& bytes, const std::string& f
   return fixed;
 }
 
-FixedStartup FixAll(const std::string& bytes, const std::string& file, const StartupCheck& check) {
+FixedStartup FixAll(const std::string& bytes, const StartupCheck& check, const std::string& file) {
   FixedStartup fixed{bytes, 0};
   for (int round = 0; round < kFixRounds; ++round) {
-    const FixedStartup step = ApplyMechanicalFixes(fixed.bytes, file, check(fixed.bytes));
+    const FixedStartup step = ApplyMechanicalFixes(fixed.bytes, check(fixed.bytes), file);
     if (step.applied == 0) break;
     fixed.bytes = step.bytes;
     fixed.applied += step.applied;

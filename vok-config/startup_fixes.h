@@ -23,8 +23,8 @@ struct FixedStartup {
 // overlaps an edit made before it, or does not lie within its line's bytes
 // as setup reads them (a line holding CR, 0x8D, Ctrl-Z or NUL, whose
 // columns count bytes that setup drops).
-FixedStartup ApplyMechanicalFixes(const std::string& bytes, const std::string& file,
-                                  const std::vector<Finding>& findings);
+FixedStartup ApplyMechanicalFixes(const std::string& bytes, const std::vector<Finding>& findings,
+                                  const std::string& file);
 
 // The startup file's findings for its bytes as they would be.
 using StartupCheck = std::function<std::vector<Finding>(const std::string& bytes)>;
@@ -33,6 +33,6 @@ using StartupCheck = std::function<std::vector<Finding>(const std::string& bytes
 // before left, until a round makes none: a fix may stand only once
 // another has been made (a line that overrides two). At most kFixRounds.
 inline constexpr int kFixRounds = 8;
-FixedStartup FixAll(const std::string& bytes, const std::string& file, const StartupCheck& check);
+FixedStartup FixAll(const std::string& bytes, const StartupCheck& check, const std::string& file);
 
 }  // namespace vok_config

@@ -49,7 +49,7 @@ TEST(StartupFixes, MakeEveryMechanicalFixInRounds) {
   };
   for (const auto& c : kCases) {
     SCOPED_TRACE(c.text);
-    EXPECT_EQ(FixAll(c.text, "VOK.SET", CheckOf).bytes, c.fixed);
+    EXPECT_EQ(FixAll(c.text, CheckOf, "VOK.SET").bytes, c.fixed);
   }
 }
 
@@ -58,8 +58,8 @@ TEST(StartupFixes, LeaveNoMechanicalFixBehind) {
   for (int board = 0; board < 400; ++board) {
     const std::string text = random.File(20);
     SCOPED_TRACE(text);
-    const FixedStartup fixed = FixAll(text, "VOK.SET", CheckOf);
-    EXPECT_EQ(ApplyMechanicalFixes(fixed.bytes, "VOK.SET", CheckOf(fixed.bytes)).applied, 0u)
+    const FixedStartup fixed = FixAll(text, CheckOf, "VOK.SET");
+    EXPECT_EQ(ApplyMechanicalFixes(fixed.bytes, CheckOf(fixed.bytes), "VOK.SET").applied, 0u)
         << fixed.bytes;
   }
 }

@@ -73,7 +73,7 @@ Outcome FixStartupFile(const common::RunContext& context) {
     CheckBoardFindings({edited, quiet, quiet, context.interrupts}, &found);
     return found;
   };
-  const FixedStartup fixed = FixAll(text.bytes, *text.entry, check);
+  const FixedStartup fixed = FixAll(text.bytes, check, *text.entry);
   if (context.interrupts.Pending() != 0) return Outcome::Interrupted();
   if (fixed.applied == 0) return Outcome::Ok();
   if (Outcome written = Written(*text.entry, fixed.bytes); !written.IsOk()) return written;
