@@ -12,16 +12,27 @@
 #   - idxconv run again over the index it has just converted (nothing left to
 #     write) three times a round, against dd reading the same index as often:
 #     each run is short, and the machine's noise is large beside it;
+#   - the same over a converted index of 50 records, ten times a round: the
+#     cost of a run whatever the index (start-up, the lock, the listing of the
+#     directory, the journal looked for, the first read), against dd's own;
+#     what the large rerun takes beyond it is its cost for the records;
 #   - the peak memory of idxconv over 50 records against 4,000,000, and of
 #     setup making the 0.5 GiB message base against the 4 GiB one.
 # A sync comes before every timed run, so that neither side pays for the
 # writeback of the one before; the runs that write are timed up to and
 # including a sync after them, so both sides are timed until their bytes are
 # on the disk. Prints, for each side, the median of the rounds and the
-# fastest and slowest, the ratio of the medians, and its goal.
-#   bash bench/run.sh [rounds] [directory]
+# fastest and slowest, the ratio of the medians, and its goal; then the speed
+# of dd's synced copy, which is the machine's.
+# The rows are measured again in a directory on a memory-backed file system
+# (/dev/shm where it is one), where no disk hides the programs' own work; the
+# 4 GiB message base there only where the machine has 12 GiB of memory free.
+# Last, the system calls that each side makes for one conversion and one
+# rerun, counted by strace where it is installed.
+#   bash bench/run.sh [rounds] [directory] [memory-backed directory]
 # The files go to a new directory made inside the one named (build/ by
-# default), which is removed again at the end; nothing else there is touched.
+# default, and /dev/shm), which is removed again at the end; nothing else
+# there is touched.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 rounds=${1:-5}
@@ -34,12 +45,16 @@ setup=$PWD/build/tools/setup
 idxconv=$PWD/build/tools/idxconv
 make_index=$PWD/bench/make_index.py
 parent=${2:-$PWD/build}
+memory_parent=${3:-/dev/shm}
 mkdir -p "$parent"
 work=$(mktemp -d "$parent/vok-bench-XXXXXX")
-trap 'cd / && rm -rf "$work"' EXIT
+memory_work=
+trap 'cd / && rm -rf "$work" ${memory_work:+"$memory_work"}' EXIT
 cd "$work"
 
 records=4000000
+index_bytes=$((records * 120))
+small_records=50
 message_total=16384
 message_size=32768
 data_bytes=$((message_total * message_size))
@@ -82,6 +97,11 @@ convert_dd() {
 rerun_dd() {
   for _ in 1 2 3; do timed rerun_dd plain dd if=ZIBBA.IDX of=/dev/null bs=1M status=none; done
 }
+# The reruns over the small converted index.
+small_ours() { for _ in {1..10}; do timed small_ours plain run_small; done; }
+small_dd() {
+  for _ in {1..10}; do timed small_dd plain dd if=small/ZIBBA.IDX of=/dev/null bs=1M status=none; done
+}
 # Setup making the message base of the board named, into the array named.
 prealloc_ours() {
   local board=$1
@@ -96,40 +116,137 @@ prealloc_dd() {
   rm -f dd.out
 }
 run_idxconv() { "$idxconv" >/dev/null; }
+run_small() { (cd small && "$idxconv" >/dev/null); }
 run_setup() { (cd "$1" && "$setup" >/dev/null); }
 
 # Boards whose message base is 16384 messages of 32768 bytes (a data file of
 # 0.5 GiB) and 65535 of 65535 (4 GiB). The caller file is kept, so only the
-# message base is made.
-make_board() {
-  mkdir "$1"
-  printf 'message-total %d\nmessage-size %d\n' "$2" "$3" >"$1/VOK.SET"
-  : >"$1/ZIBBA.CLR"
+# message base is made. And the small index, converted.
+make_boards() {
+  local name total size
+  for name in board large; do
+    [ "$name" = board ] && total=$message_total size=$message_size
+    [ "$name" = large ] && total=$large_total size=$large_size
+    mkdir "$name"
+    printf 'message-total %d\nmessage-size %d\n' "$total" "$size" >"$name/VOK.SET"
+    : >"$name/ZIBBA.CLR"
+  done
+  mkdir small
+  python3 "$make_index" small/ZIBBA.IDX "$small_records"
+  run_small
 }
-make_board board "$message_total" "$message_size"
-make_board large "$large_total" "$large_size"
-python3 "$make_index" index.template "$records"
 
-convert_ours=() convert_dd=() prealloc_ours=() prealloc_dd=() rerun_ours=() rerun_dd=()
-large_ours=() large_dd=()
-for ((i = 0; i < rounds; i++)); do
-  if ((i % 2 == 0)); then
-    convert_ours && rerun_ours && rerun_dd && rm -f ZIBBA.IDX && convert_dd
-    prealloc_ours board prealloc_ours && prealloc_dd "$data_bytes" prealloc_dd
-    prealloc_ours large large_ours && prealloc_dd "$large_bytes" large_dd
+# The rounds of every row in the current directory; `large` or not: whether
+# the 4 GiB message base is made here.
+measure() {
+  local with_large=$1
+  convert_ours=() convert_dd=() prealloc_ours=() prealloc_dd=() rerun_ours=() rerun_dd=()
+  large_ours=() large_dd=() small_ours=() small_dd=()
+  for ((i = 0; i < rounds; i++)); do
+    if ((i % 2 == 0)); then
+      convert_ours && rerun_ours && rerun_dd && rm -f ZIBBA.IDX && convert_dd
+      small_ours && small_dd
+      prealloc_ours board prealloc_ours && prealloc_dd "$data_bytes" prealloc_dd
+      if [ "$with_large" = large ]; then
+        prealloc_ours large large_ours && prealloc_dd "$large_bytes" large_dd
+      fi
+    else
+      convert_dd && convert_ours && rerun_dd && rerun_ours && rm -f ZIBBA.IDX
+      small_dd && small_ours
+      prealloc_dd "$data_bytes" prealloc_dd && prealloc_ours board prealloc_ours
+      if [ "$with_large" = large ]; then
+        prealloc_dd "$large_bytes" large_dd && prealloc_ours large large_ours
+      fi
+    fi
+    # The converted index from the rounds that read it first with dd.
+    rm -f ZIBBA.IDX
+  done
+}
+
+# One row: its title, the two sides' arrays, its goal ("-": none).
+row() {
+  local title=$1 goal=$4
+  local -n ours=$2 theirs=$3
+  local o d r
+  o=$(printf '%s\n' "${ours[@]}" | median)
+  d=$(printf '%s\n' "${theirs[@]}" | median)
+  r=$(ratio "$o" "$d")
+  printf '%-52s %6ss (%s-%s) %6ss (%s-%s) %6s %8s %s\n' "$title" \
+    "$(seconds "$o")" "$(seconds "$(printf '%s\n' "${ours[@]}" | least)")" \
+    "$(seconds "$(printf '%s\n' "${ours[@]}" | most)")" \
+    "$(seconds "$d")" "$(seconds "$(printf '%s\n' "${theirs[@]}" | least)")" \
+    "$(seconds "$(printf '%s\n' "${theirs[@]}" | most)")" "$r" \
+    "$([ "$goal" = - ] && echo - || echo "<= $goal")" \
+    "$([ "$goal" = - ] && echo - || within "$r" "$goal")"
+}
+
+# What the large rerun takes beyond the small one, on each side: its cost for
+# the records alone, in milliseconds.
+records_row() {
+  local o d
+  o=$(($(printf '%s\n' "${rerun_ours[@]}" | median) - $(printf '%s\n' "${small_ours[@]}" | median)))
+  d=$(($(printf '%s\n' "${rerun_dd[@]}" | median) - $(printf '%s\n' "${small_dd[@]}" | median)))
+  printf '%-52s %6ss %16s %6ss %16s %6s %8s %s\n' "  its records alone (rerun less the small one)" \
+    "$(seconds "$o")" "" "$(seconds "$d")" "" "$(ratio "$o" "$d")" - -
+}
+
+# The table of the rows measured in the current directory: its name and
+# whether it is memory-backed (`memory`), where the goals are those of the
+# programs' own work.
+table() {
+  local where=$1 kind=$2 with_large=$3
+  local rerun_goal=1.2 prealloc_goal=1.0
+  [ "$kind" = memory ] && rerun_goal=1.1 prealloc_goal=-
+  echo
+  echo "median of $rounds rounds (fastest-slowest), in $where"
+  printf '%-52s %-23s %-23s %6s %8s %s\n' "measure" "ours" "dd" "ratio" "goal" "within"
+  row "convert 4,000,000 records (480 MB), synced" convert_ours convert_dd 1.0
+  row "pre-allocate 0.5 GiB (16384 x 32768), synced" prealloc_ours prealloc_dd "$prealloc_goal"
+  if [ "$with_large" = large ]; then
+    row "pre-allocate 4 GiB (65535 x 65535), synced" large_ours large_dd "$prealloc_goal"
   else
-    convert_dd && convert_ours && rerun_dd && rerun_ours && rm -f ZIBBA.IDX
-    prealloc_dd "$data_bytes" prealloc_dd && prealloc_ours board prealloc_ours
-    prealloc_dd "$large_bytes" large_dd && prealloc_ours large large_ours
+    printf '%-52s %s\n' "pre-allocate 4 GiB (65535 x 65535), synced" \
+      "left out: less than 12 GiB of memory free"
   fi
-  # The converted index from the rounds that read it first with dd.
-  rm -f ZIBBA.IDX
-done
+  row "rerun over the converted index (no writes)" rerun_ours rerun_dd "$rerun_goal"
+  row "rerun over a converted index of 50 records" small_ours small_dd -
+  records_row
+  local copy
+  copy=$(printf '%s\n' "${convert_dd[@]}" | median)
+  printf '%-52s %6ss, %s GB/s\n' "the machine's synced copy (dd) of the 480 MB" "$(seconds "$copy")" \
+    "$(awk -v b="$index_bytes" -v ns="$copy" 'BEGIN { printf "%.2f", b / ns }')"
+}
+
+make_boards
+python3 "$make_index" index.template "$records"
+measure large
+disk_table=$(table "$work" disk large)
+
+# The same rows on a memory-backed file system, where there is one.
+memory_table=
+if [ -d "$memory_parent" ] && [ "$(stat -f -c %T "$memory_parent")" = tmpfs ]; then
+  memory_work=$(mktemp -d "$memory_parent/vok-bench-XXXXXX")
+  free_kib=$(awk '/^MemAvailable:/ { print $2 }' /proc/meminfo)
+  with_large=small
+  ((free_kib >= 12 * 1024 * 1024)) && with_large=large
+  cp index.template "$memory_work/"
+  (
+    cd "$memory_work"
+    make_boards
+    measure "$with_large"
+    table "$memory_work (memory-backed)" memory "$with_large"
+  ) >"$work/memory-table"
+  memory_table=$(cat "$work/memory-table")
+  rm -rf "$memory_work"
+  memory_work=
+else
+  memory_table=$'\n'"no memory-backed directory at $memory_parent: its rows are left out"
+fi
 
 # Peak memory: an index of 50 records against one of 4,000,000, converted.
-mkdir small
-python3 "$make_index" small/ZIBBA.IDX 50
-idx_small=$(cd small && peak_kib "$idxconv")
+mkdir peak
+python3 "$make_index" peak/ZIBBA.IDX 50
+idx_small=$(cd peak && peak_kib "$idxconv")
 cp index.template ZIBBA.IDX
 idx_large=$(peak_kib "$idxconv")
 rm -f ZIBBA.IDX
@@ -142,28 +259,21 @@ setup_peak() {
 setup_small=$(setup_peak board)
 setup_large=$(setup_peak large)
 
-# One row: its title, the two sides' arrays, its goal.
-row() {
-  local title=$1 goal=$4
-  local -n ours=$2 theirs=$3
-  local o d r
-  o=$(printf '%s\n' "${ours[@]}" | median)
-  d=$(printf '%s\n' "${theirs[@]}" | median)
-  r=$(ratio "$o" "$d")
-  printf '%-52s %6ss (%s-%s) %6ss (%s-%s) %6s %8s %s\n' "$title" \
-    "$(seconds "$o")" "$(seconds "$(printf '%s\n' "${ours[@]}" | least)")" \
-    "$(seconds "$(printf '%s\n' "${ours[@]}" | most)")" \
-    "$(seconds "$d")" "$(seconds "$(printf '%s\n' "${theirs[@]}" | least)")" \
-    "$(seconds "$(printf '%s\n' "${theirs[@]}" | most)")" "$r" "<= $goal" "$(within "$r" "$goal")"
+# The system calls of one run, as strace counts them: the calls of each kind
+# that moves or syncs bytes, and all of them.
+calls() {
+  strace -f -c -o calls.txt "$@" >/dev/null 2>&1
+  awk '$NF ~ /^(read|write|pread64|pwrite64|lseek|sync_file_range|fsync|fdatasync)$/ {
+         line = line sprintf("%s %s, ", $4, $NF)
+       }
+       $NF == "total" { total = $4 }
+       END { printf "%s%s in all", line, total }' calls.txt
+  rm -f calls.txt
 }
 
+echo "$disk_table"
+echo "$memory_table"
 echo
-echo "median of $rounds rounds (fastest-slowest), in $work"
-printf '%-52s %-23s %-23s %6s %8s %s\n' "measure" "ours" "dd" "ratio" "goal" "within"
-row "convert 4,000,000 records (480 MB), synced" convert_ours convert_dd 1.0
-row "pre-allocate 0.5 GiB (16384 x 32768), synced" prealloc_ours prealloc_dd 1.0
-row "pre-allocate 4 GiB (65535 x 65535), synced" large_ours large_dd 1.0
-row "rerun over the converted index (no writes)" rerun_ours rerun_dd 1.2
 # One row of peak memory: its title, the smaller and the larger run's.
 memory_row() {
   printf '%-52s %8sKiB %13s %8sKiB %11s %4sKiB %8s %s\n' "$1" "$2" "" "$3" "" "$(($3 - $2))" \
@@ -171,3 +281,19 @@ memory_row() {
 }
 memory_row "idxconv's peak memory, 50 / 4,000,000 records" "$idx_small" "$idx_large"
 memory_row "setup's peak memory, 0.5 GiB / 4 GiB" "$setup_small" "$setup_large"
+
+if command -v strace >/dev/null; then
+  echo
+  echo "system calls of one run (strace -c)"
+  cp index.template ZIBBA.IDX
+  printf '%-28s %s\n' "convert, idxconv:" "$(calls "$idxconv")"
+  printf '%-28s %s\n' "convert, dd:" \
+    "$(calls dd if=index.template of=dd.out bs=1M conv=fsync status=none)"
+  rm -f dd.out
+  printf '%-28s %s\n' "rerun, idxconv:" "$(calls "$idxconv")"
+  printf '%-28s %s\n' "rerun, dd:" "$(calls dd if=ZIBBA.IDX of=/dev/null bs=1M status=none)"
+  rm -f ZIBBA.IDX
+else
+  echo
+  echo "strace is not installed: no count of the system calls"
+fi

@@ -39,7 +39,7 @@ struct IoResult {
 };
 
 // An open file. Reads and writes start at the current position and move it
-// on by the bytes moved.
+// on by the bytes moved, or at a position of their own.
 class File {
  public:
   virtual ~File() = default;
@@ -49,6 +49,13 @@ class File {
   virtual IoResult Write(const unsigned char* buffer, std::size_t size) = 0;
   // Sets the position, counted from the start of the file.
   virtual Outcome Seek(std::uint64_t position) = 0;
+  // Read and Write at `position`, in one call of the system where it offers
+  // one (pread and pwrite, a read or write at an offset), with no Seek
+  // before. Where they leave the position is not told: a Read or Write that
+  // follows one of them comes after a Seek.
+  virtual IoResult ReadAt(std::uint64_t position, unsigned char* buffer, std::size_t size) = 0;
+  virtual IoResult WriteAt(std::uint64_t position, const unsigned char* buffer,
+                           std::size_t size) = 0;
   // The file's size in bytes; none when it cannot be told.
   virtual std::optional<std::uint64_t> Size() = 0;
   // Makes what was written to the file durable: stored on the disk, so that
@@ -127,6 +134,30 @@ struct OtherDisk {
   std::uint64_t block_size = 1;
 };
 
+// What a name leads to, known by the system's own number for it: the
+// device and the inode on POSIX, the volume's serial number and the file's
+// index on Windows. Two names of one identity are one file (a hard link,
+// or a symbolic link followed).
+struct FileIdentity {
+  std::uint64_t device = 0;
+  std::uint64_t file = 0;
+
+  bool operator==(const FileIdentity&) const = default;
+};
+
+// A fact that the system may fail to tell: its value, or the look-up that
+// failed and why (`unknown`), so that no fact that was not learned passes
+// for one that was.
+template <typename T>
+struct Fact {
+  std::optional<T> value;
+  std::optional<IoFault> unknown;
+
+  static Fact Of(T known) { return {std::move(known), std::nullopt}; }
+  static Fact Unknown(IoFault why) { return {std::nullopt, std::move(why)}; }
+  bool Known() const { return value.has_value(); }
+};
+
 struct EntryFacts {
   EntryKind kind = EntryKind::kAbsent;
   // This user may open it for writing, by its permissions and those of the
@@ -137,6 +168,17 @@ struct EntryFacts {
   // A regular file that a link leads to on another file system; none for
   // one on the directory's own.
   std::optional<OtherDisk> other_disk = std::nullopt;
+  // The file the name leads to (a link followed), how many names it has in
+  // all, and its size in bytes; unknown where the name leads to nothing
+  // (a link to nothing) or the look-up failed.
+  Fact<FileIdentity> identity = {};
+  Fact<std::uint64_t> links = {};
+  Fact<std::uint64_t> size = {};
+  // The entry is a symbolic link; `linked_entry` is the entry of this
+  // directory that it leads to, as the link spells it, whether or not that
+  // entry is there (empty for a link out of the directory, or none).
+  bool symbolic_link = false;
+  std::string linked_entry = {};
 };
 
 // What the directory offers the user who runs the program.
@@ -154,6 +196,11 @@ struct DirectoryFacts {
   // How many more entries the file system takes (its free inodes); none
   // when that cannot be told or has no limit.
   std::optional<std::uint64_t> free_entries;
+  // A sticky directory (mode 1777): only an entry's owner may remove it.
+  bool sticky = false;
+  // Why the disk's free space, block size or entries are not known: the
+  // look-up that failed; none when they are known, or have no limit.
+  std::optional<IoFault> unknown = std::nullopt;
 
   // A directory that takes new entries, of no limit that can be told.
   static DirectoryFacts Unbounded() {

@@ -212,6 +212,16 @@ class DryRunFile final : public File {
     return IoResult::Stopped({"write", node_->name, within < size ? EFBIG : ENOSPC}, fits);
   }
 
+  IoResult ReadAt(std::uint64_t position, unsigned char* buffer, std::size_t size) override {
+    position_ = position;
+    return Read(buffer, size);
+  }
+
+  IoResult WriteAt(std::uint64_t position, const unsigned char* buffer, std::size_t size) override {
+    position_ = position;
+    return Write(buffer, size);
+  }
+
   Outcome Seek(std::uint64_t position) override {
     if (closed_) return Outcome::Failed(IoFault{"seek", node_->name, EBADF});
     position_ = position;

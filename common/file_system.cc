@@ -5,6 +5,7 @@
 #include <utility>
 
 #include "common/ascii.h"
+#include "common/board_names.h"
 
 namespace common {
 
@@ -31,13 +32,44 @@ Lookup MatchName(const std::vector<std::string>& entries, std::string_view name)
   return found;
 }
 
-Lookup FileSystem::Find(std::string_view name) const { return MatchName(entries_, name); }
+FileSystem::FileSystem(Directory& directory, std::vector<std::string> listing)
+    : directory_(directory), entries_(std::move(listing)) {
+  for (const BoardName& row : kBoardNames) {
+    if (row.twin != TwinWeight::kTakenForOwn) continue;
+    const Lookup found = MatchName(entries_, row.name);
+    for (std::size_t i = 1; i < found.entries.size(); ++i) kept_twins_.push_back(found.entries[i]);
+  }
+}
 
-void FileSystem::Forget(const std::string& entry) { std::erase(entries_, entry); }
+Lookup FileSystem::Find(std::string_view name) const {
+  Lookup found = MatchName(entries_, name);
+  if (kept_twins_.empty()) return found;
+  // The operator's twins come after the run's own, and are never the first.
+  const auto kept = [this](const std::string& entry) {
+    return std::find(kept_twins_.begin(), kept_twins_.end(), entry) != kept_twins_.end();
+  };
+  std::stable_partition(found.entries.begin(), found.entries.end(),
+                        [&kept](const std::string& entry) { return !kept(entry); });
+  if (!found.entries.empty() && kept(found.entries.front())) found.entries.clear();
+  return found;
+}
+
+void FileSystem::Forget(const std::string& entry) {
+  std::erase(entries_, entry);
+  Changed(entry);
+}
 
 void FileSystem::Note(std::string entry) {
+  Changed(entry);
   if (std::find(entries_.begin(), entries_.end(), entry) == entries_.end()) {
     entries_.push_back(std::move(entry));
+  }
+}
+
+void FileSystem::Changed(const std::string& entry, bool written) {
+  facts_.erase(entry);
+  if (written && std::find(written_.begin(), written_.end(), entry) == written_.end()) {
+    written_.push_back(entry);
   }
 }
 
@@ -46,6 +78,8 @@ Opened FileSystem::OpenFound(std::string_view name, Opened (Directory::*open)(st
   if (!found.Found()) return NotOpened(name);
   Opened opened = (directory_.*open)(found.Entry());
   opened.presence = Presence::kFound;
+  // What is written through it changes the entry's size and the disk's space.
+  if (open != &Directory::OpenRead && opened.file) Changed(found.Entry(), true);
   return opened;
 }
 
@@ -61,13 +95,17 @@ Opened FileSystem::Create(std::string_view name, CreateMode mode) {
     if (mode == CreateMode::kNew) return TakenName(found);
     Opened opened = directory_.Create(found.Entry(), CreateMode::kReplace);
     opened.presence = Presence::kFound;
+    Changed(found.Entry(), opened.file != nullptr);
     return opened;
   }
   // A file is made only where no file of the name is: one that is there
   // after all makes the creation fail, never replaced.
   Opened made = directory_.Create(name, CreateMode::kNew);
   made.presence = Presence::kAbsent;
-  if (made.file) Note(std::string(name));
+  if (made.file) {
+    Note(std::string(name));
+    Changed(std::string(name), true);
+  }
   return made;
 }
 
@@ -95,7 +133,17 @@ Outcome FileSystem::Rename(std::string_view from, std::string_view to) {
 EntryFacts FileSystem::Inspect(std::string_view name) {
   const Lookup found = Find(name);
   if (!found.Found()) return {EntryKind::kAbsent, false};
-  return directory_.Inspect(found.Entry());
+  return FactsOf(found.Entry());
+}
+
+EntryFacts FileSystem::FactsOf(const std::string& entry) {
+  const auto known = facts_.find(entry);
+  if (known != facts_.end()) return known->second;
+  EntryFacts facts = directory_.Inspect(entry);
+  if (std::find(written_.begin(), written_.end(), entry) == written_.end()) {
+    facts_.emplace(entry, facts);
+  }
+  return facts;
 }
 
 Outcome WithFiles(Directory& directory, const std::function<Outcome(FileSystem& fs)>& run) {

@@ -6,9 +6,23 @@
 // The run's own changes (files made, renamed, removed) keep the listing as
 // the directory has it. Each call still goes to the directory, and fails as
 // the directory fails it.
+//
+// The listing holds files, not just names: what each entry is (its kind,
+// identity, count of names, size, whether this user may write and remove
+// it, the disk its bytes go to), learned once, where it is first asked for,
+// and learned again after the run has changed the entry; an entry that the
+// run has opened for writing, and the directory's free space, change with
+// every write, and are asked of the directory each time. A fact that cannot
+// be learned is unknown, with the failure that says why (directory.h).
+//
+// A twin of what a stopped run leaves (the note, the new system file, the
+// journal: common/board_names.h) that is there when the listing is taken is
+// the operator's, never the run's: where the first of its name goes, the
+// run does not take the twin in its place.
 #pragma once
 
 #include <functional>
+#include <map>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -45,8 +59,7 @@ Opened TakenName(const Lookup& found);
 class FileSystem {
  public:
   // The files of `directory` as `listing` (a whole one) gives them.
-  FileSystem(Directory& directory, std::vector<std::string> listing)
-      : directory_(directory), entries_(std::move(listing)) {}
+  FileSystem(Directory& directory, std::vector<std::string> listing);
   FileSystem(const FileSystem&) = delete;
   FileSystem& operator=(const FileSystem&) = delete;
 
@@ -71,6 +84,9 @@ class FileSystem {
   // What the entry that the name refers to is, and whether this user may
   // write it; kAbsent for a name that none matches.
   EntryFacts Inspect(std::string_view name);
+  // What the entry spelled exactly so is, as Inspect.
+  EntryFacts FactsOf(const std::string& entry);
+  // What the directory offers the user who runs the program.
   DirectoryFacts InspectDirectory() { return directory_.InspectDirectory(); }
 
  private:
@@ -79,9 +95,16 @@ class FileSystem {
   // The listing without `entry`, or with it.
   void Forget(const std::string& entry);
   void Note(std::string entry);
+  // The facts learned of `entry` are old; `written`: it is open for writing,
+  // and they change with every write.
+  void Changed(const std::string& entry, bool written = false);
 
   Directory& directory_;
   std::vector<std::string> entries_;
+  // The operator's twins of what a stopped run leaves, as listed.
+  std::vector<std::string> kept_twins_;
+  std::map<std::string, EntryFacts> facts_;
+  std::vector<std::string> written_;
 };
 
 // Lists `directory` and runs `run` over its files: unlisted, with the

@@ -3,10 +3,12 @@
 #include <gtest/gtest.h>
 
 #include <cerrno>
+#include <cstdint>
 #include <filesystem>
 #include <string>
 #include <vector>
 
+#include "common/directory_wrapper.h"
 #include "tests/support/listed.h"
 #include "tests/support/mem_file_system.h"
 #include "tests/support/os_file_system_test.h"
@@ -84,6 +86,100 @@ TEST(FileSystemTest, OneListingKeptByTheRunsOwnChanges) {
   EXPECT_EQ(disk.listings, 1);
 }
 
+// A directory whose look-ups of facts are counted, and fail for the entries
+// named in `failing`, as a stat fails (EIO, EACCES).
+class FactsDouble final : public DirectoryWrapper {
+ public:
+  using DirectoryWrapper::DirectoryWrapper;
+  EntryFacts Inspect(std::string_view entry) override {
+    ++inspections;
+    if (entry != failing) return DirectoryWrapper::Inspect(entry);
+    EntryFacts facts{EntryKind::kOther, false};
+    const IoFault why{"inspect", std::string(entry), EIO};
+    facts.identity = Fact<FileIdentity>::Unknown(why);
+    facts.links = Fact<std::uint64_t>::Unknown(why);
+    facts.size = Fact<std::uint64_t>::Unknown(why);
+    return facts;
+  }
+  std::string failing;
+  int inspections = 0;
+};
+
+// Each entry's facts are learned once, and learned again once the run has
+// changed the entry; one that is open for writing is asked each time, as
+// its size changes with every write. A fact that cannot be learned is
+// unknown, with the look-up's failure.
+TEST(FileSystemTest, FactsLearnedOnceAndKeptTrue) {
+  testing_support::MemFileSystem disk;
+  disk.Put("ZIBBA.SYS", std::string(920, 'r'));
+  disk.Put("zibba.idx", std::string(120, 'i'));
+  FactsDouble facts(disk);
+  facts.failing = "zibba.idx";
+  FileSystem fs = testing_support::Listed(facts);
+
+  const EntryFacts sys = fs.Inspect("zibba.sys");
+  EXPECT_EQ(sys.kind, EntryKind::kFile);
+  EXPECT_EQ(sys.size.value, 920u);
+  EXPECT_EQ(sys.links.value, 1u);
+  ASSERT_TRUE(sys.identity.Known());
+  EXPECT_EQ(fs.Inspect("ZIBBA.SYS").identity.value, sys.identity.value);
+  EXPECT_EQ(facts.inspections, 1);
+
+  const EntryFacts index = fs.Inspect("ZIBBA.IDX");
+  EXPECT_FALSE(index.identity.Known());
+  EXPECT_EQ(index.identity.unknown, (IoFault{"inspect", "zibba.idx", EIO}));
+  EXPECT_EQ(index.size.unknown, (IoFault{"inspect", "zibba.idx", EIO}));
+
+  // Written: asked again at each look.
+  FileHandle file = fs.OpenReadWrite("ZIBBA.SYS").file;
+  ASSERT_TRUE(file);
+  const unsigned char more[80] = {};
+  ASSERT_TRUE(file->Seek(920).IsOk());
+  ASSERT_TRUE(file->Write(more, sizeof more).IsOk());
+  EXPECT_EQ(fs.Inspect("ZIBBA.SYS").size.value, 1000u);
+  ASSERT_TRUE(file->Close().IsOk());
+  const int before = facts.inspections;
+  fs.Inspect("ZIBBA.SYS");
+  EXPECT_EQ(facts.inspections, before + 1);
+
+  // Renamed and removed: the new name is learned anew, the old one is gone.
+  ASSERT_TRUE(fs.Rename("ZIBBA.SYS", "ZIBBASYS.NEW").IsOk());
+  EXPECT_EQ(fs.Inspect("ZIBBA.SYS").kind, EntryKind::kAbsent);
+  EXPECT_EQ(fs.Inspect("zibbasys.new").size.value, 1000u);
+  ASSERT_TRUE(fs.Remove("ZIBBASYS.NEW").IsOk());
+  EXPECT_EQ(fs.Inspect("ZIBBASYS.NEW").kind, EntryKind::kAbsent);
+}
+
+// A twin of what a stopped run leaves (note, new system file, journal) is
+// the operator's: when the run's own goes, the twin is not taken in its
+// place, and a new one of the run's is made beside it.
+TEST(FileSystemTest, TheOperatorsTwinOfALeftoverIsNeverTheRuns) {
+  testing_support::MemFileSystem disk;
+  disk.Put("SETUP.NEW", "stale");
+  disk.Put("setup.new", "the operator's");
+  disk.Put("ZIBBA.IDX", "index");
+  disk.Put("zibba.idx", "twin");
+  FileSystem fs = testing_support::Listed(disk);
+  using Names = std::vector<std::string>;
+
+  EXPECT_EQ(fs.Find("SETUP.NEW").entries, (Names{"SETUP.NEW", "setup.new"}));
+  ASSERT_TRUE(fs.Remove("setup.NEW").IsOk());
+  EXPECT_FALSE(fs.Find("SETUP.NEW").Found());
+  EXPECT_FALSE(fs.OpenRead("SETUP.NEW").file);
+  EXPECT_EQ(fs.Remove("SETUP.NEW").Cause(), (IoFault{"remove", "SETUP.NEW", ENOENT}));
+  FileHandle note = fs.Create("SETUP.NEW", CreateMode::kReplace).file;
+  ASSERT_TRUE(note);
+  ASSERT_TRUE(note->Close().IsOk());
+  EXPECT_EQ(fs.Find("setup.new").entries, (Names{"SETUP.NEW", "setup.new"}));
+  ASSERT_TRUE(fs.Remove("SETUP.NEW").IsOk());
+  EXPECT_EQ(disk.entries.at("setup.new").data, testing_support::Bytes("the operator's"));
+  EXPECT_EQ(disk.entries.count("SETUP.NEW"), 0u);
+
+  // A board file's twin is found in its place, as before.
+  ASSERT_TRUE(fs.Remove("ZIBBA.IDX").IsOk());
+  EXPECT_EQ(fs.Find("ZIBBA.IDX").entries, (Names{"zibba.idx"}));
+}
+
 // A directory that cannot be listed: the run is not started, and says why.
 TEST(FileSystemTest, NoRunWhereTheDirectoryCannotBeListed) {
   testing_support::MemFileSystem disk;
@@ -146,6 +242,45 @@ TEST_F(OsFileSystemTest, ReadsWritesAndSeeks) {
   EXPECT_EQ(back[0], 2);
   EXPECT_TRUE(file->Close().IsOk());
   EXPECT_FALSE(file->Close().IsOk());
+}
+
+// Reads and writes at positions of their own, past 4 GiB among them: a read
+// at or past the end moves nothing and has not failed; a write past the end
+// makes the file longer, with zeros before it.
+TEST_F(OsFileSystemTest, ReadsAndWritesAtPositions) {
+  FileHandle file = Files().Create("ZIBBA.IDX", CreateMode::kNew).file;
+  ASSERT_TRUE(file);
+  const unsigned char data[] = {1, 2, 3, 4};
+  const std::uint64_t far = (std::uint64_t{1} << 32) + 3;
+  EXPECT_EQ(file->WriteAt(0, data, 4).count, 4u);
+  EXPECT_EQ(file->WriteAt(6, data, 2).count, 2u);
+  EXPECT_EQ(file->WriteAt(far, data + 2, 2).count, 2u);
+  EXPECT_EQ(file->Size(), far + 2);
+  struct Case {
+    std::uint64_t at;
+    std::vector<unsigned char> bytes;
+  };
+  const Case cases[] = {
+      {0, {1, 2, 3, 4, 0, 0, 1, 2}},
+      {3, {4, 0, 0, 1, 2, 0, 0, 0}},
+      {far - 1, {0, 3, 4}},
+      {far + 2, {}},
+      {far + 100, {}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.at);
+    unsigned char back[8] = {};
+    const IoResult read = file->ReadAt(c.at, back, sizeof back);
+    EXPECT_TRUE(read.IsOk());
+    EXPECT_EQ(std::vector<unsigned char>(back, back + read.count), c.bytes);
+  }
+  // A Read after a Seek starts where the Seek put it.
+  ASSERT_TRUE(file->Seek(2).IsOk());
+  unsigned char two[2] = {};
+  EXPECT_EQ(file->Read(two, 2).count, 2u);
+  EXPECT_EQ(two[0], 3);
+  EXPECT_TRUE(file->Close().IsOk());
+  EXPECT_FALSE(file->ReadAt(0, two, 2).IsOk());
 }
 
 }  // namespace

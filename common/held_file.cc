@@ -22,4 +22,13 @@ Outcome HeldFile::Seek(std::uint64_t position) {
   return Outcome::Ok();
 }
 
+IoResult HeldFile::ReadAt(std::uint64_t position, unsigned char* buffer, std::size_t size) {
+  at_ = static_cast<std::size_t>(std::min<std::uint64_t>(position, size_));
+  return Read(buffer, size);
+}
+
+IoResult HeldFile::WriteAt(std::uint64_t, const unsigned char* buffer, std::size_t size) {
+  return Write(buffer, size);
+}
+
 }  // namespace common

@@ -20,6 +20,8 @@ class HeldFile final : public File {
   IoResult Read(unsigned char* buffer, std::size_t size) override;
   IoResult Write(const unsigned char* buffer, std::size_t size) override;
   Outcome Seek(std::uint64_t position) override;
+  IoResult ReadAt(std::uint64_t position, unsigned char* buffer, std::size_t size) override;
+  IoResult WriteAt(std::uint64_t position, const unsigned char* buffer, std::size_t size) override;
   std::optional<std::uint64_t> Size() override { return size_; }
   Outcome Sync() override { return Outcome::Ok(); }
   void StartWriteback() override {}

@@ -72,6 +72,14 @@ class PosixFile final : public File {
     return Transfer(::write, "write", buffer, size);
   }
 
+  IoResult ReadAt(std::uint64_t position, unsigned char* buffer, std::size_t size) override {
+    return TransferAt(::pread, "read", position, buffer, size);
+  }
+
+  IoResult WriteAt(std::uint64_t position, const unsigned char* buffer, std::size_t size) override {
+    return TransferAt(::pwrite, "write", position, buffer, size);
+  }
+
   Outcome Seek(std::uint64_t position) override {
     if (fd_ < 0) return FailedWith("seek", entry_, EBADF);
     if (position > static_cast<std::uint64_t>(INT64_MAX)) return FailedWith("seek", entry_, EINVAL);
@@ -132,6 +140,23 @@ class PosixFile final : public File {
       result.count += static_cast<std::size_t>(n);
     }
     return result;
+  }
+
+  // Transfer at `position`, the offset moving on with the bytes moved; a
+  // position past the largest offset fails before a byte moves.
+  template <typename Call, typename Byte>
+  IoResult TransferAt(Call call, const char* operation, std::uint64_t position, Byte* buffer,
+                      std::size_t size) {
+    if (position > static_cast<std::uint64_t>(INT64_MAX) ||
+        size > static_cast<std::uint64_t>(INT64_MAX) - position) {
+      return IoResult::Stopped({operation, entry_, EINVAL});
+    }
+    return Transfer(
+        [&](int fd, Byte* at, std::size_t left) {
+          return call(fd, at, left,
+                      static_cast<off_t>(position + static_cast<std::uint64_t>(at - buffer)));
+        },
+        operation, buffer, size);
   }
 
   int fd_;
@@ -280,6 +305,43 @@ unsigned LockingAttributes(const std::string& path) {
 
 }  // namespace
 
+namespace {
+
+FileIdentity IdentityOf(const struct stat& info) {
+  return {static_cast<std::uint64_t>(info.st_dev), static_cast<std::uint64_t>(info.st_ino)};
+}
+
+// The target of the symbolic link `path` as it is written; none when it
+// cannot be read.
+std::optional<std::string> LinkTarget(const std::string& path) {
+  std::string target(256, '\0');
+  for (;;) {
+    const ssize_t length = ::readlink(path.c_str(), target.data(), target.size());
+    if (length < 0) return std::nullopt;
+    if (static_cast<std::size_t>(length) < target.size()) {
+      target.resize(static_cast<std::size_t>(length));
+      return target;
+    }
+    target.resize(target.size() * 2);
+  }
+}
+
+// The entry of this directory that a link's target names, whether or not it
+// is there: its last part, where the directory before it (its parts'
+// links followed) is this one. Empty for a target elsewhere.
+std::string EntryOfTarget(const std::string& target, const struct stat& here) {
+  const std::size_t slash = target.find_last_of('/');
+  const std::string entry = slash == std::string::npos ? target : target.substr(slash + 1);
+  if (entry.empty() || entry == "." || entry == "..") return "";
+  if (slash == std::string::npos) return entry;
+  const std::string folder = slash == 0 ? "/" : target.substr(0, slash);
+  struct stat info;
+  if (::stat(folder.c_str(), &info) != 0 || IdentityOf(info) != IdentityOf(here)) return "";
+  return entry;
+}
+
+}  // namespace
+
 EntryFacts OsFileSystem::Inspect(std::string_view name) {
   const std::string path(name);
   struct stat info;
@@ -289,6 +351,15 @@ EntryFacts OsFileSystem::Inspect(std::string_view name) {
     facts.kind = S_ISREG(info.st_mode)   ? EntryKind::kFile
                  : S_ISDIR(info.st_mode) ? EntryKind::kDirectory
                                          : EntryKind::kOther;
+    facts.identity = Fact<FileIdentity>::Of(IdentityOf(info));
+    facts.links = Fact<std::uint64_t>::Of(static_cast<std::uint64_t>(info.st_nlink));
+    facts.size =
+        Fact<std::uint64_t>::Of(info.st_size < 0 ? 0 : static_cast<std::uint64_t>(info.st_size));
+  } else {
+    const IoFault why{"inspect", path, errno};
+    facts.identity = Fact<FileIdentity>::Unknown(why);
+    facts.links = Fact<std::uint64_t>::Unknown(why);
+    facts.size = Fact<std::uint64_t>::Unknown(why);
   }
   // The effective ids, as an open by this process is judged.
   facts.writable = ::faccessat(AT_FDCWD, path.c_str(), W_OK, AT_EACCESS) == 0;
@@ -301,19 +372,25 @@ EntryFacts OsFileSystem::Inspect(std::string_view name) {
   struct stat entry;
   const bool own = ::lstat(path.c_str(), &entry) == 0;
   if (!own && errno == ENOENT) return {EntryKind::kAbsent, false};
+  const bool here = ::stat(".", &directory) == 0;
   const uid_t user = ::geteuid();
   if (::faccessat(AT_FDCWD, ".", W_OK | X_OK, AT_EACCESS) != 0) {
     facts.removal = Removal::kDirectory;
-  } else if (own && ::stat(".", &directory) == 0 && (directory.st_mode & S_ISVTX) != 0 &&
-             user != 0 && directory.st_uid != user && entry.st_uid != user) {
+  } else if (own && here && (directory.st_mode & S_ISVTX) != 0 && user != 0 &&
+             directory.st_uid != user && entry.st_uid != user) {
     facts.removal = Removal::kSticky;
   } else if (attributes != 0 && own && !S_ISLNK(entry.st_mode)) {
     facts.removal = Removal::kAttributes;
   }
+  if (own && S_ISLNK(entry.st_mode)) {
+    facts.symbolic_link = true;
+    const std::optional<std::string> target = LinkTarget(path);
+    if (target && here) facts.linked_entry = EntryOfTarget(*target, directory);
+  }
   // A link to a file on another disk: that disk takes what is written.
   struct statvfs disk;
-  if (facts.kind == EntryKind::kFile && ::stat(".", &directory) == 0 &&
-      info.st_dev != directory.st_dev && ::statvfs(path.c_str(), &disk) == 0 && disk.f_frsize > 0) {
+  if (facts.kind == EntryKind::kFile && here && info.st_dev != directory.st_dev &&
+      ::statvfs(path.c_str(), &disk) == 0 && disk.f_frsize > 0) {
     facts.other_disk = OtherDisk{static_cast<std::uint64_t>(info.st_dev),
                                  std::uint64_t{disk.f_bavail} * disk.f_frsize, disk.f_frsize};
   }
@@ -323,8 +400,12 @@ EntryFacts OsFileSystem::Inspect(std::string_view name) {
 DirectoryFacts OsFileSystem::InspectDirectory() {
   DirectoryFacts facts;
   facts.may_create = ::faccessat(AT_FDCWD, ".", W_OK | X_OK, AT_EACCESS) == 0;
+  struct stat directory;
+  facts.sticky = ::stat(".", &directory) == 0 && (directory.st_mode & S_ISVTX) != 0;
   struct statvfs disk;
-  if (::statvfs(".", &disk) == 0 && disk.f_frsize > 0) {
+  if (::statvfs(".", &disk) != 0) {
+    facts.unknown = IoFault{"inspect", ".", errno};
+  } else if (disk.f_frsize > 0) {
     facts.free_bytes = std::uint64_t{disk.f_bavail} * disk.f_frsize;
     facts.block_size = disk.f_frsize;
     // A file system that makes inodes as it needs them counts none.

@@ -1,11 +1,13 @@
 // The POSIX side of the file system in a real directory: what its failures
 // carry.
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <cerrno>
 #include <cstdint>
 #include <filesystem>
 #include <functional>
+#include <string>
 
 #include "common/file_system.h"
 #include "tests/support/os_file_system_test.h"
@@ -45,6 +47,18 @@ TEST_F(OsFileSystemTest, FailuresSayWhatFailedAndWhere) {
          return fs.OpenRead("zibba.sys").file->Write(&byte, 1).status;
        },
        {"write", "Zibba.Sys", EBADF}},
+      {"a write at a position to a file opened to read",
+       [](FileSystem& fs) {
+         const unsigned char byte = 1;
+         return fs.OpenRead("zibba.sys").file->WriteAt(2, &byte, 1).status;
+       },
+       {"write", "Zibba.Sys", EBADF}},
+      {"a read at a position past any file's end",
+       [](FileSystem& fs) {
+         unsigned char byte = 0;
+         return fs.OpenRead("zibba.sys").file->ReadAt(UINT64_MAX, &byte, 1).status;
+       },
+       {"read", "Zibba.Sys", EINVAL}},
       {"a file closed twice",
        [](FileSystem& fs) {
          FileHandle file = fs.OpenRead("zibba.sys").file;
@@ -78,6 +92,48 @@ TEST_F(OsFileSystemTest, FailuresSayWhatFailedAndWhere) {
     EXPECT_EQ(outcome.Message(), "");
   }
   EXPECT_EQ(dir_.Read("Zibba.Sys"), testing_support::Bytes("keep"));
+}
+
+// What an entry is: a file known by its identity and count of names, a
+// hard link of the same identity, a symbolic link and the entry of this
+// directory it leads to (there or not yet, spelled by path or not), a link
+// out of the directory, which leads to no entry here.
+TEST_F(OsFileSystemTest, EntriesKnownByWhatTheyAre) {
+  dir_.Write("VOK.SET", "text");
+  ASSERT_EQ(::link("VOK.SET", "zibba.sys"), 0);
+  ASSERT_EQ(::symlink("./SETUP.NEW", "ZIBBA.CLR"), 0);
+  const std::string here = std::filesystem::current_path().string();
+  ASSERT_EQ(::symlink((here + "/VOK.SET").c_str(), "ZIBBA.DAT"), 0);
+  testing_support::TempDir other;
+  other.Write("index", "elsewhere");
+  ASSERT_EQ(::symlink((other.Path() + "/index").c_str(), "ZIBBA.IDX"), 0);
+  FileSystem fs = Files();
+
+  const EntryFacts set = fs.Inspect("VOK.SET");
+  EXPECT_EQ(set.kind, EntryKind::kFile);
+  EXPECT_EQ(set.links.value, 2u);
+  EXPECT_EQ(set.size.value, 4u);
+  EXPECT_FALSE(set.symbolic_link);
+  ASSERT_TRUE(set.identity.Known());
+  EXPECT_EQ(fs.Inspect("ZIBBA.SYS").identity.value, set.identity.value);
+
+  const EntryFacts data = fs.Inspect("ZIBBA.DAT");
+  EXPECT_TRUE(data.symbolic_link);
+  EXPECT_EQ(data.linked_entry, "VOK.SET");
+  EXPECT_EQ(data.identity.value, set.identity.value);
+
+  // A link to a name that no entry holds yet: no file, its target known.
+  const EntryFacts callers = fs.Inspect("zibba.clr");
+  EXPECT_EQ(callers.kind, EntryKind::kOther);
+  EXPECT_TRUE(callers.symbolic_link);
+  EXPECT_EQ(callers.linked_entry, "SETUP.NEW");
+  EXPECT_EQ(callers.identity.unknown, (IoFault{"inspect", "ZIBBA.CLR", ENOENT}));
+
+  const EntryFacts index = fs.Inspect("ZIBBA.IDX");
+  EXPECT_EQ(index.kind, EntryKind::kFile);
+  EXPECT_TRUE(index.symbolic_link);
+  EXPECT_EQ(index.linked_entry, "");
+  EXPECT_NE(index.identity.value, set.identity.value);
 }
 
 }  // namespace

@@ -59,6 +59,18 @@ class WebFile final : public File {
     return result;
   }
 
+  // Every call of the page takes a position: these are the calls above,
+  // from there.
+  IoResult ReadAt(std::uint64_t position, unsigned char* buffer, std::size_t size) override {
+    if (!Seek(position).IsOk()) return IoResult::Stopped(Refused("read", name_, Unmoved()));
+    return Read(buffer, size);
+  }
+
+  IoResult WriteAt(std::uint64_t position, const unsigned char* buffer, std::size_t size) override {
+    if (!Seek(position).IsOk()) return IoResult::Stopped(Refused("write", name_, Unmoved()));
+    return Write(buffer, size);
+  }
+
   Outcome Seek(std::uint64_t position) override {
     if (!open_) return Outcome::Failed(Refused("seek", name_, EBADF));
     if (position > static_cast<std::uint64_t>(std::numeric_limits<std::int64_t>::max())) {
@@ -89,6 +101,8 @@ class WebFile final : public File {
 
  private:
   std::int64_t Position() const { return static_cast<std::int64_t>(position_); }
+  // Why a Seek failed: a closed file, or a position past the page's.
+  int Unmoved() const { return open_ ? EINVAL : EBADF; }
   void Advance(IoResult& result, std::int32_t n) {
     result.count += static_cast<std::size_t>(n);
     position_ += static_cast<std::uint64_t>(n);
@@ -166,9 +180,17 @@ Outcome OsFileSystem::Rename(std::string_view name, std::string_view to) {
 Outcome OsFileSystem::SyncDirectory() { return Outcome::Ok(); }
 
 // Every opened file is a file the page holds, and may be written.
+// Each is a file of its own: the page's number of it is its identity.
 EntryFacts OsFileSystem::Inspect(std::string_view name) {
-  if (EntryOf(std::string(name)) == nullptr) return {EntryKind::kAbsent, false};
-  return {EntryKind::kFile, true};
+  const WebEntry* entry = EntryOf(std::string(name));
+  if (entry == nullptr) return {EntryKind::kAbsent, false};
+  EntryFacts facts{EntryKind::kFile, true};
+  facts.identity = Fact<FileIdentity>::Of(FileIdentity{0, static_cast<std::uint64_t>(entry->file)});
+  facts.links = Fact<std::uint64_t>::Of(1);
+  const std::int64_t size = VokHostSize(entry->file);
+  facts.size = size >= 0 ? Fact<std::uint64_t>::Of(static_cast<std::uint64_t>(size))
+                         : Fact<std::uint64_t>::Unknown(Refused("inspect", entry->name));
+  return facts;
 }
 
 // The page takes every file a run makes; the free space of the operator's

@@ -97,6 +97,51 @@ class WindowsFile final : public File {
     return result;
   }
 
+  // A read or write with an offset of its own (OVERLAPPED) on a handle that
+  // was not opened for overlapped calls waits for its bytes, as ReadFile and
+  // WriteFile do, and moves the file pointer on past them.
+  IoResult ReadAt(std::uint64_t position, unsigned char* buffer, std::size_t size) override {
+    if (handle_ == INVALID_HANDLE_VALUE) {
+      return IoResult::Stopped(Failure("read", name_, ERROR_INVALID_HANDLE));
+    }
+    IoResult result = IoResult::Done(0);
+    while (result.IsOk() && result.count < size) {
+      const std::size_t left = size - result.count;
+      const DWORD chunk = left > kLargestTransfer ? kLargestTransfer : static_cast<DWORD>(left);
+      OVERLAPPED at = At(position + result.count);
+      DWORD moved = 0;
+      if (!::ReadFile(handle_, buffer + result.count, chunk, &moved, &at)) {
+        const DWORD error = ::GetLastError();
+        if (error == ERROR_HANDLE_EOF) break;  // at or past the end of the file
+        result.status = Outcome::Failed(Failure("read", name_, error));
+      } else if (moved == 0) {
+        break;
+      }
+      result.count += moved;
+    }
+    return result;
+  }
+
+  IoResult WriteAt(std::uint64_t position, const unsigned char* buffer, std::size_t size) override {
+    if (handle_ == INVALID_HANDLE_VALUE) {
+      return IoResult::Stopped(Failure("write", name_, ERROR_INVALID_HANDLE));
+    }
+    IoResult result = IoResult::Done(0);
+    while (result.IsOk() && result.count < size) {
+      const std::size_t left = size - result.count;
+      const DWORD chunk = left > kLargestTransfer ? kLargestTransfer : static_cast<DWORD>(left);
+      OVERLAPPED at = At(position + result.count);
+      DWORD moved = 0;
+      if (!::WriteFile(handle_, buffer + result.count, chunk, &moved, &at)) {
+        result.status = Outcome::Failed(Failure("write", name_));
+      } else if (moved == 0) {
+        result.status = Outcome::Failed(Failure("write", name_, ERROR_SUCCESS));
+      }
+      result.count += moved;
+    }
+    return result;
+  }
+
   Outcome Seek(std::uint64_t position) override {
     if (handle_ == INVALID_HANDLE_VALUE) {
       return Outcome::Failed(Failure("seek", name_, ERROR_INVALID_HANDLE));
@@ -139,6 +184,14 @@ class WindowsFile final : public File {
   }
 
  private:
+  // The offset of a read or write, in the two halves that the call takes.
+  static OVERLAPPED At(std::uint64_t position) {
+    OVERLAPPED at{};
+    at.Offset = static_cast<DWORD>(position & 0xFFFFFFFFu);
+    at.OffsetHigh = static_cast<DWORD>(position >> 32);
+    return at;
+  }
+
   HANDLE handle_;
   std::string name_;
 };
@@ -226,6 +279,34 @@ Outcome OsFileSystem::Rename(std::string_view from, std::string_view to) {
 // renaming durable before it returned; there is no directory handle to flush.
 Outcome OsFileSystem::SyncDirectory() { return Outcome::Ok(); }
 
+namespace {
+
+// The file that `path` leads to (a link followed), by its handle: its
+// identity, its count of names and its size; each unknown, with the
+// failure, when the file cannot be opened for its attributes.
+void LearnFile(const std::string& path, EntryFacts& facts) {
+  const HANDLE handle = ::CreateFileA(path.c_str(), FILE_READ_ATTRIBUTES, kShareAll, nullptr,
+                                      OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+  BY_HANDLE_FILE_INFORMATION info;
+  if (handle == INVALID_HANDLE_VALUE || ::GetFileInformationByHandle(handle, &info) == 0) {
+    const IoFault why = Failure("inspect", path);
+    if (handle != INVALID_HANDLE_VALUE) ::CloseHandle(handle);
+    facts.identity = Fact<FileIdentity>::Unknown(why);
+    facts.links = Fact<std::uint64_t>::Unknown(why);
+    facts.size = Fact<std::uint64_t>::Unknown(why);
+    return;
+  }
+  ::CloseHandle(handle);
+  facts.identity = Fact<FileIdentity>::Of(
+      FileIdentity{info.dwVolumeSerialNumber,
+                   (std::uint64_t{info.nFileIndexHigh} << 32) | std::uint64_t{info.nFileIndexLow}});
+  facts.links = Fact<std::uint64_t>::Of(info.nNumberOfLinks);
+  facts.size =
+      Fact<std::uint64_t>::Of((std::uint64_t{info.nFileSizeHigh} << 32) | info.nFileSizeLow);
+}
+
+}  // namespace
+
 EntryFacts OsFileSystem::Inspect(std::string_view name) {
   const std::string path(name);
   const DWORD attributes = ::GetFileAttributesA(path.c_str());
@@ -234,12 +315,23 @@ EntryFacts OsFileSystem::Inspect(std::string_view name) {
     if (error == ERROR_FILE_NOT_FOUND || error == ERROR_PATH_NOT_FOUND) {
       return {EntryKind::kAbsent, false};
     }
-    return {EntryKind::kOther, false};
+    EntryFacts facts{EntryKind::kOther, false};
+    const IoFault why{"inspect", path, ErrnoOf(error)};
+    facts.identity = Fact<FileIdentity>::Unknown(why);
+    facts.links = Fact<std::uint64_t>::Unknown(why);
+    facts.size = Fact<std::uint64_t>::Unknown(why);
+    return facts;
   }
-  if ((attributes & FILE_ATTRIBUTE_DIRECTORY) != 0) return {EntryKind::kDirectory, false};
   // The read-only attribute is what stops a write here; the access lists are
   // not consulted.
-  return {EntryKind::kFile, (attributes & FILE_ATTRIBUTE_READONLY) == 0};
+  const bool directory = (attributes & FILE_ATTRIBUTE_DIRECTORY) != 0;
+  EntryFacts facts{directory ? EntryKind::kDirectory : EntryKind::kFile,
+                   !directory && (attributes & FILE_ATTRIBUTE_READONLY) == 0};
+  // A symbolic link or junction is a reparse point; where it leads is told
+  // by the identity of what it opens.
+  facts.symbolic_link = (attributes & FILE_ATTRIBUTE_REPARSE_POINT) != 0;
+  LearnFile(path, facts);
+  return facts;
 }
 
 DirectoryFacts OsFileSystem::InspectDirectory() {
@@ -251,6 +343,8 @@ DirectoryFacts OsFileSystem::InspectDirectory() {
   ULARGE_INTEGER available;
   if (::GetDiskFreeSpaceExA(".", &available, nullptr, nullptr)) {
     facts.free_bytes = available.QuadPart;
+  } else {
+    facts.unknown = Failure("inspect", ".");
   }
   DWORD sectors_per_cluster = 0, bytes_per_sector = 0, free_clusters = 0, clusters = 0;
   if (::GetDiskFreeSpaceA(nullptr, &sectors_per_cluster, &bytes_per_sector, &free_clusters,

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <iterator>
 #include <memory>
 #include <optional>
 #include <string>
@@ -9,6 +10,7 @@
 #include "common/board_layout.h"
 #include "common/board_lock.h"
 #include "common/coding.h"
+#include "common/linked_names.h"
 #include "common/outcome_said.h"
 #include "idxconv/index_records.h"
 #include "idxconv/listing_line.h"
@@ -23,16 +25,23 @@ using common::Outcome;
 constexpr std::size_t kPageSize = 4096;
 static_assert(kBatchBytes % kPageSize == 0);
 
-// One batch of records and its listing, of fixed size whatever the index's.
-// The records are page-aligned, which the kernel copies fastest.
-struct Batch {
-  alignas(kPageSize) unsigned char records[kBatchBytes];
-  char listing[kBatchRecords * kMaxListingLine];
+// The listing goes to standard output every this many batches (some
+// 130 KiB), and an interrupt is seen between any two batches: a run whose
+// output nobody reads stops soon after one comes.
+constexpr std::size_t kListingBatches = 8;
+
+// The piece of the index in hand and the listing not yet written, of fixed
+// size whatever the index's. The records are page-aligned, which the kernel
+// copies fastest.
+struct Piece {
+  alignas(kPageSize) unsigned char records[kPieceBytes];
+  char listing[kListingBatches * kBatchRecords * kMaxListingLine];
 };
 
 // One run over an open index: the batches that hold no 2a record are listed
 // as they are read; from the first that holds one, a group of batches is
 // journaled, then converted, listed and written back, and the index synced.
+// The index is read and written a piece of several batches at a time.
 class Conversion {
  public:
   Conversion(const common::RunContext& context, common::FileSystem& fs, common::File& index,
@@ -43,33 +52,49 @@ class Conversion {
     // A journal left by a run that was killed or cut off: its batches go
     // back to how they were, and this run converts them again.
     Outcome outcome =
-        RollBackJournal(fs_, index_, batch_->records, context_.status, JournalOf::kEarlierRun);
+        RollBackJournal(fs_, index_, piece_->records, context_.status, JournalOf::kEarlierRun);
     if (outcome.IsOk()) outcome = ConvertBatches();
     return End(outcome);
   }
 
  private:
+  // The bytes of the index in hand: a piece, read at `position`.
+  struct Held {
+    std::uint64_t position = 0;
+    std::size_t whole = 0;  // the length of its whole records
+    bool at_end = false;    // it ends where the index's whole records do
+    // From `at` on, in hand.
+    bool Holds(std::uint64_t at) const { return at >= position && at - position < whole; }
+  };
+
   // Every batch in turn, from the start of the index.
   Outcome ConvertBatches();
-  // Reads the batch at `position`.
-  Outcome ReadBatchAt(std::uint64_t position, BatchRead* read);
-  // True when a record of the batch in hand is in the 2a layout.
-  bool AnyIn2a(std::size_t whole) const;
-  // Lists the batch in hand when no record of it is in the 2a layout, in
-  // one pass over it; false, with nothing written, when one is.
-  bool ListUnlessAnyIn2a(std::size_t whole);
-  // Converts the batch in hand and writes its listing; true when a record
-  // changed.
-  bool ConvertAndList(std::size_t whole);
-  // Journals the group of batches that starts at `start`, where the batch in
-  // hand lies; `end` is where the group ends. When that fails, the journal
-  // goes again: the index is as it was.
-  Outcome JournalGroup(std::uint64_t start, std::size_t whole, std::uint64_t* end, bool* at_end);
-  Outcome JournalBatches(std::uint64_t start, std::size_t whole, std::uint64_t* end, bool* at_end);
+  // Reads the piece at `position`.
+  Outcome ReadPieceAt(std::uint64_t position);
+  // True when a record of the `whole` bytes at `records` is in the 2a layout.
+  static bool AnyIn2a(const unsigned char* records, std::size_t whole);
+  // Lists the batches of the piece in hand from `offset` on, up to the first
+  // that holds a 2a record or an interrupt, in one pass over each; answers
+  // where it stopped in the piece, or the piece's end.
+  std::size_t ListUpTo2a(std::size_t offset);
+  // Converts the batches of the piece in hand from `offset` on, `whole`
+  // bytes of them, and lists them, in one pass over each, up to an
+  // interrupt; sets `changed` for each batch where a record changed, and
+  // answers the length of those converted.
+  std::size_t ConvertAndList(std::size_t offset, std::size_t whole, bool* changed);
+  // Journals the group of batches that starts at `start`, where the piece
+  // in hand holds a batch with a 2a record; `end` is where the group ends,
+  // and `at_end` is set when that is the end of the index. When that fails,
+  // the journal goes again: the index is as it was.
+  Outcome JournalGroup(std::uint64_t start, std::uint64_t* end, bool* at_end);
+  Outcome JournalBatches(std::uint64_t start, std::uint64_t* end, bool* at_end);
   // Converts, lists and writes back the group's batches, and syncs the
   // index. When that fails, the group goes back to how it was.
   Outcome WriteGroup(std::uint64_t start, std::uint64_t end);
   Outcome WriteBatches(std::uint64_t start, std::uint64_t end);
+  // Writes back the batches of the piece in hand from `offset` that
+  // `changed` marks, each run of them in one write.
+  Outcome WriteChanged(std::size_t offset, std::size_t whole, const bool* changed);
   // Closes the index and the journal as the outcome leaves them; an
   // interrupted run says so on standard error.
   Outcome End(Outcome outcome);
@@ -80,67 +105,92 @@ class Conversion {
     return index_.Close().IsOk();
   }
   bool Interrupted() const { return context_.interrupts.Pending() != 0; }
+  // Writes the lines up to `end` to standard output; answers where the next
+  // lines go.
+  char* ListOut(char* end) {
+    if (end != piece_->listing) {
+      context_.out.Write(piece_->listing, static_cast<std::size_t>(end - piece_->listing));
+    }
+    return piece_->listing;
+  }
+  // The same, once the lines up to `end` leave no room for another batch's.
+  char* ListOutWhenFull(char* end) {
+    if (end + kBatchRecords * kMaxListingLine <= std::end(piece_->listing)) return end;
+    return ListOut(end);
+  }
 
   const common::RunContext& context_;
   common::FileSystem& fs_;
   common::File& index_;
   std::size_t group_batches_;
   // The run's one buffer, taken once.
-  std::unique_ptr<Batch> batch_ = std::make_unique<Batch>();
+  std::unique_ptr<Piece> piece_ = std::make_unique<Piece>();
+  Held held_;
   std::optional<JournalWriter> journal_;
   std::size_t trailing_ = 0;
-  // Where the last read of the index left it, when nothing has moved it
-  // since: the journal writes the index at positions of its own.
-  static constexpr std::uint64_t kUnknownPosition = UINT64_MAX;
-  std::uint64_t read_to_ = kUnknownPosition;
   bool index_closed_ = false;
 };
 
-Outcome Conversion::ReadBatchAt(std::uint64_t position, BatchRead* read) {
-  // Batches read one after the other need no seek between them.
-  if (position != read_to_ && !index_.Seek(position).IsOk()) return ReadError();
-  read_to_ = kUnknownPosition;
-  *read = ReadBatch(index_, batch_->records);
-  if (!read->ok) return ReadError();
-  read_to_ = position + read->whole + read->trailing;
-  if (read->at_end) trailing_ = read->trailing;
+Outcome Conversion::ReadPieceAt(std::uint64_t position) {
+  held_ = {};
+  const BatchRead read = ReadBatchesAt(index_, position, piece_->records);
+  if (!read.ok) return ReadError();
+  held_ = {position, read.whole, read.at_end};
+  if (read.at_end) trailing_ = read.trailing;
   return Outcome::Ok();
 }
 
-bool Conversion::AnyIn2a(std::size_t whole) const {
+bool Conversion::AnyIn2a(const unsigned char* records, std::size_t whole) {
   for (std::size_t offset = 0; offset < whole; offset += common::kIndexRecordSize) {
-    if (Has2aLayout(batch_->records + offset)) return true;
+    if (Has2aLayout(records + offset)) return true;
   }
   return false;
 }
 
-bool Conversion::ListUnlessAnyIn2a(std::size_t whole) {
-  char* line = batch_->listing;
-  unsigned marks = 0;
-  for (std::size_t offset = 0; offset < whole; offset += common::kIndexRecordSize) {
-    marks |= common::DecodeFixed16(batch_->records + offset + common::kMarkOffset);
-    line = ListingLine(line, batch_->records + offset);
+std::size_t Conversion::ListUpTo2a(std::size_t offset) {
+  char* line = piece_->listing;
+  for (const std::size_t first = offset; offset < held_.whole; offset += kBatchBytes) {
+    if (offset != first && Interrupted()) break;
+    const std::size_t whole = std::min(kBatchBytes, held_.whole - offset);
+    const unsigned char* records = piece_->records + offset;
+    char* batch_lines = line;
+    unsigned marks = 0;
+    for (std::size_t at = 0; at < whole; at += common::kIndexRecordSize) {
+      marks |= common::DecodeFixed16(records + at + common::kMarkOffset);
+      line = ListingLine(line, records + at);
+    }
+    if (marks != 0) {
+      line = batch_lines;
+      break;
+    }
+    line = ListOutWhenFull(line);
   }
-  if (marks != 0) return false;
-  context_.out.Write(batch_->listing, static_cast<std::size_t>(line - batch_->listing));
-  return true;
+  ListOut(line);
+  return std::min(offset, held_.whole);
 }
 
-bool Conversion::ConvertAndList(std::size_t whole) {
-  char* line = batch_->listing;
-  bool changed = false;
-  for (std::size_t offset = 0; offset < whole; offset += common::kIndexRecordSize) {
-    // A record in the 2b layout stays as it is; the line is made inline.
-    if (Has2aLayout(batch_->records + offset)) changed |= ConvertRecord(batch_->records + offset);
-    line = ListingLine(line, batch_->records + offset);
+std::size_t Conversion::ConvertAndList(std::size_t offset, std::size_t whole, bool* changed) {
+  unsigned char* records = piece_->records + offset;
+  char* line = piece_->listing;
+  std::size_t done = 0;
+  for (std::size_t batch = 0; done < whole; ++batch) {
+    if (batch != 0 && Interrupted()) break;
+    const std::size_t end = std::min(whole, done + kBatchBytes);
+    bool any = false;
+    for (; done < end; done += common::kIndexRecordSize) {
+      // A record in the 2b layout stays as it is; the line is made inline.
+      if (Has2aLayout(records + done)) any |= ConvertRecord(records + done);
+      line = ListingLine(line, records + done);
+    }
+    changed[batch] = any;
+    line = ListOutWhenFull(line);
   }
-  context_.out.Write(batch_->listing, static_cast<std::size_t>(line - batch_->listing));
-  return changed;
+  ListOut(line);
+  return done;
 }
 
-Outcome Conversion::JournalGroup(std::uint64_t start, std::size_t whole, std::uint64_t* end,
-                                 bool* at_end) {
-  Outcome outcome = JournalBatches(start, whole, end, at_end);
+Outcome Conversion::JournalGroup(std::uint64_t start, std::uint64_t* end, bool* at_end) {
+  Outcome outcome = JournalBatches(start, end, at_end);
   if (!outcome.IsOk()) {
     CloseIndex();
     journal_->Remove();
@@ -148,31 +198,33 @@ Outcome Conversion::JournalGroup(std::uint64_t start, std::size_t whole, std::ui
   return outcome;
 }
 
-Outcome Conversion::JournalBatches(std::uint64_t start, std::size_t whole, std::uint64_t* end,
-                                   bool* at_end) {
+Outcome Conversion::JournalBatches(std::uint64_t start, std::uint64_t* end, bool* at_end) {
   Outcome begun = journal_->BeginGroup();
   if (!begun.IsOk() && !journal_->Made()) {
     // No record was written before the journal that protects it.
     context_.status.Write(std::string(kJournalFile) + " cannot be made, so nothing is converted: " +
                           common::kIndexFile + " is as it was\n");
   }
-  if (!begun.IsOk() ||
-      !journal_->Add(start, batch_->records, whole / common::kIndexRecordSize).IsOk()) {
-    return WriteError();
-  }
-  *end = start + whole;
-  // An interrupt ends the group early: it is then dropped unwritten.
-  for (std::size_t n = 1; n < group_batches_ && !*at_end && !Interrupted(); ++n) {
-    BatchRead more;
-    if (Outcome read = ReadBatchAt(*end, &more); !read.IsOk()) return read;
-    *at_end = more.at_end;
-    if (more.whole == 0) break;
-    if (AnyIn2a(more.whole) &&
-        !journal_->Add(*end, batch_->records, more.whole / common::kIndexRecordSize).IsOk()) {
+  if (!begun.IsOk()) return WriteError();
+  *end = start;
+  // An interrupt ends the group early: it is then dropped unwritten. The
+  // first batch holds a 2a record, so the group holds at least one.
+  for (std::size_t n = 0; n < group_batches_ && (n == 0 || !Interrupted()); ++n) {
+    if (!held_.Holds(*end)) {
+      if (held_.at_end) break;
+      if (Outcome read = ReadPieceAt(*end); !read.IsOk()) return read;
+      if (held_.whole == 0) break;
+    }
+    const auto offset = static_cast<std::size_t>(*end - held_.position);
+    const std::size_t whole = std::min(kBatchBytes, held_.whole - offset);
+    const unsigned char* records = piece_->records + offset;
+    if (AnyIn2a(records, whole) &&
+        !journal_->Add(*end, records, whole / common::kIndexRecordSize).IsOk()) {
       return WriteError();
     }
-    *end += more.whole;
+    *end += whole;
   }
+  *at_end = held_.at_end && *end == held_.position + held_.whole;
   if (!journal_->Commit().IsOk()) return WriteError();
   return Outcome::Ok();
 }
@@ -183,28 +235,50 @@ Outcome Conversion::WriteGroup(std::uint64_t start, std::uint64_t end) {
   // The group goes back to how it was; where that fails, the journal stays
   // for the next run.
   journal_->Close();
-  RollBackJournal(fs_, index_, batch_->records, context_.status, JournalOf::kThisRun);
+  RollBackJournal(fs_, index_, piece_->records, context_.status, JournalOf::kThisRun);
   CloseIndex();
   return outcome;
 }
 
+Outcome Conversion::WriteChanged(std::size_t offset, std::size_t whole, const bool* changed) {
+  const std::size_t batches = (whole + kBatchBytes - 1) / kBatchBytes;
+  for (std::size_t batch = 0; batch < batches;) {
+    if (!changed[batch]) {
+      ++batch;
+      continue;
+    }
+    const std::size_t first = batch;
+    while (batch < batches && changed[batch]) ++batch;
+    const std::size_t from = offset + first * kBatchBytes;
+    const std::size_t to = offset + std::min(whole, batch * kBatchBytes);
+    if (!journal_->WriteIndex(held_.position + from, piece_->records + from, to - from).IsOk()) {
+      return WriteError();
+    }
+  }
+  return Outcome::Ok();
+}
+
 Outcome Conversion::WriteBatches(std::uint64_t start, std::uint64_t end) {
   for (std::uint64_t position = start; position < end;) {
-    // The batches written so far are whole; once the index is synced the
+    // The pieces written so far are whole; once the index is synced the
     // journal has done its work.
     if (Interrupted()) return journal_->SyncIndex().IsOk() ? Outcome::Interrupted() : WriteError();
-    BatchRead read;
-    if (Outcome outcome = ReadBatchAt(position, &read); !outcome.IsOk()) return outcome;
+    // The group's last piece is still in hand when the group ended in it.
+    if (!held_.Holds(position)) {
+      if (Outcome outcome = ReadPieceAt(position); !outcome.IsOk()) return outcome;
+    }
+    const auto offset = static_cast<std::size_t>(position - held_.position);
     const auto whole =
-        static_cast<std::size_t>(std::min<std::uint64_t>(read.whole, end - position));
+        static_cast<std::size_t>(std::min<std::uint64_t>(held_.whole - offset, end - position));
     if (whole == 0) return ReadError();
 
     // A batch that holds no 2a record is left as it is on the disk.
-    if (ConvertAndList(whole)) {
-      read_to_ = kUnknownPosition;
-      if (!journal_->WriteIndex(position, batch_->records, whole).IsOk()) return WriteError();
-    }
-    position += whole;
+    bool changed[kPieceBatches];
+    const std::size_t done = ConvertAndList(offset, whole, changed);
+    if (Outcome written = WriteChanged(offset, done, changed); !written.IsOk()) return written;
+    // What is in hand is converted now, no longer the index as it was.
+    held_ = {};
+    position += done;
   }
   if (!journal_->SyncIndex().IsOk()) return WriteError();
   return Outcome::Ok();
@@ -220,19 +294,20 @@ Outcome Conversion::ConvertBatches() {
     // Between batches every record is wholly in one layout or the other, and
     // the next run finishes the work.
     if (Interrupted()) return Outcome::Interrupted();
-    BatchRead read;
-    if (Outcome outcome = ReadBatchAt(position, &read); !outcome.IsOk()) return outcome;
-    at_end = read.at_end;
-    if (read.whole == 0) break;
+    if (!held_.Holds(position)) {
+      if (Outcome outcome = ReadPieceAt(position); !outcome.IsOk()) return outcome;
+      if (held_.whole == 0) break;
+    }
     // A batch without a 2a record needs no journal: it is only listed.
-    if (ListUnlessAnyIn2a(read.whole)) {
-      position += read.whole;
+    const std::size_t listed = ListUpTo2a(static_cast<std::size_t>(position - held_.position));
+    position = held_.position + listed;
+    if (listed != held_.whole && Interrupted()) return Outcome::Interrupted();
+    if (listed == held_.whole) {
+      at_end = held_.at_end;
       continue;
     }
     std::uint64_t end = 0;
-    if (Outcome outcome = JournalGroup(position, read.whole, &end, &at_end); !outcome.IsOk()) {
-      return outcome;
-    }
+    if (Outcome outcome = JournalGroup(position, &end, &at_end); !outcome.IsOk()) return outcome;
     if (Interrupted()) return Outcome::Interrupted();
     if (Outcome outcome = WriteGroup(position, end); !outcome.IsOk()) return outcome;
     position = end;
@@ -285,6 +360,11 @@ Outcome Run(const common::RunContext& context, std::size_t group_batches) {
   if (lock.interrupted) return Outcome::Interrupted();
   context.out.Write("converts Vok 2a message base to Vok 2b message base (very quickly)\r\n");
   return Said(context, common::WithFiles(context.directory, [&](common::FileSystem& fs) {
+                // Two board names that are one file: nothing is changed.
+                if (const std::optional<common::LinkedNames> linked = common::FindLinkedNames(fs)) {
+                  context.status.Write(common::LinkedNamesLine(*linked, kProgramText.name));
+                  return Outcome::Failed();
+                }
                 common::Opened index = fs.OpenReadWrite(common::kIndexFile);
                 if (index.file) return Conversion(context, fs, *index.file, group_batches).Run();
                 const common::Lookup entry = fs.Find(common::kIndexFile);

@@ -194,6 +194,15 @@ class SparseIndex final : public common::File {
     position_ += size;
     return common::IoResult::Done(size);
   }
+  common::IoResult ReadAt(std::uint64_t at, unsigned char* buffer, std::size_t size) override {
+    position_ = at;
+    return Read(buffer, size);
+  }
+  common::IoResult WriteAt(std::uint64_t at, const unsigned char* buffer,
+                           std::size_t size) override {
+    position_ = at;
+    return Write(buffer, size);
+  }
   common::Outcome Seek(std::uint64_t to) override {
     position_ = to;
     return common::Outcome::Ok();
@@ -232,6 +241,12 @@ class SparseFileSystem final : public SparseIndexNeighbours, public common::Dire
       common::IoResult Read(unsigned char* p, std::size_t n) override { return f.Read(p, n); }
       common::IoResult Write(const unsigned char* p, std::size_t n) override {
         return f.Write(p, n);
+      }
+      common::IoResult ReadAt(std::uint64_t at, unsigned char* p, std::size_t n) override {
+        return f.ReadAt(at, p, n);
+      }
+      common::IoResult WriteAt(std::uint64_t at, const unsigned char* p, std::size_t n) override {
+        return f.WriteAt(at, p, n);
       }
       common::Outcome Seek(std::uint64_t to) override { return f.Seek(to); }
       std::optional<std::uint64_t> Size() override { return f.Size(); }

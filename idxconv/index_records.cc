@@ -32,17 +32,30 @@ bool ConvertRecord(unsigned char* record) {
 
 char* ListRecord(char* out, const unsigned char* record) { return ListingLine(out, record); }
 
-BatchRead ReadBatch(common::File& index, std::span<unsigned char> buffer) {
+namespace {
+
+// The batches that a read of `wanted` bytes that moved `read` found.
+BatchRead Found(const common::IoResult& read, std::size_t wanted) {
   BatchRead batch;
-  const common::IoResult read = index.Read(buffer.data(), kBatchBytes);
   if (!read.IsOk()) return batch;
   batch.ok = true;
   // The batch is a whole number of records, so a piece left over means the
   // end of the file.
   batch.whole = read.count - read.count % common::kIndexRecordSize;
-  batch.at_end = read.count < kBatchBytes;
+  batch.at_end = read.count < wanted;
   if (batch.at_end) batch.trailing = read.count - batch.whole;
   return batch;
+}
+
+}  // namespace
+
+BatchRead ReadBatch(common::File& index, std::span<unsigned char> buffer) {
+  return Found(index.Read(buffer.data(), kBatchBytes), kBatchBytes);
+}
+
+BatchRead ReadBatchesAt(common::File& index, std::uint64_t position,
+                        std::span<unsigned char> buffer) {
+  return Found(index.ReadAt(position, buffer.data(), buffer.size()), buffer.size());
 }
 
 }  // namespace idxconv

@@ -52,17 +52,29 @@ common::Outcome JournalWriter::BeginGroup() {
     common::Opened made = fs_.Create(kJournalFile, common::CreateMode::kReplace);
     if (!made.file) return common::Outcome::Failed();
     file_ = std::move(made.file);
-    entry_.resize(kLargestEntry);
-  } else if (!file_->Seek(0).IsOk()) {
-    return common::Outcome::Failed();
+    entries_.resize(kJournalPieceBytes);
   }
+  held_ = 0;
+  written_ = 0;
   ++group_;
   return common::Outcome::Ok();
 }
 
+common::Outcome JournalWriter::WriteEntries() {
+  const std::size_t size = held_;
+  held_ = 0;
+  const common::Outcome written =
+      Whole(file_->WriteAt(written_, entries_.data(), size), size, kJournalFile);
+  written_ += size;
+  return written;
+}
+
 common::Outcome JournalWriter::Add(std::uint64_t position, const unsigned char* records,
                                    std::size_t count) {
-  unsigned char* entry = entry_.data();
+  if (held_ + kLargestEntry > entries_.size()) {
+    if (common::Outcome written = WriteEntries(); !written.IsOk()) return written;
+  }
+  unsigned char* entry = entries_.data() + held_;
   std::memcpy(entry, kMagic, sizeof kMagic);
   common::EncodeFixed32(entry + kVersionOffset, kJournalVersion);
   common::EncodeFixed32(entry + kGroupOffset, group_);
@@ -77,11 +89,14 @@ common::Outcome JournalWriter::Add(std::uint64_t position, const unsigned char* 
   }
   const std::size_t body = kHeaderSize + count * common::kChangedBytes;
   common::EncodeFixed32(entry + body, common::Crc32({entry, body}));
-  // An entry is one write of at most 6 KiB, straight to the file.
-  return Whole(file_->Write(entry, body + kChecksumSize), body + kChecksumSize, kJournalFile);
+  held_ += body + kChecksumSize;
+  return common::Outcome::Ok();
 }
 
 common::Outcome JournalWriter::Commit() {
+  if (held_ > 0) {
+    if (common::Outcome written = WriteEntries(); !written.IsOk()) return written;
+  }
   if (common::Outcome synced = file_->Sync(); !synced.IsOk()) return synced;
   if (!entry_synced_) {
     if (common::Outcome synced = fs_.SyncDirectory(); !synced.IsOk()) return synced;
@@ -93,17 +108,22 @@ common::Outcome JournalWriter::Commit() {
 common::Outcome JournalWriter::WriteIndex(std::uint64_t position, const unsigned char* bytes,
                                           std::size_t size) {
   index_dirty_ = true;
-  if (common::Outcome sought = index_.Seek(position); !sought.IsOk()) return sought;
-  common::Outcome written = Whole(index_.Write(bytes, size), size, common::kIndexFile);
+  common::Outcome written = Whole(index_.WriteAt(position, bytes, size), size, common::kIndexFile);
   if (!written.IsOk()) return written;
-  // The disk writes the batch while the next is converted; SyncIndex waits.
-  index_.StartWriteback();
+  // The disk writes what came before while the next pieces are converted;
+  // SyncIndex waits for the rest.
+  unstarted_ += size;
+  if (unstarted_ >= kWritebackBytes) {
+    unstarted_ = 0;
+    index_.StartWriteback();
+  }
   return common::Outcome::Ok();
 }
 
 common::Outcome JournalWriter::SyncIndex() {
   common::Outcome synced = index_.Sync();
   if (synced.IsOk()) index_dirty_ = false;
+  unstarted_ = 0;
   return synced;
 }
 
@@ -157,9 +177,8 @@ common::Outcome Restore(common::File& index, std::uint64_t index_size, std::uint
       std::min<std::uint64_t>(count, (index_size - position) / common::kIndexRecordSize));
   const std::size_t size = count * common::kIndexRecordSize;
   if (count == 0) return common::Outcome::Ok();
-  if (!index.Seek(position).IsOk() || ReadExactly(index, buffer, size) != Reading::kWhole) {
-    return ReadError();
-  }
+  const common::IoResult read = index.ReadAt(position, buffer, size);
+  if (!read.IsOk() || read.count != size) return ReadError();
   std::size_t low = size;
   std::size_t high = 0;
   for (std::size_t r = 0; r < count; ++r) {
@@ -180,8 +199,7 @@ common::Outcome Restore(common::File& index, std::uint64_t index_size, std::uint
     }
   }
   if (low >= high) return common::Outcome::Ok();
-  if (!index.Seek(position + low).IsOk()) return WriteError();
-  const common::IoResult written = index.Write(buffer + low, high - low);
+  const common::IoResult written = index.WriteAt(position + low, buffer + low, high - low);
   if (!written.IsOk() || written.count != high - low) return WriteError();
   return common::Outcome::Ok();
 }

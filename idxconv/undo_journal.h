@@ -47,6 +47,14 @@ inline constexpr std::uint32_t kJournalVersion = 1;
 // records, is rolled back all the same.
 inline constexpr std::size_t kMaxEntryRecords = 4096;
 
+// A group's entries reach the journal in writes of up to this many bytes
+// (some 170 entries of a batch each), and the last with the group's commit.
+inline constexpr std::size_t kJournalPieceBytes = std::size_t{1} << 20;
+// The disk is started on the index's converted bytes each time this many
+// more were written, so that it works while the conversion goes on and the
+// sync at the group's end finds little left to write.
+inline constexpr std::uint64_t kWritebackBytes = std::uint64_t{8} << 20;
+
 // The two failures of a conversion, as idxconv says them.
 inline common::Outcome ReadError() { return common::Outcome::Failed("Read error!\r\n"); }
 inline common::Outcome WriteError() { return common::Outcome::Failed("Write error!\r\n"); }
@@ -69,13 +77,15 @@ class JournalWriter {
   // True once the journal file is made.
   bool Made() const { return file_ != nullptr; }
   // Adds the entry of the `count` records at `records`, which lie at
-  // `position` of the index, as they are before their conversion.
+  // `position` of the index, as they are before their conversion. The
+  // entries are written to the journal a piece at a time: failed when a
+  // write of one failed.
   common::Outcome Add(std::uint64_t position, const unsigned char* records, std::size_t count);
   // Makes the group durable: the journal written out and synced, and, the
   // first time, its directory entry too.
   common::Outcome Commit();
   // Writes converted records of the committed group back into the index at
-  // `position`, and starts the disk writing them.
+  // `position`, and starts the disk writing them every kWritebackBytes.
   common::Outcome WriteIndex(std::uint64_t position, const unsigned char* bytes, std::size_t size);
   // Syncs the index: the group's writes are on the disk.
   common::Outcome SyncIndex();
@@ -90,8 +100,16 @@ class JournalWriter {
   common::FileSystem& fs_;
   common::File& index_;
   std::uint64_t index_size_;
+  // Writes out the entries that were added since the last write.
+  common::Outcome WriteEntries();
+
   common::FileHandle file_;
-  std::vector<unsigned char> entry_;
+  // The entries not yet written, and where in the journal they go.
+  std::vector<unsigned char> entries_;
+  std::size_t held_ = 0;
+  std::uint64_t written_ = 0;
+  // The index's bytes written since the disk was last started on them.
+  std::uint64_t unstarted_ = 0;
   std::uint32_t group_ = 0;
   bool entry_synced_ = false;  // the directory knows the journal
   bool index_dirty_ = false;   // written since its last sync

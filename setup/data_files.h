@@ -4,7 +4,9 @@
 // it. A step makes its files together, in the table's order; the first file
 // of a step is the one whose presence tells setup that the step was done.
 // Setup's plan of a step (data_file_plan.h), its clean-up after a killed
-// run, its note, vok-config and the page go by this table.
+// run, its note, vok-config and the page go by this table. Its names, their
+// order and what each file is come from the board's table of names
+// (common/board_names.h), which the table is held to as it is compiled.
 //
 // A new data file is one row, with the setting that sizes it as a member of
 // SystemRecord; a new step is one more Step and its rows.
@@ -13,8 +15,10 @@
 #include <array>
 #include <cstddef>
 #include <cstdint>
+#include <string_view>
 
 #include "common/board_layout.h"
+#include "common/board_names.h"
 #include "setup/system_record.h"
 
 namespace setup {
@@ -36,10 +40,12 @@ struct DataFile {
   bool made_over;
   const char* part;   // what its step makes: "message base" or "caller file"
   const char* holds;  // what the board loses when it is moved away: "messages" or "callers"
-  const char* role;   // what the board uses it as: "message index"
   // idxconv converts it in place, under its journal: a journal left beside
   // it belongs to it, and goes when its step makes it anew.
   bool converted;
+
+  // What the board uses it as: "message index".
+  constexpr const char* Role() const { return common::BoardNameOf(name).role; }
 
   constexpr std::uint32_t Size(const SystemRecord& record) const {
     std::uint32_t size = unit;
@@ -61,7 +67,6 @@ inline constexpr auto kDataFiles = std::to_array<DataFile>({
      false,
      "message base",
      "messages",
-     "message index",
      true},
     {common::kMessageDataFile,
      common::kMessageDataFill,
@@ -71,7 +76,6 @@ inline constexpr auto kDataFiles = std::to_array<DataFile>({
      true,
      "message base",
      "messages",
-     "message data file",
      false},
     {common::kCallerFile,
      0,
@@ -81,9 +85,32 @@ inline constexpr auto kDataFiles = std::to_array<DataFile>({
      false,
      "caller file",
      "callers",
-     "caller file",
      false},
 });
+
+// The run of the board's table of names that makes the step's files.
+constexpr common::MadeBy MadeByOf(Step step) {
+  return step == Step::kMessageBase ? common::MadeBy::kSetupMessageBase
+                                    : common::MadeBy::kSetupCallerFile;
+}
+
+// The data files are the board's names that a step makes, in the order of
+// that table, each made by its own step.
+constexpr bool FollowsBoardNames() {
+  std::size_t at = 0;
+  for (const common::BoardName& row : common::kBoardNames) {
+    const bool made_by_step = row.made_by == common::MadeBy::kSetupMessageBase ||
+                              row.made_by == common::MadeBy::kSetupCallerFile;
+    if (!made_by_step) continue;
+    if (at == kDataFiles.size()) return false;
+    const DataFile& data = kDataFiles[at++];
+    if (std::string_view(data.name) != row.name || MadeByOf(data.step) != row.made_by) {
+      return false;
+    }
+  }
+  return at == kDataFiles.size();
+}
+static_assert(FollowsBoardNames());
 
 // The file whose presence says that the step was done: its first.
 constexpr const DataFile& MarkOf(Step step) {

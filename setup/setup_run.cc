@@ -11,6 +11,7 @@
 #include "common/board_lock.h"
 #include "common/buffered_io.h"
 #include "common/dry_run_file_system.h"
+#include "common/linked_names.h"
 #include "common/message_text.h"
 #include "common/outcome_said.h"
 #include "common/progress_line.h"
@@ -48,6 +49,12 @@ class SetupRun {
   // The steps in turn, each only when the one before it was done; then what
   // a run that stops leaves.
   Outcome Run() {
+    // Two board names that are one file: whatever the run wrote under one
+    // would land in the other. Nothing is changed, not even a clean-up.
+    if (const std::optional<common::LinkedNames> linked = common::FindLinkedNames(fs_)) {
+      status_.Write(common::LinkedNamesLine(*linked, kProgramText.name));
+      return Outcome::Failed();
+    }
     Recover();
     Outcome outcome = OpenSystemFile();
     if (outcome.IsOk()) outcome = Compile();

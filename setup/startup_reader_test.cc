@@ -313,6 +313,13 @@ TEST(StartupFileTest, ReadFailurePartWayIsReported) {
     common::IoResult Write(const unsigned char*, std::size_t) override {
       return common::IoResult::Stopped({"write", "VOK.SET", EBADF});
     }
+    common::IoResult ReadAt(std::uint64_t, unsigned char* buffer, std::size_t size) override {
+      return Read(buffer, size);
+    }
+    common::IoResult WriteAt(std::uint64_t, const unsigned char* buffer,
+                             std::size_t size) override {
+      return Write(buffer, size);
+    }
     common::Outcome Seek(std::uint64_t) override {
       return common::Outcome::Failed(common::IoFault{"seek", "VOK.SET", ESPIPE});
     }

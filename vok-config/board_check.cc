@@ -4,10 +4,10 @@
 #include <string>
 #include <vector>
 
+#include "common/board_names.h"
 #include "common/console.h"
 #include "common/held_file.h"
-#include "idxconv/undo_journal.h"
-#include "setup/data_files.h"
+#include "common/linked_names.h"
 #include "setup/new_system_file.h"
 #include "setup/recovery.h"
 #include "setup/setup_run.h"
@@ -43,6 +43,16 @@ class BoardCheck {
         recheck_(recheck) {}
 
   Outcome Run() {
+    // Two board names that are one file: setup and idxconv change nothing,
+    // and nothing is said of what they would do.
+    const std::optional<common::LinkedNames> linked = common::FindLinkedNames(fs_);
+    if (linked) {
+      findings_.Add(linked->entry, 0, Severity::kError, FindingCode::kLinkedNames,
+                    common::HowLinked(*linked) +
+                        ": two of the board's files would be one, and vok-setup and vok-idxconv "
+                        "change nothing; " +
+                        common::LinkedNamesFix(*linked));
+    }
     const SystemFile sys = ReadSystemFile(fs_);
     const bool sys_usable = sys.read;
     const SystemRecord old = sys_usable ? sys.Record() : setup::CarriedForNewFile();
@@ -50,6 +60,7 @@ class BoardCheck {
     SystemRecord compiled{};
     bool setup_goes_on = false;
     if (Outcome read = CheckStartupFile(old, &compiled, &setup_goes_on); !read.IsOk()) return read;
+    setup_goes_on = setup_goes_on && !linked;
     if (Outcome held = CheckSystemFile(sys, compiled, setup_goes_on); !held.IsOk()) {
       return held;
     }
@@ -68,7 +79,7 @@ class BoardCheck {
                     .Run(record, compiled, sys_usable);
     }
     if (!outcome.IsOk()) return outcome;
-    LeftoversCheck(fs_, findings_, note_, noted_).Run(sys.entry.present);
+    if (!linked) LeftoversCheck(fs_, findings_, note_, noted_).Run(sys.entry.present);
     if (setup_goes_on) foresight_.Judge(findings_);
     CheckTwins();
     return findings_.ErrorCount() > 0 ? Outcome::Failed() : Outcome::Ok();
@@ -163,28 +174,24 @@ class BoardCheck {
   }
 
   // Names that differ only in case: every program works on the first in byte
-  // order, and the others lie there unused.
+  // order, and the others lie there unused. A twin of what a stopped run
+  // leaves stays after the one that the programs use is gone, and is then
+  // taken for one of their own.
   void CheckTwins() {
-    std::vector<const char*> names{kStartupFile, common::kSystemFile};
-    for (const setup::DataFile& data : setup::kDataFiles) names.push_back(data.name);
-    for (const char* name : names) {
-      const common::Lookup twins = fs_.Find(name);
+    for (const common::BoardName& row : common::kBoardNames) {
+      const common::Lookup twins = fs_.Find(row.name);
       for (std::size_t i = 1; i < twins.entries.size(); ++i) {
-        findings_.Add(twins.entries[i], 0, Severity::kWarning, FindingCode::kCaseTwin,
-                      "differs from " + twins.Entry() + " only in case; every program uses " +
-                          twins.Entry() + " and leaves this one alone");
-      }
-    }
-    // What a stopped run leaves: a twin of it stays after the one that the
-    // programs use is gone, and is then taken for one of their own.
-    for (const char* name : {setup::kNoteFile, setup::kNewSystemFile, idxconv::kJournalFile}) {
-      const common::Lookup twins = fs_.Find(name);
-      for (std::size_t i = 1; i < twins.entries.size(); ++i) {
-        findings_.Add(twins.entries[i], 0, Severity::kError, FindingCode::kCaseTwin,
-                      "differs from " + twins.Entry() + " only in case; the programs work on " +
-                          twins.Entry() +
-                          " alone and cannot tell this one from their own; move the one that is "
-                          "not theirs away");
+        if (row.twin == common::TwinWeight::kLeftAlone) {
+          findings_.Add(twins.entries[i], 0, Severity::kWarning, FindingCode::kCaseTwin,
+                        "differs from " + twins.Entry() + " only in case; every program uses " +
+                            twins.Entry() + " and leaves this one alone");
+        } else {
+          findings_.Add(twins.entries[i], 0, Severity::kError, FindingCode::kCaseTwin,
+                        "differs from " + twins.Entry() + " only in case; the programs work on " +
+                            twins.Entry() +
+                            " alone and cannot tell this one from their own; move the one that "
+                            "is not theirs away");
+        }
       }
     }
   }

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
@@ -611,6 +612,131 @@ TEST(BoardCheckTest, TheBoardsFilesAgainstTheRecord) {
     ExpectNothingWritten(fs);
     // Every name of the check was found in one listing of the directory.
     EXPECT_EQ(fs.listings, listings + 1);
+  }
+}
+
+// A finding's code is part of check's interface (its JSON, the editor, the
+// page): each kind of finding on a board that setup made, then changed, by
+// its file and code, in the order found. A code swapped fails here.
+TEST(BoardCheckTest, EachKindOfFindingHasItsCode) {
+  const struct {
+    const char* name;
+    void (*change)(MemFileSystem& fs);
+    std::vector<std::string> found;  // "FILE code"
+  } cases[] = {
+      {"no index",
+       [](MemFileSystem& fs) { fs.entries.erase("ZIBBA.IDX"); },
+       {"ZIBBA.IDX data-file-missing", "ZIBBA.DAT data-file-made-anew"}},
+      {"no index, messages in the data file",
+       [](MemFileSystem& fs) {
+         fs.entries.erase("ZIBBA.IDX");
+         fs.entries["ZIBBA.DAT"].data[0] = 'm';
+       },
+       {"ZIBBA.IDX data-file-missing", "ZIBBA.DAT messages-would-be-lost"}},
+      {"no data file",
+       [](MemFileSystem& fs) { fs.entries.erase("ZIBBA.DAT"); },
+       {"ZIBBA.DAT data-file-needs-index"}},
+      {"a short caller file",
+       [](MemFileSystem& fs) { fs.entries["ZIBBA.CLR"].data.resize(10); },
+       {"ZIBBA.CLR data-file-size"}},
+      {"a 2a index record",
+       [](MemFileSystem& fs) {
+         const unsigned char old[6] = {88, 1, 25, 14, 5, 1};
+         std::copy(old, old + 6, fs.entries["ZIBBA.IDX"].data.begin() + 108);
+       },
+       {"ZIBBA.IDX index-not-converted"}},
+      {"no system file",
+       [](MemFileSystem& fs) { fs.entries.erase("ZIBBA.SYS"); },
+       {"ZIBBA.SYS system-file-missing"}},
+      {"a short system file",
+       [](MemFileSystem& fs) { fs.entries["ZIBBA.SYS"].data.resize(900); },
+       {"ZIBBA.SYS system-file-short"}},
+      {"another setting",
+       [](MemFileSystem& fs) { fs.Put("VOK.SET", "node 6\n"); },
+       {"ZIBBA.SYS system-file-differs"}},
+      {"a read-only system file",
+       [](MemFileSystem& fs) { fs.entries["ZIBBA.SYS"].read_only = true; },
+       {"ZIBBA.SYS not-writable"}},
+      {"a directory for the caller file",
+       [](MemFileSystem& fs) {
+         fs.entries["ZIBBA.CLR"] = {};
+         fs.entries["ZIBBA.CLR"].directory = true;
+       },
+       {"ZIBBA.CLR not-a-file"}},
+      {"a twin", [](MemFileSystem& fs) { fs.Put("zibba.clr", "twin"); }, {"zibba.clr case-twin"}},
+      {"a ZIBBASYS.NEW in the way",
+       [](MemFileSystem& fs) {
+         fs.entries.erase("ZIBBA.SYS");
+         fs.entries["ZIBBASYS.NEW"].directory = true;
+       },
+       {"ZIBBA.SYS system-file-missing", "ZIBBASYS.NEW in-the-way"}},
+      {"a ZIBBASYS.NEW left alone",
+       [](MemFileSystem& fs) { fs.Put("ZIBBASYS.NEW", std::string(1000, 'x')); },
+       {"ZIBBASYS.NEW left-alone"}},
+      {"a note of a stopped run",
+       [](MemFileSystem& fs) { fs.Put("SETUP.NEW", ""); },
+       {"SETUP.NEW leftover-of-stopped-run"}},
+      {"a journal without its index",
+       [](MemFileSystem& fs) {
+         fs.entries.erase("ZIBBA.IDX");
+         fs.entries.erase("ZIBBA.DAT");
+         fs.Put("IDXCONV.JNL", "j");
+       },
+       {"ZIBBA.IDX data-file-missing", "ZIBBA.DAT data-file-missing",
+        "IDXCONV.JNL journal-without-index"}},
+      {"a locked leftover",
+       [](MemFileSystem& fs) {
+         fs.Put("SETUP.NEW", "");
+         fs.entries["SETUP.NEW"].locked = true;
+       },
+       {"SETUP.NEW leftover-of-stopped-run", "SETUP.NEW cannot-remove"}},
+      {"an unknown keyword",
+       [](MemFileSystem& fs) { fs.Put("VOK.SET", "node 5\nnodes 3\n"); },
+       {"VOK.SET not-a-command", "VOK.SET unknown-keyword"}},
+      {"a command without its words",
+       [](MemFileSystem& fs) { fs.Put("VOK.SET", "node 5\n=\n"); },
+       {"VOK.SET incomplete-command"}},
+      {"a full disk",
+       [](MemFileSystem& fs) {
+         fs.entries.erase("ZIBBA.CLR");
+         fs.free_space = 100;
+       },
+       {"ZIBBA.CLR data-file-missing", "ZIBBA.CLR disk-full"}},
+      {"a file-size limit",
+       [](MemFileSystem& fs) {
+         fs.entries.erase("ZIBBA.CLR");
+         fs.file_size_limit = 10000;
+       },
+       {"ZIBBA.CLR data-file-missing", "ZIBBA.CLR file-size-limit"}},
+      {"no inodes",
+       [](MemFileSystem& fs) {
+         fs.entries.erase("ZIBBA.CLR");
+         fs.free_entries = 1;
+       },
+       {"ZIBBA.CLR data-file-missing", "ZIBBA.CLR no-free-entries"}},
+      {"a directory that takes no new files",
+       [](MemFileSystem& fs) {
+         fs.entries.erase("ZIBBA.CLR");
+         fs.directory_read_only = true;
+       },
+       {"ZIBBA.CLR data-file-missing", "ZIBBA.CLR directory-not-writable"}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    MemFileSystem fs;
+    fs.Put("VOK.SET", "node 5\n");
+    StringConsole console;
+    ASSERT_EQ(setup::Run(fs, console), 0);
+    c.change(fs);
+    const Outcome json = RunConfig(fs, {"check", "--format=json"});
+    const nlohmann::json document = nlohmann::json::parse(json.out, nullptr, false);
+    ASSERT_FALSE(document.is_discarded()) << json.out;
+    std::vector<std::string> found;
+    for (const nlohmann::json& finding : document["findings"]) {
+      found.push_back(finding["file"].get<std::string>() + " " +
+                      finding["code"].get<std::string>());
+    }
+    EXPECT_EQ(found, c.found) << json.out;
   }
 }
 

@@ -167,8 +167,8 @@ void DataFilesCheck::CheckKeptStep(const setup::StepPlan& plan, const std::vecto
     // makes nothing of the step while it is there.
     const std::string part = first.part;
     findings_.Add(mark.found.entry, 0, Severity::kError, FindingCode::kNotAFile,
-                  NotAFile(mark.found.kind) + ": the board cannot use it as its " + first.role +
-                      ", and vok-setup makes " + (part == first.role ? "none" : "no " + part) +
+                  NotAFile(mark.found.kind) + ": the board cannot use it as its " + first.Role() +
+                      ", and vok-setup makes " + (part == first.Role() ? "none" : "no " + part) +
                       " while it is there; move it away");
     return;
   }

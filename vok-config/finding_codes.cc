@@ -77,6 +77,7 @@ constexpr FindingCodeRow kCodes[] = {
     {kInterruptedConversion, "interrupted-conversion", "a journal of an interrupted conversion"},
     {kForeignJournal, "foreign-journal", "a journal that no conversion wrote"},
     {kJournalWithoutIndex, "journal-without-index", "a journal of an index that is missing"},
+    {kLinkedNames, "linked-names", "two of the board's names that are one file, by a link"},
     {kDirectoryNotWritable, "directory-not-writable",
      "a file that vok-setup must make in a directory this user may not change"},
     {kNoFreeEntries, "no-free-entries", "the disk has too few free inodes for vok-setup's files"},

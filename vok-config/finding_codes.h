@@ -70,6 +70,7 @@ enum class FindingCode {
   kInterruptedConversion,
   kForeignJournal,
   kJournalWithoutIndex,
+  kLinkedNames,
   // What the disk and the directory allow.
   kDirectoryNotWritable,
   kNoFreeEntries,

@@ -5,17 +5,13 @@
 // Returns are exit codes, as the programs' own.
 #include <cstddef>
 #include <cstdlib>
-#include <string>
-#include <vector>
 
-#include "common/board_layout.h"
-#include "common/file_system.h"
 #include "idxconv/index_conversion.h"
-#include "setup/data_files.h"
 #include "setup/setup_run.h"
 #include "vok-config/config_run.h"
 #include "vok-config/keyword_docs.h"
 #include "web/board_call.h"
+#include "web/board_names.h"
 #include "web/board_tables.h"
 #include "web/findings_change.h"
 #include "web/sized_data_files.h"
@@ -86,26 +82,10 @@ VOK_EXPORT(vok_convert) int VokConvert(const char* names, int size) {
                           [](const common::RunContext& context) { return idxconv::Run(context); });
 }
 
-// The names of the board's files, one a line: the startup file, the system
-// file, and the data files of setup's table. After each, a tab before every
-// entry of the board handed in that the name matches, in the order that the
-// programs take them: the first is the one they work on, any other a twin
-// that they leave alone.
+// The board's table of names, with the entries of the board handed in that
+// each matches (board_names.h).
 VOK_EXPORT(vok_names) int VokNames(const char* names, int size) {
-  return web::CallOnBoard(names, Size(size), [](const common::RunContext& context) {
-    return common::WithFiles(context.directory, [&context](common::FileSystem& fs) {
-      std::vector<const char*> board{common::kStartupFile, common::kSystemFile};
-      for (const setup::DataFile& data : setup::kDataFiles) board.push_back(data.name);
-      std::string lines;
-      for (const char* name : board) {
-        lines += name;
-        for (const std::string& entry : fs.Find(name).entries) lines += "\t" + entry;
-        lines += "\n";
-      }
-      context.out.Write(lines);
-      return common::Outcome::Ok();
-    });
-  });
+  return web::CallOnBoard(names, Size(size), web::PrintBoardNames);
 }
 
 // The keywords of the startup file, for the editor's completion and hover

@@ -30,6 +30,14 @@ class SizeOnlyFile final : public common::File {
     *size_ = std::max(*size_, position_);
     return common::IoResult::Done(size);
   }
+  common::IoResult ReadAt(std::uint64_t, unsigned char* buffer, std::size_t size) override {
+    return Read(buffer, size);
+  }
+  common::IoResult WriteAt(std::uint64_t position, const unsigned char* buffer,
+                           std::size_t size) override {
+    position_ = position;
+    return Write(buffer, size);
+  }
   common::Outcome Seek(std::uint64_t position) override {
     position_ = position;
     return common::Outcome::Ok();

@@ -38,6 +38,19 @@ class CrashFile final : public common::File {
     return common::IoResult::Done(size);
   }
 
+  // One operation each, as a Read or Write is.
+  common::IoResult ReadAt(std::uint64_t position, unsigned char* buffer,
+                          std::size_t size) override {
+    if (!closed_) position_ = static_cast<std::size_t>(position);
+    return Read(buffer, size);
+  }
+
+  common::IoResult WriteAt(std::uint64_t position, const unsigned char* buffer,
+                           std::size_t size) override {
+    if (!closed_) position_ = static_cast<std::size_t>(position);
+    return Write(buffer, size);
+  }
+
   common::Outcome Seek(std::uint64_t position) override {
     if (closed_) return common::Outcome::Failed(common::IoFault{"seek", name_, EBADF});
     position_ = static_cast<std::size_t>(position);

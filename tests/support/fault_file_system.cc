@@ -33,6 +33,22 @@ class FaultFile final : public common::File {
     return base_->Write(buffer, size);
   }
 
+  // A read or write at a position is a read or a write.
+  common::IoResult ReadAt(std::uint64_t position, unsigned char* buffer,
+                          std::size_t size) override {
+    if (fs_.Hit(Op::kRead, name_)) return common::IoResult::Stopped(InjectedFault("read", name_));
+    return base_->ReadAt(position, buffer, size);
+  }
+
+  common::IoResult WriteAt(std::uint64_t position, const unsigned char* buffer,
+                           std::size_t size) override {
+    if (fs_.Hit(Op::kWrite, name_)) {
+      if (!short_writes_) return common::IoResult::Stopped(InjectedFault("write", name_));
+      return base_->WriteAt(position, buffer, size / 2);
+    }
+    return base_->WriteAt(position, buffer, size);
+  }
+
   common::Outcome Seek(std::uint64_t position) override {
     if (fs_.Hit(Op::kSeek, name_)) return common::Outcome::Failed(InjectedFault("seek", name_));
     return base_->Seek(position);

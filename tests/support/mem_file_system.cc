@@ -50,6 +50,19 @@ class MemFile final : public common::File {
     return common::IoResult::Stopped({"write", name_, fits < allowed ? ENOSPC : EFBIG}, fits);
   }
 
+  // Logged as a Read or Write is, with no seek before.
+  common::IoResult ReadAt(std::uint64_t position, unsigned char* buffer,
+                          std::size_t size) override {
+    if (!closed_) position_ = static_cast<std::size_t>(position);
+    return Read(buffer, size);
+  }
+
+  common::IoResult WriteAt(std::uint64_t position, const unsigned char* buffer,
+                           std::size_t size) override {
+    if (!closed_) position_ = static_cast<std::size_t>(position);
+    return Write(buffer, size);
+  }
+
   common::Outcome Seek(std::uint64_t position) override {
     if (closed_) return common::Outcome::Failed(common::IoFault{"seek", name_, EBADF});
     log_.push_back("seek " + name_ + " " + std::to_string(position));
@@ -210,13 +223,17 @@ void MemFileSystem::GiveBack(MemEntry& entry) {
 common::EntryFacts MemFileSystem::Inspect(std::string_view name) {
   const common::Lookup found = Resolve(name);
   if (!found.Found()) return {common::EntryKind::kAbsent, false};
-  const MemEntry& entry = entries.at(found.Entry());
+  MemEntry& entry = entries.at(found.Entry());
+  if (entry.inode == 0) entry.inode = ++inodes_;
   const common::Removal removal = directory_read_only ? common::Removal::kDirectory
                                   : entry.locked      ? common::Removal::kAttributes
                                                       : common::Removal::kAllowed;
   if (entry.directory) return {common::EntryKind::kDirectory, !directory_read_only, removal};
   if (entry.special) return {common::EntryKind::kOther, true, removal};
   common::EntryFacts facts{common::EntryKind::kFile, !entry.read_only && !entry.locked, removal};
+  facts.identity = common::Fact<common::FileIdentity>::Of(common::FileIdentity{0, entry.inode});
+  facts.links = common::Fact<std::uint64_t>::Of(1);
+  facts.size = common::Fact<std::uint64_t>::Of(entry.data.size());
   if (entry.disk)
     facts.other_disk = common::OtherDisk{*entry.disk + 1, other_disks[*entry.disk], 1};
   return facts;

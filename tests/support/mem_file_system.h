@@ -22,6 +22,8 @@ struct MemEntry {
   // A link to a file on another disk, `other_disks[disk]`: its bytes take
   // and give back that disk's space, and removing the link gives none back.
   std::optional<std::size_t> disk;
+  // The entry's number, its identity; 0 until it is first inspected.
+  std::uint64_t inode = 0;
 };
 
 class MemFileSystem final : public common::Directory {
@@ -83,6 +85,7 @@ class MemFileSystem final : public common::Directory {
   std::vector<std::string> log;
 
  private:
+  std::uint64_t inodes_ = 0;
   // The entry of that name, when there is one.
   common::Lookup Resolve(std::string_view name);
   common::FileHandle OpenEntry(const std::string& name, bool writable);

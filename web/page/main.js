@@ -31,7 +31,8 @@ import { drawTimetable } from "./timetable.js";
 const STARTUP = "VOK.SET";
 const SYSTEM = "ZIBBA.SYS";
 const INDEX = "ZIBBA.IDX";
-// The board's file names, from the programs' own table of them.
+// The board's file names, from the programs' own table of them: the five
+// board files, not what a stopped run leaves beside them.
 const BOARD_NAMES = namesCall(new Map()).map(([name]) => name);
 // Data files larger than this are held by their size alone: check reads no
 // byte of them.
@@ -44,13 +45,9 @@ const $ = (id) => document.getElementById(id);
 // first.
 function namesCall(files) {
   const text = new TextDecoder().decode(globalThis.vokBoot.programs.call("names", files).out);
-  return text
-    .split("\n")
-    .filter((line) => line !== "")
-    .map((line) => {
-      const [name, ...entries] = line.split("\t");
-      return [name, entries];
-    });
+  return JSON.parse(text)
+    .names.filter((row) => row.boardFile)
+    .map((row) => [row.name, row.entries]);
 }
 
 const state = {
