@@ -36,6 +36,10 @@ std::string WriteWholeFile(std::string_view to, std::string_view temporary,
   const DWORD attributes = ::GetFileAttributesA(target.c_str());
   if (attributes == INVALID_FILE_ATTRIBUTES) return Reason(::GetLastError());
   if ((attributes & FILE_ATTRIBUTE_READONLY) != 0) return Reason(ERROR_ACCESS_DENIED);
+  const DWORD in_the_way = ::GetFileAttributesA(beside.c_str());
+  if (in_the_way != INVALID_FILE_ATTRIBUTES && (in_the_way & FILE_ATTRIBUTE_DIRECTORY) != 0) {
+    return "a directory is in the way";
+  }
   const HANDLE file = ::CreateFileA(beside.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS,
                                     FILE_ATTRIBUTE_NORMAL, nullptr);
   if (file == INVALID_HANDLE_VALUE) return Reason(::GetLastError());

@@ -864,11 +864,16 @@ struct LanguageServer::State {
       for (const Fix& fix : finding.fixes) {
         Json edits = Json::array();
         for (const TextEdit& edit : fix.edits) {
-          edits.push_back({{"range", RangeOf(document, lines,
-                                             document.board.ByteAt({edit.line, edit.first_column}),
-                                             document.board.ByteAt({edit.line, edit.end_column}))},
-                           {"newText", Decoded(edit.text, document.encoding)}});
+          Json range =
+              RangeOf(document, lines, document.board.ByteAt({edit.line, edit.first_column}),
+                      document.board.ByteAt({edit.line, edit.end_column}));
+          // Bytes that the text does not hold (a byte-order mark the editor
+          // keeps apart) cannot be removed from it.
+          if (edit.text.empty() && range["start"] == range["end"]) continue;
+          edits.push_back(
+              {{"range", std::move(range)}, {"newText", Decoded(edit.text, document.encoding)}});
         }
+        if (edits.empty()) continue;
         actions.push_back({{"title", fix.title},
                            {"kind", "quickfix"},
                            {"diagnostics", {diagnostic}},
