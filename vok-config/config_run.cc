@@ -57,7 +57,8 @@ std::string LspHelp() {
   return std::string("a language server for editors (the Language Server Protocol on\n") +
          "standard input and output): check's findings for the board in the\n" +
          "directory of each " + common::kStartupFile +
-         " opened, as it is typed; hover, completion,\n" + "quick fixes and an outline";
+         " opened, as it is typed; hover, completion,\n" +
+         "fixes, formatting, what each line stores and an outline";
 }
 
 constexpr Command kCommands[] = {
