@@ -68,6 +68,8 @@ std::string WriteWholeFile(std::string_view to, std::string_view temporary,
       target += link;
     }
   }
+  // A file that this user may not write is not replaced either.
+  if (::access(target.c_str(), W_OK) != 0) return Reason(errno);
   const std::string directory = DirectoryOf(target);
   const std::string beside = directory + std::string(temporary);
   const int fd = ::open(beside.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);

@@ -5,7 +5,7 @@
 // of the system or a power cut leaves the old bytes or the new, never a
 // part. An entry that is a symbolic link keeps it: the file it leads to
 // gets the bytes, the new file made beside that one. The file keeps its
-// permissions.
+// permissions, and one that this user may not write is left as it is.
 #pragma once
 
 #include <string>

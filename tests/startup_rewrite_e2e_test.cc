@@ -92,6 +92,25 @@ TEST(CheckFixEndToEnd, AFileThatCannotBeWrittenStaysAsItWas) {
   EXPECT_EQ(TextOf(dir.Read("VOK.SET")), kMistakes);
 }
 
+// A read-only VOK.SET is not replaced, though its directory would let it.
+TEST(CheckFixEndToEnd, AReadOnlyFileStaysAsItWas) {
+  SKIP_WHERE_UNSUPPORTED(testing_support::PosixOnly("read-only files for another user"));
+  RunOptions options;
+  options.user = testing_support::UnprivilegedUser();
+  if (testing_support::RunningAsRoot() && !options.user) GTEST_SKIP() << "no user to run as";
+  TempDir dir;
+  dir.Write("VOK.SET", kMistakes);
+  if (options.user) testing_support::GiveTo(dir, *options.user);
+  testing_support::MakeReadOnly(dir.Join("VOK.SET"));
+  options.args = {"check", "--fix"};
+  const RunResult refused = RunProgram(VOK_CONFIG_PROGRAM, dir.Path(), options);
+  EXPECT_EQ(refused.exit_code, 2);
+  EXPECT_EQ(refused.error_output,
+            "vok-config: cannot write VOK.SET: permission denied; it is as it was\n");
+  EXPECT_EQ(TextOf(dir.Read("VOK.SET")), kMistakes);
+  EXPECT_EQ(dir.Names(), std::vector<std::string>{"VOK.SET"});
+}
+
 // A kill at any system call of the run leaves the old file or the new one,
 // and a second run then leaves the board as an undisturbed run does.
 TEST(CheckFixEndToEnd, AKillLeavesTheOldFileOrTheNew) {
