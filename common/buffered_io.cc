@@ -17,6 +17,7 @@ bool ByteReader::Refill() {
   next_ = 0;
   end_ = result.count;
   failed_ = !result.IsOk();
+  status_ = result.status;
   if (!result.IsOk() || result.count < buffer_.size()) done_ = true;
   return end_ > 0;
 }
@@ -35,8 +36,7 @@ BufferedWriter::BufferedWriter(File& file)
 bool BufferedWriter::Write(const unsigned char* data, std::size_t size) {
   if (!buffer_) {
     if (failed_) return false;
-    const IoResult result = file_.Write(data, size);
-    failed_ = !result.IsOk() || result.count < size;
+    failed_ = !Took(file_.Write(data, size), size);
     return !failed_;
   }
   while (size > 0 && !failed_) {
@@ -53,12 +53,17 @@ bool BufferedWriter::Write(const unsigned char* data, std::size_t size) {
 bool BufferedWriter::Flush() {
   if (failed_) return false;
   if (used_ == 0) return true;
-  const IoResult result = file_.Write(buffer_.get(), used_);
-  if (!result.IsOk() || result.count < used_) failed_ = true;
+  if (!Took(file_.Write(buffer_.get(), used_), used_)) failed_ = true;
   // The disk writes what the file holds while the next buffer is filled.
   if (!failed_) file_.StartWriteback();
   used_ = 0;
   return !failed_;
+}
+
+bool BufferedWriter::Took(const IoResult& result, std::size_t size) {
+  written_ += result.count;
+  if (!result.IsOk()) status_ = result.status;
+  return result.IsOk() && result.count == size;
 }
 
 }  // namespace common

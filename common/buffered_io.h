@@ -28,7 +28,14 @@ class ByteReader {
     if (next_ == end_ && !Refill()) return -1;
     return buffer_[next_++];
   }
+  // The byte that Next() gives next, left to it; -1 at the end of the file.
+  int Peek() {
+    if (next_ == end_ && !Refill()) return -1;
+    return buffer_[next_];
+  }
   bool Failed() const { return failed_; }
+  // The failed read's status; done while none failed.
+  const IoStatus& Status() const { return status_; }
   bool Interrupted() const { return interrupted_; }
   // The offset in the file of the byte that Next() gives next.
   std::uint64_t Position() const { return start_ + next_; }
@@ -39,6 +46,7 @@ class ByteReader {
   File& file_;
   const InterruptFlag& interrupts_;
   bool failed_ = false;
+  IoStatus status_;
   bool interrupted_ = false;
   std::array<unsigned char, 4096> buffer_{};
   // The offset in the file of the buffer's first byte.
@@ -59,8 +67,16 @@ class BufferedWriter {
   bool Write(const unsigned char* data, std::size_t size);
   // Writes out what is held; false when that failed or an earlier write did.
   bool Flush();
+  // The bytes that the file has taken.
+  std::uint64_t Written() const { return written_; }
+  // The failed write's status; done while none has failed, and done too
+  // where the file took fewer bytes than it was handed without failing.
+  const IoStatus& Status() const { return status_; }
 
  private:
+  // Counts what a write of `size` moved; false when it failed or fell short.
+  bool Took(const IoResult& result, std::size_t size);
+
   File& file_;
   // Page-aligned; null when it could not be had, and then writes go straight
   // to the file.
@@ -70,6 +86,8 @@ class BufferedWriter {
   std::unique_ptr<unsigned char[], AlignedDelete> buffer_;
   std::size_t used_ = 0;
   bool failed_ = false;
+  std::uint64_t written_ = 0;
+  IoStatus status_;
 };
 
 }  // namespace common

@@ -1,6 +1,7 @@
 // The board's directory as the platform offers it: its listing, and each
-// call on an entry spelled exactly as the listing gave it. Every call returns
-// a status value; nothing is thrown. The names of the board, matched without
+// call on an entry spelled exactly as the listing gave it. Every call answers
+// its value, or a status that says which call failed, on which name, and the
+// system's error (io_status.h); nothing is thrown. The names of the board, matched without
 // regard to case as on MS-DOS, are found over one listing (file_system.h).
 // Tests swap in an in-memory or fault-injecting directory.
 #pragma once
@@ -16,7 +17,7 @@
 #include <utility>
 #include <vector>
 
-#include "common/outcome.h"
+#include "common/io_status.h"
 
 namespace common {
 
@@ -25,17 +26,32 @@ namespace common {
 // the end of the file is not a failure; it just moves fewer bytes than
 // asked.
 struct IoResult {
-  Outcome status;  // always given, so that no failure passes for done
+  IoStatus status;  // always given, so that no failure passes for done
   std::size_t count = 0;
 
   bool IsOk() const { return status.IsOk(); }
 
   // Moved `count` bytes, and done.
-  static IoResult Done(std::size_t count) { return {Outcome::Ok(), count}; }
+  static IoResult Done(std::size_t count) { return {IoStatus::Ok(), count}; }
   // Stopped after `count` bytes: the call failed, as `fault` says.
   static IoResult Stopped(IoFault fault, std::size_t count = 0) {
-    return {Outcome::Failed(std::move(fault)), count};
+    return {IoStatus::Failed(std::move(fault)), count};
   }
+};
+
+// A file's size in bytes, or why it cannot be told.
+struct Sized {
+  std::uint64_t bytes = 0;
+  IoStatus status;
+
+  bool IsOk() const { return status.IsOk(); }
+  // The size; none when it cannot be told.
+  std::optional<std::uint64_t> Known() const {
+    return IsOk() ? std::optional<std::uint64_t>(bytes) : std::nullopt;
+  }
+
+  static Sized Of(std::uint64_t bytes) { return {bytes, IoStatus::Ok()}; }
+  static Sized Failed(IoFault why) { return {0, IoStatus::Failed(std::move(why))}; }
 };
 
 // An open file. Reads and writes start at the current position and move it
@@ -48,7 +64,7 @@ class File {
   // Writes `size` bytes; fewer only on failure (a full disk among them).
   virtual IoResult Write(const unsigned char* buffer, std::size_t size) = 0;
   // Sets the position, counted from the start of the file.
-  virtual Outcome Seek(std::uint64_t position) = 0;
+  virtual IoStatus Seek(std::uint64_t position) = 0;
   // Read and Write at `position`, in one call of the system where it offers
   // one (pread and pwrite, a read or write at an offset), with no Seek
   // before. Where they leave the position is not told: a Read or Write that
@@ -56,12 +72,12 @@ class File {
   virtual IoResult ReadAt(std::uint64_t position, unsigned char* buffer, std::size_t size) = 0;
   virtual IoResult WriteAt(std::uint64_t position, const unsigned char* buffer,
                            std::size_t size) = 0;
-  // The file's size in bytes; none when it cannot be told.
-  virtual std::optional<std::uint64_t> Size() = 0;
+  // The file's size in bytes, or why it cannot be told ("size").
+  virtual Sized Size() = 0;
   // Makes what was written to the file durable: stored on the disk, so that
   // it outlasts a crash of the system or a power cut. Failed when that failed
   // (a write the disk could not store after all among the reasons).
-  virtual Outcome Sync() = 0;
+  virtual IoStatus Sync() = 0;
   // Starts writing to the disk what was written to the file so far, and
   // returns without waiting, so that the disk works while the program goes
   // on and a later Sync finds little left to do. Only a hint: it makes
@@ -69,7 +85,7 @@ class File {
   // the writing it started among them.
   virtual void StartWriteback() = 0;
   // Closes the file; failed when that failed. Any later call fails.
-  virtual Outcome Close() = 0;
+  virtual IoStatus Close() = 0;
 };
 
 using FileHandle = std::unique_ptr<File>;  // null is the invalid handle
@@ -106,6 +122,9 @@ struct LockTry {
     kUnsupported,  // the directory offers no locks: the run goes on without one
   } result;
   LockHandle lock;
+  // Unsupported: the call that found no lock, and its error ("lock", "." and
+  // ENOLCK, say); done where the platform has no such call at all.
+  IoStatus status = IoStatus::Ok();
 };
 
 // What a directory entry is, for foreseeing what a run can do with it.
@@ -228,15 +247,15 @@ struct Opened {
   Presence presence = Presence::kAbsent;
   // Without a file: the open's failure. Always given, so that no failure
   // passes for done.
-  Outcome status;
+  IoStatus status;
 
   // A file, opened or made.
   static Opened Of(FileHandle file, Presence presence) {
-    return {std::move(file), presence, Outcome::Ok()};
+    return {std::move(file), presence, IoStatus::Ok()};
   }
   // None, for the reason that `why` gives.
   static Opened Refused(Presence presence, IoFault why) {
-    return {nullptr, presence, Outcome::Failed(std::move(why))};
+    return {nullptr, presence, IoStatus::Failed(std::move(why))};
   }
 };
 
@@ -247,10 +266,10 @@ inline Opened NotOpened(std::string_view name) {
 
 // Every entry of the directory, in the order the system lists them; or,
 // when the directory cannot be listed (at its start or part-way), no entry
-// and the listing's failure (Outcome::Unlisted).
+// and the listing's failure ("list", ".").
 struct Listing {
   std::vector<std::string> entries;
-  Outcome status = Outcome::Ok();
+  IoStatus status = IoStatus::Ok();
 };
 
 // The calls on entries take each entry as the listing spells it, and a new
@@ -266,14 +285,14 @@ class Directory {
   // writing, its case and a link's target kept.
   virtual Opened Create(std::string_view entry, CreateMode mode) = 0;
   // Removes the entry; failed when it cannot be removed.
-  virtual Outcome Remove(std::string_view entry) = 0;
+  virtual IoStatus Remove(std::string_view entry) = 0;
   // Gives the entry the name `to`, spelled as given, which no entry holds.
   // Never replaces a file: failed when one holds `to` after all, or when
   // the renaming fails.
-  virtual Outcome Rename(std::string_view entry, std::string_view to) = 0;
+  virtual IoStatus Rename(std::string_view entry, std::string_view to) = 0;
   // Makes the directory's own changes durable (files made, renamed and
   // removed), as Sync does for a file's bytes. Failed when that failed.
-  virtual Outcome SyncDirectory() = 0;
+  virtual IoStatus SyncDirectory() = 0;
   // What the entry is, and whether this user may write it; kAbsent when it
   // is not there. Only looks: nothing is opened for writing.
   virtual EntryFacts Inspect(std::string_view entry) = 0;
@@ -286,10 +305,8 @@ class Directory {
   virtual void WaitBeforeRetry(std::chrono::milliseconds pause) = 0;
 };
 
-// Makes `path` the current directory of the process. Returns "" when it did,
-// or why it cannot: "no such directory", "not a directory", "permission
-// denied", "too many levels of symbolic links", "name too long",
-// "input/output error", or the system's error number.
-std::string ChangeDirectory(const std::string& path);
+// Makes `path` the current directory of the process: done, or failed
+// ("enter", `path` and the system's error).
+IoStatus ChangeDirectory(const std::string& path);
 
 }  // namespace common

@@ -20,11 +20,11 @@ class DirectoryWrapper : public Directory {
   Opened Create(std::string_view entry, CreateMode mode) override {
     return base_.Create(entry, mode);
   }
-  Outcome Remove(std::string_view entry) override { return base_.Remove(entry); }
-  Outcome Rename(std::string_view entry, std::string_view to) override {
+  IoStatus Remove(std::string_view entry) override { return base_.Remove(entry); }
+  IoStatus Rename(std::string_view entry, std::string_view to) override {
     return base_.Rename(entry, to);
   }
-  Outcome SyncDirectory() override { return base_.SyncDirectory(); }
+  IoStatus SyncDirectory() override { return base_.SyncDirectory(); }
   EntryFacts Inspect(std::string_view entry) override { return base_.Inspect(entry); }
   DirectoryFacts InspectDirectory() override { return base_.InspectDirectory(); }
   LockTry TryLockDirectory(LockMode mode) override { return base_.TryLockDirectory(mode); }

@@ -120,7 +120,7 @@ struct DryRunFileSystem::Node {
         const std::uint64_t from_below = std::min(stop, below_size) - p;
         const std::size_t moved = static_cast<std::size_t>(p - at);
         if (!below) return IoResult::Stopped({"read", name, EBADF}, moved);
-        if (Outcome sought = below->Seek(p); !sought.IsOk()) return {std::move(sought), moved};
+        if (IoStatus sought = below->Seek(p); !sought.IsOk()) return {std::move(sought), moved};
         const IoResult read = below->Read(buffer + (p - at), from_below);
         if (!read.IsOk() || read.count != from_below) {
           const std::size_t count = static_cast<std::size_t>(p - at + read.count);
@@ -222,27 +222,27 @@ class DryRunFile final : public File {
     return Write(buffer, size);
   }
 
-  Outcome Seek(std::uint64_t position) override {
-    if (closed_) return Outcome::Failed(IoFault{"seek", node_->name, EBADF});
+  IoStatus Seek(std::uint64_t position) override {
+    if (closed_) return IoStatus::Failed(IoFault{"seek", node_->name, EBADF});
     position_ = position;
-    return Outcome::Ok();
+    return IoStatus::Ok();
   }
 
-  std::optional<std::uint64_t> Size() override {
-    if (closed_) return std::nullopt;
-    return node_->size;
+  Sized Size() override {
+    if (closed_) return Sized::Failed({"size", node_->name, EBADF});
+    return Sized::Of(node_->size);
   }
 
-  Outcome Sync() override {
-    return closed_ ? Outcome::Failed(IoFault{"sync", node_->name, EBADF}) : Outcome::Ok();
+  IoStatus Sync() override {
+    return closed_ ? IoStatus::Failed(IoFault{"sync", node_->name, EBADF}) : IoStatus::Ok();
   }
   void StartWriteback() override {}
 
-  Outcome Close() override {
-    if (closed_) return Outcome::Failed(IoFault{"close", node_->name, EBADF});
+  IoStatus Close() override {
+    if (closed_) return IoStatus::Failed(IoFault{"close", node_->name, EBADF});
     Told();
     closed_ = true;
-    return Outcome::Ok();
+    return IoStatus::Ok();
   }
 
  private:
@@ -330,7 +330,7 @@ std::shared_ptr<DryRunFileSystem::Node> DryRunFileSystem::NodeOver(
   auto node = std::make_shared<Node>();
   node->name = name;
   node->other_disk = other_disk;
-  if (below) node->below_size = below->Size().value_or(0);
+  if (below) node->below_size = below->Size().Known().value_or(0);
   node->below = std::move(below);
   node->size = node->below_size;
   node->charged = RoundUp(node->size, state_->BlockOf(other_disk));
@@ -344,7 +344,7 @@ void DryRunFileSystem::GiveBackBelow(const std::string& entry,
   if (!free) return;
   const Opened opened = Base().OpenRead(entry);
   if (!opened.file) return;
-  if (const std::optional<std::uint64_t> size = opened.file->Size()) {
+  if (const std::optional<std::uint64_t> size = opened.file->Size().Known()) {
     *free += RoundUp(*size, state_->BlockOf(other_disk));
   }
   opened.file->Close();
@@ -424,17 +424,17 @@ Opened DryRunFileSystem::Create(std::string_view name, CreateMode mode) {
                     Presence::kFound);
 }
 
-Outcome DryRunFileSystem::Remove(std::string_view name) {
+IoStatus DryRunFileSystem::Remove(std::string_view name) {
   const std::string entry(name);
   const EntryFacts facts = Inspect(entry);
-  if (facts.kind == EntryKind::kAbsent) return Outcome::Failed(IoFault{"remove", entry, ENOENT});
-  if (!Disk().may_create) return Outcome::Failed(IoFault{"remove", entry, EACCES});
+  if (facts.kind == EntryKind::kAbsent) return IoStatus::Failed(IoFault{"remove", entry, ENOENT});
+  if (!Disk().may_create) return IoStatus::Failed(IoFault{"remove", entry, EACCES});
   if (std::shared_ptr<Node> node = NodeOf(entry)) {
     Release(*node);
     nodes_.erase(entry);
   } else {
     if (facts.kind == EntryKind::kDirectory || facts.removal != Removal::kAllowed) {
-      return Outcome::Failed(IoFault{"remove", entry, EPERM});
+      return IoStatus::Failed(IoFault{"remove", entry, EPERM});
     }
     // A link to another disk goes alone: its file stays there.
     if (!facts.other_disk) GiveBackBelow(entry, std::nullopt);
@@ -442,29 +442,30 @@ Outcome DryRunFileSystem::Remove(std::string_view name) {
   }
   if (Disk().free_entries) ++*Disk().free_entries;
   state_->Tell("remove " + entry);
-  return Outcome::Ok();
+  return IoStatus::Ok();
 }
 
-Outcome DryRunFileSystem::Rename(std::string_view name, std::string_view to) {
+IoStatus DryRunFileSystem::Rename(std::string_view name, std::string_view to) {
   const std::string entry(name);
   const EntryFacts facts = Inspect(entry);
-  if (facts.kind == EntryKind::kAbsent) return Outcome::Failed(IoFault{"rename", entry, ENOENT});
+  if (facts.kind == EntryKind::kAbsent) return IoStatus::Failed(IoFault{"rename", entry, ENOENT});
   if (Inspect(to).kind != EntryKind::kAbsent) {
-    return Outcome::Failed(IoFault{"rename", std::string(to), EEXIST});
+    return IoStatus::Failed(IoFault{"rename", std::string(to), EEXIST});
   }
-  if (!Disk().may_create) return Outcome::Failed(IoFault{"rename", entry, EACCES});
+  if (!Disk().may_create) return IoStatus::Failed(IoFault{"rename", entry, EACCES});
   std::shared_ptr<Node> node = NodeOf(entry);
   if (node) {
     nodes_.erase(entry);
     node->name = std::string(to);
   } else {
-    if (facts.removal != Removal::kAllowed) return Outcome::Failed(IoFault{"rename", entry, EPERM});
+    if (facts.removal != Removal::kAllowed)
+      return IoStatus::Failed(IoFault{"rename", entry, EPERM});
     node = NodeOver(std::string(to), Base().OpenRead(entry).file, state_->DiskOf(facts));
     hidden_.insert(entry);
   }
   nodes_[node->name] = node;
   state_->Tell("rename " + entry + " to " + std::string(to));
-  return Outcome::Ok();
+  return IoStatus::Ok();
 }
 
 EntryFacts DryRunFileSystem::Inspect(std::string_view name) {

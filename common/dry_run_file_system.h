@@ -47,9 +47,9 @@ class DryRunFileSystem final : public DirectoryWrapper {
   Opened OpenReadWrite(std::string_view name) override;
   Opened Create(std::string_view name, CreateMode mode) override;
   Listing List() override;
-  Outcome Remove(std::string_view name) override;
-  Outcome Rename(std::string_view from, std::string_view to) override;
-  Outcome SyncDirectory() override { return Outcome::Ok(); }
+  IoStatus Remove(std::string_view name) override;
+  IoStatus Rename(std::string_view from, std::string_view to) override;
+  IoStatus SyncDirectory() override { return IoStatus::Ok(); }
   EntryFacts Inspect(std::string_view name) override;
   DirectoryFacts InspectDirectory() override;
 

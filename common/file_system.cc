@@ -20,7 +20,7 @@ bool SameNameIgnoringCase(std::string_view a, std::string_view b) {
 }
 
 Opened TakenName(const Lookup& found) {
-  return {nullptr, Presence::kFound, Outcome::Failed(IoFault{"create", found.Entry(), EEXIST})};
+  return Opened::Refused(Presence::kFound, {"create", found.Entry(), EEXIST});
 }
 
 Lookup MatchName(const std::vector<std::string>& entries, std::string_view name) {
@@ -109,20 +109,20 @@ Opened FileSystem::Create(std::string_view name, CreateMode mode) {
   return made;
 }
 
-Outcome FileSystem::Remove(std::string_view name) {
+IoStatus FileSystem::Remove(std::string_view name) {
   const Lookup found = Find(name);
-  if (!found.Found()) return Outcome::Failed(IoFault{"remove", std::string(name), ENOENT});
-  Outcome removed = directory_.Remove(found.Entry());
+  if (!found.Found()) return IoStatus::Failed({"remove", std::string(name), ENOENT});
+  IoStatus removed = directory_.Remove(found.Entry());
   if (removed.IsOk()) Forget(found.Entry());
   return removed;
 }
 
-Outcome FileSystem::Rename(std::string_view from, std::string_view to) {
+IoStatus FileSystem::Rename(std::string_view from, std::string_view to) {
   const Lookup source = Find(from);
-  if (!source.Found()) return Outcome::Failed(IoFault{"rename", std::string(from), ENOENT});
+  if (!source.Found()) return IoStatus::Failed({"rename", std::string(from), ENOENT});
   const Lookup taken = Find(to);
-  if (taken.Found()) return Outcome::Failed(IoFault{"rename", taken.Entry(), EEXIST});
-  Outcome renamed = directory_.Rename(source.Entry(), to);
+  if (taken.Found()) return IoStatus::Failed({"rename", taken.Entry(), EEXIST});
+  IoStatus renamed = directory_.Rename(source.Entry(), to);
   if (renamed.IsOk()) {
     Forget(source.Entry());
     Note(std::string(to));
@@ -148,7 +148,7 @@ EntryFacts FileSystem::FactsOf(const std::string& entry) {
 
 Outcome WithFiles(Directory& directory, const std::function<Outcome(FileSystem& fs)>& run) {
   Listing listing = directory.List();
-  if (!listing.status.IsOk()) return listing.status;
+  if (!listing.status.IsOk()) return Outcome::Unlisted(listing.status);
   FileSystem fs(directory, std::move(listing.entries));
   return run(fs);
 }

@@ -74,13 +74,13 @@ class FileSystem {
   Lookup Find(std::string_view name) const;
   // Removes the file that the name refers to; failed when there is none or
   // it cannot be removed.
-  Outcome Remove(std::string_view name);
+  IoStatus Remove(std::string_view name);
   // Gives the file that `from` refers to the name `to`, spelled as given.
   // Never replaces a file: failed when one matches `to` (in any case), when
   // none matches `from`, or when the renaming fails.
-  Outcome Rename(std::string_view from, std::string_view to);
+  IoStatus Rename(std::string_view from, std::string_view to);
   // Makes the directory's own changes durable.
-  Outcome SyncDirectory() { return directory_.SyncDirectory(); }
+  IoStatus SyncDirectory() { return directory_.SyncDirectory(); }
   // What the entry that the name refers to is, and whether this user may
   // write it; kAbsent for a name that none matches.
   EntryFacts Inspect(std::string_view name);

@@ -17,9 +17,9 @@ IoResult HeldFile::Write(const unsigned char*, std::size_t) {
   return IoResult::Stopped({"write", name_, EBADF});
 }
 
-Outcome HeldFile::Seek(std::uint64_t position) {
+IoStatus HeldFile::Seek(std::uint64_t position) {
   at_ = static_cast<std::size_t>(std::min<std::uint64_t>(position, size_));
-  return Outcome::Ok();
+  return IoStatus::Ok();
 }
 
 IoResult HeldFile::ReadAt(std::uint64_t position, unsigned char* buffer, std::size_t size) {

@@ -19,13 +19,13 @@ class HeldFile final : public File {
       : data_(data), size_(size), name_(std::move(name)) {}
   IoResult Read(unsigned char* buffer, std::size_t size) override;
   IoResult Write(const unsigned char* buffer, std::size_t size) override;
-  Outcome Seek(std::uint64_t position) override;
+  IoStatus Seek(std::uint64_t position) override;
   IoResult ReadAt(std::uint64_t position, unsigned char* buffer, std::size_t size) override;
   IoResult WriteAt(std::uint64_t position, const unsigned char* buffer, std::size_t size) override;
-  std::optional<std::uint64_t> Size() override { return size_; }
-  Outcome Sync() override { return Outcome::Ok(); }
+  Sized Size() override { return Sized::Of(size_); }
+  IoStatus Sync() override { return IoStatus::Ok(); }
   void StartWriteback() override {}
-  Outcome Close() override { return Outcome::Ok(); }
+  IoStatus Close() override { return IoStatus::Ok(); }
 
  private:
   const unsigned char* data_;

@@ -1,5 +1,6 @@
 // Pieces of the programs' messages, written one way: a text in double
-// quotes, a byte in hexadecimal, a list of names "A and B".
+// quotes, a byte in hexadecimal, a list of names "A and B", a name or an
+// argument that a terminal shows as it is.
 #pragma once
 
 #include <cstdint>
@@ -12,6 +13,11 @@ namespace common {
 
 // "\"text\"": the text as it is, between double quotes.
 std::string Quoted(std::string_view text);
+
+// The text with each control byte and each byte above 0x7E as "\x" and two
+// lower-case hex digits: a name or an argument that the programs print, so
+// that no byte of it reaches a terminal as a command (ESC, BEL).
+std::string Escaped(std::string_view text);
 
 // "0x8D": two upper-case hexadecimal digits.
 std::string Hex(unsigned char c);

@@ -3,29 +3,17 @@
 // say. Outcomes are returned, never thrown and never kept for a caller to
 // ask about later: a run is a sequence of steps, each returning its outcome,
 // and one place says what it means and turns it into the exit code. The
-// file system's calls answer in outcomes too, and a failure there carries
-// what failed and where.
+// file system's calls answer in statuses of their own (io_status.h); an
+// outcome that a failed call made holds that status as its cause.
 #pragma once
 
 #include <optional>
 #include <string>
 #include <utility>
 
+#include "common/io_status.h"
+
 namespace common {
-
-// A call of the file system that failed: the operation ("read", "write",
-// "sync", "close", "open", "create", "remove", "rename", "list", "seek"),
-// the name or entry it was made on ("." for the directory itself), and the
-// system's error number as errno gives it (Windows's own codes are turned
-// into errno's), 0 where the system gave none (a write that the disk took
-// only in part, an entry that is no regular file).
-struct IoFault {
-  std::string operation;
-  std::string name;
-  int error = 0;
-
-  bool operator==(const IoFault&) const = default;
-};
 
 class Outcome {
  public:
@@ -36,7 +24,7 @@ class Outcome {
   // The directory could not be listed when the run took its one listing
   // (file_system.h): nothing is known of its files, and nothing is done.
   static Outcome Unlisted() { return Outcome(Kind::kUnlisted, {}, 1); }
-  static Outcome Unlisted(IoFault cause) { return Outcome(Kind::kUnlisted, std::move(cause)); }
+  static Outcome Unlisted(IoStatus cause) { return Outcome(Kind::kUnlisted, std::move(cause)); }
   // A failure. `message` is what the run says of it on standard output,
   // through outcome_said.h, once; empty when the failure has nothing to say
   // there (what standard error explains is written where it is found).
@@ -44,9 +32,18 @@ class Outcome {
   static Outcome Failed(std::string message = {}, int exit_code = 1) {
     return Outcome(Kind::kFailed, std::move(message), exit_code);
   }
-  // A call of the file system that failed, which says nothing itself: the
-  // step that made it says what it means.
-  static Outcome Failed(IoFault cause) { return Outcome(Kind::kFailed, std::move(cause)); }
+  // The status of a call of the file system as a step's outcome: done, or
+  // failed by it, which says nothing itself: the step that made the call
+  // says what it means.
+  static Outcome Of(IoStatus status) {
+    return status.IsOk() ? Ok() : Outcome(Kind::kFailed, std::move(status));
+  }
+  // A failure with its message, made by the call that failed (`cause`).
+  static Outcome Failed(std::string message, IoStatus cause, int exit_code = 1) {
+    Outcome failed(Kind::kFailed, std::move(message), exit_code);
+    failed.cause_ = std::move(cause);
+    return failed;
+  }
 
   bool IsOk() const { return kind_ == Kind::kOk; }
   bool IsInterrupted() const { return kind_ == Kind::kInterrupted; }
@@ -54,7 +51,9 @@ class Outcome {
   bool IsFailed() const { return kind_ == Kind::kFailed; }
   const std::string& Message() const { return message_; }
   // What failed at the file system, where the outcome came from there.
-  const std::optional<IoFault>& Cause() const { return cause_; }
+  const std::optional<IoFault>& Cause() const { return cause_.Fault(); }
+  // The same as the call's status: done where no call failed.
+  const IoStatus& CauseStatus() const { return cause_; }
   // 0 when done, else the failure's code (1 for an unlisted directory). An
   // interrupted run ends by its signal; 1 is its code where there is none.
   int ExitCode() const { return exit_code_; }
@@ -63,12 +62,12 @@ class Outcome {
   enum class Kind { kOk, kInterrupted, kUnlisted, kFailed };
   Outcome(Kind kind, std::string message, int exit_code)
       : kind_(kind), message_(std::move(message)), exit_code_(exit_code) {}
-  Outcome(Kind kind, IoFault cause) : kind_(kind), exit_code_(1), cause_(std::move(cause)) {}
+  Outcome(Kind kind, IoStatus cause) : kind_(kind), exit_code_(1), cause_(std::move(cause)) {}
 
   Kind kind_;
   std::string message_;
   int exit_code_;
-  std::optional<IoFault> cause_;
+  IoStatus cause_;
 };
 
 }  // namespace common

@@ -1,6 +1,7 @@
 // The POSIX side of the file system in a real directory: what its failures
 // carry.
 #include <gtest/gtest.h>
+#include <sys/resource.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -17,14 +18,32 @@ namespace {
 
 using testing_support::OsFileSystemTest;
 
+// Makes `call` where the process may open no more descriptors (EMFILE, which
+// binds root as well): the calls on the directory itself then fail as the
+// system fails them.
+IoStatus WithoutDescriptors(const std::function<IoStatus()>& call) {
+  rlimit saved;
+  EXPECT_EQ(::getrlimit(RLIMIT_NOFILE, &saved), 0);
+  const int lowest_free = ::dup(0);
+  ::close(lowest_free);
+  rlimit none = saved;
+  none.rlim_cur = static_cast<rlim_t>(lowest_free);
+  EXPECT_EQ(::setrlimit(RLIMIT_NOFILE, &none), 0);
+  const IoStatus status = call();
+  EXPECT_EQ(::setrlimit(RLIMIT_NOFILE, &saved), 0);
+  return status;
+}
+
 // A failure says which call failed, on which entry as the directory spells
-// it, and the system's error number (0 where the system gave none).
+// it, and the system's error number (0 where the system gave none): the calls
+// by name over the listing, and the directory's own calls.
 TEST_F(OsFileSystemTest, FailuresSayWhatFailedAndWhere) {
   dir_.Write("Zibba.Sys", "keep");
+  dir_.Write("Zibba.Clr", "");
   ASSERT_TRUE(std::filesystem::create_directory("Zibba.Idx"));
   struct Case {
     const char* name;
-    std::function<Outcome(FileSystem&)> call;
+    std::function<IoStatus(FileSystem&)> call;
     IoFault fault;
   };
   const auto opened = [](Opened made) { return made.status; };
@@ -41,12 +60,21 @@ TEST_F(OsFileSystemTest, FailuresSayWhatFailedAndWhere) {
       {"a new file where one is",
        [&](FileSystem& fs) { return opened(fs.Create("ZIBBA.SYS", CreateMode::kNew)); },
        {"create", "Zibba.Sys", EEXIST}},
+      {"a new file where one is, at the directory",
+       [&](FileSystem&) { return opened(os_.Create("Zibba.Sys", CreateMode::kNew)); },
+       {"create", "Zibba.Sys", EEXIST}},
       {"a write to a file opened to read",
        [](FileSystem& fs) {
          const unsigned char byte = 1;
          return fs.OpenRead("zibba.sys").file->Write(&byte, 1).status;
        },
        {"write", "Zibba.Sys", EBADF}},
+      {"a read of a file opened to write",
+       [](FileSystem& fs) {
+         unsigned char byte = 0;
+         return fs.Create("zibba.clr", CreateMode::kReplace).file->Read(&byte, 1).status;
+       },
+       {"read", "Zibba.Clr", EBADF}},
       {"a write at a position to a file opened to read",
        [](FileSystem& fs) {
          const unsigned char byte = 1;
@@ -73,20 +101,65 @@ TEST_F(OsFileSystemTest, FailuresSayWhatFailedAndWhere) {
          return file->Sync();
        },
        {"sync", "Zibba.Sys", EBADF}},
+      {"a size after the close",
+       [](FileSystem& fs) {
+         FileHandle file = fs.OpenRead("zibba.sys").file;
+         EXPECT_EQ(file->Size().Known(), 4u);
+         EXPECT_TRUE(file->Close().IsOk());
+         return file->Size().status;
+       },
+       {"size", "Zibba.Sys", EBADF}},
       {"a seek past any file's end",
        [](FileSystem& fs) { return fs.OpenRead("zibba.sys").file->Seek(UINT64_MAX); },
        {"seek", "Zibba.Sys", EINVAL}},
       {"no file to remove",
        [](FileSystem& fs) { return fs.Remove("SETUP.NEW"); },
        {"remove", "SETUP.NEW", ENOENT}},
+      {"a directory to remove",
+       [](FileSystem& fs) { return fs.Remove("zibba.idx"); },
+       {"remove", "Zibba.Idx", EISDIR}},
+      {"no entry to remove, at the directory",
+       [&](FileSystem&) { return os_.Remove("SETUP.NEW"); },
+       {"remove", "SETUP.NEW", ENOENT}},
       {"a name taken",
        [](FileSystem& fs) { return fs.Rename("zibba.idx", "ZIBBA.SYS"); },
        {"rename", "Zibba.Sys", EEXIST}},
+      {"a directory renamed into itself",
+       [](FileSystem& fs) { return fs.Rename("zibba.idx", "Zibba.Idx/ZIBBA.IDX"); },
+       {"rename", "Zibba.Idx", EINVAL}},
+      {"no entry to rename, at the directory",
+       [&](FileSystem&) { return os_.Rename("ZIBBASYS.NEW", "ZIBBA.NEW"); },
+       {"rename", "ZIBBASYS.NEW", ENOENT}},
+      {"a listing without a descriptor",
+       [&](FileSystem&) { return WithoutDescriptors([&] { return os_.List().status; }); },
+       {"list", ".", EMFILE}},
+      {"a sync of the directory without a descriptor",
+       [&](FileSystem& fs) { return WithoutDescriptors([&] { return fs.SyncDirectory(); }); },
+       {"sync", ".", EMFILE}},
+      {"a lock without a descriptor",
+       [&](FileSystem&) {
+         return WithoutDescriptors([&] {
+           const LockTry tried = os_.TryLockDirectory(LockMode::kExclusive);
+           EXPECT_EQ(tried.result, LockTry::kUnsupported);
+           return tried.status;
+         });
+       },
+       {"lock", ".", EMFILE}},
+      {"no directory to enter",
+       [](FileSystem&) { return ChangeDirectory("board"); },
+       {"enter", "board", ENOENT}},
+      {"a file to enter",
+       [](FileSystem&) { return ChangeDirectory("Zibba.Sys"); },
+       {"enter", "Zibba.Sys", ENOTDIR}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     FileSystem fs = Files();
-    const Outcome outcome = c.call(fs);
+    const IoStatus status = c.call(fs);
+    EXPECT_FALSE(status.IsOk());
+    EXPECT_EQ(status.Fault(), c.fault);
+    // As a step's outcome, the status is its cause, and says nothing itself.
+    const Outcome outcome = Outcome::Of(status);
     EXPECT_TRUE(outcome.IsFailed());
     EXPECT_EQ(outcome.Cause(), c.fault);
     EXPECT_EQ(outcome.Message(), "");

@@ -1,8 +1,11 @@
 #include "common/program_main.h"
 
 #include <algorithm>
+#include <cerrno>
 
 #include "common/interrupts.h"
+#include "common/io_cause.h"
+#include "common/message_text.h"
 #include "common/os_file_system.h"
 #include "common/program_options.h"
 
@@ -39,8 +42,29 @@ std::string OptionsHelp(std::span<const ProgramFlag> flags) {
 
 const char* ToolsVersion() { return VOK_VERSION; }
 
+std::string WhyNotEntered(const IoStatus& entered) {
+  if (entered.IsOk()) return "";
+  switch (entered.Fault()->error) {
+    case ENOENT:
+      return "no such directory";
+    case ENOTDIR:
+      return "not a directory";
+    case EACCES:
+    case EPERM:
+      return "permission denied";
+    case ELOOP:
+      return "too many levels of symbolic links";
+    case ENAMETOOLONG:
+      return "name too long";
+    case EIO:
+      return "input/output error";
+    default:
+      return Reason(*entered.Fault());
+  }
+}
+
 Outcome RunCommandLine(const RunContext& context, const Operands& args, const Program& program,
-                       std::string (*enter)(const std::string& path),
+                       IoStatus (*enter)(const std::string& path),
                        const std::function<bool()>& output_whole) {
   const ProgramText& text = program.text;
   const std::string name = text.name;
@@ -69,7 +93,8 @@ Outcome RunCommandLine(const RunContext& context, const Operands& args, const Pr
     read.error = program.missing(operands);
   }
   if (read.error) {
-    context.status.Write(name + ": " + *read.error + "\n" + text.usage);
+    // The arguments in it are the operator's, whatever bytes they hold.
+    context.status.Write(name + ": " + Escaped(*read.error) + "\n" + text.usage);
     return end(Outcome::Failed({}, kUsageError));
   }
   if (options.help || options.version) {
@@ -79,9 +104,9 @@ Outcome RunCommandLine(const RunContext& context, const Operands& args, const Pr
     return answered(Outcome::Ok());
   }
   if (!options.directory.empty()) {
-    if (const std::string why = enter(options.directory); !why.empty()) {
-      context.status.Write(name + ": cannot enter the directory " + options.directory + ": " + why +
-                           "\n");
+    if (const std::string why = WhyNotEntered(enter(options.directory)); !why.empty()) {
+      context.status.Write(name + ": cannot enter the directory " + Escaped(options.directory) +
+                           ": " + why + "\n");
       return end(Outcome::Failed({}, kUsageError));
     }
   }

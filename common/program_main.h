@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "common/io_status.h"
 #include "common/outcome.h"
 #include "common/program_options.h"
 #include "common/run_context.h"
@@ -55,13 +56,18 @@ const char* ToolsVersion();
 
 // Prints --help or --version (exit 0), refuses a wrong command line (what is
 // wrong and the usage on standard error, exit 2), enters the directory -C
-// names (exit 2 when `enter` says why it cannot), and otherwise returns what
+// names (exit 2, and why in words, when `enter` fails), and otherwise returns what
 // the run returns. Help, a version, or the run of a program whose output is
 // its answer, that standard output did not take whole (`output_whole`
 // tells) fails with exit code 2 and a line on standard error.
 Outcome RunCommandLine(const RunContext& context, const Operands& args, const Program& program,
-                       std::string (*enter)(const std::string& path),
+                       IoStatus (*enter)(const std::string& path),
                        const std::function<bool()>& output_whole);
+
+// Why a directory cannot be entered, in words: "no such directory", "not a
+// directory", "permission denied", "too many levels of symbolic links",
+// "name too long", "input/output error", or the system's own message.
+std::string WhyNotEntered(const IoStatus& entered);
 
 // The whole `main` of a program.
 int ProgramMain(int argc, char** argv, const Program& program);

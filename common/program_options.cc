@@ -1,6 +1,7 @@
 #include "common/program_options.h"
 
 #include <algorithm>
+#include <cstddef>
 #include <string_view>
 
 namespace common {
@@ -37,6 +38,17 @@ const ProgramFlag* FlagNamed(const std::string& arg, const std::string& name,
   return nullptr;
 }
 
+// True when `arg` is short options bundled after one "-" whose first takes
+// no value ("-nC", "-nCDIR"): read as getopt reads it, one option at a time.
+bool BundlesShortOptions(const std::string& arg, std::span<const ProgramFlag> flags) {
+  if (arg.size() <= 2 || arg[0] != '-' || arg[1] == '-' || arg[2] == '-') return false;
+  const std::string first = arg.substr(0, 2);
+  if (first == "-h") return true;
+  return std::any_of(flags.begin(), flags.end(), [&first](const ProgramFlag& flag) {
+    return flag.short_name != nullptr && first == flag.short_name && flag.choices.empty();
+  });
+}
+
 // The flag's choices as its errors name them: "text or json".
 std::string Choices(const ProgramFlag& flag) {
   std::string text;
@@ -57,12 +69,18 @@ std::string ProgramOptions::Value(const ProgramFlag& flag) const {
   return flag.choices.empty() ? "" : flag.choices.front();
 }
 
-ReadOptions ParseProgramOptions(const std::vector<std::string>& args,
+ReadOptions ParseProgramOptions(const std::vector<std::string>& given,
                                 std::span<const ProgramFlag> flags, const OperandReader& operand) {
   ReadOptions read;
   ProgramOptions& options = read.options;
   bool options_done = false;
+  std::vector<std::string> args = given;
   for (std::size_t i = 0; i < args.size() && !read.error; ++i) {
+    // "-nC DIR" is "-n" and then "-C DIR"; "-nCDIR" is "-n" and then "-CDIR".
+    if (!options_done && BundlesShortOptions(args[i], flags)) {
+      args.insert(args.begin() + static_cast<std::ptrdiff_t>(i) + 1, "-" + args[i].substr(2));
+      args[i].resize(2);
+    }
     const std::string& arg = args[i];
     const bool is_long = arg.size() > 2 && arg.starts_with("--") && arg[2] != '=';
     const std::vector<std::string> named =

@@ -1,7 +1,8 @@
 // The options that every program of the tool set takes, read one way:
 // -h or --help, --version, and -C DIR or --directory=DIR; "--" ends them.
 // A program may take flags of its own besides (setup's -n, --dry-run). A
-// long option may be shortened to any prefix that no other shares.
+// long option may be shortened to any prefix that no other shares; short
+// options bundle as getopt bundles them ("-nC DIR", "-nCDIR").
 #pragma once
 
 #include <functional>

@@ -36,7 +36,7 @@ class WebFile final : public File {
       const std::size_t slice = std::min(size - result.count, kLargestSlice);
       const std::int32_t n =
           VokHostRead(file_, Position(), buffer + result.count, static_cast<std::int32_t>(slice));
-      if (n < 0) result.status = Outcome::Failed(Refused("read", name_));
+      if (n < 0) result.status = IoStatus::Failed(Refused("read", name_));
       if (n <= 0) break;
       Advance(result, n);
     }
@@ -51,7 +51,7 @@ class WebFile final : public File {
       const std::int32_t n =
           VokHostWrite(file_, Position(), buffer + result.count, static_cast<std::int32_t>(slice));
       if (n <= 0) {
-        result.status = Outcome::Failed(Refused("write", name_));
+        result.status = IoStatus::Failed(Refused("write", name_));
         break;
       }
       Advance(result, n);
@@ -71,32 +71,33 @@ class WebFile final : public File {
     return Write(buffer, size);
   }
 
-  Outcome Seek(std::uint64_t position) override {
-    if (!open_) return Outcome::Failed(Refused("seek", name_, EBADF));
+  IoStatus Seek(std::uint64_t position) override {
+    if (!open_) return IoStatus::Failed(Refused("seek", name_, EBADF));
     if (position > static_cast<std::uint64_t>(std::numeric_limits<std::int64_t>::max())) {
-      return Outcome::Failed(Refused("seek", name_, EINVAL));
+      return IoStatus::Failed(Refused("seek", name_, EINVAL));
     }
     position_ = position;
-    return Outcome::Ok();
+    return IoStatus::Ok();
   }
 
-  std::optional<std::uint64_t> Size() override {
-    const std::int64_t size = open_ ? VokHostSize(file_) : -1;
-    if (size < 0) return std::nullopt;
-    return static_cast<std::uint64_t>(size);
+  Sized Size() override {
+    if (!open_) return Sized::Failed(Refused("size", name_, EBADF));
+    const std::int64_t size = VokHostSize(file_);
+    if (size < 0) return Sized::Failed(Refused("size", name_));
+    return Sized::Of(static_cast<std::uint64_t>(size));
   }
 
-  Outcome Sync() override {
-    return open_ ? Outcome::Ok() : Outcome::Failed(Refused("sync", name_, EBADF));
+  IoStatus Sync() override {
+    return open_ ? IoStatus::Ok() : IoStatus::Failed(Refused("sync", name_, EBADF));
   }
 
   // The page holds the files itself: there is no disk to start on.
   void StartWriteback() override {}
 
-  Outcome Close() override {
+  IoStatus Close() override {
     const bool was_open = open_;
     open_ = false;
-    return was_open ? Outcome::Ok() : Outcome::Failed(Refused("close", name_, EBADF));
+    return was_open ? IoStatus::Ok() : IoStatus::Failed(Refused("close", name_, EBADF));
   }
 
  private:
@@ -136,6 +137,17 @@ std::vector<WebEntry>& WebDirectory() {
 }
 
 // The page's directory is listed whole, always.
+OsFileSystem::~OsFileSystem() = default;
+
+// The page has one directory, its board's.
+std::unique_ptr<OsFileSystem> OsFileSystem::Open(const std::string& path, IoStatus* status) {
+  *status = IoStatus::Failed(IoFault{"enter", path, ENOENT});
+  return nullptr;
+}
+
+// The page's files tell no time.
+bool OsFileSystem::Stamp(std::string_view, std::uint64_t*, std::int64_t*) { return false; }
+
 Listing OsFileSystem::List() {
   Listing listing;
   for (const WebEntry& entry : WebDirectory()) listing.entries.push_back(entry.name);
@@ -161,23 +173,23 @@ Opened OsFileSystem::Create(std::string_view name, CreateMode mode) {
   return Opened::Of(std::make_unique<WebFile>(entry->file, entry->name), Presence::kFound);
 }
 
-Outcome OsFileSystem::Remove(std::string_view name) {
+IoStatus OsFileSystem::Remove(std::string_view name) {
   std::vector<WebEntry>& entries = WebDirectory();
   const auto found = std::find_if(entries.begin(), entries.end(),
                                   [name](const WebEntry& each) { return each.name == name; });
-  if (found == entries.end()) return Outcome::Failed(IoFault{"remove", std::string(name), ENOENT});
+  if (found == entries.end()) return IoStatus::Failed({"remove", std::string(name), ENOENT});
   entries.erase(found);
-  return Outcome::Ok();
+  return IoStatus::Ok();
 }
 
-Outcome OsFileSystem::Rename(std::string_view name, std::string_view to) {
+IoStatus OsFileSystem::Rename(std::string_view name, std::string_view to) {
   WebEntry* entry = EntryOf(std::string(name));
-  if (entry == nullptr) return Outcome::Failed(IoFault{"rename", std::string(name), ENOENT});
+  if (entry == nullptr) return IoStatus::Failed({"rename", std::string(name), ENOENT});
   entry->name = std::string(to);
-  return Outcome::Ok();
+  return IoStatus::Ok();
 }
 
-Outcome OsFileSystem::SyncDirectory() { return Outcome::Ok(); }
+IoStatus OsFileSystem::SyncDirectory() { return IoStatus::Ok(); }
 
 // Every opened file is a file the page holds, and may be written.
 // Each is a file of its own: the page's number of it is its identity.
@@ -203,6 +215,8 @@ LockTry OsFileSystem::TryLockDirectory(LockMode) { return {LockTry::kUnsupported
 void OsFileSystem::WaitBeforeRetry(std::chrono::milliseconds) {}
 
 // The page's board is the one directory there is.
-std::string ChangeDirectory(const std::string&) { return "no such directory"; }
+IoStatus ChangeDirectory(const std::string& path) {
+  return IoStatus::Failed({"enter", path, ENOENT});
+}
 
 }  // namespace common

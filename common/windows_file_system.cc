@@ -1,5 +1,6 @@
-// The file system of the current directory through the Win32 calls. Names
-// are matched by the same rule as on POSIX, over a listing of the directory;
+// A directory's file system through the Win32 calls: the current one, or one
+// held open and named by its full path. Names are matched by the same rule
+// as on POSIX, over a listing of the directory;
 // files are shared for reading, writing and deletion, as POSIX files are.
 #include <windows.h>
 
@@ -27,6 +28,7 @@ int ErrnoOf(DWORD error) {
       return 0;
     case ERROR_FILE_NOT_FOUND:
     case ERROR_PATH_NOT_FOUND:
+    case ERROR_INVALID_NAME:  // no entry can have such a name
       return ENOENT;
     case ERROR_ACCESS_DENIED:
     case ERROR_SHARING_VIOLATION:
@@ -42,14 +44,31 @@ int ErrnoOf(DWORD error) {
       return ENOSPC;
     case ERROR_WRITE_PROTECT:
       return EROFS;
+    case ERROR_DIRECTORY:
+      return ENOTDIR;
+    case ERROR_FILENAME_EXCED_RANGE:
+      return ENAMETOOLONG;
+    case ERROR_DIR_NOT_EMPTY:
+      return ENOTEMPTY;
+    case ERROR_NEGATIVE_SEEK:
+    case ERROR_INVALID_PARAMETER:
+      return EINVAL;
+    case ERROR_ARITHMETIC_OVERFLOW:
+      return EOVERFLOW;
     default:
       return EIO;
   }
 }
 
-// What failed, on which entry, by the system's last error.
+// What failed, on which entry, by the system's last error: its errno, and
+// the code itself.
 IoFault Failure(const char* operation, const std::string& name, DWORD error = ::GetLastError()) {
-  return {operation, name, ErrnoOf(error)};
+  return {operation, name, ErrnoOf(error), static_cast<std::uint32_t>(error)};
+}
+
+IoStatus FailedWith(const char* operation, const std::string& name,
+                    DWORD error = ::GetLastError()) {
+  return IoStatus::Failed(Failure(operation, name, error));
 }
 
 class WindowsFile final : public File {
@@ -69,7 +88,7 @@ class WindowsFile final : public File {
       const DWORD chunk = left > kLargestTransfer ? kLargestTransfer : static_cast<DWORD>(left);
       DWORD moved = 0;
       if (!::ReadFile(handle_, buffer + result.count, chunk, &moved, nullptr)) {
-        result.status = Outcome::Failed(Failure("read", name_));
+        result.status = FailedWith("read", name_);
       } else if (moved == 0) {
         break;  // the end of the file
       }
@@ -88,9 +107,9 @@ class WindowsFile final : public File {
       const DWORD chunk = left > kLargestTransfer ? kLargestTransfer : static_cast<DWORD>(left);
       DWORD moved = 0;
       if (!::WriteFile(handle_, buffer + result.count, chunk, &moved, nullptr)) {
-        result.status = Outcome::Failed(Failure("write", name_));
+        result.status = FailedWith("write", name_);
       } else if (moved == 0) {
-        result.status = Outcome::Failed(Failure("write", name_, ERROR_SUCCESS));
+        result.status = FailedWith("write", name_, ERROR_SUCCESS);
       }
       result.count += moved;
     }
@@ -113,7 +132,7 @@ class WindowsFile final : public File {
       if (!::ReadFile(handle_, buffer + result.count, chunk, &moved, &at)) {
         const DWORD error = ::GetLastError();
         if (error == ERROR_HANDLE_EOF) break;  // at or past the end of the file
-        result.status = Outcome::Failed(Failure("read", name_, error));
+        result.status = FailedWith("read", name_, error);
       } else if (moved == 0) {
         break;
       }
@@ -133,54 +152,49 @@ class WindowsFile final : public File {
       OVERLAPPED at = At(position + result.count);
       DWORD moved = 0;
       if (!::WriteFile(handle_, buffer + result.count, chunk, &moved, &at)) {
-        result.status = Outcome::Failed(Failure("write", name_));
+        result.status = FailedWith("write", name_);
       } else if (moved == 0) {
-        result.status = Outcome::Failed(Failure("write", name_, ERROR_SUCCESS));
+        result.status = FailedWith("write", name_, ERROR_SUCCESS);
       }
       result.count += moved;
     }
     return result;
   }
 
-  Outcome Seek(std::uint64_t position) override {
-    if (handle_ == INVALID_HANDLE_VALUE) {
-      return Outcome::Failed(Failure("seek", name_, ERROR_INVALID_HANDLE));
-    }
+  IoStatus Seek(std::uint64_t position) override {
+    if (handle_ == INVALID_HANDLE_VALUE) return FailedWith("seek", name_, ERROR_INVALID_HANDLE);
     if (position > static_cast<std::uint64_t>(INT64_MAX)) {
-      return Outcome::Failed(Failure("seek", name_, ERROR_NEGATIVE_SEEK));
+      return FailedWith("seek", name_, ERROR_NEGATIVE_SEEK);
     }
     LARGE_INTEGER to;
     to.QuadPart = static_cast<LONGLONG>(position);
-    if (::SetFilePointerEx(handle_, to, nullptr, FILE_BEGIN) != 0) return Outcome::Ok();
-    return Outcome::Failed(Failure("seek", name_));
+    if (::SetFilePointerEx(handle_, to, nullptr, FILE_BEGIN) != 0) return IoStatus::Ok();
+    return FailedWith("seek", name_);
   }
 
-  std::optional<std::uint64_t> Size() override {
-    LARGE_INTEGER size;
-    if (handle_ == INVALID_HANDLE_VALUE || !::GetFileSizeEx(handle_, &size) || size.QuadPart < 0) {
-      return std::nullopt;
+  Sized Size() override {
+    if (handle_ == INVALID_HANDLE_VALUE) {
+      return Sized::Failed(Failure("size", name_, ERROR_INVALID_HANDLE));
     }
-    return static_cast<std::uint64_t>(size.QuadPart);
+    LARGE_INTEGER size;
+    if (!::GetFileSizeEx(handle_, &size)) return Sized::Failed(Failure("size", name_));
+    if (size.QuadPart < 0) return Sized::Failed(Failure("size", name_, ERROR_ARITHMETIC_OVERFLOW));
+    return Sized::Of(static_cast<std::uint64_t>(size.QuadPart));
   }
 
   // Windows writes dirty data out on its own; FlushFileBuffers waits for it.
   void StartWriteback() override {}
 
-  Outcome Sync() override {
-    if (handle_ == INVALID_HANDLE_VALUE) {
-      return Outcome::Failed(Failure("sync", name_, ERROR_INVALID_HANDLE));
-    }
-    return ::FlushFileBuffers(handle_) != 0 ? Outcome::Ok()
-                                            : Outcome::Failed(Failure("sync", name_));
+  IoStatus Sync() override {
+    if (handle_ == INVALID_HANDLE_VALUE) return FailedWith("sync", name_, ERROR_INVALID_HANDLE);
+    return ::FlushFileBuffers(handle_) != 0 ? IoStatus::Ok() : FailedWith("sync", name_);
   }
 
-  Outcome Close() override {
-    if (handle_ == INVALID_HANDLE_VALUE) {
-      return Outcome::Failed(Failure("close", name_, ERROR_INVALID_HANDLE));
-    }
+  IoStatus Close() override {
+    if (handle_ == INVALID_HANDLE_VALUE) return FailedWith("close", name_, ERROR_INVALID_HANDLE);
     const HANDLE handle = handle_;
     handle_ = INVALID_HANDLE_VALUE;
-    return ::CloseHandle(handle) != 0 ? Outcome::Ok() : Outcome::Failed(Failure("close", name_));
+    return ::CloseHandle(handle) != 0 ? IoStatus::Ok() : FailedWith("close", name_);
   }
 
  private:
@@ -196,9 +210,11 @@ class WindowsFile final : public File {
   std::string name_;
 };
 
-Opened OpenWith(const std::string& name, DWORD access, DWORD disposition, Presence presence) {
+// Opens the file at `path`, the entry `name` of its directory.
+Opened OpenWith(const std::string& path, const std::string& name, DWORD access, DWORD disposition,
+                Presence presence) {
   const char* operation = disposition == CREATE_NEW ? "create" : "open";
-  const HANDLE handle = ::CreateFileA(name.c_str(), access, kShareAll, nullptr, disposition,
+  const HANDLE handle = ::CreateFileA(path.c_str(), access, kShareAll, nullptr, disposition,
                                       FILE_ATTRIBUTE_NORMAL, nullptr);
   if (handle == INVALID_HANDLE_VALUE) return Opened::Refused(presence, Failure(operation, name));
   // Only regular files are the board's files (a directory does not open
@@ -206,7 +222,7 @@ Opened OpenWith(const std::string& name, DWORD access, DWORD disposition, Presen
   // this call made and cannot keep is removed again.
   if (::GetFileType(handle) != FILE_TYPE_DISK) {
     ::CloseHandle(handle);
-    if (disposition == CREATE_NEW) ::DeleteFileA(name.c_str());
+    if (disposition == CREATE_NEW) ::DeleteFileA(path.c_str());
     return Opened::Refused(presence, Failure(operation, name, ERROR_SUCCESS));
   }
   return Opened::Of(std::make_unique<WindowsFile>(handle, name), presence);
@@ -221,15 +237,52 @@ std::uint64_t Fingerprint(const std::wstring& text) {
   return hash;
 }
 
+HANDLE HandleOf(std::intptr_t handle) { return reinterpret_cast<HANDLE>(handle); }
+
 }  // namespace
+
+OsFileSystem::OsFileSystem(std::intptr_t handle) : handle_(handle) {}
+
+OsFileSystem::~OsFileSystem() {
+  if (handle_ != -1) ::CloseHandle(HandleOf(handle_));
+}
+
+std::unique_ptr<OsFileSystem> OsFileSystem::Open(const std::string& path, IoStatus* status) {
+  // Shared for all, so that the board's programs work on as they do; held,
+  // so that it is not moved or removed while the handle names it.
+  const HANDLE directory = ::CreateFileA(path.c_str(), FILE_READ_ATTRIBUTES, kShareAll, nullptr,
+                                         OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+  if (directory == INVALID_HANDLE_VALUE) {
+    *status = FailedWith("enter", path);
+    return nullptr;
+  }
+  BY_HANDLE_FILE_INFORMATION information;
+  std::vector<char> full(32768);
+  const DWORD length = ::GetFinalPathNameByHandleA(
+      directory, full.data(), static_cast<DWORD>(full.size()), FILE_NAME_NORMALIZED);
+  if (!::GetFileInformationByHandle(directory, &information) ||
+      (information.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) == 0 || length == 0 ||
+      length >= full.size()) {
+    const DWORD error = length == 0 ? ::GetLastError() : ERROR_DIRECTORY;
+    ::CloseHandle(directory);
+    *status = FailedWith("enter", path, error);
+    return nullptr;
+  }
+  *status = IoStatus::Ok();
+  std::unique_ptr<OsFileSystem> opened(
+      new OsFileSystem(reinterpret_cast<std::intptr_t>(directory)));
+  opened->path_.assign(full.data(), length);
+  if (opened->path_.back() != '\\') opened->path_ += '\\';
+  return opened;
+}
 
 Listing OsFileSystem::List() {
   WIN32_FIND_DATAA found;
-  const HANDLE search = ::FindFirstFileA("*", &found);
+  const HANDLE search = ::FindFirstFileA((path_ + "*").c_str(), &found);
   if (search == INVALID_HANDLE_VALUE) {
     // Only a drive's root lacks "." and "..", and may be empty.
     const DWORD error = ::GetLastError();
-    if (error != ERROR_FILE_NOT_FOUND) return {{}, Outcome::Unlisted(Failure("list", ".", error))};
+    if (error != ERROR_FILE_NOT_FOUND) return {{}, FailedWith("list", ".", error)};
     return {};
   }
   Listing listing;
@@ -239,57 +292,61 @@ Listing OsFileSystem::List() {
   } while (::FindNextFileA(search, &found));
   const DWORD error = ::GetLastError();
   ::FindClose(search);
-  if (error != ERROR_NO_MORE_FILES) return {{}, Outcome::Unlisted(Failure("list", ".", error))};
+  if (error != ERROR_NO_MORE_FILES) return {{}, FailedWith("list", ".", error)};
   return listing;
 }
 
 Opened OsFileSystem::OpenRead(std::string_view entry) {
-  return OpenWith(std::string(entry), GENERIC_READ, OPEN_EXISTING, Presence::kFound);
+  return OpenWith(path_ + std::string(entry), std::string(entry), GENERIC_READ, OPEN_EXISTING,
+                  Presence::kFound);
 }
 
 Opened OsFileSystem::OpenReadWrite(std::string_view entry) {
-  return OpenWith(std::string(entry), GENERIC_READ | GENERIC_WRITE, OPEN_EXISTING,
-                  Presence::kFound);
+  return OpenWith(path_ + std::string(entry), std::string(entry), GENERIC_READ | GENERIC_WRITE,
+                  OPEN_EXISTING, Presence::kFound);
 }
 
 Opened OsFileSystem::Create(std::string_view entry, CreateMode mode) {
   if (mode == CreateMode::kNew) {
-    return OpenWith(std::string(entry), GENERIC_READ | GENERIC_WRITE, CREATE_NEW,
-                    Presence::kAbsent);
+    return OpenWith(path_ + std::string(entry), std::string(entry), GENERIC_READ | GENERIC_WRITE,
+                    CREATE_NEW, Presence::kAbsent);
   }
-  return OpenWith(std::string(entry), GENERIC_WRITE, TRUNCATE_EXISTING, Presence::kFound);
+  return OpenWith(path_ + std::string(entry), std::string(entry), GENERIC_WRITE, TRUNCATE_EXISTING,
+                  Presence::kFound);
 }
 
-Outcome OsFileSystem::Remove(std::string_view name) {
+IoStatus OsFileSystem::Remove(std::string_view name) {
   const std::string entry(name);
-  if (::DeleteFileA(entry.c_str()) != 0) return Outcome::Ok();
-  return Outcome::Failed(Failure("remove", entry));
+  if (::DeleteFileA((path_ + entry).c_str()) != 0) return IoStatus::Ok();
+  return FailedWith("remove", entry);
 }
 
-Outcome OsFileSystem::Rename(std::string_view from, std::string_view to) {
+IoStatus OsFileSystem::Rename(std::string_view from, std::string_view to) {
   const std::string entry(from);
   const std::string target(to);
   // Without MOVEFILE_REPLACE_EXISTING the move fails when the name is taken.
-  if (::MoveFileExA(entry.c_str(), target.c_str(), MOVEFILE_WRITE_THROUGH) != 0)
-    return Outcome::Ok();
-  return Outcome::Failed(Failure("rename", entry));
+  if (::MoveFileExA((path_ + entry).c_str(), (path_ + target).c_str(), MOVEFILE_WRITE_THROUGH) !=
+      0) {
+    return IoStatus::Ok();
+  }
+  return FailedWith("rename", entry);
 }
 
 // NTFS journals its directories itself, and MOVEFILE_WRITE_THROUGH has made a
 // renaming durable before it returned; there is no directory handle to flush.
-Outcome OsFileSystem::SyncDirectory() { return Outcome::Ok(); }
+IoStatus OsFileSystem::SyncDirectory() { return IoStatus::Ok(); }
 
 namespace {
 
-// The file that `path` leads to (a link followed), by its handle: its
-// identity, its count of names and its size; each unknown, with the
-// failure, when the file cannot be opened for its attributes.
-void LearnFile(const std::string& path, EntryFacts& facts) {
+// The file that `path`, the entry `name`, leads to (a link followed), by its
+// handle: its identity, its count of names and its size; each unknown, with
+// the failure, when the file cannot be opened for its attributes.
+void LearnFile(const std::string& path, const std::string& name, EntryFacts& facts) {
   const HANDLE handle = ::CreateFileA(path.c_str(), FILE_READ_ATTRIBUTES, kShareAll, nullptr,
                                       OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
   BY_HANDLE_FILE_INFORMATION info;
   if (handle == INVALID_HANDLE_VALUE || ::GetFileInformationByHandle(handle, &info) == 0) {
-    const IoFault why = Failure("inspect", path);
+    const IoFault why = Failure("inspect", name);
     if (handle != INVALID_HANDLE_VALUE) ::CloseHandle(handle);
     facts.identity = Fact<FileIdentity>::Unknown(why);
     facts.links = Fact<std::uint64_t>::Unknown(why);
@@ -309,7 +366,7 @@ void LearnFile(const std::string& path, EntryFacts& facts) {
 
 EntryFacts OsFileSystem::Inspect(std::string_view name) {
   const std::string path(name);
-  const DWORD attributes = ::GetFileAttributesA(path.c_str());
+  const DWORD attributes = ::GetFileAttributesA((path_ + path).c_str());
   if (attributes == INVALID_FILE_ATTRIBUTES) {
     const DWORD error = ::GetLastError();
     if (error == ERROR_FILE_NOT_FOUND || error == ERROR_PATH_NOT_FOUND) {
@@ -330,47 +387,51 @@ EntryFacts OsFileSystem::Inspect(std::string_view name) {
   // A symbolic link or junction is a reparse point; where it leads is told
   // by the identity of what it opens.
   facts.symbolic_link = (attributes & FILE_ATTRIBUTE_REPARSE_POINT) != 0;
-  LearnFile(path, facts);
+  LearnFile(path_ + path, path, facts);
   return facts;
+}
+
+bool OsFileSystem::Stamp(std::string_view name, std::uint64_t* size, std::int64_t* modified) {
+  WIN32_FILE_ATTRIBUTE_DATA data;
+  if (!::GetFileAttributesExA((path_ + std::string(name)).c_str(), GetFileExInfoStandard, &data)) {
+    return false;
+  }
+  *size = (std::uint64_t{data.nFileSizeHigh} << 32) | data.nFileSizeLow;
+  // In 100 ns units since 1601.
+  *modified = static_cast<std::int64_t>((std::uint64_t{data.ftLastWriteTime.dwHighDateTime} << 32) |
+                                        data.ftLastWriteTime.dwLowDateTime);
+  return true;
 }
 
 DirectoryFacts OsFileSystem::InspectDirectory() {
   DirectoryFacts facts;
   // A directory's read-only attribute does not keep files out of it; the
   // access lists are not consulted.
-  const DWORD attributes = ::GetFileAttributesA(".");
+  const std::string here = path_.empty() ? "." : path_;
+  const DWORD attributes = ::GetFileAttributesA(here.c_str());
   facts.may_create = attributes != INVALID_FILE_ATTRIBUTES;
   ULARGE_INTEGER available;
-  if (::GetDiskFreeSpaceExA(".", &available, nullptr, nullptr)) {
+  if (::GetDiskFreeSpaceExA(here.c_str(), &available, nullptr, nullptr)) {
     facts.free_bytes = available.QuadPart;
   } else {
     facts.unknown = Failure("inspect", ".");
   }
   DWORD sectors_per_cluster = 0, bytes_per_sector = 0, free_clusters = 0, clusters = 0;
-  if (::GetDiskFreeSpaceA(nullptr, &sectors_per_cluster, &bytes_per_sector, &free_clusters,
-                          &clusters) &&
+  // GetDiskFreeSpaceA takes the root of the volume alone.
+  std::vector<char> root(32768);
+  const bool rooted = !path_.empty() && ::GetVolumePathNameA(path_.c_str(), root.data(),
+                                                             static_cast<DWORD>(root.size()));
+  if (::GetDiskFreeSpaceA(rooted ? root.data() : nullptr, &sectors_per_cluster, &bytes_per_sector,
+                          &free_clusters, &clusters) &&
       sectors_per_cluster * bytes_per_sector > 0) {
     facts.block_size = std::uint64_t{sectors_per_cluster} * bytes_per_sector;
   }
   return facts;
 }
 
-std::string ChangeDirectory(const std::string& path) {
-  if (::SetCurrentDirectoryA(path.c_str()) != 0) return "";
-  const DWORD error = ::GetLastError();
-  switch (error) {
-    case ERROR_FILE_NOT_FOUND:
-    case ERROR_PATH_NOT_FOUND:
-      return "no such directory";
-    case ERROR_DIRECTORY:
-      return "not a directory";
-    case ERROR_ACCESS_DENIED:
-      return "permission denied";
-    case ERROR_FILENAME_EXCED_RANGE:
-      return "name too long";
-    default:
-      return "error " + std::to_string(error);
-  }
+IoStatus ChangeDirectory(const std::string& path) {
+  if (::SetCurrentDirectoryA(path.c_str()) != 0) return IoStatus::Ok();
+  return FailedWith("enter", path);
 }
 
 namespace {
@@ -408,24 +469,32 @@ std::wstring MutexName(std::wstring path) {
 // directory's full path. A mutex has one owner, so on Windows readers take
 // turns too.
 LockTry OsFileSystem::TryLockDirectory(LockMode) {
-  const HANDLE directory = ::CreateFileW(L".", FILE_READ_ATTRIBUTES, kShareAll, nullptr,
-                                         OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
-  if (directory == INVALID_HANDLE_VALUE) return {LockTry::kUnsupported, nullptr};
+  const HANDLE directory =
+      ::CreateFileA(path_.empty() ? "." : path_.c_str(), FILE_READ_ATTRIBUTES, kShareAll, nullptr,
+                    OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+  if (directory == INVALID_HANDLE_VALUE) {
+    return {LockTry::kUnsupported, nullptr, FailedWith("lock", ".")};
+  }
   std::vector<wchar_t> path(32768);
   const DWORD length = ::GetFinalPathNameByHandleW(
       directory, path.data(), static_cast<DWORD>(path.size()), FILE_NAME_NORMALIZED);
   ::CloseHandle(directory);
-  if (length == 0 || length >= path.size()) return {LockTry::kUnsupported, nullptr};
+  if (length == 0 || length >= path.size()) {
+    return {LockTry::kUnsupported, nullptr,
+            FailedWith("lock", ".", length == 0 ? ::GetLastError() : ERROR_FILENAME_EXCED_RANGE)};
+  }
   const HANDLE mutex =
       ::CreateMutexW(nullptr, FALSE, MutexName(std::wstring(path.data(), length)).c_str());
-  if (mutex == nullptr) return {LockTry::kUnsupported, nullptr};
+  if (mutex == nullptr) return {LockTry::kUnsupported, nullptr, FailedWith("lock", ".")};
   const DWORD waited = ::WaitForSingleObject(mutex, 0);
   // An abandoned mutex belonged to a run that ended without letting go.
   if (waited == WAIT_OBJECT_0 || waited == WAIT_ABANDONED) {
     return {LockTry::kTaken, std::make_unique<WindowsLock>(mutex)};
   }
+  const DWORD error = ::GetLastError();
   ::CloseHandle(mutex);
-  return {waited == WAIT_TIMEOUT ? LockTry::kBusy : LockTry::kUnsupported, nullptr};
+  if (waited == WAIT_TIMEOUT) return {LockTry::kBusy, nullptr};
+  return {LockTry::kUnsupported, nullptr, FailedWith("lock", ".", error)};
 }
 
 void OsFileSystem::WaitBeforeRetry(std::chrono::milliseconds pause) {

@@ -10,6 +10,7 @@
 #include "common/board_layout.h"
 #include "common/board_lock.h"
 #include "common/coding.h"
+#include "common/io_cause.h"
 #include "common/linked_names.h"
 #include "common/outcome_said.h"
 #include "idxconv/index_records.h"
@@ -98,11 +99,11 @@ class Conversion {
   // Closes the index and the journal as the outcome leaves them; an
   // interrupted run says so on standard error.
   Outcome End(Outcome outcome);
-  // Closes the index, once; false when that failed.
-  bool CloseIndex() {
-    if (index_closed_) return true;
+  // Closes the index, once; failed when that failed.
+  common::IoStatus CloseIndex() {
+    if (index_closed_) return common::IoStatus::Ok();
     index_closed_ = true;
-    return index_.Close().IsOk();
+    return index_.Close();
   }
   bool Interrupted() const { return context_.interrupts.Pending() != 0; }
   // Writes the lines up to `end` to standard output; answers where the next
@@ -134,7 +135,7 @@ class Conversion {
 Outcome Conversion::ReadPieceAt(std::uint64_t position) {
   held_ = {};
   const BatchRead read = ReadBatchesAt(index_, position, piece_->records);
-  if (!read.ok) return ReadError();
+  if (!read.ok) return ReadError(read.status);
   held_ = {position, read.whole, read.at_end};
   if (read.at_end) trailing_ = read.trailing;
   return Outcome::Ok();
@@ -205,7 +206,7 @@ Outcome Conversion::JournalBatches(std::uint64_t start, std::uint64_t* end, bool
     context_.status.Write(std::string(kJournalFile) + " cannot be made, so nothing is converted: " +
                           common::kIndexFile + " is as it was\n");
   }
-  if (!begun.IsOk()) return WriteError();
+  if (!begun.IsOk()) return WriteError(begun.CauseStatus());
   *end = start;
   // An interrupt ends the group early: it is then dropped unwritten. The
   // first batch holds a 2a record, so the group holds at least one.
@@ -218,14 +219,16 @@ Outcome Conversion::JournalBatches(std::uint64_t start, std::uint64_t* end, bool
     const auto offset = static_cast<std::size_t>(*end - held_.position);
     const std::size_t whole = std::min(kBatchBytes, held_.whole - offset);
     const unsigned char* records = piece_->records + offset;
-    if (AnyIn2a(records, whole) &&
-        !journal_->Add(*end, records, whole / common::kIndexRecordSize).IsOk()) {
-      return WriteError();
+    if (AnyIn2a(records, whole)) {
+      Outcome added = journal_->Add(*end, records, whole / common::kIndexRecordSize);
+      if (!added.IsOk()) return WriteError(added.CauseStatus());
     }
     *end += whole;
   }
   *at_end = held_.at_end && *end == held_.position + held_.whole;
-  if (!journal_->Commit().IsOk()) return WriteError();
+  if (Outcome committed = journal_->Commit(); !committed.IsOk()) {
+    return WriteError(committed.CauseStatus());
+  }
   return Outcome::Ok();
 }
 
@@ -251,8 +254,10 @@ Outcome Conversion::WriteChanged(std::size_t offset, std::size_t whole, const bo
     while (batch < batches && changed[batch]) ++batch;
     const std::size_t from = offset + first * kBatchBytes;
     const std::size_t to = offset + std::min(whole, batch * kBatchBytes);
-    if (!journal_->WriteIndex(held_.position + from, piece_->records + from, to - from).IsOk()) {
-      return WriteError();
+    if (Outcome written =
+            journal_->WriteIndex(held_.position + from, piece_->records + from, to - from);
+        !written.IsOk()) {
+      return WriteError(written.CauseStatus());
     }
   }
   return Outcome::Ok();
@@ -262,7 +267,10 @@ Outcome Conversion::WriteBatches(std::uint64_t start, std::uint64_t end) {
   for (std::uint64_t position = start; position < end;) {
     // The pieces written so far are whole; once the index is synced the
     // journal has done its work.
-    if (Interrupted()) return journal_->SyncIndex().IsOk() ? Outcome::Interrupted() : WriteError();
+    if (Interrupted()) {
+      Outcome synced = journal_->SyncIndex();
+      return synced.IsOk() ? Outcome::Interrupted() : WriteError(synced.CauseStatus());
+    }
     // The group's last piece is still in hand when the group ended in it.
     if (!held_.Holds(position)) {
       if (Outcome outcome = ReadPieceAt(position); !outcome.IsOk()) return outcome;
@@ -280,14 +288,16 @@ Outcome Conversion::WriteBatches(std::uint64_t start, std::uint64_t end) {
     held_ = {};
     position += done;
   }
-  if (!journal_->SyncIndex().IsOk()) return WriteError();
+  if (Outcome synced = journal_->SyncIndex(); !synced.IsOk()) {
+    return WriteError(synced.CauseStatus());
+  }
   return Outcome::Ok();
 }
 
 Outcome Conversion::ConvertBatches() {
-  const std::optional<std::uint64_t> size = index_.Size();
-  if (!size) return ReadError();
-  journal_.emplace(fs_, index_, *size);
+  const common::Sized size = index_.Size();
+  if (!size.IsOk()) return ReadError(size.status);
+  journal_.emplace(fs_, index_, size.bytes);
 
   std::uint64_t position = 0;
   for (bool at_end = false; !at_end;) {
@@ -336,9 +346,11 @@ Outcome Conversion::End(Outcome outcome) {
   }
   // The index was synced after its last write, so the journal goes even when
   // the close fails.
-  const bool closed = CloseIndex();
-  if (!journal_->Remove().IsOk()) return WriteError();
-  if (!closed) return WriteError();
+  const common::IoStatus closed = CloseIndex();
+  if (Outcome removed = journal_->Remove(); !removed.IsOk()) {
+    return WriteError(removed.CauseStatus());
+  }
+  if (!closed.IsOk()) return WriteError(closed);
   if (trailing_ > 0) {
     context_.out.Write("Ignoring " + std::to_string(trailing_) +
                        (trailing_ == 1 ? " byte" : " bytes") + " after the last whole record\r\n");
@@ -346,8 +358,10 @@ Outcome Conversion::End(Outcome outcome) {
   return outcome;
 }
 
-// Says what the outcome of the run means, once.
+// Says what the outcome of the run means, once: on standard output in the
+// program's own words, and the call that failed on standard error.
 Outcome Said(const common::RunContext& context, const Outcome& outcome) {
+  if (outcome.Cause()) context.status.Write(common::CauseLine("vok-idxconv", *outcome.Cause()));
   return common::SayOutcome(context.out, outcome, "Can't read the directory!\r\n");
 }
 
@@ -371,7 +385,7 @@ Outcome Run(const common::RunContext& context, std::size_t group_batches) {
                 if (!entry.Found()) return Outcome::Ok();
                 // One that is there stays as it is, and says so: another user's, a
                 // read-only file, a directory or a FIFO of that name.
-                return Outcome::Failed("Can't open \"" + entry.Entry() + "\"!\r\n");
+                return Outcome::Failed("Can't open \"" + entry.Entry() + "\"!\r\n", index.status);
               }));
 }
 

@@ -203,14 +203,14 @@ class SparseIndex final : public common::File {
     position_ = at;
     return Write(buffer, size);
   }
-  common::Outcome Seek(std::uint64_t to) override {
+  common::IoStatus Seek(std::uint64_t to) override {
     position_ = to;
-    return common::Outcome::Ok();
+    return common::IoStatus::Ok();
   }
-  std::optional<std::uint64_t> Size() override { return kSize; }
-  common::Outcome Sync() override { return common::Outcome::Ok(); }
+  common::Sized Size() override { return common::Sized::Of(kSize); }
+  common::IoStatus Sync() override { return common::IoStatus::Ok(); }
   void StartWriteback() override {}
-  common::Outcome Close() override { return common::Outcome::Ok(); }
+  common::IoStatus Close() override { return common::IoStatus::Ok(); }
 
   std::map<std::uint64_t, std::vector<unsigned char>> stored;
   std::vector<std::pair<std::uint64_t, std::size_t>> writes;  // position and size
@@ -248,11 +248,11 @@ class SparseFileSystem final : public SparseIndexNeighbours, public common::Dire
       common::IoResult WriteAt(std::uint64_t at, const unsigned char* p, std::size_t n) override {
         return f.WriteAt(at, p, n);
       }
-      common::Outcome Seek(std::uint64_t to) override { return f.Seek(to); }
-      std::optional<std::uint64_t> Size() override { return f.Size(); }
-      common::Outcome Sync() override { return f.Sync(); }
+      common::IoStatus Seek(std::uint64_t to) override { return f.Seek(to); }
+      common::Sized Size() override { return f.Size(); }
+      common::IoStatus Sync() override { return f.Sync(); }
       void StartWriteback() override { f.StartWriteback(); }
-      common::Outcome Close() override { return f.Close(); }
+      common::IoStatus Close() override { return f.Close(); }
       SparseIndex& f;
     };
     return common::Opened::Of(std::make_unique<Ref>(index_), common::Presence::kFound);

@@ -37,6 +37,7 @@ namespace {
 // The batches that a read of `wanted` bytes that moved `read` found.
 BatchRead Found(const common::IoResult& read, std::size_t wanted) {
   BatchRead batch;
+  batch.status = read.status;
   if (!read.IsOk()) return batch;
   batch.ok = true;
   // The batch is a whole number of records, so a piece left over means the

@@ -45,6 +45,7 @@ inline constexpr std::size_t kBatchBytes = kBatchRecords * common::kIndexRecordS
 // One batch as it was read.
 struct BatchRead {
   bool ok = false;           // false: the read failed
+  common::IoStatus status;   // the read's
   std::size_t whole = 0;     // the length of its whole records
   bool at_end = false;       // the read met the end of the index
   std::size_t trailing = 0;  // at the end: the bytes after the last whole record

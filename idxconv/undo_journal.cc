@@ -30,8 +30,10 @@ constexpr std::size_t kLargestEntry =
 // A write that moved all `size` bytes, or why not: its failure, or a write
 // cut short with no error of the system's.
 common::Outcome Whole(const common::IoResult& written, std::size_t size, const char* name) {
-  if (!written.IsOk()) return written.status;
-  if (written.count != size) return common::Outcome::Failed(common::IoFault{"write", name, 0});
+  if (!written.IsOk()) return common::Outcome::Of(written.status);
+  if (written.count != size) {
+    return common::Outcome::Of(common::IoStatus::Failed({"write", name, 0}));
+  }
   return common::Outcome::Ok();
 }
 
@@ -50,7 +52,7 @@ common::Outcome JournalWriter::BeginGroup() {
   if (index_dirty_) return common::Outcome::Failed();
   if (!file_) {
     common::Opened made = fs_.Create(kJournalFile, common::CreateMode::kReplace);
-    if (!made.file) return common::Outcome::Failed();
+    if (!made.file) return common::Outcome::Of(made.status);
     file_ = std::move(made.file);
     entries_.resize(kJournalPieceBytes);
   }
@@ -97,9 +99,11 @@ common::Outcome JournalWriter::Commit() {
   if (held_ > 0) {
     if (common::Outcome written = WriteEntries(); !written.IsOk()) return written;
   }
-  if (common::Outcome synced = file_->Sync(); !synced.IsOk()) return synced;
+  if (common::IoStatus synced = file_->Sync(); !synced.IsOk()) return common::Outcome::Of(synced);
   if (!entry_synced_) {
-    if (common::Outcome synced = fs_.SyncDirectory(); !synced.IsOk()) return synced;
+    if (common::IoStatus synced = fs_.SyncDirectory(); !synced.IsOk()) {
+      return common::Outcome::Of(synced);
+    }
     entry_synced_ = true;
   }
   return common::Outcome::Ok();
@@ -121,10 +125,10 @@ common::Outcome JournalWriter::WriteIndex(std::uint64_t position, const unsigned
 }
 
 common::Outcome JournalWriter::SyncIndex() {
-  common::Outcome synced = index_.Sync();
+  common::IoStatus synced = index_.Sync();
   if (synced.IsOk()) index_dirty_ = false;
   unstarted_ = 0;
-  return synced;
+  return common::Outcome::Of(synced);
 }
 
 void JournalWriter::Close() {
@@ -136,9 +140,10 @@ common::Outcome JournalWriter::Remove() {
   if (!file_) return common::Outcome::Ok();
   if (index_dirty_) return common::Outcome::Failed();
   Close();
-  common::Outcome removed = fs_.Remove(kJournalFile);
-  if (!removed.IsOk()) return removed;
-  return fs_.SyncDirectory();
+  if (common::IoStatus removed = fs_.Remove(kJournalFile); !removed.IsOk()) {
+    return common::Outcome::Of(removed);
+  }
+  return common::Outcome::Of(fs_.SyncDirectory());
 }
 
 namespace {
@@ -200,7 +205,10 @@ common::Outcome Restore(common::File& index, std::uint64_t index_size, std::uint
   }
   if (low >= high) return common::Outcome::Ok();
   const common::IoResult written = index.WriteAt(position + low, buffer + low, high - low);
-  if (!written.IsOk() || written.count != high - low) return WriteError();
+  if (!written.IsOk()) return WriteError(written.status);
+  if (written.count != high - low) {
+    return WriteError(common::IoStatus::Failed({"write", common::kIndexFile, 0}));
+  }
   return common::Outcome::Ok();
 }
 
@@ -247,9 +255,9 @@ Reading ReadEntry(common::File& journal, std::vector<unsigned char>& entry, std:
 
 common::Outcome JournalReader::RollBackInto(common::File& index, std::span<unsigned char> buffer) {
   common::File& journal = journal_;
-  const std::optional<std::uint64_t> index_size = index.Size();
+  const std::optional<std::uint64_t> index_size = index.Size().Known();
   if (!index_size || buffer.size() < kBatchBytes) return ReadError();
-  if (!journal.Seek(0).IsOk()) return ReadError();
+  if (common::IoStatus sought = journal.Seek(0); !sought.IsOk()) return ReadError(sought);
   std::vector<unsigned char> entry(kLargestEntry);
   std::uint32_t group = 0;
   Reading read = Reading::kWhole;
@@ -269,7 +277,9 @@ common::Outcome JournalReader::RollBackInto(common::File& index, std::span<unsig
     }
   }
   if (read == Reading::kFailed) return ReadError();
-  if (group != 0 && !index.Sync().IsOk()) return WriteError();
+  if (group != 0) {
+    if (common::IoStatus synced = index.Sync(); !synced.IsOk()) return WriteError(synced);
+  }
   return common::Outcome::Ok();
 }
 
@@ -346,7 +356,7 @@ JournalFound ExamineJournal(common::FileSystem& fs, std::optional<std::uint64_t>
 common::Outcome RollBackJournal(common::FileSystem& fs, common::File& index,
                                 std::span<unsigned char> buffer, common::Console& status,
                                 JournalOf whose) {
-  JournalFound journal = ExamineJournal(fs, index.Size());
+  JournalFound journal = ExamineJournal(fs, index.Size().Known());
   const common::Lookup& found = journal.found;
   if (!found.Found()) return common::Outcome::Ok();
   // Of names that differ only in case, none can be told to be the
@@ -390,7 +400,9 @@ common::Outcome RollBackJournal(common::FileSystem& fs, common::File& index,
   journal.file->Close();
   SayKept(status, reader.KeptRecords());
   if (!undone.IsOk()) return undone;
-  if (!fs.Remove(kJournalFile).IsOk() || !fs.SyncDirectory().IsOk()) return WriteError();
+  common::IoStatus removed = fs.Remove(kJournalFile);
+  if (removed.IsOk()) removed = fs.SyncDirectory();
+  if (!removed.IsOk()) return WriteError(removed);
   return common::Outcome::Ok();
 }
 

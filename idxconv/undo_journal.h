@@ -56,8 +56,12 @@ inline constexpr std::size_t kJournalPieceBytes = std::size_t{1} << 20;
 inline constexpr std::uint64_t kWritebackBytes = std::uint64_t{8} << 20;
 
 // The two failures of a conversion, as idxconv says them.
-inline common::Outcome ReadError() { return common::Outcome::Failed("Read error!\r\n"); }
-inline common::Outcome WriteError() { return common::Outcome::Failed("Write error!\r\n"); }
+inline common::Outcome ReadError(common::IoStatus cause = {}) {
+  return common::Outcome::Failed("Read error!\r\n", std::move(cause));
+}
+inline common::Outcome WriteError(common::IoStatus cause = {}) {
+  return common::Outcome::Failed("Write error!\r\n", std::move(cause));
+}
 
 // Writes the journal's groups and, through it, the index; removes the journal
 // when the conversion is done. The index is synced before the journal is

@@ -4,37 +4,45 @@
 
 namespace setup {
 
-bool WriteSyncedAndClose(common::File& file, std::span<const unsigned char> bytes) {
-  bool done = file.Seek(0).IsOk();
-  if (done) {
+common::IoStatus WriteSyncedAndClose(common::File& file, std::span<const unsigned char> bytes,
+                                     std::string_view name) {
+  common::IoStatus done = file.Seek(0);
+  if (done.IsOk()) {
     const common::IoResult written = file.Write(bytes.data(), bytes.size());
-    done = written.IsOk() && written.count == bytes.size() && file.Sync().IsOk();
+    if (!written.IsOk()) {
+      done = written.status;
+    } else if (written.count != bytes.size()) {
+      done = common::IoStatus::Failed({"write", std::string(name), 0});
+    } else {
+      done = file.Sync();
+    }
   }
-  return file.Close().IsOk() && done;
+  common::IoStatus closed = file.Close();
+  return done.IsOk() ? closed : done;
 }
 
-common::Outcome NewSystemFile::Create() {
+common::IoStatus NewSystemFile::Create() {
   common::Opened opened = fs_.Create(kNewSystemFile, common::CreateMode::kNew);
-  if (!opened.file) return common::Outcome::Failed();
+  if (!opened.file) return opened.status;
   file_ = std::move(opened.file);
   made_ = true;
-  return common::Outcome::Ok();
+  return common::IoStatus::Ok();
 }
 
 common::Outcome NewSystemFile::Commit(std::span<const unsigned char> bytes) {
-  const bool written = WriteSyncedAndClose(*file_, bytes);
+  const common::IoStatus written = WriteSyncedAndClose(*file_, bytes, kNewSystemFile);
   file_.reset();
-  if (!written) {
+  if (!written.IsOk()) {
     Abandon();
-    return common::Outcome::Failed();
+    return common::Outcome::Of(written);
   }
-  common::Outcome renamed = fs_.Rename(kNewSystemFile, common::kSystemFile);
+  common::IoStatus renamed = fs_.Rename(kNewSystemFile, common::kSystemFile);
   if (!renamed.IsOk()) {
     Abandon();
-    return renamed;
+    return common::Outcome::Of(renamed);
   }
   made_ = false;
-  return fs_.SyncDirectory();
+  return common::Outcome::Of(fs_.SyncDirectory());
 }
 
 void NewSystemFile::Abandon() {

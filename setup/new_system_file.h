@@ -7,6 +7,7 @@
 #pragma once
 
 #include <span>
+#include <string_view>
 
 #include "common/board_layout.h"
 #include "common/file_system.h"
@@ -16,9 +17,11 @@ namespace setup {
 
 using common::kNewSystemFile;
 
-// Writes `bytes` at the start of the file, syncs and closes it; false when
-// any of that failed (the file is closed either way).
-bool WriteSyncedAndClose(common::File& file, std::span<const unsigned char> bytes);
+// Writes `bytes` at the start of the file `name`, syncs and closes it;
+// failed, by the first call that failed, when any of that did (the file is
+// closed either way).
+common::IoStatus WriteSyncedAndClose(common::File& file, std::span<const unsigned char> bytes,
+                                     std::string_view name);
 
 class NewSystemFile {
  public:
@@ -29,7 +32,7 @@ class NewSystemFile {
 
   // Makes the file, only where no file of its name is. Failed when it
   // cannot be made.
-  common::Outcome Create();
+  common::IoStatus Create();
   // True between a Create that made the file and its Commit or Abandon.
   bool Made() const { return made_; }
   // Writes the record into the file and gives it its name, as above. Failed

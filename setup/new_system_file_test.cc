@@ -81,7 +81,7 @@ TEST(NewSystemFileTest, NeverReplacesAndLeavesNothingWhenItFails) {
     fs.Put("zibbasys.new", "left");
     common::FileSystem files = Listed(fs);
     NewSystemFile file(files);
-    EXPECT_TRUE(file.Create().IsFailed());
+    EXPECT_FALSE(file.Create().IsOk());
     EXPECT_FALSE(file.Made());
   }
   {

@@ -28,11 +28,13 @@ std::optional<SystemRecord> RecordOnDisk(common::FileSystem& fs) {
 
 // Removes `name`; true when it is gone, else it is the one that is stuck.
 bool RemoveLeft(common::FileSystem& fs, const std::string& name, Recovery& done) {
-  if (fs.Remove(name).IsOk()) {
+  common::IoStatus removed = fs.Remove(name);
+  if (removed.IsOk()) {
     common::AppendWithAnd(done.removed, name);
     return true;
   }
   done.stuck = name;
+  done.stuck_because = std::move(removed);
   return false;
 }
 
@@ -49,7 +51,7 @@ NotedFileFound ExamineFile(common::FileSystem& fs, const DataFile& data,
   found.name = entry.Entry();
   common::Opened opened = fs.OpenRead(found.name);
   common::File* file = opened.file.get();
-  const std::optional<std::uint64_t> size = file ? file->Size() : std::nullopt;
+  const std::optional<std::uint64_t> size = file ? file->Size().Known() : std::nullopt;
   if (!file || !size) {
     found.what = file ? NotedFile::kUnreadable : NotedFile::kNotAFile;
   } else if (record == nullptr) {
@@ -148,7 +150,7 @@ NewSystemFileFound ExamineNewSystemFile(common::FileSystem& fs) {
     // A run writes one record into it and nothing more.
     common::Opened opened = fs.OpenRead(found.entry);
     const std::optional<std::uint64_t> size =
-        opened.file ? opened.file->Size() : std::optional<std::uint64_t>{};
+        opened.file ? opened.file->Size().Known() : std::optional<std::uint64_t>{};
     if (opened.file) opened.file->Close();
     if (!size) {
       found.what = LeftSystemFile::kUnreadable;
@@ -187,23 +189,34 @@ Recovery RecoverFromKilledRun(common::FileSystem& fs) {
   }
   if (!note.entry.empty()) done.found = true;
   bool named_file_stays = false;
+  // What is said of the note's going, after its name: none where the file
+  // it names going says it.
+  std::optional<std::string> note_goes = " removed, since it holds no note that vok-setup can read";
   if (note.step) {
     const std::optional<SystemRecord> system = RecordOnDisk(fs);
     const NotedFileFound made = ExamineNotedFile(fs, note, system ? &*system : nullptr);
+    note_goes = " removed";
     if (made.what == NotedFile::kUnfinished) {
+      note_goes.reset();
       named_file_stays = !RemoveLeft(fs, made.name, done);
-    } else if (made.what != NotedFile::kAbsent) {
+    } else if (made.what == NotedFile::kAbsent) {
+      note_goes = " removed, since " + made.name + ", which it names, is not there";
+    } else {
       // Not what that run was making: it stays, and so the note goes.
-      const std::string kept = made.other.empty()
-                                   ? made.name + " kept, since " + WhyNotTheStepsOwn(made.what)
-                                   : made.name + " and " + made.other + " kept, since " +
-                                         WhyNotTheStepsOwn(made.what, made.other);
-      AppendKept(done.kept, kept + "; " + note.entry + " removed");
+      AppendKept(done.kept, made.other.empty()
+                                ? made.name + " kept, since " + WhyNotTheStepsOwn(made.what)
+                                : made.name + " and " + made.other + " kept, since " +
+                                      WhyNotTheStepsOwn(made.what, made.other));
     }
   }
   // The note goes only once the file it names is gone for good, or is known
   // to be no unfinished work of the step.
-  if (!named_file_stays) RemoveNote(fs);
+  if (named_file_stays) return done;
+  if (!RemoveNote(fs).IsOk()) {
+    AppendKept(done.kept, note.entry + " could not be removed");
+  } else if (note_goes) {
+    AppendKept(done.kept, note.entry + *note_goes);
+  }
   return done;
 }
 

@@ -79,10 +79,13 @@ std::string WhyNotSetupsOwn(LeftSystemFile what);
 
 // What the next run found and did.
 struct Recovery {
-  bool found = false;   // a note or a new system file was there
-  std::string removed;  // the files removed, "A and B", or empty
-  std::string stuck;    // a file that could not be removed, or empty
-  std::string kept;     // the files kept and why: "ZIBBA.CLR kept, since ...", or empty
+  bool found = false;              // a note or a new system file was there
+  std::string removed;             // the files removed, "A and B", or empty
+  std::string stuck;               // a file that could not be removed, or empty
+  common::IoStatus stuck_because;  // and why not
+  // The files kept and why, and what became of the note where no file
+  // removed says it: "ZIBBA.CLR kept, since ...; SETUP.NEW removed", or empty.
+  std::string kept;
   // Entries whose names differ only in case from the note's or the new
   // system file's, each with the one it differs from: left alone.
   std::vector<std::pair<std::string, std::string>> twins;

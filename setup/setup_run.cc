@@ -11,6 +11,7 @@
 #include "common/board_lock.h"
 #include "common/buffered_io.h"
 #include "common/dry_run_file_system.h"
+#include "common/io_cause.h"
 #include "common/linked_names.h"
 #include "common/message_text.h"
 #include "common/outcome_said.h"
@@ -67,6 +68,11 @@ class SetupRun {
  private:
   // Reports and removes what a killed run left.
   void Recover();
+  // Says on standard error why a call of the file system failed, where one
+  // did; `detail` is what the call's failure left done.
+  void SayCause(const std::optional<common::IoFault>& fault, const std::string& detail = "") {
+    if (fault) status_.Write(common::CauseLine(kProgramText.name, *fault, detail));
+  }
   // Says on standard error that `twin`, whose name differs from `first`'s
   // only in case, stays as it is.
   void SayTwin(const std::string& twin, const std::string& first) {
@@ -129,16 +135,14 @@ class SetupRun {
 void SetupRun::Recover() {
   const Recovery done = RecoverFromKilledRun(fs_);
   if (done.found) {
-    std::string line = "finishing what an earlier run left unfinished";
-    const char* between = ": ";
-    if (!done.removed.empty()) {
-      line += ": " + done.removed + " removed";
-      between = "; ";
-    }
-    if (!done.kept.empty()) line += between + done.kept;
-    if (!done.stuck.empty()) line += "; " + done.stuck + " could not be removed";
-    status_.Write(line + "\n");
+    // Each file that was there, and what became of it.
+    std::string what = done.removed.empty() ? "" : done.removed + " removed";
+    if (!done.kept.empty()) common::AppendSeparated(what, done.kept, "; ");
+    if (!done.stuck.empty())
+      common::AppendSeparated(what, done.stuck + " could not be removed", "; ");
+    status_.Write("finishing what an earlier run left unfinished: " + what + "\n");
   }
+  SayCause(done.stuck_because.Fault());
   for (const auto& [twin, first] : done.twins) SayTwin(twin, first);
   // The run goes on, and ends failed: what it left is in the way of the
   // board's file until someone removes it.
@@ -158,8 +162,18 @@ Outcome SetupRun::OpenSystemFile() {
     // standard error what is there.
     const bool there = action != SystemFileAction::kMakeNew;
     if (there) SayWhyNotOpened(fs_.Find(common::kSystemFile).Entry());
-    Outcome made = there ? Outcome::Failed() : new_system_file_.Create();
-    if (!made.IsOk()) return Outcome::Failed(std::string(kCantCreateSystemFile) + "\r\n");
+    const std::string cannot = std::string(kCantCreateSystemFile) + "\r\n";
+    // Only a file that was to be written in place was tried: the open failed.
+    if (action == SystemFileAction::kWriteInPlace) {
+      SayCause(opened.status.Fault());
+      return Outcome::Failed(cannot, opened.status);
+    }
+    if (there) return Outcome::Failed(cannot);
+    const common::IoStatus made = new_system_file_.Create();
+    if (!made.IsOk()) {
+      SayCause(made.Fault());
+      return Outcome::Failed(cannot, made);
+    }
     settings_.record = CarriedForNewFile();
     return Outcome::Ok();
   }
@@ -167,7 +181,9 @@ Outcome SetupRun::OpenSystemFile() {
   RecordImage image{};
   const common::IoResult read = system_file_->Read(image.data(), image.size());
   if (!read.IsOk()) {
-    return Outcome::Failed(std::string(" * Can't read \"") + common::kSystemFile + "\"!\r\n");
+    SayCause(read.status.Fault());
+    return Outcome::Failed(std::string(" * Can't read \"") + common::kSystemFile + "\"!\r\n",
+                           read.status);
   }
   settings_.record = RecordFromFile(image.data(), read.count);
   return Outcome::Ok();
@@ -187,7 +203,7 @@ void SetupRun::SayWhyNotOpened(const std::string& entry) {
 }
 
 Outcome SetupRun::Compile() {
-  StartupReport report(console_, common::kStartupFile);
+  StartupReport report(console_, common::kStartupFile, &status_);
   StartupStatus startup = StartupStatus::kRead;
   settings_ = CompileStartupFile(fs_, report, settings_.record, common::kStartupFile, &startup,
                                  interrupts_);
@@ -204,12 +220,13 @@ Outcome SetupRun::WriteSystemFile() {
   // before it gets its name.
   Outcome written = Outcome::Ok();
   if (system_file_) {
-    if (!WriteSyncedAndClose(*system_file_, image)) written = Outcome::Failed();
+    written = Outcome::Of(WriteSyncedAndClose(*system_file_, image, common::kSystemFile));
     system_file_.reset();
   } else {
     written = new_system_file_.Commit(image);
   }
   if (written.IsFailed()) {
+    SayCause(written.Cause());
     return Outcome::Failed(CantWriteSystemFile() + "\r\n");
   }
   return written;
@@ -302,14 +319,17 @@ Outcome SetupRun::RemoveJournalOfTheOldIndex() {
     SayTwin(journal.entries[i], journal.Entry());
   // Gone, and its removal on the disk, before the new index is made: the
   // journal of the old one is never taken for the new one's.
-  if (fs_.Remove(journal.Entry()).IsOk() && fs_.SyncDirectory().IsOk()) {
+  common::IoStatus removed = fs_.Remove(journal.Entry());
+  if (removed.IsOk()) removed = fs_.SyncDirectory();
+  if (removed.IsOk()) {
     status_.Write(journal.Entry() + " removed: it belonged to the " + common::kIndexFile +
                   " that is gone, not to the new one\n");
     return Outcome::Ok();
   }
   status_.Write(journal.Entry() + ", left by the " + common::kIndexFile +
                 " that is gone, could not be removed: no message base is made beside it\n");
-  return Outcome::Failed();
+  SayCause(removed.Fault());
+  return Outcome::Of(removed);
 }
 
 Outcome SetupRun::Preallocate(const DataFile& data, common::CreateMode mode, bool* made) {
@@ -320,7 +340,10 @@ Outcome SetupRun::Preallocate(const DataFile& data, common::CreateMode mode, boo
   console_.Write(CreatingLine(data));
   common::Opened opened = fs_.Create(name, mode);
   *made = opened.file != nullptr;
-  if (!opened.file) return Outcome::Failed(std::string(kCreationError) + "\r\n");
+  if (!opened.file) {
+    SayCause(opened.status.Fault());
+    return Outcome::Failed(std::string(kCreationError) + "\r\n", opened.status);
+  }
   common::File& file = *opened.file;
   made_.push_back(name);
   // Whole blocks go through the writer, which hands the system larger writes.
@@ -340,12 +363,23 @@ Outcome SetupRun::Preallocate(const DataFile& data, common::CreateMode mode, boo
     if (show) progress_.Show(name, size - remaining, size);
   }
   // A write that the disk could not store after all (delayed allocation)
-  // shows when the file is synced.
-  if (!full) full = !writer.Flush() || !file.Sync().IsOk();
-  if (!file.Close().IsOk()) full = true;
+  // shows when the file is synced. One that could not be made whole is
+  // synced too, as it stands: what it holds outlasts a crash before its
+  // step's note goes, so that the next run finds it as this one left it.
+  if (!full) full = !writer.Flush();
+  common::IoStatus why = writer.Status();
+  if (full && why.IsOk()) why = common::IoStatus::Failed({"write", name, 0});
+  const common::IoStatus synced = file.Sync();
+  if (!full) why = synced;
+  const common::IoStatus closed = file.Close();
+  if (why.IsOk()) why = closed;
   progress_.Erase();
-  if (!full) return Outcome::Ok();
-  return Outcome::Failed(std::string(kDiskFull) + "\r\n");
+  if (why.IsOk()) return Outcome::Ok();
+  // How far the writes got, where they stopped.
+  SayCause(why.Fault(), full ? common::Grouped(writer.Written()) + " of " + common::Grouped(size) +
+                                   " bytes written"
+                             : "");
+  return Outcome::Failed(std::string(kDiskFull) + "\r\n", why);
 }
 
 Outcome SetupRun::End(const Outcome& outcome) {
@@ -379,6 +413,9 @@ Outcome RunOverFiles(const common::RunContext& context) {
   const Outcome outcome = common::WithFiles(context.directory, [&context](common::FileSystem& fs) {
     return SetupRun(context, fs).Run();
   });
+  if (outcome.IsUnlisted() && outcome.Cause()) {
+    context.status.Write(common::CauseLine(kProgramText.name, *outcome.Cause()));
+  }
   return common::SayOutcome(context.out, outcome, " * Can't read the directory!\r\n");
 }
 

@@ -547,6 +547,51 @@ TEST(SetupRunTest, CrashAtEveryOperation) {
   }
 }
 
+// The same sweep on boards that cannot take all that a run makes: a
+// file-size limit that ZIBBA.DAT passes, a disk that takes no entry for the
+// caller file, and the journal of a conversion of the index that is gone
+// made immutable, so that no message base is made. The crash double answers
+// as the board is: one more run after a crash at each operation gives
+// exactly the files of an undisturbed run, which fails.
+TEST(SetupRunTest, CrashAtEveryOperationWhereTheBoardRefuses) {
+  enum Board { kSizeLimit, kNoEntryLeft, kImmutableJournal };
+  for (const Board kind : {kSizeLimit, kNoEntryLeft, kImmutableJournal}) {
+    MemFileSystem board;
+    board.Put("VOK.SET", kStartup);
+    if (kind == kSizeLimit) {
+      // 3000 of the 4500 bytes of the message data.
+      board.file_size_limit = 3000;
+    } else if (kind == kNoEntryLeft) {
+      // The startup file, the system file, the index and the message data,
+      // and a note: the caller file cannot be made.
+      board.free_entries = 4;
+    } else {
+      board.Put("ZIBBA.SYS", OldSystemFile());
+      board.Put("idxconv.jnl", std::vector<unsigned char>(70, 3));
+      board.entries["idxconv.jnl"].locked = true;
+    }
+    testing_support::CrashFileSystem clean(board, 0, 0);
+    StringConsole clean_console;
+    const int clean_code = setup::Run(clean, clean_console);
+    ASSERT_EQ(clean_code, 1);
+    const MemFileSystem expected = clean.Now();
+    for (std::size_t n = 1; n <= clean.Operations(); ++n) {
+      for (const testing_support::CrashChoice crash : testing_support::CrashChoices(16)) {
+        SCOPED_TRACE(testing::Message() << "board " << kind << " operation " << n << " seed "
+                                        << crash.seed << " tear " << static_cast<int>(crash.tear));
+        testing_support::CrashFileSystem fs(board, n, crash);
+        StringConsole console;
+        setup::Run(fs, console);
+        ASSERT_TRUE(fs.Crashed());
+        MemFileSystem after = fs.AfterCrash();
+        StringConsole again;
+        setup::Run(after, again);
+        ASSERT_TRUE(SameFiles(expected, after)) << again.text;
+      }
+    }
+  }
+}
+
 // A crash of the run that cleans up what a killed run left, after each of its
 // operations: one more run still gives exactly the undisturbed files.
 TEST(SetupRunTest, CrashWhileCleaningUp) {

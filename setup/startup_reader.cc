@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstring>
 
+#include "common/io_cause.h"
 #include "setup/topics_events.h"
 
 namespace setup {
@@ -30,6 +31,10 @@ void StartupReport::MissingFile(const char* name) {
 
 void StartupReport::UnreadableFile(const char* name) {
   console_.Write(" * Can't read Startup File " + common::ShownText(name) + "\r\n");
+}
+
+void StartupReport::ReadFailed(const common::IoFault& fault) {
+  if (causes_ != nullptr) causes_->Write(common::CauseLine("vok-setup", fault));
 }
 
 void StartupReport::ShownLine(const unsigned char* line) {
@@ -64,6 +69,7 @@ StartupStatus ReadStartupFile(common::FileSystem& fs, StartupObserver& observer,
   common::Opened opened = fs.OpenRead(name);
   if (!opened.file) {
     if (opened.presence == common::Presence::kFound) {
+      if (opened.status.Fault()) observer.ReadFailed(*opened.status.Fault());
       observer.UnreadableFile(name);
       return StartupStatus::kUnreadable;
     }
@@ -78,6 +84,7 @@ StartupStatus ReadStartupFile(common::FileSystem& fs, StartupObserver& observer,
   ClearRejectedEvent(settings);
   if (lines.Interrupted()) return StartupStatus::kInterrupted;
   if (lines.Failed()) {
+    if (lines.Status().Fault()) observer.ReadFailed(*lines.Status().Fault());
     observer.UnreadableFile(name);
     return StartupStatus::kUnreadable;
   }
@@ -95,8 +102,16 @@ bool StartupLines::Next(StartupObserver& observer, BoardSettings& settings) {
   point_.line_end = line_end;
   point_.piece = piece;
   ++point_.number;
+  // A piece without its line end is the last where only Ctrl-Z, which the
+  // reader skips, follows it to the end of the file (not to a failed read,
+  // nor to an interrupt).
+  bool last_piece = line_end;
+  if (!line_end) {
+    while (reader_.Peek() == kCtrlZ) reader_.Next();
+    last_piece = reader_.Peek() < 0 && !reader_.Failed() && !reader_.Interrupted();
+  }
   // An editor counts line ends: the pieces of an over-long line are one line.
-  const StartupLine info{point_.number, point_.next_editor_line, line, piece};
+  const StartupLine info{point_.number, point_.next_editor_line, line, piece, last_piece};
   if (point_.line_end) ++point_.next_editor_line;
   CutComment(line);
   unsigned char* p = SkipDelimiters(line);

@@ -31,6 +31,9 @@ struct StartupLine {
   // 0 for a line's first 255 characters; 1 for the next 255 of an over-long
   // line, which the reader takes as a line of its own, and so on.
   std::uint32_t piece = 0;
+  // The line's last piece: it ended at its line end, or at the end of the
+  // file.
+  bool last_piece = true;
 };
 
 // The words of a setting line, as the reader split them.
@@ -51,6 +54,9 @@ class StartupObserver {
   virtual void MissingFile(const char* name) = 0;
   // There is one, but it cannot be opened or read to its end.
   virtual void UnreadableFile(const char* name) = 0;
+  // The call that failed there, said before UnreadableFile where a call of
+  // the file system failed.
+  virtual void ReadFailed(const common::IoFault&) {}
   // A line whose first word begins with an asterisk.
   virtual void ShownLine(const unsigned char* line) = 0;
   // A line of delimiters or a comment alone, or an empty one: counted and
@@ -63,12 +69,15 @@ class StartupObserver {
                            const SettingWords& words) = 0;
 };
 
-// `setup`'s own report: each message on standard output as it comes.
+// `setup`'s own report: each message on standard output as it comes, and
+// the call that failed on `causes` (standard error) where there is one.
 class StartupReport final : public StartupObserver {
  public:
-  StartupReport(common::Console& console, const char* name) : console_(console), name_(name) {}
+  StartupReport(common::Console& console, const char* name, common::Console* causes = nullptr)
+      : console_(console), name_(name), causes_(causes) {}
   void MissingFile(const char* name) override;
   void UnreadableFile(const char* name) override;
+  void ReadFailed(const common::IoFault& fault) override;
   void ShownLine(const unsigned char* line) override;
   void BadLine(const StartupLine& line, LineMessage message) override;
   void AppliedLine(const StartupLine&, const KeywordRow&, const SettingWords&) override {}
@@ -76,6 +85,7 @@ class StartupReport final : public StartupObserver {
  private:
   common::Console& console_;
   const char* name_;
+  common::Console* causes_;
 };
 
 enum class StartupStatus {
@@ -118,6 +128,8 @@ class StartupLines {
     return point;
   }
   bool Failed() const { return reader_.Failed(); }
+  // The failed read's status; done while none failed.
+  const common::IoStatus& Status() const { return reader_.Status(); }
   bool Interrupted() const { return reader_.Interrupted(); }
 
  private:

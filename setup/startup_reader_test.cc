@@ -4,7 +4,9 @@
 
 #include <cerrno>
 #include <cstring>
+#include <string>
 
+#include "tests/support/fault_file_system.h"
 #include "tests/support/listed.h"
 #include "tests/support/mem_file_system.h"
 #include "tests/support/startup_text.h"
@@ -13,7 +15,10 @@
 namespace setup {
 namespace {
 
+using testing_support::Fault;
+using testing_support::FaultFileSystem;
 using testing_support::MemFileSystem;
+using testing_support::Op;
 using testing_support::StringConsole;
 
 unsigned char* U(char* text) { return reinterpret_cast<unsigned char*>(text); }
@@ -298,74 +303,20 @@ TEST(StartupFileTest, LineNumbersPass65535) {
 // A read that fails part-way is reported in a line of its own: what was read
 // before it is not a startup file that setup may use.
 TEST(StartupFileTest, ReadFailurePartWayIsReported) {
-  // A file system whose reads of the startup file fail after the first bytes.
-  class FailingFile final : public common::File {
-   public:
-    common::IoResult Read(unsigned char* buffer, std::size_t size) override {
-      const common::IoFault failed{"read", "VOK.SET", EIO};
-      if (done_) return common::IoResult::Stopped(failed);
-      done_ = true;
-      const char text[] = "node 7\nnet 8";
-      const std::size_t n = std::min(size, sizeof text - 1);
-      std::memcpy(buffer, text, n);
-      return common::IoResult::Stopped(failed, n);
-    }
-    common::IoResult Write(const unsigned char*, std::size_t) override {
-      return common::IoResult::Stopped({"write", "VOK.SET", EBADF});
-    }
-    common::IoResult ReadAt(std::uint64_t, unsigned char* buffer, std::size_t size) override {
-      return Read(buffer, size);
-    }
-    common::IoResult WriteAt(std::uint64_t, const unsigned char* buffer,
-                             std::size_t size) override {
-      return Write(buffer, size);
-    }
-    common::Outcome Seek(std::uint64_t) override {
-      return common::Outcome::Failed(common::IoFault{"seek", "VOK.SET", ESPIPE});
-    }
-    std::optional<std::uint64_t> Size() override { return std::nullopt; }
-    common::Outcome Sync() override { return common::Outcome::Failed(); }
-    void StartWriteback() override {}
-    common::Outcome Close() override { return common::Outcome::Ok(); }
-
-   private:
-    bool done_ = false;
-  };
-  class OneFileSystem final : public common::Directory {
-   public:
-    common::Opened OpenRead(std::string_view) override {
-      return common::Opened::Of(std::make_unique<FailingFile>(), common::Presence::kFound);
-    }
-    common::Opened OpenReadWrite(std::string_view) override {
-      return common::Opened::Refused(common::Presence::kFound, {"open", "VOK.SET", EACCES});
-    }
-    common::Opened Create(std::string_view, common::CreateMode) override {
-      return common::Opened::Refused(common::Presence::kFound, {"create", "VOK.SET", EEXIST});
-    }
-    common::Listing List() override { return {{"VOK.SET"}}; }
-    common::Outcome Remove(std::string_view) override { return common::Outcome::Failed(); }
-    common::Outcome Rename(std::string_view, std::string_view) override {
-      return common::Outcome::Failed();
-    }
-    common::Outcome SyncDirectory() override { return common::Outcome::Failed(); }
-    common::EntryFacts Inspect(std::string_view) override {
-      return {common::EntryKind::kFile, true};
-    }
-    common::DirectoryFacts InspectDirectory() override {
-      return common::DirectoryFacts::Unbounded();
-    }
-    common::LockTry TryLockDirectory(common::LockMode) override {
-      return {common::LockTry::kTaken, std::make_unique<common::HeldLock>()};
-    }
-    void WaitBeforeRetry(std::chrono::milliseconds) override {}
-  };
-  OneFileSystem disk;
+  // The startup file's first 4 KiB (512 whole lines) are read, and the read
+  // after them fails.
+  MemFileSystem mem;
+  std::string text;
+  while (text.size() < 6000) text += "node 77\n";
+  mem.Put("VOK.SET", text);
+  FaultFileSystem disk(mem, Fault{.kind = Op::kRead, .at = 2});
   common::FileSystem fs = testing_support::Listed(disk);
   StringConsole console;
   BoardSettings settings;
   SetDefaults(settings.record);
   EXPECT_EQ(ReadStartupFile(fs, console, settings, "VOK.SET"), StartupStatus::kUnreadable);
   EXPECT_EQ(console.text, " * Can't read Startup File VOK.SET\r\n");
+  EXPECT_EQ(disk.Injected(), 1u);
 }
 
 }  // namespace

@@ -42,9 +42,9 @@ LeftNote ReadNote(common::FileSystem& fs) {
   return left;
 }
 
-common::Outcome RemoveNote(common::FileSystem& fs) {
-  if (common::Outcome synced = fs.SyncDirectory(); !synced.IsOk()) return synced;
-  common::Outcome removed = fs.Remove(kNoteFile);
+common::IoStatus RemoveNote(common::FileSystem& fs) {
+  if (common::IoStatus synced = fs.SyncDirectory(); !synced.IsOk()) return synced;
+  common::IoStatus removed = fs.Remove(kNoteFile);
   if (!removed.IsOk()) return removed;
   return fs.SyncDirectory();
 }

@@ -43,7 +43,7 @@ LeftNote ReadNote(common::FileSystem& fs);
 
 // Removes the note once the step's files are synced: the directory synced
 // first, so that their entries outlast it, and again after.
-common::Outcome RemoveNote(common::FileSystem& fs);
+common::IoStatus RemoveNote(common::FileSystem& fs);
 
 // The note of the run's steps, one step at a time.
 class StepNote {

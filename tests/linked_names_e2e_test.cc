@@ -215,7 +215,8 @@ TEST(LinkedNamesEndToEnd, TheOperatorsTwinsOfWhatARunLeavesKeepEveryByte) {
   EXPECT_EQ(run.exit_code, 0);
   EXPECT_EQ(run.output, output);
   EXPECT_EQ(run.error_output,
-            "finishing what an earlier run left unfinished: ZIBBASYS.NEW removed\n"
+            "finishing what an earlier run left unfinished: ZIBBASYS.NEW removed; SETUP.NEW "
+            "removed, since it holds no note that vok-setup can read\n"
             "zibbasys.new differs from ZIBBASYS.NEW only in case; vok-setup leaves it alone\n"
             "setup.new differs from SETUP.NEW only in case; vok-setup leaves it alone\n"
             "idxconv.jnl differs from IDXCONV.JNL only in case; vok-setup leaves it alone\n"

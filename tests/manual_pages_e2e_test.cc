@@ -207,6 +207,11 @@ std::vector<BoardRun> Runs() {
   };
   return {
       {"setup: a new board", SETUP_PROGRAM, none},
+      {"setup: what a killed run left", SETUP_PROGRAM,
+       [](const TempDir& d, RunOptions&) {
+         d.Write("SETUP.NEW", "setup is mak");
+         return "";
+       }},
       {"setup: a dry run of a new board", SETUP_PROGRAM,
        [](const TempDir&, RunOptions& o) { return Args(o, {"-n"}); }},
       {"setup: a dry run of a board that is there", SETUP_PROGRAM,

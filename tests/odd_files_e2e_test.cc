@@ -86,6 +86,9 @@ struct OddCase {
   std::string error_output;
   // The entries that may change; every other one stays as it was.
   std::vector<std::string> changing;
+  // The signal is sent once the program has written a line to standard
+  // output, not after a pause.
+  bool signal_after_output = false;
 };
 
 std::string Fifo(const TempDir& dir, const char* name) {
@@ -125,7 +128,7 @@ std::vector<OddCase> Cases() {
        0,
        1,
        kUnreadableStartup,
-       "",
+       "vok-setup: opening VOK.SET: not a regular file\n",
        {}},
       {"setup: VOK.SET is /dev/zero",
        SETUP_PROGRAM,
@@ -136,7 +139,7 @@ std::vector<OddCase> Cases() {
        0,
        1,
        kUnreadableStartup,
-       "",
+       "vok-setup: opening VOK.SET: not a regular file\n",
        {}},
       {"setup: VOK.SET reads fail part-way",
        SETUP_PROGRAM,
@@ -147,7 +150,7 @@ std::vector<OddCase> Cases() {
        0,
        1,
        kUnreadableStartup,
-       "",
+       "vok-setup: reading VOK.SET: Input/output error\n",
        {}},
       {"setup: VOK.SET cannot be opened",
        SETUP_PROGRAM,
@@ -161,7 +164,7 @@ std::vector<OddCase> Cases() {
        0,
        1,
        kUnreadableStartup,
-       "",
+       "vok-setup: opening VOK.SET: Permission denied\n",
        {}},
       {"setup: VOK.SET is a 5 TiB sparse file",
        SETUP_PROGRAM,
@@ -255,7 +258,7 @@ std::vector<OddCase> Cases() {
        1,
        kBanner + "Creating file ZIBBA.IDX\r\nCreating file ZIBBA.DAT\r\nCreation error!\r\n"
                  "ZIBBA.IDX removed again\r\nA caller file already exists\r\n",
-       "",
+       "vok-setup: opening ZIBBA.DAT: No such device or address\n",
        {}},
       {"check: ZIBBA.IDX is a FIFO",
        VOK_CONFIG_PROGRAM,
@@ -283,6 +286,8 @@ std::vector<OddCase> Cases() {
        "it is there; move it away\n",
        "",
        {}},
+      // Each finding is written as it is found: the index's size, before the
+      // reading of its records that the signal cuts short.
       {"check: ZIBBA.IDX is a 5 TiB sparse file",
        VOK_CONFIG_PROGRAM,
        {"check"},
@@ -291,9 +296,12 @@ std::vector<OddCase> Cases() {
        StdoutMode::kCapture,
        SIGTERM,
        0,
+       "ZIBBA.IDX: error: 5497558138880 bytes; the record vok-setup will store asks for 6000; to "
+       "start an empty message base, move ZIBBA.IDX and ZIBBA.DAT away: the board loses their "
+       "messages\n",
        "",
-       "",
-       {}},
+       {},
+       true},
       {"idxconv: a standard output that nobody reads",
        IDXCONV_PROGRAM,
        {},
@@ -318,7 +326,7 @@ std::vector<OddCase> Cases() {
        0,
        1,
        kBanner + " * Can't read the directory!\r\n",
-       "",
+       "vok-setup: listing the directory: Permission denied\n",
        {}},
       {"idxconv: a directory that cannot be listed",
        IDXCONV_PROGRAM,
@@ -329,7 +337,7 @@ std::vector<OddCase> Cases() {
        0,
        1,
        kIdxconvBanner + "Can't read the directory!\r\n",
-       "",
+       "vok-idxconv: listing the directory: Permission denied\n",
        {}},
       {"check: a directory that cannot be listed",
        VOK_CONFIG_PROGRAM,
@@ -340,7 +348,8 @@ std::vector<OddCase> Cases() {
        0,
        1,
        "",
-       "vok-config: cannot read the directory\n",
+       "vok-config: cannot read the directory\n"
+       "vok-config: listing the directory: Permission denied\n",
        {}},
       {"setup: an index that cannot be made keeps the data file",
        SETUP_PROGRAM,
@@ -356,7 +365,7 @@ std::vector<OddCase> Cases() {
        1,
        kBanner + "Creating file ZIBBA.IDX\r\nCreation error!\r\nZIBBA.DAT kept as it is\r\n"
                  "A caller file already exists\r\n",
-       "",
+       "vok-setup: creating ZIBBA.IDX: Permission denied\n",
        {}},
       {"dump: standard output on a full disk",
        VOK_CONFIG_PROGRAM,
@@ -448,7 +457,15 @@ TEST(OddFilesEndToEnd, EachEndsAsItsRowSays) {
     Child child(c.program, dir.Path(), options);
     std::chrono::steady_clock::time_point sent{};
     if (c.signal != 0) {
-      std::this_thread::sleep_for(std::chrono::milliseconds(300));
+      if (c.signal_after_output) {
+        const auto give_up = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+        while (child.Output().find('\n') == std::string::npos && child.Poll() &&
+               std::chrono::steady_clock::now() < give_up) {
+          std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        }
+      } else {
+        std::this_thread::sleep_for(std::chrono::milliseconds(300));
+      }
       sent = std::chrono::steady_clock::now();
       child.Signal(c.signal);
     }

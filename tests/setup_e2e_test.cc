@@ -150,6 +150,33 @@ TEST(CommandLineEndToEnd, SetupAndIdxconv) {
       // A dry run reads the board and changes nothing.
       {SETUP_PROGRAM, {"-n", "-C", "board"}, 0, kBanner, kDryRunOfEmptyBoard, false},
       {SETUP_PROGRAM, {"--dr", "--dry-run", "-C", "board"}, 0, kBanner, kDryRunOfEmptyBoard, false},
+      // Short options bundle as getopt bundles them.
+      {SETUP_PROGRAM, {"-nC", "board"}, 0, kBanner, kDryRunOfEmptyBoard, false},
+      {SETUP_PROGRAM, {"-nCboard"}, 0, kBanner, kDryRunOfEmptyBoard, false},
+      {SETUP_PROGRAM, {"-nnC", "board"}, 0, kBanner, kDryRunOfEmptyBoard, false},
+      {SETUP_PROGRAM, {"-hn"}, 0, setup_usage + "\nCompiles", "", false},
+      {SETUP_PROGRAM, {"-nx"}, 2, "", "vok-setup: unknown option -x\n" + setup_usage, false},
+      {SETUP_PROGRAM,
+       {"-nC"},
+       2,
+       "",
+       "vok-setup: option -C needs a directory\n" + setup_usage,
+       false},
+      {SETUP_PROGRAM, {"-n-C"}, 2, "", "vok-setup: unknown option -n-C\n" + setup_usage, false},
+      // What the operator typed reaches the terminal escaped, as check
+      // escapes names: no byte of it is a command to the terminal.
+      {SETUP_PROGRAM,
+       {"-C", "\x1b[31mX\x1b]0;t\a"},
+       2,
+       "",
+       "vok-setup: cannot enter the directory \\x1b[31mX\\x1b]0;t\\x07: no such directory\n",
+       false},
+      {SETUP_PROGRAM,
+       {"--\x1b[31mx"},
+       2,
+       "",
+       "vok-setup: unknown option --\\x1b[31mx\n" + setup_usage,
+       false},
       {SETUP_PROGRAM,
        {"--dir"},
        2,
@@ -178,6 +205,18 @@ TEST(CommandLineEndToEnd, SetupAndIdxconv) {
        2,
        "",
        "vok-idxconv: unexpected argument now\n" + idxconv_usage,
+       false},
+      {IDXCONV_PROGRAM,
+       {"\x1b[2J\x8d"},
+       2,
+       "",
+       "vok-idxconv: unexpected argument \\x1b[2J\\x8d\n" + idxconv_usage,
+       false},
+      {IDXCONV_PROGRAM,
+       {"-C\x1b[31m"},
+       2,
+       "",
+       "vok-idxconv: cannot enter the directory \\x1b[31m: no such directory\n",
        false},
       {IDXCONV_PROGRAM, {"-C", "board"}, 0, "converts Vok 2a", "", true},
       {IDXCONV_PROGRAM, {"--direc=board"}, 0, "converts Vok 2a", "", true},
@@ -755,9 +794,10 @@ TEST(SetupEndToEnd, NewSystemFileNamedWhereRenamingCannotRefuseToReplace) {
   reference.Write("VOK.SET", startup);
   const RunResult undisturbed = RunSetup(reference);
   ASSERT_EQ(undisturbed.exit_code, 0);
-  const std::string link = "link(\"ZIBBASYS.NEW\", \"ZIBBA.SYS\")";
-  const std::string unlink = "unlink(\"ZIBBASYS.NEW\")";
-  const std::string rename = "rename(\"ZIBBASYS.NEW\", \"ZIBBA.SYS\")";
+  // The calls name entries through the directory (here the current one).
+  const std::string link = "linkat(AT_FDCWD, \"ZIBBASYS.NEW\", AT_FDCWD, \"ZIBBA.SYS\", 0)";
+  const std::string unlink = "unlinkat(AT_FDCWD, \"ZIBBASYS.NEW\", 0)";
+  const std::string rename = "renameat(AT_FDCWD, \"ZIBBASYS.NEW\", AT_FDCWD, \"ZIBBA.SYS\")";
   const struct {
     std::vector<std::string> injected;
     std::vector<std::string> named_by;  // the calls that gave the name, as strace shows them

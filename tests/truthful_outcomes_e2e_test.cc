@@ -120,7 +120,7 @@ std::vector<Case> Cases() {
                    1,
                    kBanner + "A message base already exists\r\nCreating file ZIBBA.CLR\r\n"
                              "Creation error!\r\n",
-                   "",
+                   "vok-setup: creating ZIBBA.CLR: Permission denied\n",
                    [](Files& f) { f.erase("ZIBBA.CLR"); }});
   cases.push_back({"setup: a caller file that the disk cannot hold",
                    SETUP_PROGRAM,
@@ -134,7 +134,7 @@ std::vector<Case> Cases() {
                    1,
                    kBanner + "A message base already exists\r\nCreating file ZIBBA.CLR\r\n"
                              "Disk full!\r\n",
-                   "",
+                   "vok-setup: writing ZIBBA.CLR: File too large, 1,024 of 2,800 bytes written\n",
                    [](Files& f) { f["ZIBBA.CLR"] = Filled(1024, 0); }});
   cases.push_back({"setup: the index made again, its data file not",
                    SETUP_PROGRAM,
@@ -149,7 +149,7 @@ std::vector<Case> Cases() {
                    kBanner + "Creating file ZIBBA.IDX\r\nCreating file ZIBBA.DAT\r\n"
                              "Creation error!\r\nZIBBA.IDX removed again\r\n"
                              "A caller file already exists\r\n",
-                   "",
+                   "vok-setup: opening ZIBBA.DAT: No such device or address\n",
                    [](Files& f) {
                      f.erase("ZIBBA.IDX");
                      f.erase("ZIBBA.DAT");
@@ -165,7 +165,7 @@ std::vector<Case> Cases() {
                    std::nullopt,
                    1,
                    kIdxconvBanner + "Can't open \"ZIBBA.IDX\"!\r\n",
-                   "",
+                   "vok-idxconv: opening ZIBBA.IDX: Permission denied\n",
                    [](Files&) {}});
   cases.push_back({"idxconv: a directory of the index's name",
                    IDXCONV_PROGRAM,
@@ -178,7 +178,7 @@ std::vector<Case> Cases() {
                    std::nullopt,
                    1,
                    kIdxconvBanner + "Can't open \"zibba.idx\"!\r\n",
-                   "",
+                   "vok-idxconv: opening zibba.idx: Is a directory\n",
                    [](Files& f) { f.erase("ZIBBA.IDX"); }});
   cases.push_back({"idxconv: a FIFO of the index's name",
                    IDXCONV_PROGRAM,
@@ -188,7 +188,7 @@ std::vector<Case> Cases() {
                    std::nullopt,
                    1,
                    kIdxconvBanner + "Can't open \"ZIBBA.IDX\"!\r\n",
-                   "",
+                   "vok-idxconv: opening ZIBBA.IDX: not a regular file\n",
                    [](Files& f) { f.erase("ZIBBA.IDX"); }});
   cases.push_back({"idxconv: no index",
                    IDXCONV_PROGRAM,
@@ -466,7 +466,8 @@ std::vector<Case> Cases() {
                    std::nullopt,
                    1,
                    kIdxconvBanner + "Write error!\r\n",
-                   "IDXCONV.JNL cannot be made, so nothing is converted: ZIBBA.IDX is as it was\n",
+                   "IDXCONV.JNL cannot be made, so nothing is converted: ZIBBA.IDX is as it was\n"
+                   "vok-idxconv: creating IDXCONV.JNL: Permission denied\n",
                    [](Files& f) { f["ZIBBA.IDX"] = Index(k2a, k2a); }});
 
   // A ZIBBA.SYS that is there but cannot be opened: standard output says what
@@ -501,11 +502,25 @@ std::vector<Case> Cases() {
                    std::nullopt,
                    1,
                    kBanner + "A message base already exists\r\n",
-                   "finishing what an earlier run left unfinished\n"
-                   "SETUP.NEW is a directory, not a file: vok-setup writes its note of a step "
-                   "there before it makes the step's files, and makes none without it; move "
-                   "SETUP.NEW away\n",
+                   kFinishing +
+                       "SETUP.NEW could not be removed\n"
+                       "SETUP.NEW is a directory, not a file: vok-setup writes its note of a step "
+                       "there before it makes the step's files, and makes none without it; move "
+                       "SETUP.NEW away\n",
                    [](Files& f) { f.erase("ZIBBA.CLR"); }});
+  // A SETUP.NEW that holds no note of a step: nothing was made after it,
+  // and it goes.
+  cases.push_back(
+      {"setup: a SETUP.NEW that holds no note",
+       SETUP_PROGRAM,
+       {},
+       [](const TempDir& d) { return Put(d, "SETUP.NEW", Bytes("hello\r\n")); },
+       false,
+       std::nullopt,
+       0,
+       kBanner + kBothExist,
+       kFinishing + "SETUP.NEW removed, since it holds no note that vok-setup can read\n",
+       [](Files&) {}});
   cases.push_back({"check: a directory named SETUP.NEW, the caller file missing",
                    VOK_CONFIG_PROGRAM,
                    {"check"},
@@ -616,8 +631,8 @@ std::vector<Case> Cases() {
                    std::nullopt,
                    1,
                    kBanner + kBothExist,
-                   "finishing what an earlier run left unfinished; ZIBBA.CLR could not be "
-                   "removed\n",
+                   kFinishing + "ZIBBA.CLR could not be removed\n"
+                                "vok-setup: removing ZIBBA.CLR: Operation not permitted\n",
                    [](Files& f) {
                      f["SETUP.NEW"] = Bytes(kCallerNote);
                      f["ZIBBA.CLR"] = Filled(140, 0);
@@ -653,8 +668,8 @@ std::vector<Case> Cases() {
                    std::nullopt,
                    1,
                    kBanner + kBothExist,
-                   "finishing what an earlier run left unfinished; ZIBBASYS.NEW could not be "
-                   "removed\n",
+                   kFinishing + "ZIBBASYS.NEW could not be removed\n"
+                                "vok-setup: removing ZIBBASYS.NEW: Operation not permitted\n",
                    [](Files& f) { f["ZIBBASYS.NEW"] = Filled(920, 0); }});
   cases.push_back({"check: root's ZIBBASYS.NEW in a sticky directory",
                    VOK_CONFIG_PROGRAM,

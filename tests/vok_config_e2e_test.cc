@@ -167,6 +167,12 @@ TEST(VokConfigEndToEnd, CommandLine) {
        "",
        "vok-config: cannot enter the directory nowhere: no such directory\n"},
       {{"--dir=board", "li"}, 2, "", "vok-config: unknown command li\n" + kUsage},
+      {{"\x1b]0;t\a"}, 2, "", "vok-config: unknown command \\x1b]0;t\\x07\n" + kUsage},
+      {{"-C", "\x1b[31mX", "check"},
+       2,
+       "",
+       "vok-config: cannot enter the directory \\x1b[31mX: no such directory\n"},
+      {{"-Cboard", "check", "\x1b[2J"}, 2, "", "vok-config: one command only: \\x1b[2J\n" + kUsage},
       {{"check", "--vers"}, 0, "vok-config 1.0.0\n", ""},
       {{"-C", "board", "dump"}, 2, "", "vok-config: no readable ZIBBA.SYS in this directory\n"},
       {{"-C", "board", "check"},
@@ -262,6 +268,37 @@ TEST(VokConfigEndToEnd, ListIsIdxconvsListingWithoutConverting) {
             "zibba.idx: 1 byte after the last whole record, which vok-idxconv leaves alone\n");
   EXPECT_EQ(RunProgram(IDXCONV_PROGRAM, dir.Path()).output,
             banner + "01-25-88 14:00\r\nIgnoring 1 byte after the last whole record\r\n");
+}
+
+}  // namespace
+
+namespace {
+
+// A line of 2 MB is one finding, which says how many lines setup reads it
+// as, in text and in JSON; the lines around it are setup's as ever.
+TEST(VokConfigEndToEnd, AHugeLineIsOneFinding) {
+  TempDir dir;
+  MakeBoard(dir);
+  dir.Write("VOK.SET", "node 5\n" + std::string(2000000, ' ') + "\nnod 5\n");
+  const std::string warning =
+      "the line has 1999965 characters or more: vok-setup reads it as 7844 lines of up to 255 "
+      "characters, each a line of its own, so its line numbers after it run ahead of an editor's "
+      "by 7843";
+  const RunResult text = RunConfig(dir, {"check"});
+  EXPECT_EQ(text.exit_code, 1);
+  EXPECT_TRUE(text.output.starts_with("VOK.SET:2: warning: " + warning +
+                                      "\n"
+                                      "VOK.SET:3: error: Not a command: \"nod 5\"\n"))
+      << text.output;
+  const RunResult json = RunConfig(dir, {"check", "--format=json"});
+  EXPECT_EQ(json.exit_code, 1);
+  EXPECT_NE(json.output.find("\"message\": \"" + warning + "\""), std::string::npos);
+  std::size_t count = 0;
+  for (std::size_t at = json.output.find("line-over-255"); at != std::string::npos;
+       at = json.output.find("line-over-255", at + 1)) {
+    ++count;
+  }
+  EXPECT_EQ(count, 1u) << json.output.substr(0, 2000);
 }
 
 }  // namespace

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
@@ -37,9 +38,10 @@ struct Outcome {
 };
 
 std::string entered;  // the directory that the last run entered
-std::string Enter(const std::string& path) {
+common::IoStatus Enter(const std::string& path) {
   entered = path;
-  return path == "missing" ? "no such directory" : "";
+  return path == "missing" ? common::IoStatus::Failed({"enter", path, ENOENT})
+                           : common::IoStatus::Ok();
 }
 
 Outcome RunConfig(MemFileSystem& fs, const std::vector<std::string>& args) {
@@ -221,6 +223,11 @@ TEST(BoardCheckTest, WarningsTable) {
        "which it skips, as a line of its own, so its line numbers after it run ahead of an "
        "editor's\n"},
       {"node 5" + std::string(248, ' ') + "\nnet 7\n", ""},
+      // However long, one finding for the line, at its last piece.
+      {std::string(600, ' ') + "\nnode 5\n",
+       "VOK.SET:1: warning: the line has 510 characters or more: vok-setup reads it as 3 lines of "
+       "up to 255 characters, each a line of its own, so its line numbers after it run ahead of "
+       "an editor's by 2\n"},
       {"\xEF\xBB\xBFzone 2\n",
        "VOK.SET:1: error: Not a command: \"\\xef\\xbb\\xbfzone 2\"\n"
        "VOK.SET:1: warning: the file starts with a UTF-8 byte-order mark (EF BB BF), which "

@@ -7,6 +7,7 @@
 #include "common/board_layout.h"
 #include "common/board_lock.h"
 #include "common/interrupts.h"
+#include "common/io_cause.h"
 #include "common/outcome_said.h"
 #include "vok-config/board_check.h"
 #include "vok-config/board_files.h"
@@ -120,12 +121,9 @@ const common::ProgramFlag& kCheckOnly = kFlags[2];
 
 Outcome CheckBoardJson(const common::RunContext& context, const std::string& directory,
                        JsonLayout layout) {
-  CheckReport report;
-  report.directory = directory.empty() ? "." : directory;
-  Outcome outcome = CheckBoardFindings(context, &report.findings);
-  if (!outcome.IsOk() && !outcome.IsFailed()) return outcome;
-  report.exit_code = outcome.ExitCode();
-  context.out.Write(ReportJson(report, layout));
+  JsonFindings json(context.out, directory.empty() ? "." : directory, layout);
+  Outcome outcome = CheckBoardFindings(context, json);
+  if (outcome.IsOk() || outcome.IsFailed()) json.Finish(outcome.ExitCode());
   return outcome;
 }
 
@@ -188,7 +186,10 @@ Outcome Run(const common::RunContext& context, const std::vector<std::string>& a
 }
 
 Outcome Said(common::Console& status, const Outcome& outcome) {
-  return common::SayOutcome(status, outcome, "vok-config: cannot read the directory\n");
+  common::SayOutcome(status, outcome, "vok-config: cannot read the directory\n");
+  // The call that failed, after what the run says of it.
+  if (outcome.Cause()) status.Write(common::CauseLine("vok-config", *outcome.Cause()));
+  return outcome;
 }
 
 Outcome CannotRun(const std::string& message) {

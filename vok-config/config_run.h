@@ -36,8 +36,8 @@ const Command* CommandNamed(std::string_view name);
 // whose outcome is said on standard error (see Run).
 common::Program ConfigProgram();
 
-// Enters the directory that -C names; "" when it did, else why it cannot.
-using EnterDirectory = std::string (*)(const std::string& path);
+// Enters the directory that -C names: done, or why it cannot.
+using EnterDirectory = common::IoStatus (*)(const std::string& path);
 
 // The command line read and carried out, with standard output taken as
 // whole. Returns the outcome, said on standard error: ok; failed with exit
@@ -52,7 +52,8 @@ common::Outcome Run(const common::RunContext& context, const std::vector<std::st
 common::Outcome DumpBoard(const common::RunContext& context);
 
 // `check --format=json`: the findings as one JSON document on standard
-// output, `directory` named as the board's, and the exit code it names.
+// output, written as they are found, `directory` named as the board's, and
+// the exit code it names.
 common::Outcome CheckBoardJson(const common::RunContext& context, const std::string& directory,
                                JsonLayout layout = JsonLayout::kIndented);
 

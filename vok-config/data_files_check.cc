@@ -260,7 +260,7 @@ DataFilesCheck::Keeping DataFilesCheck::KeepingOf(const setup::StepPlan& plan,
 }
 
 std::optional<std::uint64_t> DataFilesCheck::SizeOf(Entry& entry) {
-  return entry.file.file ? entry.file.file->Size() : std::nullopt;
+  return entry.file.file ? entry.file.file->Size().Known() : std::nullopt;
 }
 
 // Setup makes a present data file anew, all Ctrl-Z, when the index is
@@ -268,7 +268,17 @@ std::optional<std::uint64_t> DataFilesCheck::SizeOf(Entry& entry) {
 void DataFilesCheck::CheckMadeAnew(BoardFile& data, const std::string& index) {
   // A file that cannot be read may hold messages: it is never taken for
   // fill.
-  const std::optional<bool> only_fill = data.file ? OnlyCtrlZ(*data.file) : std::nullopt;
+  std::optional<bool> only_fill;
+  if (data.file) {
+    const auto learn = [&]() -> std::optional<std::uint64_t> {
+      const std::optional<bool> only = OnlyCtrlZ(*data.file);
+      if (!only) return std::nullopt;
+      return *only ? 1 : 0;
+    };
+    const std::optional<std::uint64_t> fact =
+        kept_ != nullptr ? kept_->Fact(data.name, "only Ctrl-Z", learn) : learn();
+    if (fact) only_fill = *fact == 1;
+  }
   if (interrupted_) return;
   if (!only_fill) {
     findings_.Add(data.name, 0, Severity::kError, FindingCode::kMessagesWouldBeLost,
@@ -318,7 +328,7 @@ void DataFilesCheck::CheckSize(Entry& entry, std::uint64_t stored, std::uint64_t
                   NotAFile(entry.facts.kind) + "; the board cannot use it: move it away");
     return;
   }
-  const std::optional<std::uint64_t> size = file.file ? file.file->Size() : std::nullopt;
+  const std::optional<std::uint64_t> size = file.file ? file.file->Size().Known() : std::nullopt;
   if (!size) {
     findings_.Add(file.name, 0, Severity::kError, FindingCode::kUnreadable, "cannot be read");
     return;
@@ -340,7 +350,9 @@ void DataFilesCheck::CheckSize(Entry& entry, std::uint64_t stored, std::uint64_t
 }
 
 void DataFilesCheck::Check2a(BoardFile& index) {
-  const std::optional<std::uint64_t> count = Count2aRecords(*index.file, interrupts_);
+  const auto learn = [&] { return Count2aRecords(*index.file, interrupts_); };
+  const std::optional<std::uint64_t> count =
+      kept_ != nullptr ? kept_->Fact(index.name, "2a records", learn) : learn();
   interrupted_ = interrupts_.Pending() != 0;
   if (interrupted_) return;
   if (!count) {

@@ -20,6 +20,7 @@
 #include "setup/system_record.h"
 #include "vok-config/board_files.h"
 #include "vok-config/findings.h"
+#include "vok-config/kept_file_facts.h"
 #include "vok-config/setup_foresight.h"
 
 namespace vok_config {
@@ -27,16 +28,18 @@ namespace vok_config {
 class DataFilesCheck {
  public:
   // `note` and `noted`: setup's note as read, and the file it names as
-  // setup judges it; `foresight` is told what setup will write.
+  // setup judges it; `foresight` is told what setup will write. `kept`,
+  // where given, keeps what the files' bytes told from check to check.
   DataFilesCheck(common::FileSystem& fs, const common::InterruptFlag& interrupts,
                  Findings& findings, SetupForesight& foresight, const setup::LeftNote& note,
-                 const setup::NotedFileFound& noted)
+                 const setup::NotedFileFound& noted, KeptFileFacts* kept = nullptr)
       : fs_(fs),
         interrupts_(interrupts),
         findings_(findings),
         foresight_(foresight),
         note_(note),
-        noted_(noted) {}
+        noted_(noted),
+        kept_(kept) {}
 
   // Adds the findings of every step. `record` is the record the board uses
   // (that of ZIBBA.SYS, where `have_record`), `compiled` the one setup will
@@ -68,6 +71,7 @@ class DataFilesCheck {
   SetupForesight& foresight_;
   const setup::LeftNote& note_;
   const setup::NotedFileFound& noted_;
+  KeptFileFacts* kept_;
   bool interrupted_ = false;
 };
 

@@ -34,8 +34,8 @@ common::EntryFacts EditedFileSystem::Inspect(std::string_view name) {
   return facts;
 }
 
-common::Outcome NoDirectory::Remove(std::string_view entry) {
-  return common::Outcome::Failed(common::IoFault{"remove", std::string(entry), ENOENT});
+common::IoStatus NoDirectory::Remove(std::string_view entry) {
+  return common::IoStatus::Failed(common::IoFault{"remove", std::string(entry), ENOENT});
 }
 
 common::Opened NoDirectory::Absent(std::string_view entry) {

@@ -39,11 +39,11 @@ class NoDirectory final : public common::Directory {
   common::Opened Create(std::string_view entry, common::CreateMode) override {
     return Absent(entry);
   }
-  common::Outcome Remove(std::string_view entry) override;
-  common::Outcome Rename(std::string_view entry, std::string_view) override {
+  common::IoStatus Remove(std::string_view entry) override;
+  common::IoStatus Rename(std::string_view entry, std::string_view) override {
     return Remove(entry);
   }
-  common::Outcome SyncDirectory() override { return common::Outcome::Ok(); }
+  common::IoStatus SyncDirectory() override { return common::IoStatus::Ok(); }
   common::EntryFacts Inspect(std::string_view) override {
     return {common::EntryKind::kAbsent, false};
   }

@@ -5,25 +5,6 @@
 
 namespace vok_config {
 
-std::string Escaped(const std::string& text) {
-  std::string escaped;
-  escaped.reserve(text.size());
-  // What lies between the bytes escaped goes in whole.
-  std::size_t from = 0;
-  for (std::size_t i = 0; i < text.size(); ++i) {
-    const auto byte = static_cast<unsigned char>(text[i]);
-    if (byte >= 0x20 && byte <= 0x7E) continue;
-    constexpr std::string_view kDigits = "0123456789abcdef";
-    escaped.append(text, from, i - from);
-    escaped += "\\x";
-    escaped += kDigits[byte >> 4];
-    escaped += kDigits[byte & 15];
-    from = i + 1;
-  }
-  escaped.append(text, from);
-  return escaped;
-}
-
 const char* SeverityName(Severity severity) {
   switch (severity) {
     case Severity::kNote:

@@ -17,11 +17,8 @@
 
 namespace vok_config {
 
-// The text with each control byte and each byte above 0x7E as "\x" and two
-// lower-case hex digits.
-std::string Escaped(const std::string& text);
-
 using common::Bytes;
+using common::Escaped;
 
 enum class Severity { kNote, kWarning, kError };
 inline constexpr std::size_t kSeverities = 3;

@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <map>
+#include <memory>
 #include <nlohmann/json.hpp>
 #include <optional>
 #include <string_view>
@@ -537,10 +539,9 @@ struct LanguageServer::State {
     bool lost = false;     // a change was refused: the text is not the editor's
   };
 
-  State(DocumentCheck check, DiskRead read) : check(std::move(check)), read(std::move(read)) {}
+  explicit State(Boards& boards) : boards(boards) {}
 
-  DocumentCheck check;
-  DiskRead read;
+  Boards& boards;
   std::map<std::string, Document> documents;
   bool initialized = false;
   bool shutdown = false;
@@ -647,12 +648,12 @@ struct LanguageServer::State {
       const std::optional<std::string> path = PathOf(uri);
       board.entry = path ? EntryOf(*path) : std::string(common::kStartupFile);
       if (path) board.directory = DirectoryOf(*path);
-      const std::optional<std::string> disk = path && read ? read(board) : std::nullopt;
+      const std::optional<std::string> disk = path ? boards.Read(board) : std::nullopt;
       document.encoding = EncodingOf(document.text, disk, document.encoding);
       std::vector<Finding> lacking;
       document.board = BoardText(document.text, document.encoding, &lacking);
       board.startup = document.board.Bytes();
-      BoardFindings found = check(board);
+      BoardFindings found = boards.Check(board);
       document.entry = found.entry.empty() ? board.entry : found.entry;
       document.findings = std::move(found.findings);
       for (Finding& finding : lacking) {
@@ -708,8 +709,8 @@ struct LanguageServer::State {
   // The document's text as the file on disk has it, after a save.
   void Reread(const std::string& uri, Document& document) {
     const std::optional<std::string> path = PathOf(uri);
-    if (!path || !read) return;
-    const std::optional<std::string> disk = read({DirectoryOf(*path), EntryOf(*path), {}});
+    if (!path) return;
+    const std::optional<std::string> disk = boards.Read({DirectoryOf(*path), EntryOf(*path), {}});
     if (!disk) return;
     document.encoding = EncodingOf("", disk, document.encoding);
     document.text = Decoded(*disk, document.encoding);
@@ -947,7 +948,7 @@ struct LanguageServer::State {
         [this, &board](const std::string& edited) {
           EditedBoard as_edited = board;
           as_edited.startup = edited;
-          return check(as_edited).findings;
+          return boards.Check(as_edited).findings;
         },
         document.entry);
     if (fixed.applied == 0) return std::nullopt;
@@ -1285,6 +1286,16 @@ struct LanguageServer::State {
     if (DocumentOf(params, &uri) == nullptr) return;
     documents.erase(uri);
     Notify("textDocument/publishDiagnostics", {{"uri", uri}, {"diagnostics", Json::array()}});
+    // The board's directory is let go with its last document.
+    const std::optional<std::string> path = PathOf(uri);
+    if (!path) return;
+    const std::string directory = DirectoryOf(*path);
+    if (std::none_of(documents.begin(), documents.end(), [&](const auto& open) {
+          const std::optional<std::string> other = PathOf(open.first);
+          return other && DirectoryOf(*other) == directory;
+        })) {
+      boards.Close(directory);
+    }
   }
 
   void Request(const Json& id, const std::string& name, const Json* params) {
@@ -1380,8 +1391,7 @@ const LanguageServer::State::Method* LanguageServer::State::MethodNamed(std::str
   return nullptr;
 }
 
-LanguageServer::LanguageServer(DocumentCheck check, DiskRead read)
-    : state_(std::make_unique<State>(std::move(check), std::move(read))) {}
+LanguageServer::LanguageServer(Boards& boards) : state_(std::make_unique<State>(boards)) {}
 
 LanguageServer::~LanguageServer() = default;
 
@@ -1429,62 +1439,101 @@ std::string ListedEntry(const std::vector<std::string>& entries, const std::stri
   return found.entries.size() == 1 ? found.Entry() : name;
 }
 
-// Check of the board on the disk, with the editor's text as the startup
-// file it has open. Where setup reads another (a twin in another case),
-// only the findings of the file itself: the twin warning, which names the
-// one setup reads.
-BoardFindings CheckOnDisk(const EditedBoard& board) {
-  common::NullConsole quiet;
-  BoardFindings found;
-  if (board.directory.empty()) {
-    NoDirectory none;
-    EditedFileSystem fs(none, board.entry, board.startup);
-    static_cast<void>(
-        CheckBoardFindings({fs, quiet, quiet, common::kNeverInterrupted}, &found.findings));
-    std::erase_if(found.findings, [&](const Finding& f) { return f.file != board.entry; });
+// The boards on disk: each directory held open from its first document's
+// check to its last document's close, its files named through that handle,
+// whatever the process's current directory is.
+class DiskBoards final : public Boards {
+ public:
+  // Check of the board on the disk, with the editor's text as the startup
+  // file it has open. Where setup reads another (a twin in another case),
+  // only the findings of the file itself: the twin warning, which names the
+  // one setup reads.
+  BoardFindings Check(const EditedBoard& board) override {
+    common::NullConsole quiet;
+    BoardFindings found;
+    if (board.directory.empty()) {
+      NoDirectory none;
+      EditedFileSystem fs(none, board.entry, board.startup);
+      static_cast<void>(
+          CheckBoardFindings({fs, quiet, quiet, common::kNeverInterrupted}, &found.findings));
+      std::erase_if(found.findings, [&](const Finding& f) { return f.file != board.entry; });
+      return found;
+    }
+    common::IoStatus entered = common::IoStatus::Ok();
+    Held* held = Directory(board.directory, &entered);
+    if (held == nullptr) {
+      found.findings = {BoardFinding("the board's directory " + board.directory +
+                                     " cannot be entered: " + common::WhyNotEntered(entered))};
+      return found;
+    }
+    const common::Listing listing = held->disk->List();
+    found.entry = ListedEntry(listing.entries, board.entry);
+    EditedFileSystem fs(*held->disk, found.entry, board.startup);
+    const common::Outcome outcome = CheckBoardFindings(
+        {fs, quiet, quiet, common::kNeverInterrupted}, held->kept, &found.findings);
+    if (outcome.IsUnlisted()) {
+      found.findings = {BoardFinding("the board's directory cannot be read")};
+      return found;
+    }
+    std::vector<std::string> entries = listing.entries;
+    if (std::find(entries.begin(), entries.end(), found.entry) == entries.end()) {
+      entries.push_back(found.entry);
+    }
+    if (common::MatchName(entries, common::kStartupFile).Entry() != found.entry) {
+      std::erase_if(found.findings, [&](const Finding& f) { return f.file != found.entry; });
+    }
     return found;
   }
-  const std::string why = common::ChangeDirectory(board.directory);
-  if (!why.empty()) {
-    found.findings = {
-        BoardFinding("the board's directory " + board.directory + " cannot be entered: " + why)};
-    return found;
-  }
-  common::OsFileSystem disk;
-  const common::Listing listing = disk.List();
-  found.entry = ListedEntry(listing.entries, board.entry);
-  EditedFileSystem fs(disk, found.entry, board.startup);
-  const common::Outcome outcome =
-      CheckBoardFindings({fs, quiet, quiet, common::kNeverInterrupted}, &found.findings);
-  if (outcome.IsUnlisted()) {
-    found.findings = {BoardFinding("the board's directory cannot be read")};
-    return found;
-  }
-  std::vector<std::string> entries = listing.entries;
-  if (std::find(entries.begin(), entries.end(), found.entry) == entries.end()) {
-    entries.push_back(found.entry);
-  }
-  if (common::MatchName(entries, common::kStartupFile).Entry() != found.entry) {
-    std::erase_if(found.findings, [&](const Finding& f) { return f.file != found.entry; });
-  }
-  return found;
-}
 
-// The file on disk that the editor has open, as bytes.
-std::optional<std::string> ReadOnDisk(const EditedBoard& board) {
-  if (!common::ChangeDirectory(board.directory).empty()) return std::nullopt;
-  common::OsFileSystem disk;
-  common::Opened opened = disk.OpenRead(ListedEntry(disk.List().entries, board.entry));
-  if (!opened.file) return std::nullopt;
-  std::string bytes;
-  unsigned char chunk[1 << 16];
-  for (;;) {
-    const common::IoResult read = opened.file->Read(chunk, sizeof chunk);
-    if (!read.IsOk()) return std::nullopt;
-    bytes.append(reinterpret_cast<const char*>(chunk), read.count);
-    if (read.count < sizeof chunk) return bytes;
+  std::optional<std::string> Read(const EditedBoard& board) override {
+    common::IoStatus entered = common::IoStatus::Ok();
+    Held* held = Directory(board.directory, &entered);
+    if (held == nullptr) return std::nullopt;
+    common::OsFileSystem& disk = *held->disk;
+    common::Opened opened = disk.OpenRead(ListedEntry(disk.List().entries, board.entry));
+    if (!opened.file) return std::nullopt;
+    std::string bytes;
+    std::vector<unsigned char> chunk(std::size_t{1} << 16);
+    for (;;) {
+      const common::IoResult read = opened.file->Read(chunk.data(), chunk.size());
+      if (!read.IsOk()) return std::nullopt;
+      bytes.append(reinterpret_cast<const char*>(chunk.data()), read.count);
+      if (read.count < chunk.size()) return bytes;
+    }
   }
-}
+
+  void Close(const std::string& directory) override { held_.erase(directory); }
+
+ private:
+  // A directory held, and what its data files' bytes told, kept while
+  // their sizes and times stay: a keystroke never reads them whole again.
+  struct Held {
+    explicit Held(std::unique_ptr<common::OsFileSystem> opened)
+        : disk(std::move(opened)),
+          kept([this](const std::string& entry) -> std::optional<FileStamp> {
+            FileStamp stamp;
+            if (!disk->Stamp(entry, &stamp.size, &stamp.modified)) return std::nullopt;
+            return stamp;
+          }) {}
+    Held(const Held&) = delete;
+    Held& operator=(const Held&) = delete;
+
+    std::unique_ptr<common::OsFileSystem> disk;
+    KeptFileFacts kept;
+  };
+
+  // The directory at `path`, held; null, and why, when it cannot be opened.
+  // One that cannot be opened is tried again at the next check.
+  Held* Directory(const std::string& path, common::IoStatus* entered) {
+    const auto found = held_.find(path);
+    if (found != held_.end()) return found->second.get();
+    std::unique_ptr<common::OsFileSystem> opened = common::OsFileSystem::Open(path, entered);
+    if (!opened) return nullptr;
+    return held_.emplace(path, std::make_unique<Held>(std::move(opened))).first->second.get();
+  }
+
+  std::map<std::string, std::unique_ptr<Held>> held_;
+};
 
 }  // namespace
 
@@ -1492,7 +1541,8 @@ common::Outcome RunLanguageServer(const common::RunContext& context) {
   MessageReader reader([&context](unsigned char* buffer, std::size_t size) {
     return common::ReadStandardInput(buffer, size, context.interrupts);
   });
-  LanguageServer server(CheckOnDisk, ReadOnDisk);
+  DiskBoards boards;
+  LanguageServer server(boards);
   const auto send = [&context](const std::vector<std::string>& messages) {
     for (const std::string& out : messages) context.out.Write(Framed(out));
   };

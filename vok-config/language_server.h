@@ -6,7 +6,6 @@
 // settings, topics and events make the outline.
 #pragma once
 
-#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -35,17 +34,24 @@ struct BoardFindings {
   std::vector<Finding> findings;
 };
 
-// Checks the board with the editor's startup file in it.
-using DocumentCheck = std::function<BoardFindings(const EditedBoard& board)>;
-// The bytes of the startup file that the editor has open, as it is on disk
-// (the board's `startup` is not read); none when it cannot be read.
-using DiskRead = std::function<std::optional<std::string>(const EditedBoard& board)>;
+// The boards' directories on disk, as the server reaches them.
+class Boards {
+ public:
+  virtual ~Boards() = default;
+  // Check's findings of the board with the editor's startup file in it.
+  virtual BoardFindings Check(const EditedBoard& board) = 0;
+  // The startup file that the editor has open, as it is on disk (the
+  // board's `startup` is not read), which tells how the editor's text is
+  // encoded; none when it cannot be read.
+  virtual std::optional<std::string> Read(const EditedBoard& board) = 0;
+  // No document of the directory is open any longer.
+  virtual void Close(const std::string& directory) = 0;
+};
 
 class LanguageServer {
  public:
-  // `read` reads the editor's file as it is on disk, which tells how the
-  // editor's text is encoded; without it, as code page 437.
-  explicit LanguageServer(DocumentCheck check, DiskRead read = nullptr);
+  // The boards stay the caller's, for as long as the server is.
+  explicit LanguageServer(Boards& boards);
   ~LanguageServer();
   LanguageServer(const LanguageServer&) = delete;
   LanguageServer& operator=(const LanguageServer&) = delete;

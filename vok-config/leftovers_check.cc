@@ -194,7 +194,7 @@ void LeftoversCheck::CannotRemove(const std::string& name) {
 std::optional<std::uint64_t> LeftoversCheck::IndexSize() {
   common::Opened index = fs_.OpenRead(common::kIndexFile);
   if (!index.file) return std::nullopt;
-  const std::optional<std::uint64_t> size = index.file->Size();
+  const std::optional<std::uint64_t> size = index.file->Size().Known();
   index.file->Close();
   return size;
 }

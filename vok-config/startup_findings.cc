@@ -275,23 +275,39 @@ void StartupFindings::CheckLine(const setup::StartupLine& line) {
     AddFix(finding, "Remove the byte-order mark", "", true);
     findings_.Add(finding);
   }
-  if (line.piece > 0) {
+  if (line.piece == 1 && line.last_piece) {
     Warn(line, FindingCode::kLineOver255,
          "the line is over 255 characters: vok-setup reads column " +
              std::to_string(line.piece * 255 + 1) +
              " on as a line of its own: " + Quoted(common::ShownText(line.text)));
   }
+  LongLine(line);
 }
 
 void StartupFindings::SkippedLine(const setup::StartupLine& line) {
   // What follows the 255th character may be nothing but the line end: the
   // line numbers of vok-setup's reports run ahead all the same.
-  if (line.piece == 0) return;
+  if (line.piece == 1 && line.last_piece) {
+    Warn(line, FindingCode::kLineOver255,
+         "the line has " + std::to_string(line.piece * 255) +
+             " characters or more: vok-setup counts column " +
+             std::to_string(line.piece * 255 + 1) +
+             " on, which it skips, as a line of its own, so its line numbers after it run "
+             "ahead of an editor's");
+  }
+  LongLine(line);
+}
+
+void StartupFindings::LongLine(const setup::StartupLine& line) {
+  // One finding for the line, at its last piece, however many it has.
+  if (line.piece < 2 || !line.last_piece) return;
+  const std::uint64_t pieces = std::uint64_t{line.piece} + 1;
   Warn(line, FindingCode::kLineOver255,
-       "the line has " + std::to_string(line.piece * 255) +
-           " characters or more: vok-setup counts column " + std::to_string(line.piece * 255 + 1) +
-           " on, which it skips, as a line of its own, so its line numbers after it run "
-           "ahead of an editor's");
+       "the line has " + std::to_string((pieces - 1) * 255) +
+           " characters or more: vok-setup reads it as " + std::to_string(pieces) +
+           " lines of up to 255 characters, each a line of its own, so its line numbers after "
+           "it run ahead of an editor's by " +
+           std::to_string(pieces - 1));
 }
 
 void StartupFindings::Warn(const setup::StartupLine& line, FindingCode code,

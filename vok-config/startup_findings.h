@@ -53,6 +53,8 @@ class StartupFindings final : public setup::StartupObserver {
               bool mechanical = false) const;
   // What any line may show: a byte-order mark, a piece of an over-long line.
   void CheckLine(const setup::StartupLine& line);
+  // An over-long line of three pieces or more, at its last.
+  void LongLine(const setup::StartupLine& line);
   // Bytes outside ASCII in a text.
   void CheckText(const setup::StartupLine& line, const setup::KeywordRow& row,
                  const setup::SettingWords& words);

@@ -38,14 +38,14 @@ class SizeOnlyFile final : public common::File {
     position_ = position;
     return Write(buffer, size);
   }
-  common::Outcome Seek(std::uint64_t position) override {
+  common::IoStatus Seek(std::uint64_t position) override {
     position_ = position;
-    return common::Outcome::Ok();
+    return common::IoStatus::Ok();
   }
-  std::optional<std::uint64_t> Size() override { return *size_; }
-  common::Outcome Sync() override { return common::Outcome::Ok(); }
+  common::Sized Size() override { return common::Sized::Of(*size_); }
+  common::IoStatus Sync() override { return common::IoStatus::Ok(); }
   void StartWriteback() override {}
-  common::Outcome Close() override { return common::Outcome::Ok(); }
+  common::IoStatus Close() override { return common::IoStatus::Ok(); }
 
  private:
   std::shared_ptr<std::uint64_t> size_;
@@ -99,16 +99,18 @@ common::Listing SizedDataFiles::List() {
   return listing;
 }
 
-common::Outcome SizedDataFiles::Remove(std::string_view name) {
+common::IoStatus SizedDataFiles::Remove(std::string_view name) {
   if (const std::optional<std::string> made = MadeName(name)) {
     made_.erase(*made);
-    return common::Outcome::Ok();
+    return common::IoStatus::Ok();
   }
   return Base().Remove(name);
 }
 
-common::Outcome SizedDataFiles::Rename(std::string_view from, std::string_view to) {
-  if (MadeName(from) || MadeName(to)) return common::Outcome::Failed();
+common::IoStatus SizedDataFiles::Rename(std::string_view from, std::string_view to) {
+  if (MadeName(from) || MadeName(to)) {
+    return common::IoStatus::Failed({"rename", std::string(from), EINVAL});
+  }
   return Base().Rename(from, to);
 }
 

@@ -22,8 +22,8 @@ class SizedDataFiles final : public common::DirectoryWrapper {
   common::Opened OpenReadWrite(std::string_view name) override;
   common::Opened Create(std::string_view name, common::CreateMode mode) override;
   common::Listing List() override;
-  common::Outcome Remove(std::string_view name) override;
-  common::Outcome Rename(std::string_view from, std::string_view to) override;
+  common::IoStatus Remove(std::string_view name) override;
+  common::IoStatus Rename(std::string_view from, std::string_view to) override;
   // A data file made here is a file that may be written.
   common::EntryFacts Inspect(std::string_view name) override;
 

@@ -4,7 +4,7 @@
 // its exit code; malformed messages among them, which never end it.
 import assert from "node:assert/strict";
 import { spawn, spawnSync } from "node:child_process";
-import { mkdtempSync, rmSync, writeFileSync } from "node:fs";
+import { mkdtempSync, renameSync, rmSync, utimesSync, writeFileSync } from "node:fs";
 import { tmpdir } from "node:os";
 import { dirname, join, resolve } from "node:path";
 import { after, test } from "node:test";
@@ -49,6 +49,44 @@ function exchange(messages) {
     rest = rest.subarray(end + 4 + length);
   }
   return { out, stderr: run.stderr.toString(), code: run.status };
+}
+
+// Runs the steps against a running server: a list of messages is written,
+// then awaited until the answer to its last request has come; a function is
+// called in between. Resolves to all that the server wrote, once it ends.
+function exchangeWith(server, steps) {
+  const out = [];
+  let buffered = Buffer.alloc(0);
+  let waiting = null;
+  server.stdout.on("data", (chunk) => {
+    buffered = Buffer.concat([buffered, chunk]);
+    for (;;) {
+      const end = buffered.indexOf("\r\n\r\n");
+      if (end < 0) return;
+      const length = Number(/Content-Length: (\d+)/.exec(buffered.subarray(0, end).toString())[1]);
+      if (buffered.length < end + 4 + length) return;
+      const message = JSON.parse(buffered.subarray(end + 4, end + 4 + length).toString());
+      buffered = buffered.subarray(end + 4 + length);
+      out.push(message);
+      if (waiting && message.id === waiting.id) waiting.resolve();
+    }
+  });
+  const ended = new Promise((resolve) => server.on("close", resolve));
+  return (async () => {
+    for (const step of steps) {
+      if (typeof step === "function") {
+        step();
+        continue;
+      }
+      const last = step.filter((m) => m.id !== undefined).at(-1);
+      const answered = last && new Promise((resolve) => (waiting = { id: last.id, resolve }));
+      server.stdin.write(Buffer.concat(step.map(frame)));
+      if (answered) await answered;
+    }
+    server.stdin.end();
+    await ended;
+    return out;
+  })();
 }
 
 const diagnosticsOf = (message) =>
@@ -774,4 +812,66 @@ test("pull diagnostics for a client that asks for them, and none sent unasked", 
       .map((d) => d.code),
     ["not-a-command", "unknown-keyword", "system-file-missing"],
   );
+});
+
+test("a board's directory is held from its first check to its last document's close", () => {
+  const first = mkdtempSync(join(board, "held-"));
+  const moved = `${first}-moved`;
+  writeFileSync(join(first, "ZIBBA.CLR"), "");
+  const at = pathToFileURL(join(first, "VOK.SET")).href;
+  const server = spawn(vokConfig, ["lsp"], { cwd: board });
+  const run = exchangeWith(server, [
+    [initialize(), open("node 5\n", at), barrier(2)],
+    () => renameSync(first, moved),
+    // Its files are still the ones named through the directory it opened.
+    [change(2, [{ text: "node 6\n" }], at), barrier(3)],
+    [notify("textDocument/didClose", { textDocument: { uri: at } })],
+    [open("node 5\n", at), barrier(4), request(5, "shutdown"), notify("exit")],
+  ]);
+  return run.then((out) => {
+    const clr = (m) => m.params.diagnostics.some((d) => d.message.startsWith("ZIBBA.CLR: "));
+    const [opened, changed, closed, again] = out.filter(
+      (m) => m.method === "textDocument/publishDiagnostics",
+    );
+    assert.ok(clr(opened));
+    assert.ok(clr(changed));
+    assert.deepEqual(closed.params.diagnostics, []);
+    assert.match(again.params.diagnostics[0].message, /cannot be entered: no such directory$/);
+  });
+});
+
+test("what a data file holds is kept while its size and time are unchanged", async () => {
+  // No index: setup makes ZIBBA.DAT anew, which loses nothing where it is
+  // all Ctrl-Z; check reads the whole file to tell.
+  const here = mkdtempSync(join(board, "kept-"));
+  const data = join(here, "ZIBBA.DAT");
+  const fill = Buffer.alloc(1 << 20, 0x1a);
+  const message = Buffer.from(fill).fill(0x41, fill.length - 1);
+  const write = (bytes, seconds) => {
+    writeFileSync(data, bytes);
+    utimesSync(data, seconds, seconds);
+  };
+  write(fill, 1000000000);
+  const at = pathToFileURL(join(here, "VOK.SET")).href;
+  const symbols = (id) => request(id, "textDocument/documentSymbol", { textDocument: { uri: at } });
+  const out = await exchangeWith(spawn(vokConfig, ["lsp"], { cwd: board }), [
+    [initialize(), open("node 5\n", at), symbols(2)],
+    // Other bytes, the size and time as they were: what was learned stands.
+    () => write(message, 1000000000),
+    [change(2, [{ text: "node 6\n" }], at), symbols(3)],
+    // Another time: the file is read again.
+    () => write(message, 1000000060),
+    [change(3, [{ text: "node 7\n" }], at), symbols(4)],
+    [request(5, "shutdown"), notify("exit")],
+  ]);
+  const codes = out
+    .filter((m) => m.method === "textDocument/publishDiagnostics")
+    .map((m) =>
+      m.params.diagnostics.filter((d) => d.message.startsWith("ZIBBA.DAT: ")).map((d) => d.code),
+    );
+  assert.deepEqual(codes, [
+    ["data-file-made-anew"],
+    ["data-file-made-anew"],
+    ["messages-would-be-lost"],
+  ]);
 });

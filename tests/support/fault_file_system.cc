@@ -4,6 +4,8 @@
 #include <memory>
 #include <utility>
 
+#include "common/file_wrapper.h"
+
 namespace testing_support {
 
 namespace {
@@ -13,66 +15,71 @@ common::IoFault InjectedFault(const char* operation, std::string name) {
   return {operation, std::move(name), EIO};
 }
 
-common::Outcome Unlisted() { return common::Outcome::Unlisted(InjectedFault("list", ".")); }
+common::IoStatus Unlisted() { return common::IoStatus::Failed(InjectedFault("list", ".")); }
 
-class FaultFile final : public common::File {
+class FaultFile final : public common::FileWrapper {
  public:
   FaultFile(FaultFileSystem& fs, std::string name, common::FileHandle base, bool short_writes)
-      : fs_(fs), name_(std::move(name)), base_(std::move(base)), short_writes_(short_writes) {}
+      : FileWrapper(std::move(base)),
+        fs_(fs),
+        name_(std::move(name)),
+        short_writes_(short_writes) {}
 
   common::IoResult Read(unsigned char* buffer, std::size_t size) override {
     if (fs_.Hit(Op::kRead, name_)) return common::IoResult::Stopped(InjectedFault("read", name_));
-    return base_->Read(buffer, size);
+    return Base().Read(buffer, size);
   }
 
   common::IoResult Write(const unsigned char* buffer, std::size_t size) override {
     if (fs_.Hit(Op::kWrite, name_)) {
       if (!short_writes_) return common::IoResult::Stopped(InjectedFault("write", name_));
-      return base_->Write(buffer, size / 2);
+      return Base().Write(buffer, size / 2);
     }
-    return base_->Write(buffer, size);
+    return Base().Write(buffer, size);
   }
 
   // A read or write at a position is a read or a write.
   common::IoResult ReadAt(std::uint64_t position, unsigned char* buffer,
                           std::size_t size) override {
     if (fs_.Hit(Op::kRead, name_)) return common::IoResult::Stopped(InjectedFault("read", name_));
-    return base_->ReadAt(position, buffer, size);
+    return Base().ReadAt(position, buffer, size);
   }
 
   common::IoResult WriteAt(std::uint64_t position, const unsigned char* buffer,
                            std::size_t size) override {
     if (fs_.Hit(Op::kWrite, name_)) {
       if (!short_writes_) return common::IoResult::Stopped(InjectedFault("write", name_));
-      return base_->WriteAt(position, buffer, size / 2);
+      return Base().WriteAt(position, buffer, size / 2);
     }
-    return base_->WriteAt(position, buffer, size);
+    return Base().WriteAt(position, buffer, size);
   }
 
-  common::Outcome Seek(std::uint64_t position) override {
-    if (fs_.Hit(Op::kSeek, name_)) return common::Outcome::Failed(InjectedFault("seek", name_));
-    return base_->Seek(position);
+  common::IoStatus Seek(std::uint64_t position) override {
+    if (fs_.Hit(Op::kSeek, name_)) return common::IoStatus::Failed(InjectedFault("seek", name_));
+    return Base().Seek(position);
   }
 
-  std::optional<std::uint64_t> Size() override { return base_->Size(); }
-
-  common::Outcome Sync() override {
-    if (fs_.Hit(Op::kSync, name_)) return common::Outcome::Failed(InjectedFault("sync", name_));
-    return base_->Sync();
+  common::Sized Size() override {
+    if (fs_.CountsSizes() && fs_.Hit(Op::kSize, name_)) {
+      return common::Sized::Failed(InjectedFault("size", name_));
+    }
+    return Base().Size();
   }
 
-  void StartWriteback() override { base_->StartWriteback(); }
+  common::IoStatus Sync() override {
+    if (fs_.Hit(Op::kSync, name_)) return common::IoStatus::Failed(InjectedFault("sync", name_));
+    return Base().Sync();
+  }
 
-  common::Outcome Close() override {
-    common::Outcome closed = base_->Close();
-    if (fs_.Hit(Op::kClose, name_)) return common::Outcome::Failed(InjectedFault("close", name_));
+  common::IoStatus Close() override {
+    common::IoStatus closed = Base().Close();
+    if (fs_.Hit(Op::kClose, name_)) return common::IoStatus::Failed(InjectedFault("close", name_));
     return closed;
   }
 
  private:
   FaultFileSystem& fs_;
   std::string name_;
-  common::FileHandle base_;
   bool short_writes_;
 };
 
@@ -100,26 +107,29 @@ common::Listing FaultFileSystem::List() {
   return Base().List();
 }
 
-common::Outcome FaultFileSystem::Remove(std::string_view name) {
+common::IoStatus FaultFileSystem::Remove(std::string_view name) {
   if (Hit(Op::kRemove, name) || removals_fail) {
-    return common::Outcome::Failed(InjectedFault("remove", std::string(name)));
+    return common::IoStatus::Failed(InjectedFault("remove", std::string(name)));
   }
   return Base().Remove(name);
 }
 
-common::Outcome FaultFileSystem::Rename(std::string_view from, std::string_view to) {
+common::IoStatus FaultFileSystem::Rename(std::string_view from, std::string_view to) {
   if (Hit(Op::kRename, from))
-    return common::Outcome::Failed(InjectedFault("rename", std::string(from)));
+    return common::IoStatus::Failed(InjectedFault("rename", std::string(from)));
   return Base().Rename(from, to);
 }
 
-common::Outcome FaultFileSystem::SyncDirectory() {
-  if (Hit(Op::kSync, ".")) return common::Outcome::Failed(InjectedFault("sync", "."));
+common::IoStatus FaultFileSystem::SyncDirectory() {
+  if (Hit(Op::kSync, ".")) return common::IoStatus::Failed(InjectedFault("sync", "."));
   return Base().SyncDirectory();
 }
 
 common::LockTry FaultFileSystem::TryLockDirectory(common::LockMode mode) {
-  if (Hit(Op::kLock, ".")) return {common::LockTry::kUnsupported, nullptr};
+  if (Hit(Op::kLock, ".")) {
+    return {common::LockTry::kUnsupported, nullptr,
+            common::IoStatus::Failed({"lock", ".", ENOLCK})};
+  }
   return Base().TryLockDirectory(mode);
 }
 

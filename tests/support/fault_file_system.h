@@ -25,7 +25,10 @@ enum class Op {
   kClose,
   kRemove,
   kRename,
-  kLock
+  kLock,
+  // A file's size: counted only by a fault of this kind, so that a sweep
+  // over every operation keeps its numbering.
+  kSize
 };
 
 struct Fault {
@@ -54,15 +57,16 @@ class FaultFileSystem final : public common::DirectoryWrapper {
   common::Opened OpenReadWrite(std::string_view name) override;
   common::Opened Create(std::string_view name, common::CreateMode mode) override;
   common::Listing List() override;
-  common::Outcome Remove(std::string_view name) override;
-  common::Outcome Rename(std::string_view from, std::string_view to) override;
+  common::IoStatus Remove(std::string_view name) override;
+  common::IoStatus Rename(std::string_view from, std::string_view to) override;
   // A failing directory sync counts as a kSync of ".".
-  common::Outcome SyncDirectory() override;
+  common::IoStatus SyncDirectory() override;
   // A failing lock is one that the directory does not offer.
   common::LockTry TryLockDirectory(common::LockMode mode) override;
 
   // Counts an operation; true when it is to fail.
   bool Hit(Op kind, std::string_view name);
+  bool CountsSizes() const { return fault_.kind == Op::kSize; }
 
   std::size_t Injected() const { return injected_; }
   // The operations of the fault's kind counted so far.

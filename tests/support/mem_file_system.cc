@@ -63,31 +63,31 @@ class MemFile final : public common::File {
     return Write(buffer, size);
   }
 
-  common::Outcome Seek(std::uint64_t position) override {
-    if (closed_) return common::Outcome::Failed(common::IoFault{"seek", name_, EBADF});
+  common::IoStatus Seek(std::uint64_t position) override {
+    if (closed_) return common::IoStatus::Failed(common::IoFault{"seek", name_, EBADF});
     log_.push_back("seek " + name_ + " " + std::to_string(position));
     position_ = static_cast<std::size_t>(position);
-    return common::Outcome::Ok();
+    return common::IoStatus::Ok();
   }
 
-  std::optional<std::uint64_t> Size() override {
-    if (closed_) return std::nullopt;
-    return data_.size();
+  common::Sized Size() override {
+    if (closed_) return common::Sized::Failed({"size", name_, EBADF});
+    return common::Sized::Of(data_.size());
   }
 
-  common::Outcome Sync() override {
-    if (closed_) return common::Outcome::Failed(common::IoFault{"sync", name_, EBADF});
+  common::IoStatus Sync() override {
+    if (closed_) return common::IoStatus::Failed(common::IoFault{"sync", name_, EBADF});
     log_.push_back("sync " + name_);
-    return common::Outcome::Ok();
+    return common::IoStatus::Ok();
   }
 
   void StartWriteback() override {}
 
-  common::Outcome Close() override {
-    if (closed_) return common::Outcome::Failed(common::IoFault{"close", name_, EBADF});
+  common::IoStatus Close() override {
+    if (closed_) return common::IoStatus::Failed(common::IoFault{"close", name_, EBADF});
     closed_ = true;
     log_.push_back("close " + name_);
-    return common::Outcome::Ok();
+    return common::IoStatus::Ok();
   }
 
  private:
@@ -116,7 +116,7 @@ common::Lookup MemFileSystem::Resolve(std::string_view name) {
 
 common::Listing MemFileSystem::List() {
   ++listings;
-  if (unlistable) return {{}, common::Outcome::Unlisted()};
+  if (unlistable) return {{}, common::IoStatus::Failed({"list", ".", EIO})};
   common::Listing listing;
   for (auto it = entries.rbegin(); it != entries.rend(); ++it) listing.entries.push_back(it->first);
   return listing;
@@ -170,38 +170,42 @@ common::Opened MemFileSystem::Create(std::string_view name, common::CreateMode m
   return common::Opened::Of(OpenEntry(target, true), presence);
 }
 
-common::Outcome MemFileSystem::Remove(std::string_view name) {
+common::IoStatus MemFileSystem::Remove(std::string_view name) {
   const common::Lookup found = Resolve(name);
-  if (!found.Found() || entries.at(found.Entry()).directory || entries.at(found.Entry()).locked ||
-      directory_read_only) {
-    return common::Outcome::Failed();
-  }
+  const std::string entry(name);
+  if (!found.Found()) return common::IoStatus::Failed({"remove", entry, ENOENT});
+  if (entries.at(found.Entry()).directory)
+    return common::IoStatus::Failed({"remove", entry, EISDIR});
+  if (entries.at(found.Entry()).locked) return common::IoStatus::Failed({"remove", entry, EPERM});
+  if (directory_read_only) return common::IoStatus::Failed({"remove", entry, EACCES});
   log.push_back("remove " + found.Entry());
   if (free_entries) ++*free_entries;
   // A link goes, and the file it leads to stays where it is.
   if (!entries[found.Entry()].disk) GiveBack(entries[found.Entry()]);
   entries.erase(found.Entry());
-  return common::Outcome::Ok();
+  return common::IoStatus::Ok();
 }
 
-common::Outcome MemFileSystem::Rename(std::string_view from, std::string_view to) {
+common::IoStatus MemFileSystem::Rename(std::string_view from, std::string_view to) {
   const common::Lookup source = Resolve(from);
-  if (!source.Found() || entries.at(source.Entry()).directory ||
-      entries.at(source.Entry()).locked) {
-    return common::Outcome::Failed();
+  const std::string entry(from);
+  if (!source.Found()) return common::IoStatus::Failed({"rename", entry, ENOENT});
+  if (entries.at(source.Entry()).directory) {
+    return common::IoStatus::Failed({"rename", entry, EISDIR});
   }
-  const common::Lookup taken = Resolve(to);
-  if (taken.Found() || directory_read_only) return common::Outcome::Failed();
+  if (entries.at(source.Entry()).locked) return common::IoStatus::Failed({"rename", entry, EPERM});
+  if (Resolve(to).Found()) return common::IoStatus::Failed({"rename", std::string(to), EEXIST});
+  if (directory_read_only) return common::IoStatus::Failed({"rename", entry, EACCES});
   log.push_back("rename " + source.Entry() + " " + std::string(to));
   MemEntry moved = std::move(entries.at(source.Entry()));
   entries.erase(source.Entry());
   entries[std::string(to)] = std::move(moved);
-  return common::Outcome::Ok();
+  return common::IoStatus::Ok();
 }
 
-common::Outcome MemFileSystem::SyncDirectory() {
+common::IoStatus MemFileSystem::SyncDirectory() {
   log.push_back("sync .");
-  return common::Outcome::Ok();
+  return common::IoStatus::Ok();
 }
 
 common::LockTry MemFileSystem::TryLockDirectory(common::LockMode mode) {

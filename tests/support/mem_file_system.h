@@ -32,9 +32,9 @@ class MemFileSystem final : public common::Directory {
   common::Opened OpenReadWrite(std::string_view name) override;
   common::Opened Create(std::string_view name, common::CreateMode mode) override;
   common::Listing List() override;
-  common::Outcome Remove(std::string_view name) override;
-  common::Outcome Rename(std::string_view from, std::string_view to) override;
-  common::Outcome SyncDirectory() override;
+  common::IoStatus Remove(std::string_view name) override;
+  common::IoStatus Rename(std::string_view from, std::string_view to) override;
+  common::IoStatus SyncDirectory() override;
   common::LockTry TryLockDirectory(common::LockMode mode) override;
   common::EntryFacts Inspect(std::string_view name) override;
   common::DirectoryFacts InspectDirectory() override;

@@ -17,7 +17,7 @@ class OsFileSystemTest : public ::testing::Test {
  protected:
   void SetUp() override {
     saved_ = std::filesystem::current_path();
-    ASSERT_EQ(common::ChangeDirectory(dir_.Path()), "");
+    ASSERT_TRUE(common::ChangeDirectory(dir_.Path()).IsOk());
   }
   void TearDown() override { std::filesystem::current_path(saved_); }
 

@@ -34,7 +34,7 @@ std::pair<RunResult, RunResult> WaitBoth(Child& a, Child& b) {
 
 DirectoryLock::DirectoryLock(const TempDir& dir, bool exclusive) {
   const std::filesystem::path saved = std::filesystem::current_path();
-  if (!common::ChangeDirectory(dir.Path()).empty()) return;
+  if (!common::ChangeDirectory(dir.Path()).IsOk()) return;
   fs_ = std::make_unique<common::OsFileSystem>();
   common::LockTry attempt =
       fs_->TryLockDirectory(exclusive ? common::LockMode::kExclusive : common::LockMode::kShared);

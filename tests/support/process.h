@@ -72,6 +72,8 @@ class Child {
   void AwaitErrorOutput();
   // What it has written so far to standard error.
   const std::string& ErrorOutput() const { return result_.error_output; }
+  // What it has written so far to standard output, as Poll read it.
+  const std::string& Output() const { return result_.output; }
   // Waits for the end (killing it after the timeout) and collects the rest.
   RunResult Wait();
 
