@@ -198,14 +198,17 @@ for (let i = 0, x = 1; i < binary.length; ++i) {
   x = (x * 1103515245 + 12345) >>> 0;
   binary[i] = x >>> 24;
 }
+// `anyway`: the file that the page says is plainly no text is then put in
+// the editor ("Edit it anyway"), and edited.
 const HEAVY = [
-  ["a 5 MB binary file as VOK.SET", binary, false],
-  ["a VOK.SET of 100,000 lines", Buffer.concat(Array(100).fill(startupOf1000Lines())), true],
-].map(([label, bytes, typed], i) => {
+  ["a 5 MB binary file as VOK.SET", binary, false, false],
+  ["the 5 MB binary file, edited anyway", binary, true, true],
+  ["a VOK.SET of 100,000 lines", Buffer.concat(Array(100).fill(startupOf1000Lines())), true, false],
+].map(([label, bytes, typed, anyway], i) => {
   const board = join(dir, `heavy-${i}`);
   spawnSync("mkdir", [board]);
   writeFileSync(join(board, "VOK.SET"), bytes);
-  return { label, board, typed };
+  return { label, board, typed, anyway };
 });
 const INDEXES = Object.fromEntries(
   [50, 1000000].map((records) => {
@@ -306,17 +309,31 @@ async function measure(engine) {
   const keystroke = await keystrokesOn(big);
   const keystrokeWithIndex = await keystrokesOn(withIndex);
 
-  // Heavy startup files: a 5 MB binary file, and 100,000 lines (the 1,000
-  // lines above a hundred times): the time from choosing it to its
-  // findings and their counts shown, the longest task of the main thread
-  // meanwhile and while typing, and a keystroke to its findings drawn.
+  // Heavy startup files: a 5 MB binary file, as the page takes it and then
+  // in the editor all the same, and 100,000 lines (the 1,000 lines above a
+  // hundred times): the time from choosing it (and asking for it in the
+  // editor) to its findings and their counts shown, the longest task of the
+  // main thread meanwhile and while typing, and a keystroke to its findings
+  // drawn.
   const heavy = [];
-  for (const { label, board, typed } of HEAVY) {
+  for (const { label, board, typed, anyway } of HEAVY) {
     const tab = await openReady(engine);
     await tab.evaluate(() => window.longTasks.splice(0));
     const start = process.hrtime.bigint();
     await openBoard(tab, board);
+    if (anyway) {
+      await tab.click(await tab.find("button", "Edit it anyway"));
+      // The calls over the board start as the editor shows it, and end with
+      // the check's findings drawn.
+      await tab.waitUntil(
+        () => document.querySelector(".cm-control") && document.body.dataset.busy === "false",
+      );
+    }
     const shown = Number(process.hrtime.bigint() - start) / 1e6;
+    if (anyway) {
+      await pause(300);
+      await tab.waitUntil(() => document.body.dataset.busy === "false");
+    }
     const keys = typed ? await keystrokes(tab, runs * 2, 300) : null;
     // A line end typed and taken back: every finding after it moves to
     // another line, and check reads on to the end of the file.

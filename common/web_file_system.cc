@@ -1,8 +1,7 @@
-// The file system of the browser: the directory is the set of files that the
-// operator opened (web_directory.h), their bytes held by the page and moved
-// in slices (web_host.h). A listing never fails, nothing is synced (the page
-// keeps every byte it is given), and there is no lock: a page runs one call
-// at a time.
+// The file system of the browser: a directory is the set of files that the
+// operator opened for one board (web_directory.h), their bytes held by the
+// page and moved in slices (web_host.h). The process's current directory is
+// none: the programs' own entry is never run on the page.
 #include <algorithm>
 #include <cerrno>
 #include <limits>
@@ -115,54 +114,38 @@ class WebFile final : public File {
   bool open_ = true;
 };
 
-WebEntry* EntryOf(const std::string& name) {
-  for (WebEntry& entry : WebDirectory()) {
+}  // namespace
+
+WebEntry* WebDirectory::EntryOf(std::string_view name) {
+  for (WebEntry& entry : entries_) {
     if (entry.name == name) return &entry;
   }
   return nullptr;
 }
 
 // The entry of that name, opened.
-Opened OpenEntry(std::string_view name) {
-  const WebEntry* entry = EntryOf(std::string(name));
+Opened WebDirectory::OpenEntry(std::string_view name) {
+  const WebEntry* entry = EntryOf(name);
   if (entry == nullptr) return NotOpened(name);
   return Opened::Of(std::make_unique<WebFile>(entry->file, entry->name), Presence::kFound);
 }
 
-}  // namespace
-
-std::vector<WebEntry>& WebDirectory() {
-  static std::vector<WebEntry> entries;
-  return entries;
-}
-
 // The page's directory is listed whole, always.
-OsFileSystem::~OsFileSystem() = default;
-
-// The page has one directory, its board's.
-std::unique_ptr<OsFileSystem> OsFileSystem::Open(const std::string& path, IoStatus* status) {
-  *status = IoStatus::Failed(IoFault{"enter", path, ENOENT});
-  return nullptr;
-}
-
-// The page's files tell no time.
-bool OsFileSystem::Stamp(std::string_view, std::uint64_t*, std::int64_t*) { return false; }
-
-Listing OsFileSystem::List() {
+Listing WebDirectory::List() {
   Listing listing;
-  for (const WebEntry& entry : WebDirectory()) listing.entries.push_back(entry.name);
+  for (const WebEntry& entry : entries_) listing.entries.push_back(entry.name);
   return listing;
 }
 
-Opened OsFileSystem::OpenRead(std::string_view entry) { return OpenEntry(entry); }
+Opened WebDirectory::OpenRead(std::string_view entry) { return OpenEntry(entry); }
 
-Opened OsFileSystem::OpenReadWrite(std::string_view entry) { return OpenEntry(entry); }
+Opened WebDirectory::OpenReadWrite(std::string_view entry) { return OpenEntry(entry); }
 
-Opened OsFileSystem::Create(std::string_view name, CreateMode mode) {
-  WebEntry* entry = EntryOf(std::string(name));
+Opened WebDirectory::Create(std::string_view name, CreateMode mode) {
+  WebEntry* entry = EntryOf(name);
   if (entry == nullptr) {
-    WebDirectory().push_back({std::string(name), VokHostCreate()});
-    return Opened::Of(std::make_unique<WebFile>(WebDirectory().back().file, std::string(name)),
+    entries_.push_back({std::string(name), VokHostCreate()});
+    return Opened::Of(std::make_unique<WebFile>(entries_.back().file, std::string(name)),
                       Presence::kAbsent);
   }
   if (mode == CreateMode::kNew) {
@@ -173,28 +156,27 @@ Opened OsFileSystem::Create(std::string_view name, CreateMode mode) {
   return Opened::Of(std::make_unique<WebFile>(entry->file, entry->name), Presence::kFound);
 }
 
-IoStatus OsFileSystem::Remove(std::string_view name) {
-  std::vector<WebEntry>& entries = WebDirectory();
-  const auto found = std::find_if(entries.begin(), entries.end(),
+IoStatus WebDirectory::Remove(std::string_view name) {
+  const auto found = std::find_if(entries_.begin(), entries_.end(),
                                   [name](const WebEntry& each) { return each.name == name; });
-  if (found == entries.end()) return IoStatus::Failed({"remove", std::string(name), ENOENT});
-  entries.erase(found);
+  if (found == entries_.end()) return IoStatus::Failed({"remove", std::string(name), ENOENT});
+  entries_.erase(found);
   return IoStatus::Ok();
 }
 
-IoStatus OsFileSystem::Rename(std::string_view name, std::string_view to) {
-  WebEntry* entry = EntryOf(std::string(name));
+IoStatus WebDirectory::Rename(std::string_view name, std::string_view to) {
+  WebEntry* entry = EntryOf(name);
   if (entry == nullptr) return IoStatus::Failed({"rename", std::string(name), ENOENT});
   entry->name = std::string(to);
   return IoStatus::Ok();
 }
 
-IoStatus OsFileSystem::SyncDirectory() { return IoStatus::Ok(); }
+IoStatus WebDirectory::SyncDirectory() { return IoStatus::Ok(); }
 
 // Every opened file is a file the page holds, and may be written.
 // Each is a file of its own: the page's number of it is its identity.
-EntryFacts OsFileSystem::Inspect(std::string_view name) {
-  const WebEntry* entry = EntryOf(std::string(name));
+EntryFacts WebDirectory::Inspect(std::string_view name) {
+  const WebEntry* entry = EntryOf(name);
   if (entry == nullptr) return {EntryKind::kAbsent, false};
   EntryFacts facts{EntryKind::kFile, true};
   facts.identity = Fact<FileIdentity>::Of(FileIdentity{0, static_cast<std::uint64_t>(entry->file)});
@@ -207,12 +189,52 @@ EntryFacts OsFileSystem::Inspect(std::string_view name) {
 
 // The page takes every file a run makes; the free space of the operator's
 // disk is not the page's to see.
+DirectoryFacts WebDirectory::InspectDirectory() { return DirectoryFacts::Unbounded(); }
+
+LockTry WebDirectory::TryLockDirectory(LockMode) { return {LockTry::kUnsupported, nullptr}; }
+
+// Never called: a directory without locks is never waited for.
+void WebDirectory::WaitBeforeRetry(std::chrono::milliseconds) {}
+
+// The process's current directory, which the page has none of: an empty
+// directory that takes nothing. Only the programs' own entry and the
+// language server, which the page never runs, would open it.
+Listing OsFileSystem::List() { return {}; }
+
+Opened OsFileSystem::OpenRead(std::string_view entry) { return NotOpened(entry); }
+
+Opened OsFileSystem::OpenReadWrite(std::string_view entry) { return NotOpened(entry); }
+
+Opened OsFileSystem::Create(std::string_view entry, CreateMode) {
+  return Opened::Refused(Presence::kAbsent, Refused("create", std::string(entry), EROFS));
+}
+
+IoStatus OsFileSystem::Remove(std::string_view entry) {
+  return IoStatus::Failed({"remove", std::string(entry), ENOENT});
+}
+
+IoStatus OsFileSystem::Rename(std::string_view entry, std::string_view) {
+  return IoStatus::Failed({"rename", std::string(entry), ENOENT});
+}
+
+IoStatus OsFileSystem::SyncDirectory() { return IoStatus::Ok(); }
+
+EntryFacts OsFileSystem::Inspect(std::string_view) { return {EntryKind::kAbsent, false}; }
+
 DirectoryFacts OsFileSystem::InspectDirectory() { return DirectoryFacts::Unbounded(); }
 
 LockTry OsFileSystem::TryLockDirectory(LockMode) { return {LockTry::kUnsupported, nullptr}; }
 
-// Never called: a directory without locks is never waited for.
 void OsFileSystem::WaitBeforeRetry(std::chrono::milliseconds) {}
+
+OsFileSystem::~OsFileSystem() = default;
+
+std::unique_ptr<OsFileSystem> OsFileSystem::Open(const std::string& path, IoStatus* status) {
+  *status = IoStatus::Failed({"enter", path, ENOENT});
+  return nullptr;
+}
+
+bool OsFileSystem::Stamp(std::string_view, std::uint64_t*, std::int64_t*) { return false; }
 
 // The page's board is the one directory there is.
 IoStatus ChangeDirectory(const std::string& path) {

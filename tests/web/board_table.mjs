@@ -25,7 +25,7 @@ export function boardTable(engineName) {
     (tabOf) => {
       for (const board of BOARDS) {
         test(board.name, async () => {
-          const tab = tabOf();
+          const tab = await tabOf();
           const files = board.files();
           const dir = makeBoard(files);
           try {

@@ -118,6 +118,23 @@ export const BOARDS = [
       "zibba.clr": Buffer.alloc(140 * 100),
     }),
   },
+  {
+    name: "a NUL in a line of VOK.SET",
+    files: () => ({ "VOK.SET": bytes("zone 2\r\nnet 104\0 junk\r\nnode 5\r\n") }),
+  },
+  {
+    name: "every control byte among the settings, with an old ZIBBA.SYS",
+    files: () => ({
+      "VOK.SET": bytes(
+        Array.from(
+          { length: 33 },
+          (_, i) =>
+            `${["node", "net", "zone", "modem-string", "; x"][i % 5]} ${i}${String.fromCharCode(i < 32 ? i : 0x7f)}${i % 3 === 0 ? "\0" : ""}`,
+        ).join("\r\n") + "\r\n",
+      ),
+      "ZIBBA.SYS": systemFile("node 7\r\n", [1, 2, 3, 4, 5, 6]),
+    }),
+  },
 ];
 
 export function lines(output) {

@@ -6,7 +6,7 @@
 // tabs with the same few calls: open the page, open files, find an element
 // by its role and accessible name as a screen reader finds it, run a
 // function on it, click it, and take what a button downloads.
-import { after, before, describe } from "node:test";
+import { after, afterEach, before, describe } from "node:test";
 import { spawn } from "node:child_process";
 import { existsSync } from "node:fs";
 import { createServer } from "node:net";
@@ -137,6 +137,21 @@ class Tab {
     await this.pressWith("Control", "End");
     await this.type(text);
   }
+  // Pastes `text` where the editor's cursor is, through the browser's
+  // clipboard: a copy (Control+C) puts exactly the text there, and
+  // Control+V pastes it.
+  async paste(text) {
+    await this.evaluate((t) => {
+      const copy = (event) => {
+        event.clipboardData.setData("text/plain", t);
+        event.preventDefault();
+        event.stopImmediatePropagation();
+      };
+      addEventListener("copy", copy, { capture: true, once: true });
+    }, text);
+    await this.pressWith("Control", "c");
+    await this.pressWith("Control", "v");
+  }
   // The questions the page asks (window.confirm) are answered in turn by
   // `answers` (true: OK), and then declined; what they asked is kept.
   async answerConfirms(answers) {
@@ -183,6 +198,7 @@ class ListeningTab extends Tab {
     await this.page.goto(URL_OF_PAGE);
     await this.waitFor("body[data-ready=true]");
     await this.evaluate(watchPage);
+    await this.bringToFront();
   }
   waitFor(selector) {
     return this.page.waitForSelector(selector);
@@ -226,9 +242,20 @@ class ListeningTab extends Tab {
 }
 
 class ChromiumTab extends ListeningTab {
-  constructor(context, page) {
+  // `own`: the tab's browser context is its own, and goes with it.
+  constructor(context, page, own = true) {
     super(page, context, "warning");
     this.context = context;
+    this.own = own;
+  }
+  // Another tab of the same browser context (its storage shared), which
+  // closes alone.
+  async another() {
+    return new ChromiumTab(this.context, await this.context.newPage(), false);
+  }
+  // The keyboard's focus in this tab's page.
+  bringToFront() {
+    return this.page.bringToFront();
   }
   // Runs `fn` in every page opened from here on, before the page's own
   // scripts.
@@ -236,7 +263,7 @@ class ChromiumTab extends ListeningTab {
     return this.page.addInitScript(fn);
   }
   close() {
-    return this.context.close();
+    return this.own ? this.context.close() : this.page.close();
   }
   // A key pressed with modifiers held: "Control", "Shift", "Control+Shift".
   pressWith(modifiers, key) {
@@ -275,14 +302,27 @@ class ChromiumTab extends ListeningTab {
 }
 
 class FirefoxTab extends ListeningTab {
-  constructor(page) {
+  // `context`: the tab's browser context, its own, which goes with it.
+  constructor(page, context = null) {
     super(page, page, "warn");
+    this.context = context;
+  }
+  // Another tab of the same browser context (its storage shared), which
+  // closes alone.
+  async another() {
+    return new FirefoxTab(await this.page.browserContext().newPage());
+  }
+  // The keyboard's focus in this tab's page: the browser's window and the
+  // tab made the active ones (the keys the driver sends go where the
+  // browser's focus is).
+  bringToFront() {
+    return this.page.bringToFront();
   }
   beforeEachPage(fn) {
     return this.page.evaluateOnNewDocument(fn);
   }
   close() {
-    return this.page.close();
+    return this.context ? this.context.close() : this.page.close();
   }
   async pressWith(modifiers, key) {
     const held = modifiers.split("+");
@@ -356,6 +396,28 @@ class WebKitTab extends Tab {
   constructor(driver) {
     super();
     this.driver = driver;
+  }
+  close() {
+    return this.driver.quit();
+  }
+  // The tabs here drive one window each: no other tab of the same
+  // browser is driven.
+  another() {
+    return null;
+  }
+  // WebKitGTK's clipboard gives a lone CR back as a line feed: the paste
+  // the browser would make from the text is made in the page itself.
+  // (After the script's own end: WebKitWebDriver tells no result of a
+  // script during which the editor drew a lone CR's mark.)
+  paste(text) {
+    return this.evaluate((t) => {
+      const data = new DataTransfer();
+      data.setData("text/plain", t);
+      const paste = new ClipboardEvent("paste", { clipboardData: data, cancelable: true });
+      const target = document.activeElement;
+      setTimeout(() => target.dispatchEvent(paste));
+      return true;
+    }, text);
   }
   gotoBlank() {
     return this.driver.get("about:blank");
@@ -507,8 +569,11 @@ async function startFirefox({ dark = false } = {}) {
     extraPrefsFirefox: { "layout.css.prefers-color-scheme.content-override": dark ? 0 : 1 },
   });
   return {
+    // A tab in a browser context of its own: a profile's storage of its
+    // own, and nothing of a tab before it.
     async tab() {
-      return new FirefoxTab(await browser.newPage());
+      const context = await browser.createBrowserContext();
+      return new FirefoxTab(await context.newPage(), context);
     },
     close: () => browser.close(),
   };
@@ -536,34 +601,45 @@ async function startWebKit({ dark = false } = {}) {
       // Gone already.
     }
   };
-  let driver = null;
-  for (let tries = 0; driver === null; ++tries) {
-    try {
-      driver = await new Builder()
-        .usingServer(`http://127.0.0.1:${port}`)
-        .withCapabilities({
-          browserName: "MiniBrowser",
-          "webkitgtk:browserOptions": {
-            binary: process.env.VOK_MINIBROWSER ?? MINIBROWSER,
-            args: ["--automation"],
-          },
-        })
-        .build();
-    } catch (error) {
-      if (tries === 50) {
-        stop();
-        throw error;
+  // A session of its own: a MiniBrowser of its own, with a fresh profile.
+  // The first waits for the driver to listen.
+  const session = async (tries = 50) => {
+    for (let tried = 0; ; ++tried) {
+      try {
+        return await new Builder()
+          .usingServer(`http://127.0.0.1:${port}`)
+          .withCapabilities({
+            browserName: "MiniBrowser",
+            "webkitgtk:browserOptions": {
+              binary: process.env.VOK_MINIBROWSER ?? MINIBROWSER,
+              args: ["--automation"],
+            },
+          })
+          .build();
+      } catch (error) {
+        if (tried === tries) throw error;
+        await new Promise((r) => setTimeout(r, 200));
       }
-      await new Promise((r) => setTimeout(r, 200));
     }
+  };
+  let open = [];
+  try {
+    open.push(await session());
+  } catch (error) {
+    stop();
+    throw error;
   }
   return {
-    // One window: each tab is the page opened in it afresh.
+    // Each tab a MiniBrowser of its own, whose one window shows the page.
     async tab() {
+      // The driver takes one session at a time: the one before may still
+      // be ending.
+      const driver = open.pop() ?? (await session());
       return new WebKitTab(driver);
     },
     async close() {
-      await driver.quit();
+      for (const driver of open) await driver.quit();
+      open = [];
       stop();
     },
   };
@@ -574,19 +650,29 @@ export function startEngine(name, options = {}) {
 }
 
 // A suite of tests in one engine: `define` makes its tests, each of which
-// asks `tab()` for the engine's one tab, opened before the first and closed
-// with the engine after the last. `options` as startEngine's.
+// asks `tab()` for a tab of its own, in a browser context of its own (a
+// fresh profile: nothing of the test before it, no question or focus left
+// over), opened when the test first asks and closed after it. The engine
+// starts before the first and stops after the last. `options` as
+// startEngine's.
 export function describeInEngine(title, engineName, define, options = {}) {
   describe(title, () => {
     let engine;
-    let tab;
+    let tab = null;
     before(async () => {
       engine = await startEngine(engineName, options);
-      tab = await engine.tab();
+    });
+    afterEach(async () => {
+      const opened = tab;
+      tab = null;
+      await (await opened)?.close();
     });
     after(async () => {
       await engine?.close();
     });
-    define(() => tab);
+    define(() => {
+      tab ??= engine.tab();
+      return tab;
+    });
   });
 }

@@ -133,11 +133,12 @@ export function findingsList(engineName) {
   describeInEngine(
     `the list of findings after any run of changes, in ${engineName}`,
     engineName,
-    (tab) => {
+    (tabOf) => {
       test("drawn under way or not, the list is the findings it is to show", async () => {
         assert.doesNotMatch(source, /^import /m);
-        await tab().gotoBlank();
-        assert.deepEqual(await tab().evaluate(listAfterChanges, source), []);
+        const tab = await tabOf();
+        await tab.gotoBlank();
+        assert.deepEqual(await tab.evaluate(listAfterChanges, source), []);
       });
     },
   );

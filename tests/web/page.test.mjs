@@ -144,7 +144,10 @@ test("undo stops at the file opened, and an edited VOK.SET is marked and asked f
     await page.getByText("VOK.SET (edited), 31 bytes").waitFor();
     await page.keyboard.press("Control+z");
     assert.deepEqual((await download(page, "Download VOK.SET")).bytes, text);
+    // Undone, VOK.SET is as opened again: typed in once more, it is edited.
+    await editor.click();
     await page.keyboard.type("x");
+    await page.getByText("VOK.SET (edited), 26 bytes").waitFor();
     // The question taken, the page closes; the context goes only then (a
     // page left open by a question declined, closed with its context, can
     // take headless Chromium down with it).

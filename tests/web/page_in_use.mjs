@@ -41,6 +41,75 @@ const text = (tab, id) => tab.evaluate((i) => document.getElementById(i).textCon
 // drawn by then.
 const settled = (tab) => tab.waitUntil(() => document.body.dataset.busy === "false");
 
+// Run in the page: window.vokDrafts() answers the drafts the page keeps in
+// the browser's storage, each { tab, name, text }.
+function DRAFTS() {
+  window.vokDrafts = () =>
+    new Promise((resolve, reject) => {
+      const opening = indexedDB.open("vok-page");
+      opening.onerror = () => reject(opening.error);
+      opening.onsuccess = () => {
+        const database = opening.result;
+        if (!database.objectStoreNames.contains("drafts")) {
+          resolve([]);
+          return;
+        }
+        const all = database.transaction("drafts").objectStore("drafts").getAll();
+        all.onerror = () => reject(all.error);
+        all.onsuccess = () => {
+          resolve(all.result.map(({ tab, name, text }) => ({ tab, name, text })));
+          database.close();
+        };
+      };
+    });
+  return true;
+}
+
+// Waits until `fn(arg)`, run in the page with window.vokDrafts, is true.
+async function untilDrafts(tab, fn, arg) {
+  await tab.evaluate(DRAFTS);
+  await tab.waitUntil(fn, arg, 60000);
+}
+
+// The drafts the page offers, once it has looked for them.
+async function draftsOffered(tab) {
+  await tab.waitUntil(() => document.body.dataset.drafts === "offered");
+  return tab.evaluate(() =>
+    [...document.querySelectorAll("#drafts li .draft-text")].map((t) => t.textContent),
+  );
+}
+
+// Whether leaving the page asks first: the page's own handler says so to
+// the browser.
+const leavingAsks = (tab) =>
+  tab.evaluate(() => {
+    const leaving = new Event("beforeunload", { cancelable: true });
+    window.dispatchEvent(leaving);
+    return leaving.defaultPrevented;
+  });
+
+// A 32-bit FNV-1a digest of bytes, here and in the page alike.
+function fnv(data) {
+  let hash = 0x811c9dc5;
+  for (const byte of data) hash = Math.imul(hash ^ byte, 0x01000193) >>> 0;
+  return hash;
+}
+
+// The name, size and digest (fnv) of what a button downloads, the bytes
+// digested in the page.
+async function downloadDigest(tab, button) {
+  const count = await tab.evaluate(() => window.vokTest.downloads.length);
+  await tab.click(await tab.find("button", button));
+  return tab.evaluate(async (n) => {
+    while (window.vokTest.downloads.length <= n) await new Promise((r) => setTimeout(r, 10));
+    const { name, blob } = window.vokTest.downloads[n];
+    const data = new Uint8Array(await blob.arrayBuffer());
+    let hash = 0x811c9dc5;
+    for (const byte of data) hash = Math.imul(hash ^ byte, 0x01000193) >>> 0;
+    return { name, size: data.length, digest: hash };
+  }, count);
+}
+
 // Nothing scrolls sideways: the page is no wider than its window.
 async function widths(tab) {
   return tab.evaluate(() => [document.documentElement.scrollWidth, window.innerWidth]);
@@ -96,7 +165,7 @@ const PHONE = { width: 375, height: 667 };
 export function pageInUse(engineName) {
   describeInEngine(`the page in use, in ${engineName}`, engineName, (tabOf) => {
     test("files opened are added to the board, each replacing only its own name, and a control takes one out", async () => {
-      const tab = tabOf();
+      const tab = await tabOf();
       await tab.goto();
       const startup = bytes("message-total 3\r\nnode 5\r\n");
       const index = Buffer.concat([1, 2, 3].map((i) => record("2a", [88, 1, i, 14, 5], i)));
@@ -123,9 +192,10 @@ export function pageInUse(engineName) {
       await tab.answerConfirms([false, true]);
       const replacement = bytes("node 9\r\n");
       await openFiles(tab, { "VOK.SET": replacement });
-      assert.deepEqual(
-        (await tab.download("Download VOK.SET")).bytes,
-        Buffer.concat([startup, bytes("net 7")]),
+      // (Read in the editor: downloaded, it would be edited no more.)
+      assert.equal(
+        await tab.on(await tab.find("textbox", "VOK.SET"), (e) => e.textContent),
+        "message-total 3node 5net 7",
       );
       await openFiles(tab, { "VOK.SET": replacement });
       assert.deepEqual(
@@ -145,7 +215,7 @@ export function pageInUse(engineName) {
     });
 
     test("a file chosen again is read again; one of another name is refused, or offered as the board file it looks like", async () => {
-      const tab = tabOf();
+      const tab = await tabOf();
       await tab.goto();
       const dir = makeBoard({ "VOK.SET": bytes("node 5\n") });
       try {
@@ -193,7 +263,7 @@ export function pageInUse(engineName) {
     });
 
     test("a character that code page 437 lacks fails the check's status and both downloads", async () => {
-      const tab = tabOf();
+      const tab = await tabOf();
       await tab.goto();
       await openFiles(tab, { "VOK.SET": bytes("node 5\n") });
       await tab.typeAtEnd("modem-string \u20ac");
@@ -217,7 +287,7 @@ export function pageInUse(engineName) {
     });
 
     test("an edited VOK.SET is marked, asked for on leaving, and kept as a draft that is offered back", async () => {
-      const tab = tabOf();
+      const tab = await tabOf();
       await tab.goto();
       const startup = bytes("node 5\r\nnet 3\n");
       await openFiles(tab, { "VOK.SET": startup });
@@ -226,25 +296,21 @@ export function pageInUse(engineName) {
         document.getElementById("board").textContent.startsWith("VOK.SET (edited), 24 bytes"),
       );
       // Leaving asks: the page's own handler says so to the browser.
-      assert.equal(
-        await tab.evaluate(() => {
-          const leaving = new Event("beforeunload", { cancelable: true });
-          window.dispatchEvent(leaving);
-          return leaving.defaultPrevented;
-        }),
-        true,
+      assert.equal(await leavingAsks(tab), true);
+      await untilDrafts(
+        tab,
+        async (text) => (await window.vokDrafts()).some((d) => d.text === text),
+        "node 5\nnet 3\ncallers 20",
       );
-      await tab.waitUntil(() => localStorage.getItem("vok-page-draft") !== null);
 
       // The page opened again: the browser asked first, where its driver
       // tells that (not WebKit's).
       const asked = await tab.timesLeavingAsked();
       await tab.goto();
       if (asked !== null) assert.equal(await tab.timesLeavingAsked(), asked + 1);
-      assert.equal(
-        await text(tab, "draft-text"),
+      assert.deepEqual(await draftsOffered(tab), [
         "A draft of VOK.SET edited on this page before is kept in this browser.",
-      );
+      ]);
       await tab.click(await tab.find("button", "Restore the draft"));
       await tab.waitUntil(() =>
         document.getElementById("board").textContent.startsWith("VOK.SET (edited), 24 bytes"),
@@ -254,41 +320,234 @@ export function pageInUse(engineName) {
         (await tab.download("Download VOK.SET")).bytes,
         bytes("node 5\r\nnet 3\ncallers 20"),
       );
+      // Downloaded, it is no longer edited: no question on leaving, and no
+      // draft kept.
+      await tab.waitUntil(() => !document.getElementById("board").textContent.includes("edited"));
+      assert.equal(await leavingAsks(tab), false);
+      await untilDrafts(tab, async () => (await window.vokDrafts()).length === 0, null);
       // Taking the edited file out asks first; then the draft goes too.
+      await tab.typeAtEnd("x");
+      await untilDrafts(tab, async () => (await window.vokDrafts()).length === 1, null);
       await tab.answerConfirms([true]);
       await tab.click(await tab.find("button", "Remove VOK.SET"));
-      await tab.waitUntil(() => localStorage.getItem("vok-page-draft") === null);
+      await untilDrafts(tab, async () => (await window.vokDrafts()).length === 0, null);
       assert.equal((await tab.confirmsAsked()).length, 1);
       assert.deepEqual(await tab.errors(), []);
     });
 
-    test("a VOK.SET that is plainly no text is said to be so, and control bytes show as readable marks", async () => {
-      const tab = tabOf();
+    test("edits undone leave VOK.SET unedited: no mark, no question on leaving, no draft", async () => {
+      const tab = await tabOf();
+      await tab.goto();
+      const startup = bytes("node 5\nnet 3\n");
+      await openFiles(tab, { "VOK.SET": startup });
+      await tab.typeAtEnd("callers 20");
+      await untilDrafts(tab, async () => (await window.vokDrafts()).length === 1, null);
+      for (let i = 0; i < "callers 20".length; ++i) await tab.press("Backspace");
+      await tab.waitUntil(() =>
+        document.getElementById("board").textContent.startsWith("VOK.SET, 13 bytes"),
+      );
+      assert.equal(await leavingAsks(tab), false);
+      await untilDrafts(tab, async () => (await window.vokDrafts()).length === 0, null);
+      // Typed again and undone, as the keyboard undoes.
+      await tab.type("x");
+      await tab.waitUntil(() => document.getElementById("board").textContent.includes("(edited)"));
+      await tab.pressWith("Control", "z");
+      await tab.waitUntil(() =>
+        document.getElementById("board").textContent.startsWith("VOK.SET, 13 bytes"),
+      );
+      assert.equal(await leavingAsks(tab), false);
+      await tab.goto();
+      assert.deepEqual(await draftsOffered(tab), []);
+      assert.deepEqual(await tab.errors(), []);
+    });
+
+    test("two tabs keep a draft each, apart; the page opened again offers each one left", async (t) => {
+      // The first tab closes alone; the second's browser context goes
+      // with it after the test.
+      const second = await tabOf();
+      const first = await second.another();
+      if (!first) {
+        t.skip("the driver here drives one tab of a browser at a time");
+        return;
+      }
+      try {
+        await first.goto();
+        await openFiles(first, { "VOK.SET": bytes("node 5\n") });
+        await first.typeAtEnd("net 1");
+        await second.goto();
+        // The first tab is open: its draft is its own, and not offered.
+        assert.deepEqual(await draftsOffered(second), []);
+        await openFiles(second, { "VOK.SET": bytes("node 7\n") });
+        await second.typeAtEnd("net 2");
+        const kept = async (tab) => {
+          await tab.evaluate(DRAFTS);
+          return tab.evaluate(async () => (await window.vokDrafts()).map((d) => d.text).sort());
+        };
+        await untilDrafts(second, async () => (await window.vokDrafts()).length === 2, null);
+        assert.deepEqual(await kept(second), ["node 5\nnet 1", "node 7\nnet 2"]);
+        // A file opened in the second tab in place of its edits drops its
+        // draft alone.
+        await second.answerConfirms([true]);
+        await openFiles(second, { "VOK.SET": bytes("node 9\n") });
+        await untilDrafts(second, async () => (await window.vokDrafts()).length === 1, null);
+        assert.deepEqual(await kept(second), ["node 5\nnet 1"]);
+        await second.typeAtEnd("callers 3");
+        await untilDrafts(second, async () => (await window.vokDrafts()).length === 2, null);
+
+        // The first tab closed, the second opened again: both drafts are
+        // left, and each is offered.
+        await first.close();
+        await second.goto();
+        const offered = await draftsOffered(second);
+        assert.equal(offered.length, 2);
+        const ofFirst = offered.findIndex((text) => text.includes('line 2 ("net 1")'));
+        assert.ok(ofFirst >= 0, JSON.stringify(offered));
+        assert.match(
+          offered[1 - ofFirst],
+          /^Draft \d: .* of 2 lines, first edited on line 2 \("callers 3"\)\.$/,
+        );
+        await second.click(await second.find("button", `Restore draft ${ofFirst + 1}`));
+        await second.waitUntil(() =>
+          document.getElementById("board").textContent.includes("(edited)"),
+        );
+        assert.deepEqual((await second.download("Download VOK.SET")).bytes, bytes("node 5\nnet 1"));
+        // The other is still offered, and still kept.
+        assert.deepEqual(await kept(second), ["node 9\ncallers 3"]);
+        assert.deepEqual(await second.errors(), []);
+      } finally {
+        await first.close().catch(() => {});
+      }
+    });
+
+    test("a VOK.SET of 100,000 lines, edited, is kept as a draft and offered back whole", async () => {
+      const tab = await tabOf();
+      await tab.goto();
+      const big = Buffer.from(
+        Array.from({ length: 100000 }, (_, i) => `node ${i % 100}\r\n`).join(""),
+        "latin1",
+      );
+      await openFiles(tab, { "VOK.SET": big });
+      // The editor of so many lines is taller than the window: focused, and
+      // its end reached, from the keyboard.
+      await tab.evaluate(() => document.querySelector(".cm-content").focus());
+      await tab.pressWith("Control", "End");
+      await tab.type("net 3");
+      await untilDrafts(tab, async () => (await window.vokDrafts()).length === 1, null);
+      assert.match(await text(tab, "board"), /^VOK\.SET \(edited\), /);
+      await tab.goto();
+      assert.equal((await draftsOffered(tab)).length, 1);
+      await tab.click(await tab.find("button", "Restore the draft"));
+      await tab.waitUntil(() => document.getElementById("board").textContent.includes("(edited)"));
+      const edited = Buffer.concat([big, bytes("net 3")]);
+      const downloaded = await downloadDigest(tab, "Download VOK.SET");
+      assert.deepEqual(downloaded, { name: "VOK.SET", size: edited.length, digest: fnv(edited) });
+      assert.deepEqual(await tab.errors(), []);
+    });
+
+    test("text pasted takes the file's line end, as lines typed do", async () => {
+      const tab = await tabOf();
+      await tab.goto();
+      for (const [file, pasted, result, shown] of [
+        [
+          "node 5\n",
+          "net 3\r\ncallers 20\r\n",
+          "node 5\nnet 3\ncallers 20\n",
+          "node 5net 3callers 20",
+        ],
+        [
+          "node 5\r\n",
+          "net 3\ncallers 20\n",
+          "node 5\r\nnet 3\r\ncallers 20\r\n",
+          "node 5net 3callers 20",
+        ],
+        // A CR without a line feed is a lone CR, as in a file opened.
+        [
+          "node 5\n",
+          "modem-string AT\rZ\n",
+          "node 5\nmodem-string AT\rZ\n",
+          "node 5modem-string ATCRZ",
+        ],
+      ]) {
+        await openFiles(tab, { "VOK.SET": bytes(file) });
+        await tab.click(await tab.find("textbox", "VOK.SET"));
+        await tab.pressWith("Control", "End");
+        await tab.paste(pasted);
+        await tab.waitUntil(
+          (text) => document.querySelector(".cm-content").textContent === text,
+          shown,
+        );
+        assert.deepEqual((await tab.download("Download VOK.SET")).bytes, bytes(result), pasted);
+        await tab.answerConfirms([true]);
+      }
+      assert.deepEqual(await tab.errors(), []);
+    });
+
+    test("a VOK.SET with NUL and control bytes opens in the editor, each byte a readable mark, and downloads as its bytes", async () => {
+      const tab = await tabOf();
+      await tab.goto();
+      for (const [startup, shown] of [
+        ["zone 2\r\nnet 104\0 junk\r\nnode 5\r\n", "zone 2net 104NUL junknode 5"],
+        ["modem-string AT\x1bZ\x07\r\n", "modem-string ATESCZBEL"],
+        ["node 5\rnet 7\x7f\x01\x1f\n", "node 5CRnet 7DELSOHUS"],
+      ]) {
+        await openFiles(tab, { "VOK.SET": bytes(startup) });
+        const editor = await tab.find("textbox", "VOK.SET");
+        assert.equal(await tab.on(editor, (e) => e.textContent), shown);
+        const marks = await tab.evaluate(() =>
+          [...document.querySelectorAll(".cm-control")].map((m) => [m.textContent, m.title]),
+        );
+        assert.ok(marks.length > 0 && marks.every(([, code]) => /^\\x[0-9a-f]{2}$/.test(code)));
+        assert.deepEqual(await shownFindings(tab), nativeFindings({ "VOK.SET": bytes(startup) }));
+        assert.deepEqual((await tab.download("Download VOK.SET")).bytes, bytes(startup));
+        assert.doesNotMatch(await text(tab, "board-files"), /plainly not text/);
+      }
+      // Edited, the bytes it holds stay as they are.
+      await tab.typeAtEnd("net 1");
+      assert.deepEqual(
+        (await tab.download("Download VOK.SET")).bytes,
+        bytes("node 5\rnet 7\x7f\x01\x1f\nnet 1"),
+      );
+      assert.deepEqual(await tab.errors(), []);
+    });
+
+    test("a VOK.SET that is plainly no text is said to be so, with its findings and its bytes, and is edited on one click", async () => {
+      const tab = await tabOf();
       await tab.goto();
       const binary = Buffer.from(Array.from({ length: 4096 }, (_, i) => (i * 37) & 0xff));
       await openFiles(tab, { "VOK.SET": binary });
       assert.match(
         await text(tab, "board-files"),
-        /VOK\.SET is plainly not text \(it holds NUL bytes\)/,
+        /^VOK\.SET is plainly not text \(of its bytes, 464 are NUL or control bytes and 2,048 above 0x7F\): check takes it as it is, its findings are below, and it downloads as it is/,
       );
       const editor = await tab.find("textbox", "VOK.SET");
       assert.equal(await tab.on(editor, (e) => e.textContent), "");
       assert.deepEqual(await shownFindings(tab), nativeFindings({ "VOK.SET": binary }));
+      assert.deepEqual((await tab.download("Download VOK.SET")).bytes, binary);
 
-      await tab.click(await tab.find("button", "Remove VOK.SET"));
-      await tab.waitUntil(() => document.querySelectorAll("#board li").length === 0);
-      const startup = bytes("modem-string AT\x1bZ\x07\r\n");
-      await openFiles(tab, { "VOK.SET": startup });
-      assert.equal(
-        await tab.on(await tab.find("textbox", "VOK.SET"), (e) => e.textContent),
-        "modem-string AT\u241bZ\u2407",
-      );
-      assert.deepEqual((await tab.download("Download VOK.SET")).bytes, startup);
+      const opened = await tab.opened();
+      await tab.click(await tab.find("button", "Edit it anyway"));
+      await tab.waitUntil(() => document.querySelectorAll(".cm-control").length > 0);
+      await settled(tab);
+      assert.doesNotMatch(await text(tab, "board-files"), /plainly not text/);
+      assert.equal(await tab.opened(), opened);
+      assert.deepEqual(await listed(tab), ["VOK.SET, 4,096 bytes"]);
+      assert.deepEqual(await shownFindings(tab), nativeFindings({ "VOK.SET": binary }));
+      assert.deepEqual((await tab.download("Download VOK.SET")).bytes, binary);
+      // WebKitWebDriver answers no call after a key moves the caret through
+      // the code page's glyphs that this machine's fonts lack: typed only
+      // in the other engines.
+      if (engineName !== "webkit") {
+        await tab.typeAtEnd("x");
+        assert.deepEqual(
+          (await tab.download("Download VOK.SET")).bytes,
+          Buffer.concat([binary, bytes("x")]),
+        );
+      }
       assert.deepEqual(await tab.errors(), []);
     });
 
     test("a phone's width: one column, nothing wider than the screen; the timetable's labels never overlap, are the body text's size, and have a legend", async () => {
-      const tab = tabOf();
+      const tab = await tabOf();
       // 35 events within six hours.
       const events = Array.from(
         { length: 35 },
@@ -348,7 +607,7 @@ export function pageInUse(engineName) {
     });
 
     test("undo stops at the file opened, and never changes its line ends", async () => {
-      const tab = tabOf();
+      const tab = await tabOf();
       await tab.goto();
       // Line feeds alone, as a file from a Unix machine has them.
       const text = bytes("node 5\nmessage-total 200\n");
@@ -367,7 +626,7 @@ export function pageInUse(engineName) {
     });
 
     test("the keyboard alone reaches every control and every box that scrolls", async () => {
-      const tab = tabOf();
+      const tab = await tabOf();
       await tab.goto();
       await openFiles(tab, {
         "VOK.SET": bytes("nod 5\r\nmessage-total 1\r\n"),
@@ -422,7 +681,7 @@ export function pageInUse(engineName) {
     });
 
     test("files chosen as the page loads are taken", async () => {
-      const tab = tabOf();
+      const tab = await tabOf();
       const files = BOARDS[4].files();
       const dir = makeBoard(files);
       try {
@@ -436,7 +695,7 @@ export function pageInUse(engineName) {
     });
 
     test("Space on the file control opens the browser's chooser, for several files", async () => {
-      const tab = tabOf();
+      const tab = await tabOf();
       await tab.goto();
       await tab.evaluate(() => document.getElementById("files").focus());
       const control = await tab.evaluate(() => {
@@ -457,7 +716,7 @@ export function pageInUse(engineName) {
     });
 
     test("check's fixes are taken by the keyboard from the list of findings that Ctrl-Shift-M opens", async () => {
-      const tab = tabOf();
+      const tab = await tabOf();
       await tab.goto();
       await openFiles(tab, { "VOK.SET": bytes("message-total 70000\nnod 5\n") });
       await tab.click(await tab.find("textbox", "VOK.SET"));
@@ -488,7 +747,7 @@ export function pageInUse(engineName) {
     });
 
     test("check's fixes and a keyword's help come in the editor's tooltips, by the pointer", async () => {
-      const tab = tabOf();
+      const tab = await tabOf();
       await tab.goto();
       await openFiles(tab, { "VOK.SET": bytes("message-total 70000\nnod 5\n") });
       // The tooltip of a finding, on the text it marks, offers its fixes:
@@ -520,7 +779,7 @@ export function pageInUse(engineName) {
     });
 
     test("keywords complete from the keyboard", async () => {
-      const tab = tabOf();
+      const tab = await tabOf();
       await tab.goto();
       await openFiles(tab, { "VOK.SET": bytes("time-limit 45\n") });
       await tab.typeAtEnd("message-t");
@@ -558,7 +817,7 @@ export function pageInUse(engineName) {
     });
 
     test("a keyword completes by the pointer", async () => {
-      const tab = tabOf();
+      const tab = await tabOf();
       await tab.goto();
       await openFiles(tab, { "VOK.SET": bytes("time-limit 45\n") });
       await tab.typeAtEnd("message-t");
@@ -581,7 +840,7 @@ export function pageInUse(engineName) {
     });
 
     test("F8 and Shift+F8 go to the next and the previous finding in the editor", async () => {
-      const tab = tabOf();
+      const tab = await tabOf();
       await tab.goto();
       await openFiles(tab, { "VOK.SET": bytes("nod 5\r\nnode 3\r\nnod 6\r\nnet 2\r\n") });
       await tab.click(await tab.find("textbox", "VOK.SET"));
@@ -597,7 +856,7 @@ export function pageInUse(engineName) {
     });
 
     test("a changed setting is marked and goes to its line", async () => {
-      const tab = tabOf();
+      const tab = await tabOf();
       await tab.goto();
       await openFiles(tab, { "VOK.SET": bytes("node 6\r\ncallers 100\r\nnet 3\r\n") });
       const marked = await tab.evaluate(() =>
@@ -623,7 +882,7 @@ export function pageInUse(engineName) {
     });
 
     test("axe-core finds nothing in any state of the page, and a long listing is drawn as it is scrolled", async () => {
-      const tab = tabOf();
+      const tab = await tabOf();
       const index = millionRecords();
       const states = [
         { name: "the empty page", files: null },
@@ -680,7 +939,7 @@ export function pageInUse(engineName) {
     engineName,
     (tabOf) => {
       test("the findings are a list, the colours dark, and axe-core finds nothing", async () => {
-        const tab = tabOf();
+        const tab = await tabOf();
         await tab.setViewport(DESKTOP);
         await tab.goto();
         await openFiles(tab, { "VOK.SET": EXAMPLE });

@@ -1,22 +1,24 @@
 // The board's bytes as text and back: a DOS code page (437). Bytes 0x80 to
 // 0xFF show as the code page's glyphs; LF ends a line, CR LF too (kept as the
 // line's own end); a lone CR, which vok-setup does not take as a line end,
-// shows as a visible mark. Every byte comes back as it was, and an edit
-// changes only the lines edited.
+// stays in its line as a CR (the editor shows it as its mark, as every
+// control byte). Every byte comes back as it was, and an edit changes only
+// the lines edited.
 
 const HIGH =
   "ÇüéâäàåçêëèïîìÄÅÉæÆôöòûùÿÖÜ¢£¥₧ƒáíóúñÑªº¿⌐¬½¼¡«»" +
   "░▒▓│┤╡╢╖╕╣║╗╝╜╛┐└┴┬├─┼╞╟╚╔╩╦╠═╬╧╨╤╥╙╘╒╓╫╪┘┌█▄▌▐▀" +
   "αßΓπΣσµτΦΘΩδ∞φε∩≡±≥≤⌠⌡÷≈°∙·√ⁿ²■\u00a0";
 
-// The mark of a lone CR.
-export const LONE_CR = "\u240d";
+// The picture of a CR, which the page once showed a lone CR as: taken as a
+// CR, should a text of that time be pasted or restored.
+const CR_PICTURE = "\u240d";
 
 // The byte of each UTF-16 code unit that shows one at or above 0x80; -1
 // for the others.
 const BYTE_OF_UNIT = new Int16Array(0x10000).fill(-1);
 for (let i = 0; i < 128; ++i) BYTE_OF_UNIT[HIGH.charCodeAt(i)] = 0x80 + i;
-BYTE_OF_UNIT[LONE_CR.charCodeAt(0)] = 0x0d;
+BYTE_OF_UNIT[CR_PICTURE.charCodeAt(0)] = 0x0d;
 
 // The UTF-16 code unit that shows each byte (every glyph is one).
 const UNIT = new Uint16Array(256);
@@ -35,16 +37,12 @@ export function decodeOutput(bytes) {
 // A file as the editor's text and the line end of each of its lines ("\r\n",
 // "\n", or "" for the last, which no line end closes). Decoded whole, at the
 // browser's speed, and then cut at its line feeds: a CR before one is its
-// line's end, any other stays as the mark of a lone CR.
-const FILE_UNIT = UNIT.slice();
-FILE_UNIT[0x0d] = LONE_CR.charCodeAt(0);
+// line's end, any other stays in the line, a lone CR.
 export function decodeFile(bytes) {
-  const units = new Uint16Array(bytes.length);
-  for (let i = 0; i < bytes.length; ++i) units[i] = FILE_UNIT[bytes[i]];
-  const lines = UTF16.decode(units).split("\n");
+  const lines = decodeOutput(bytes).split("\n");
   const ends = new Array(lines.length);
   for (let i = 0; i < lines.length - 1; ++i) {
-    if (lines[i].endsWith(LONE_CR)) {
+    if (lines[i].endsWith("\r")) {
       lines[i] = lines[i].slice(0, -1);
       ends[i] = "\r\n";
     } else {

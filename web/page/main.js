@@ -14,7 +14,7 @@ import {
 import { defaultKeymap, history, historyKeymap } from "@codemirror/commands";
 import { forceLinting, linter, lintGutter, lintKeymap, previousDiagnostic } from "@codemirror/lint";
 import { decodeFile, decodeOutput, encodeFile } from "./cp437.js";
-import { dropDraft, keepDraft, readDraft } from "./draft.js";
+import { Drafts } from "./draft.js";
 import {
   changedFindings,
   findingText,
@@ -54,8 +54,10 @@ const state = {
   programs: null,
   // The module's keywords, for completion and hover.
   keywords: null,
-  // VOK.SET was typed in since it was opened.
+  // VOK.SET's text differs from the text opened or last downloaded, which
+  // `saved` holds (the editor's document then).
   edited: false,
+  saved: null,
   // The board's files other than the VOK.SET in the editor, by their name
   // as spelled: twins of it among them.
   files: new Map(),
@@ -63,6 +65,10 @@ const state = {
   // (null: none yet).
   startupName: STARTUP,
   startupOriginal: null,
+  startupOriginalBytes: null,
+  // What became of the draft of the VOK.SET edited: "kept", "refused" by
+  // the browser's storage, "none" kept by this browser, or null (not yet).
+  draft: null,
   // Whether the board has that VOK.SET: opened, made from the dump, or typed.
   startupPresent: false,
   // What the VOK.SET in the editor was made from, when no file of it was
@@ -105,21 +111,33 @@ function looksLike(name) {
   return upper.replace(/\.[^.]*$/, "") === "VOK" ? STARTUP : null;
 }
 
-// Why a startup file is plainly no text, or null: NULs (UTF-16 among such
-// files), or mostly control bytes.
+// Why a startup file is plainly no text, or null: among its first 64 KiB,
+// an eighth or more NUL and control bytes (UTF-16 among such files), or
+// fewer than half ASCII text and line ends. A NUL or a control byte here
+// and there in a text is no reason: the editor shows each as its mark; nor
+// is anything in a file of a few lines, which the editor shows at a glance.
+const TEXT_BELOW = 512;
 function whyNotText(bytes) {
+  if (bytes.length < TEXT_BELOW) return null;
   const head = bytes.subarray(0, 1 << 16);
-  if (head.includes(0)) return "it holds NUL bytes";
   let control = 0;
+  let high = 0;
   for (const byte of head) {
-    if (
+    if (byte >= 0x80) {
+      ++high;
+    } else if (
       (byte < 0x20 && byte !== 0x09 && byte !== 0x0a && byte !== 0x0d && byte !== 0x1a) ||
       byte === 0x7f
     ) {
       ++control;
     }
   }
-  return control * 4 > head.length ? "it is mostly control bytes" : null;
+  if (control * 8 < head.length && (control + high) * 2 <= head.length) return null;
+  const of = head.length < bytes.length ? `its first ${bytesText(head.length)}` : "its bytes";
+  return (
+    `of ${of}, ${control.toLocaleString("en-US")} are NUL or control bytes` +
+    ` and ${high.toLocaleString("en-US")} above 0x7F`
+  );
 }
 
 // ---- the editor, made once the first findings are shown
@@ -139,6 +157,10 @@ function editorExtensions(editable = true) {
     highlightSpecialChars({ render: controlMark }),
     highlightActiveLine(),
     EditorState.lineSeparator.of("\n"),
+    // Text pasted or dropped ends its lines as the file's own lines do: a CR
+    // before a line feed goes, and the line takes the file's line end as a
+    // typed one does; any other CR is a lone CR, shown as its mark.
+    EditorView.clipboardInputFilter.of((text) => text.replace(/\r\n/g, "\n")),
     keymap.of([
       ...defaultKeymap,
       ...historyKeymap,
@@ -151,32 +173,44 @@ function editorExtensions(editable = true) {
     EditorView.lineWrapping,
     // Focusable by the keyboard as the scrolling region it is.
     EditorView.contentAttributes.of({ "aria-label": STARTUP, tabindex: "0" }),
-    // An edit: the board has VOK.SET, edited; its check starts at once,
-    // not after the frame that shows the keystroke (the linter's own timer);
-    // the draft is kept, and the tables follow once the typing pauses.
+    // An edit: the board has VOK.SET; its check starts at once, not after
+    // the frame that shows the keystroke (the linter's own timer); the
+    // tables follow once the typing pauses. It is edited while its text
+    // differs from the text opened or last downloaded: a draft is kept
+    // then, and none once the edits are undone.
     EditorView.updateListener.of((update) => {
       if (!update.docChanged) return;
       forceLinting(update.view);
       state.startupPresent = true;
-      if (!state.edited) {
-        state.edited = true;
+      const edited = !update.state.doc.eq(state.saved);
+      if (edited !== state.edited) {
+        state.edited = edited;
         showBoardFiles();
       }
-      keepDraftSoon();
+      if (edited) keepDraftSoon();
+      else forgetDraft();
       afterPause({ typed: true });
     }),
   ];
 }
 
-// A control byte in the editor as a readable mark: its picture (␛ for
-// ESC), its code on hover; another special character as its code.
+// The names of the control bytes, as their marks read: the code as letters,
+// which every font has, not a picture that a font may lack.
+const CONTROL_NAMES = [
+  ..."NUL SOH STX ETX EOT ENQ ACK BEL BS HT LF VT FF CR SO SI".split(" "),
+  ..."DLE DC1 DC2 DC3 DC4 NAK SYN ETB CAN EM SUB ESC FS GS RS US".split(" "),
+];
+
+// A control byte in the editor as a readable mark: its name (NUL, ESC, CR
+// for a lone CR, DEL), its code on hover; another special character as its
+// code.
 function controlMark(code) {
   const mark = document.createElement("span");
   mark.className = "cm-control";
   const hex = code.toString(16).padStart(2, "0");
   mark.title = code < 0x100 ? `\\x${hex}` : `\\u${hex.padStart(4, "0")}`;
-  if (code < 0x20) mark.textContent = String.fromCharCode(0x2400 + code);
-  else if (code === 0x7f) mark.textContent = "\u2421";
+  if (code < 0x20) mark.textContent = CONTROL_NAMES[code];
+  else if (code === 0x7f) mark.textContent = "DEL";
   else mark.textContent = mark.title;
   mark.setAttribute("aria-label", mark.title);
   return mark;
@@ -192,6 +226,7 @@ function makeEditor() {
 function setEditorText(text, editable = true) {
   view.setState(EditorState.create({ doc: text, extensions: editorExtensions(editable) }));
   state.edited = false;
+  state.saved = view.state.doc;
 }
 
 function goToLine(number) {
@@ -518,6 +553,12 @@ function refresh() {
 
 const bytesText = (n) => (n === 1 ? "1 byte" : `${n.toLocaleString("en-US")} bytes`);
 
+// An edited VOK.SET whose draft is not kept says so beside its name.
+const EDITED_MARKS = {
+  refused: " (edited; no draft is kept: the browser's storage refused it)",
+  none: " (edited; no draft is kept: this browser keeps none for this page)",
+};
+
 // The board's files, each with its size and a control that takes it out of
 // the board; then what was not taken, and why.
 function showBoardFiles() {
@@ -525,7 +566,11 @@ function showBoardFiles() {
   list.replaceChildren();
   const entries = [...state.files].map(([name, file]) => [name, file.size, ""]);
   if (state.startupPresent) {
-    const mark = state.edited ? " (edited)" : state.startupFrom ? ` (${state.startupFrom})` : "";
+    const mark = state.edited
+      ? (EDITED_MARKS[state.draft] ?? " (edited)")
+      : state.startupFrom
+        ? ` (${state.startupFrom})`
+        : "";
     entries.push([state.startupName, startupBytes().bytes.length, mark]);
   }
   entries.sort(([a], [b]) => (a < b ? -1 : a > b ? 1 : 0));
@@ -546,7 +591,8 @@ function showBoardFiles() {
   if (state.notText) {
     said.push(
       `${state.notText.name} is plainly not text (${state.notText.why}): check takes it ` +
-        "as it is, and the editor does not show it; remove it to write a VOK.SET here.",
+        "as it is, its findings are below, and it downloads as it is; the editor shows it " +
+        "when asked.",
     );
   }
   // A file of another name is no board file, and says so.
@@ -558,6 +604,13 @@ function showBoardFiles() {
   }
   const status = $("board-files");
   status.replaceChildren(said.join(" "));
+  if (state.notText) {
+    const edit = document.createElement("button");
+    edit.type = "button";
+    edit.textContent = "Edit it anyway";
+    edit.addEventListener("click", editAnyway);
+    status.append(" ", edit);
+  }
   for (const { file, as } of state.refused) {
     if (!as) continue;
     const take = document.createElement("button");
@@ -610,6 +663,7 @@ function placeStartup() {
     // Held as it is, for check; the editor shows nothing of it.
     state.notText = { name: first, why };
     state.startupOriginal = null;
+    state.startupOriginalBytes = null;
     state.startupPresent = false;
     setEditorText("", false);
     return;
@@ -618,9 +672,25 @@ function placeStartup() {
   editStartup(file.contents());
 }
 
+// The VOK.SET that is plainly no text, in the editor all the same: its
+// bytes as they are, each control byte as its mark.
+function editAnyway() {
+  state.pending = state.pending.then(() => {
+    if (!state.notText) return null;
+    const { name } = state.notText;
+    const file = state.files.get(name);
+    state.files.delete(name);
+    state.notText = null;
+    state.startupName = name;
+    editStartup(file.contents());
+    return boardChanged();
+  });
+}
+
 // Bytes as VOK.SET, in the editor. Until it is edited, VOK.SET is these
 // bytes, which its text encodes back to: they are not encoded again.
 function editStartup(bytes) {
+  state.startupOriginalBytes = bytes;
   state.startupOriginal = decodeFile(bytes);
   state.startupPresent = true;
   setEditorText(state.startupOriginal.text);
@@ -703,6 +773,7 @@ function removeFile(name) {
       if (!mayReplaceEdits(name)) return;
       state.startupPresent = false;
       state.startupOriginal = null;
+      state.startupOriginalBytes = null;
       state.startupFrom = null;
       state.startupName = STARTUP;
       forgetDraft();
@@ -719,59 +790,125 @@ function removeFile(name) {
   });
 }
 
-// ---- the draft (draft.js), kept once the typing pauses
+// ---- the drafts (draft.js): this tab's, kept once the typing pauses, and
+// those left by tabs closed, offered
+
+// The drafts of this browser, or null where it keeps none.
+const draftsOpened = Drafts.open().then((drafts) => {
+  if (drafts) drafts.onRenamed = keepDraftNow;
+  return drafts;
+});
 
 let draftTimer = 0;
+let draftsAsked = 0;
 
 function keepDraftSoon() {
   clearTimeout(draftTimer);
-  draftTimer = setTimeout(() => {
-    if (state.edited)
-      keepDraft(state.startupName, view.state.doc.toString(), state.startupOriginal);
-  }, PAUSE_MS);
+  draftTimer = setTimeout(keepDraftNow, PAUSE_MS);
+}
+
+// Keeps the draft of VOK.SET as it is now; says beside the file when it
+// cannot be kept.
+async function keepDraftNow() {
+  clearTimeout(draftTimer);
+  if (!state.edited) return;
+  const asked = ++draftsAsked;
+  const drafts = await draftsOpened;
+  if (!state.edited) return;
+  const kept = drafts
+    ? await drafts.keep(state.startupName, view.state.doc.toString(), state.startupOriginalBytes)
+    : false;
+  if (asked !== draftsAsked) return;
+  const draft = kept ? "kept" : drafts ? "refused" : "none";
+  if (draft !== state.draft) {
+    state.draft = draft;
+    showBoardFiles();
+  }
 }
 
 function forgetDraft() {
   clearTimeout(draftTimer);
-  dropDraft();
+  ++draftsAsked;
+  state.draft = null;
+  draftsOpened.then((drafts) => drafts?.drop());
 }
 
-function offerDraft() {
-  const draft = readDraft();
-  if (!draft) return;
-  const offer = $("draft");
-  offer.hidden = false;
-  $("draft-text").textContent =
-    `A draft of ${draft.name} edited on this page before is kept in this browser.`;
-  const done = () => {
-    offer.hidden = true;
-  };
-  $("restore-draft").onclick = () => {
-    done();
-    state.pending = state.pending.then(() => {
-      if (state.startupPresent && !mayReplaceEdits(state.startupName)) return null;
-      if (state.startupPresent && !state.edited && !state.startupFrom) {
-        state.files.set(state.startupName, new HostFile(startupBytes().bytes));
-      }
-      state.startupName = draft.name;
-      state.files.delete(draft.name);
-      state.startupOriginal = draft.original && {
-        ...draft.original,
-        text: draft.original.lines.join("\n"),
-      };
-      state.startupPresent = true;
-      state.startupFrom = null;
-      state.notText = null;
-      setEditorText(draft.original ? state.startupOriginal.text : "");
-      // The draft's text as an edit of the file it was made from.
-      view.dispatch({ changes: { from: 0, to: view.state.doc.length, insert: draft.text } });
-      return boardChanged();
-    });
-  };
-  $("discard-draft").onclick = () => {
-    done();
-    forgetDraft();
-  };
+// Where a draft was edited first: the number of its first line that differs
+// from the file it was made from, and that line.
+function firstEdit(draft) {
+  const lines = draft.text.split("\n");
+  const before = draft.original ? decodeFile(draft.original).lines : [];
+  let at = 0;
+  while (at < lines.length && at < before.length && lines[at] === before[at]) ++at;
+  return { line: at + 1, text: lines[Math.min(at, lines.length - 1)] };
+}
+
+// Each draft left (by this tab before it was reloaded, or by a tab closed)
+// offered: restored in the editor, or discarded.
+async function offerDrafts() {
+  const drafts = await draftsOpened;
+  const left = drafts ? await drafts.left() : [];
+  const list = $("drafts");
+  list.replaceChildren();
+  list.hidden = left.length === 0;
+  left.forEach((draft, i) => {
+    const several = left.length > 1;
+    const item = document.createElement("li");
+    const text = document.createElement("span");
+    text.className = "draft-text";
+    let said = `A draft of ${draft.name} edited on this page before is kept in this browser`;
+    if (several) {
+      const edit = firstEdit(draft);
+      const shown = edit.text.length > 40 ? `${edit.text.slice(0, 40)}…` : edit.text;
+      said =
+        `Draft ${i + 1}: ${said}, of ${draft.text.split("\n").length.toLocaleString("en-US")} ` +
+        `lines, first edited on line ${edit.line} ("${shown}")`;
+    }
+    text.textContent = `${said}.`;
+    const button = (label, action) => {
+      const b = document.createElement("button");
+      b.type = "button";
+      b.textContent = several ? `${label} draft ${i + 1}` : `${label} the draft`;
+      b.addEventListener("click", () => {
+        item.remove();
+        list.hidden = list.children.length === 0;
+        action();
+      });
+      return b;
+    };
+    item.append(
+      text,
+      " ",
+      button("Restore", () => restoreDraft(draft, drafts)),
+      " ",
+      button("Discard", () => drafts.drop(draft.tab)),
+    );
+    list.append(item);
+  });
+  document.body.dataset.drafts = "offered";
+}
+
+// A draft in the editor, as an edit of the file it was made from; it is
+// this tab's draft from then on.
+function restoreDraft(draft, drafts) {
+  state.pending = state.pending.then(async () => {
+    if (state.startupPresent && !mayReplaceEdits(state.startupName)) return null;
+    if (state.startupPresent && !state.edited && !state.startupFrom) {
+      state.files.set(state.startupName, new HostFile(startupBytes().bytes));
+    }
+    state.startupName = draft.name;
+    state.files.delete(draft.name);
+    state.startupOriginalBytes = draft.original ?? null;
+    state.startupOriginal = draft.original ? decodeFile(draft.original) : null;
+    state.startupPresent = true;
+    state.startupFrom = null;
+    state.notText = null;
+    setEditorText(state.startupOriginal ? state.startupOriginal.text : "");
+    view.dispatch({ changes: { from: 0, to: view.state.doc.length, insert: draft.text } });
+    await keepDraftNow();
+    if (draft.tab !== drafts.tab) await drafts.drop(draft.tab);
+    return boardChanged();
+  });
 }
 
 // Leaving or reloading the page with VOK.SET edited asks first.
@@ -833,9 +970,24 @@ $("download-sys").addEventListener("click", async () => {
 });
 
 $("download-set").addEventListener("click", () => {
+  // A VOK.SET that is plainly no text downloads as it was opened.
+  if (state.notText) {
+    const { name } = state.notText;
+    download(name, state.files.get(name).contents());
+    say(`${name} downloaded as it was opened.`);
+    return;
+  }
   if (refusedForUnmapped()) return;
   download(state.startupName, startupBytes().bytes);
   say(`${state.startupName} downloaded as edited.`);
+  // What was downloaded is saved: no longer edited, nor made from anything.
+  state.saved = view.state.doc;
+  state.startupFrom = null;
+  if (state.edited) {
+    state.edited = false;
+    forgetDraft();
+  }
+  showBoardFiles();
 });
 
 $("download-index").addEventListener("click", async () => {
@@ -866,7 +1018,7 @@ document.body.dataset.busy = "false";
 makeEditor();
 showBoardFiles();
 state.pending = boardChanged();
-offerDraft();
+offerDrafts();
 const early = globalThis.vokBoot.takeEarlyFiles();
 if (early.length === 0 && $("files").files.length > 0) early.push([...$("files").files]);
 for (const list of early) queueOpen(list);

@@ -63,13 +63,16 @@ export class Programs {
   }
 
   // The programs of a module compiled already (a worker is handed the
-  // page's), started before this returns.
+  // page's), started before this returns, with the board that every call
+  // of theirs is over: what the module keeps of it from call to call (its
+  // directory, check's findings as last answered) is held in that value.
   static fromModule(module) {
     const programs = new Programs();
     const instance = new WebAssembly.Instance(module, programs.imports());
     programs.module = module;
     programs.exports = instance.exports;
     programs.exports._initialize();
+    programs.board = programs.exports.vok_board();
     return programs;
   }
 
@@ -139,7 +142,7 @@ export class Programs {
     }
     const at = this.exports.vok_alloc(names.length);
     this.memory().set(names, at);
-    const code = this.exports[`vok_${name}`](at, names.length, ...args);
+    const code = this.exports[`vok_${name}`](this.board, at, names.length, ...args);
     this.exports.vok_free(at);
     const result = { code, out: concat(this.out), err: concat(this.err), files: this.entries };
     this.files = this.out = this.err = this.entries = null;
