@@ -398,7 +398,7 @@ std::vector<OddCase> Cases() {
        0,
        2,
        "",
-       "vok-config: option -C needs a directory\nusage: vok-config [-C DIR] check|dump|list|lsp\n",
+       "vok-config: option -C needs a directory\nusage: vok-config [-C DIR] check|dump|format|list|lsp\n",
        {}},
       {"check: an empty --directory=",
        VOK_CONFIG_PROGRAM,
@@ -410,7 +410,7 @@ std::vector<OddCase> Cases() {
        2,
        "",
        "vok-config: option --directory needs a directory\nusage: vok-config [-C DIR] "
-       "check|dump|list|lsp\n",
+       "check|dump|format|list|lsp\n",
        {}},
       {"check: names that differ only in case",
        VOK_CONFIG_PROGRAM,

@@ -18,7 +18,7 @@ using testing_support::RunProgram;
 using testing_support::RunResult;
 using testing_support::TempDir;
 
-const std::string kUsage = "usage: vok-config [-C DIR] check|dump|list|lsp\n";
+const std::string kUsage = "usage: vok-config [-C DIR] check|dump|format|list|lsp\n";
 
 RunResult RunConfig(const TempDir& dir, std::vector<std::string> args) {
   RunOptions options;

@@ -1,4 +1,4 @@
-// One run of vok-config: `vok-config [-C DIR] check|dump|list|lsp`. The front
+// One run of vok-config: `vok-config [-C DIR] check|dump|format|list|lsp`. The front
 // door (common/program_main.h) reads the command line and enters the
 // directory; the run shares the board's lock with other readers and carries
 // out the command.

@@ -23,6 +23,10 @@
 #include "vok-config/edited_file_system.h"
 #include "vok-config/keyword_docs.h"
 #include "vok-config/lsp_framing.h"
+#include "vok-config/startup_fixes.h"
+#include "vok-config/startup_format.h"
+#include "vok-config/startup_tokens.h"
+#include "vok-config/startup_values.h"
 
 namespace vok_config {
 
@@ -527,6 +531,7 @@ struct LanguageServer::State {
     std::string entry;
     BoardText board;
     std::vector<Finding> findings;
+    Json diagnostics = Json::array();  // the findings as the protocol has them
     // How the file on disk is encoded, as far as its bytes and the editor's
     // text have told.
     Encoding encoding = Encoding::kCodePage437;
@@ -541,7 +546,11 @@ struct LanguageServer::State {
   bool initialized = false;
   bool shutdown = false;
   bool exited = false;
-  bool utf8 = false;  // positions count UTF-8 bytes, else UTF-16 units
+  bool utf8 = false;          // positions count UTF-8 bytes, else UTF-16 units
+  bool pull = false;          // the client asks for each document's diagnostics
+  bool pull_refresh = false;  // and may be told to ask again
+  bool watch = false;         // the client watches files for the server
+  int asked = 0;              // the requests the server made of the client
   std::vector<std::string> out;
 
   void Respond(const Json& id, Json result) {
@@ -565,13 +574,30 @@ struct LanguageServer::State {
       }
     }
     initialized = true;
+    const Json* capabilities = Member(params, "capabilities");
+    // A client that asks for diagnostics is sent none unasked; one that
+    // lets the server watch files is asked to watch the board's.
+    pull = Member(Member(capabilities, "textDocument"), "diagnostic") != nullptr;
+    const Json* watching = Member(
+        Member(Member(capabilities, "workspace"), "didChangeWatchedFiles"), "dynamicRegistration");
+    watch = watching != nullptr && watching->is_boolean() && watching->get<bool>();
+    const Json* refresh =
+        Member(Member(Member(capabilities, "workspace"), "diagnostics"), "refreshSupport");
+    pull_refresh = refresh != nullptr && refresh->is_boolean() && refresh->get<bool>();
     return {{"capabilities",
              {{"positionEncoding", utf8 ? "utf-8" : "utf-16"},
               {"textDocumentSync",
                {{"openClose", true}, {"change", 2}, {"save", {{"includeText", false}}}}},
               {"hoverProvider", true},
               {"completionProvider", {{"triggerCharacters", Json::array()}}},
-              {"codeActionProvider", {{"codeActionKinds", {"quickfix"}}}},
+              {"codeActionProvider", {{"codeActionKinds", {"quickfix", "source.fixAll"}}}},
+              {"documentFormattingProvider", true},
+              {"inlayHintProvider", true},
+              {"semanticTokensProvider",
+               {{"legend", {{"tokenTypes", kTokenTypes}, {"tokenModifiers", {"deprecated"}}}},
+                {"full", true}}},
+              {"diagnosticProvider",
+               {{"interFileDependencies", true}, {"workspaceDiagnostics", false}}},
               {"documentSymbolProvider", true}}},
             {"serverInfo", {{"name", "vok-config"}, {"version", common::ToolsVersion()}}}};
   }
@@ -638,6 +664,8 @@ struct LanguageServer::State {
         diagnostics.push_back(Diagnostic(finding, document, lines));
       }
     }
+    document.diagnostics = diagnostics;
+    if (pull) return;
     Json params = {{"uri", uri}, {"diagnostics", std::move(diagnostics)}};
     if (!document.version.is_null()) params["version"] = document.version;
     Notify("textDocument/publishDiagnostics", std::move(params));
@@ -709,6 +737,7 @@ struct LanguageServer::State {
     const std::vector<Word> words = WordsOf(board);
     const setup::KeywordRow* row = KeywordOf(board, words);
     const std::size_t index = lines.PlaceOf({line, character}).index;
+    if (row != nullptr && index > words[0].end) return ValueHover(document, line, character);
     if (row == nullptr || index < words[0].first || index > words[0].end) return nullptr;
     return {{"contents", {{"kind", "markdown"}, {"value", KeywordHover(*row)}}},
             {"range",
@@ -716,32 +745,109 @@ struct LanguageServer::State {
               {"end", lines.PositionOf({line, words[0].end})}}}};
   }
 
+  // The offset in the document's text of a column of the board's file.
+  static std::size_t TextAt(const Document& document, std::uint32_t line, std::uint32_t column) {
+    return document.board.TextOffset(document.board.ByteAt({line, column}));
+  }
+
+  // What the value under the cursor stores, its default and its range.
+  Json ValueHover(const Document& document, std::size_t line, std::uint64_t character) const {
+    if (document.lost) return nullptr;
+    const Lines lines(document.text, utf8);
+    const std::size_t at = lines.OffsetOf({line, character});
+    for (const StoredValue& value : StoredValues(document.board.Bytes())) {
+      if (value.part == ValuePart::kKeyword) continue;
+      const std::size_t first = TextAt(document, value.line, value.first_column);
+      const std::size_t end = TextAt(document, value.line, value.end_column);
+      if (at < first || at > end) continue;
+      return {{"contents",
+               {{"kind", "markdown"}, {"value", Decoded(ValueDoc(value), document.encoding)}}},
+              {"range", {{"start", lines.PositionAt(first)}, {"end", lines.PositionAt(end)}}}};
+    }
+    return nullptr;
+  }
+
+  // A hint after each value that setup stores otherwise than it is written,
+  // on the lines from `first` to `last`.
+  Json InlayHints(const Document& document, std::size_t first, std::size_t last) const {
+    Json hints = Json::array();
+    if (document.lost) return hints;
+    const Lines lines(document.text, utf8);
+    for (const StoredValue& value : StoredValues(document.board.Bytes())) {
+      if (!value.differs) continue;
+      Json position = lines.PositionAt(TextAt(document, value.line, value.end_column));
+      const auto line = position["line"].get<std::size_t>();
+      if (line < first || line > last) continue;
+      const bool text = value.part == ValuePart::kTopicDescription ||
+                        (value.part == ValuePart::kValue && !value.row->TakesNumber());
+      const std::string stored = Decoded(value.stored, document.encoding);
+      hints.push_back(
+          {{"position", std::move(position)},
+           {"label", "\u2192 " + (text ? "\"" + stored + "\"" : stored)},
+           {"paddingLeft", true},
+           {"tooltip",
+            {{"kind", "markdown"}, {"value", Decoded(ValueDoc(value), document.encoding)}}}});
+    }
+    return hints;
+  }
+
   Json Completion(const Document& document, std::size_t line, std::uint64_t character) const {
     const Lines lines(document.text, utf8);
     const std::size_t index = lines.PlaceOf({line, character}).index;
-    const std::string before = lines.BoardLine(line).substr(0, index);
+    const std::string board = lines.BoardLine(line);
+    const std::string before = board.substr(0, index);
     const std::vector<Word> words = WordsOf(before);
+    Json items = Json::array();
+    // Nothing in a comment, nor on a line that setup shows.
+    if (before.find(';') != std::string::npos ||
+        (!words.empty() && before[words[0].first] == '*')) {
+      return {{"isIncomplete", false}, {"items", std::move(items)}};
+    }
     // The word the cursor is in, counted from 0: a new one after a delimiter.
     const bool in_word =
         !before.empty() && !setup::IsDelimiter(static_cast<unsigned char>(before.back()));
     const std::size_t at = in_word ? words.size() - 1 : words.size();
-    Json items = Json::array();
+    // Each item replaces that word whole: "time-l" is one word, hyphen and all.
+    std::size_t first = index;
+    std::size_t end = index;
+    while (first > 0 && !setup::IsDelimiter(static_cast<unsigned char>(board[first - 1]))) --first;
+    while (end < board.size() && !setup::IsDelimiter(static_cast<unsigned char>(board[end]))) ++end;
+    const Json range = {{"start", lines.PositionOf({line, first})},
+                        {"end", lines.PositionOf({line, end})}};
+    const auto offer = [&items, &range](Json item) {
+      item["textEdit"] = {{"range", range}, {"newText", item["label"]}};
+      items.push_back(std::move(item));
+    };
+    const setup::KeywordRow* row = KeywordOf(before, words);
     if (at == 0) {
-      for (const setup::KeywordRow& row : setup::kKeywords) {
-        items.push_back({{"label", row.name},
-                         {"kind", 14},
-                         {"detail", WhatItSets(row)},
-                         {"documentation", {{"kind", "markdown"}, {"value", KeywordHover(row)}}}});
+      for (const setup::KeywordRow& keyword : setup::kKeywords) {
+        offer({{"label", keyword.name},
+               {"kind", 14},
+               {"detail", WhatItSets(keyword)},
+               {"documentation", {{"kind", "markdown"}, {"value", KeywordHover(keyword)}}}});
       }
-    } else if (const setup::KeywordRow* row = KeywordOf(before, words);
-               row != nullptr && row->kind == setup::ValueKind::kEvent && at >= 3) {
+    } else if (row != nullptr && row->kind == setup::ValueKind::kEvent && at >= 3) {
       if (at == 3) {
         for (char type = 'A'; type <= 'X'; ++type) {
-          items.push_back(
-              {{"label", std::string(1, type)}, {"kind", 20}, {"detail", "event type"}});
+          offer({{"label", std::string(1, type)}, {"kind", 20}, {"detail", "event type"}});
         }
       } else {
-        items.push_back({{"label", "o"}, {"kind", 20}, {"detail", "the event's o option"}});
+        offer({{"label", "o"}, {"kind", 20}, {"detail", "the event's o option"}});
+      }
+    } else if (row != nullptr && at == 1) {
+      // A setting's value: its default, and for a number what setup takes
+      // for one and zero.
+      if (const setup::RecordWord* word = row->Word()) {
+        offer({{"label", std::to_string(word->default_value)},
+               {"kind", 12},
+               {"detail", "the default"}});
+        if (row->kind == setup::ValueKind::kNumber) {
+          offer({{"label", "on"}, {"kind", 12}, {"detail", "stores 1"}});
+          offer({{"label", "off"}, {"kind", 12}, {"detail", "stores 0"}});
+        }
+      } else if (const setup::RecordText* text = row->Text();
+                 text != nullptr && *text->default_text != 0) {
+        offer({{"label", text->default_text}, {"kind", 12}, {"detail", "the default"}});
       }
     }
     return {{"isIncomplete", false}, {"items", std::move(items)}};
@@ -759,11 +865,16 @@ struct LanguageServer::State {
       for (const Fix& fix : finding.fixes) {
         Json edits = Json::array();
         for (const TextEdit& edit : fix.edits) {
-          edits.push_back({{"range", RangeOf(document, lines,
-                                             document.board.ByteAt({edit.line, edit.first_column}),
-                                             document.board.ByteAt({edit.line, edit.end_column}))},
-                           {"newText", Decoded(edit.text, document.encoding)}});
+          Json range =
+              RangeOf(document, lines, document.board.ByteAt({edit.line, edit.first_column}),
+                      document.board.ByteAt({edit.line, edit.end_column}));
+          // Bytes that the text does not hold (a byte-order mark the editor
+          // keeps apart) cannot be removed from it.
+          if (edit.text.empty() && range["start"] == range["end"]) continue;
+          edits.push_back(
+              {{"range", std::move(range)}, {"newText", Decoded(edit.text, document.encoding)}});
         }
+        if (edits.empty()) continue;
         actions.push_back({{"title", fix.title},
                            {"kind", "quickfix"},
                            {"diagnostics", {diagnostic}},
@@ -771,6 +882,81 @@ struct LanguageServer::State {
       }
     }
     return actions;
+  }
+
+  // The edits that give the document the board bytes `bytes`, which hold
+  // its lines (setup's, ended by LF) changed in place: on each changed line,
+  // the part between what it keeps at its start and at its end. A line whose
+  // changed part holds a character that the encoding lacks ('?' among the
+  // board's bytes) keeps it; with another count of lines, there are none.
+  Json LineEdits(const Document& document, const std::string& bytes) const {
+    Json edits = Json::array();
+    const std::string& old = document.board.Bytes();
+    if (document.lost ||
+        std::count(old.begin(), old.end(), '\n') != std::count(bytes.begin(), bytes.end(), '\n')) {
+      return edits;
+    }
+    const Lines lines(document.text, utf8);
+    const bool utf8_bytes =
+        document.encoding == Encoding::kUtf8 || document.encoding == Encoding::kUtf8WithMark;
+    // A byte inside a UTF-8 character, where the edit may not start or end.
+    const auto inside = [utf8_bytes](const std::string& text, std::size_t at) {
+      return utf8_bytes && at < text.size() &&
+             (static_cast<unsigned char>(text[at]) & 0xC0) == 0x80;
+    };
+    for (std::size_t old_at = 0, new_at = 0; old_at <= old.size() && new_at <= bytes.size();) {
+      const std::size_t old_end = std::min(old.find('\n', old_at), old.size());
+      const std::size_t new_end = std::min(bytes.find('\n', new_at), bytes.size());
+      const std::string was = old.substr(old_at, old_end - old_at);
+      const std::string now = bytes.substr(new_at, new_end - new_at);
+      if (was != now) {
+        std::size_t keep = 0;
+        while (keep < was.size() && keep < now.size() && was[keep] == now[keep]) ++keep;
+        while (keep > 0 && (inside(was, keep) || inside(now, keep))) --keep;
+        std::size_t tail = 0;
+        while (tail < was.size() - keep && tail < now.size() - keep &&
+               was[was.size() - 1 - tail] == now[now.size() - 1 - tail]) {
+          ++tail;
+        }
+        while (tail > 0 && (inside(was, was.size() - tail) || inside(now, now.size() - tail))) {
+          --tail;
+        }
+        const std::string replaced = was.substr(keep, was.size() - keep - tail);
+        if (replaced.find('?') == std::string::npos) {
+          edits.push_back(
+              {{"range", RangeOf(document, lines, old_at + keep, old_at + was.size() - tail)},
+               {"newText",
+                Decoded(now.substr(keep, now.size() - keep - tail), document.encoding)}});
+        }
+      }
+      old_at = old_end + 1;
+      new_at = new_end + 1;
+    }
+    return edits;
+  }
+
+  // check --fix for the document: every mechanical fix, in rounds, as one
+  // action; none when there is none to make.
+  std::optional<Json> FixAll(const std::string& uri, const Document& document) const {
+    if (document.lost) return std::nullopt;
+    EditedBoard board;
+    const std::optional<std::string> path = PathOf(uri);
+    board.entry = path ? EntryOf(*path) : std::string(common::kStartupFile);
+    if (path) board.directory = DirectoryOf(*path);
+    const FixedStartup fixed = vok_config::FixAll(
+        document.board.Bytes(),
+        [this, &board](const std::string& edited) {
+          EditedBoard as_edited = board;
+          as_edited.startup = edited;
+          return boards.Check(as_edited).findings;
+        },
+        document.entry);
+    if (fixed.applied == 0) return std::nullopt;
+    Json edits = LineEdits(document, fixed.bytes);
+    if (edits.empty()) return std::nullopt;
+    return Json{{"title", "Make every fix of check's own reading (vok-config check --fix)"},
+                {"kind", "source.fixAll"},
+                {"edit", {{"changes", {{uri, std::move(edits)}}}}}};
   }
 
   Json Symbols(const Document& document) const {
@@ -909,8 +1095,130 @@ struct LanguageServer::State {
     const std::optional<std::uint64_t> first = IndexOf(Member(Member(range, "start"), "line"));
     const std::optional<std::uint64_t> last = IndexOf(Member(Member(range, "end"), "line"));
     if (!first || !last) return Answer::Error(kInvalidParams, "no range");
-    return Answer::Of(CodeActions(uri, *document, static_cast<std::size_t>(*first),
-                                  static_cast<std::size_t>(*last)));
+    // The kinds asked for: quick fixes, unless only others are; the fix-all
+    // where it is asked for by name (a source action, as on saving).
+    const Json* only = Member(Member(params, "context"), "only");
+    const auto asked = [only](std::string_view kind) {
+      if (only == nullptr || !only->is_array()) return false;
+      return std::any_of(only->begin(), only->end(), [kind](const Json& named) {
+        const std::string name = named.is_string() ? named.get<std::string>() : "";
+        return !name.empty() && (kind == name || kind.starts_with(name + "."));
+      });
+    };
+    Json actions = Json::array();
+    if (only == nullptr || asked("quickfix")) {
+      actions = CodeActions(uri, *document, static_cast<std::size_t>(*first),
+                            static_cast<std::size_t>(*last));
+    }
+    if (asked("source.fixAll")) {
+      if (std::optional<Json> all = FixAll(uri, *document)) actions.push_back(std::move(*all));
+    }
+    return Answer::Of(std::move(actions));
+  }
+  Answer InlayHintRequest(const Json* params) {
+    std::string uri;
+    Document* document = nullptr;
+    if (std::optional<Answer> failed = Open(params, &uri, &document)) return *failed;
+    const Json* range = Member(params, "range");
+    const std::optional<std::uint64_t> first = IndexOf(Member(Member(range, "start"), "line"));
+    const std::optional<std::uint64_t> last = IndexOf(Member(Member(range, "end"), "line"));
+    if (!first || !last) return Answer::Error(kInvalidParams, "no range");
+    return Answer::Of(
+        InlayHints(*document, static_cast<std::size_t>(*first), static_cast<std::size_t>(*last)));
+  }
+  Answer SemanticTokensRequest(const Json* params) {
+    std::string uri;
+    Document* document = nullptr;
+    if (std::optional<Answer> failed = Open(params, &uri, &document)) return *failed;
+    const Lines lines(document->text, utf8);
+    Json data = Json::array();
+    std::uint64_t line = 0;
+    std::uint64_t start = 0;
+    if (document->lost) return Answer::Of({{"data", std::move(data)}});
+    for (const Token& token : StartupTokens(document->board.Bytes())) {
+      const Json from = lines.PositionAt(TextAt(*document, token.line + 1, token.first + 1));
+      const Json to = lines.PositionAt(TextAt(*document, token.line + 1, token.end + 1));
+      const auto at = from["line"].get<std::uint64_t>();
+      const auto first = from["character"].get<std::uint64_t>();
+      const auto end = to["character"].get<std::uint64_t>();
+      if (to["line"].get<std::uint64_t>() != at || end <= first || (at == line && first < start)) {
+        continue;
+      }
+      const bool ignored = token.kind == TokenKind::kIgnored;
+      data.push_back(at - line);
+      data.push_back(at == line ? first - start : first);
+      data.push_back(end - first);
+      data.push_back(ignored ? static_cast<int>(TokenKind::kComment)
+                             : static_cast<int>(token.kind));
+      data.push_back(ignored ? 1 : 0);
+      line = at;
+      start = first;
+    }
+    return Answer::Of({{"data", std::move(data)}});
+  }
+  Answer DiagnosticRequest(const Json* params) {
+    std::string uri;
+    Document* document = nullptr;
+    if (std::optional<Answer> failed = Open(params, &uri, &document)) return *failed;
+    return Answer::Of({{"kind", "full"}, {"items", document->diagnostics}});
+  }
+  // A request of the server's own to the client, whose answer it ignores.
+  void Ask(const std::string& method, Json params) {
+    out.push_back(Dumped({{"jsonrpc", "2.0"},
+                          {"id", "vok-config/" + std::to_string(++asked)},
+                          {"method", method},
+                          {"params", std::move(params)}}));
+  }
+  void Initialized(const Json*) {
+    if (!watch) return;
+    // Setup, idxconv and a copy put back change the board's files: each
+    // name in any case, as the programs find it.
+    Json watchers = Json::array();
+    for (const char* name :
+         {common::kStartupFile, common::kSystemFile, common::kIndexFile, common::kMessageDataFile,
+          common::kCallerFile, common::kNewSystemFile, common::kNoteFile, common::kJournalFile}) {
+      std::string glob = "**/";
+      for (const char* c = name; *c != 0; ++c) {
+        const auto byte = static_cast<unsigned char>(*c);
+        if (common::IsUpper(byte) || common::IsLower(byte)) {
+          glob += {'[', static_cast<char>(common::ToUpper(byte)),
+                   static_cast<char>(common::ToLower(byte)), ']'};
+        } else {
+          glob += *c;
+        }
+      }
+      watchers.push_back({{"globPattern", glob}});
+    }
+    Ask("client/registerCapability",
+        {{"registrations",
+          {{{"id", "vok-config/board-files"},
+            {"method", "workspace/didChangeWatchedFiles"},
+            {"registerOptions", {{"watchers", std::move(watchers)}}}}}}});
+  }
+  // A file of a board changed: its open startup files are checked again.
+  void DidChangeWatchedFiles(const Json* params) {
+    const Json* changes = Member(params, "changes");
+    if (changes == nullptr || !changes->is_array()) return;
+    bool changed = false;
+    for (const Json& change : *changes) {
+      const std::optional<std::string> named = StringOf(Member(&change, "uri"));
+      const std::optional<std::string> path = named ? PathOf(*named) : std::nullopt;
+      if (!path) continue;
+      for (auto& [uri, document] : documents) {
+        const std::optional<std::string> open = PathOf(uri);
+        if (open && DirectoryOf(*open) == DirectoryOf(*path)) document.pending = changed = true;
+      }
+    }
+    if (changed && pull) {
+      PublishPending();
+      if (pull_refresh) Ask("workspace/diagnostic/refresh", nullptr);
+    }
+  }
+  Answer FormattingRequest(const Json* params) {
+    std::string uri;
+    Document* document = nullptr;
+    if (std::optional<Answer> failed = Open(params, &uri, &document)) return *failed;
+    return Answer::Of(LineEdits(*document, FormattedStartup(document->board.Bytes())));
   }
   Answer DocumentSymbolRequest(const Json* params) {
     std::string uri;
@@ -1063,6 +1371,12 @@ const LanguageServer::State::Method LanguageServer::State::kMethods[] = {
     {"textDocument/completion", &State::CompletionRequest, nullptr},
     {"textDocument/codeAction", &State::CodeActionRequest, nullptr},
     {"textDocument/documentSymbol", &State::DocumentSymbolRequest, nullptr},
+    {"textDocument/formatting", &State::FormattingRequest, nullptr},
+    {"textDocument/inlayHint", &State::InlayHintRequest, nullptr},
+    {"textDocument/diagnostic", &State::DiagnosticRequest, nullptr},
+    {"initialized", nullptr, &State::Initialized},
+    {"workspace/didChangeWatchedFiles", nullptr, &State::DidChangeWatchedFiles},
+    {"textDocument/semanticTokens/full", &State::SemanticTokensRequest, nullptr},
     {"exit", nullptr, &State::ExitNotification},
     {"textDocument/didOpen", nullptr, &State::DidOpen},
     {"textDocument/didChange", nullptr, &State::DidChange},

@@ -11,10 +11,8 @@ import { after, test } from "node:test";
 import { fileURLToPath, pathToFileURL } from "node:url";
 
 const root = resolve(dirname(fileURLToPath(import.meta.url)), "../..");
-const vokConfig = join(
-  resolve(process.env.VOK_NATIVE_DIR ?? join(root, "build/dev")),
-  "vok-config",
-);
+const native = resolve(process.env.VOK_NATIVE_DIR ?? join(root, "build/dev"));
+const vokConfig = join(native, "vok-config");
 
 const board = mkdtempSync(join(tmpdir(), "vok-lsp-"));
 after(() => rmSync(board, { recursive: true, force: true }));
@@ -297,7 +295,12 @@ test("hover, completion, quick fixes and the outline", () => {
     start: { line: 1, character: 0 },
     end: { line: 1, character: 10 },
   });
-  assert.equal(result(3), null);
+  // On the value: what it stores, its default and its range.
+  assert.match(result(3).contents.value, /^\*\*time-limit\*\* stores `45`\. Default 60; /);
+  assert.deepEqual(result(3).range, {
+    start: { line: 1, character: 11 },
+    end: { line: 1, character: 13 },
+  });
   assert.equal(result(4).items.length, 17);
   assert.deepEqual(
     result(5).items.map((i) => i.label),
@@ -388,6 +391,167 @@ test("after a header that cannot be read, the next Content-Length is a message a
       .join(""),
   );
   assert.equal(run.code, 0);
+});
+
+// The text with the protocol's edits made (ASCII: a character is a byte).
+function applied(text, edits) {
+  const lines = text.split("\n");
+  const sorted = [...edits].sort(
+    (a, b) =>
+      b.range.start.line - a.range.start.line || b.range.start.character - a.range.start.character,
+  );
+  for (const { range, newText } of sorted) {
+    assert.equal(range.start.line, range.end.line);
+    const line = lines[range.start.line];
+    lines[range.start.line] =
+      line.slice(0, range.start.character) + newText + line.slice(range.end.character);
+  }
+  return lines.join("\n");
+}
+
+test("formatting, the fix-all, and completion that replaces the whole word", () => {
+  const text =
+    "zone 2\nnet\t104\nnode 5 6\nmessage-topics 5 ; total\r\nnod 1\n; a comment\n* shown\ntime-l\nnode \n";
+  const run = exchange([
+    initialize(),
+    open(text),
+    request(2, "textDocument/formatting", {
+      textDocument: { uri },
+      options: { tabSize: 8, insertSpaces: true },
+    }),
+    request(3, "textDocument/codeAction", {
+      textDocument: { uri },
+      range: { start: { line: 0, character: 0 }, end: { line: 0, character: 0 } },
+      context: { diagnostics: [], only: ["source.fixAll"] },
+    }),
+    request(4, "textDocument/codeAction", {
+      textDocument: { uri },
+      range: { start: { line: 2, character: 0 }, end: { line: 2, character: 0 } },
+      context: { diagnostics: [] },
+    }),
+    request(5, "textDocument/completion", position(7, 6)), // time-l
+    request(6, "textDocument/completion", position(5, 4)), // in the comment
+    request(7, "textDocument/completion", position(6, 4)), // on the shown line
+    request(8, "textDocument/completion", position(3, 20)), // after the semicolon
+    request(9, "textDocument/completion", position(8, 5)), // node's value
+    request(10, "shutdown"),
+    notify("exit"),
+  ]);
+  assert.equal(run.code, 0);
+  const result = (id) => run.out.find((m) => m.id === id).result;
+  assert.equal(
+    applied(text, result(2)),
+    "zone           2\nnet            104\nnode           5 6\nmessage-topics 5 ; total\r\nnod 1\n" +
+      "; a comment\n* shown\ntime-l\nnode \n",
+  );
+  // The fix-all is what vok-config check --fix makes of the file.
+  const fixes = result(3);
+  assert.deepEqual(
+    fixes.map((a) => a.kind),
+    ["source.fixAll"],
+  );
+  assert.equal(
+    applied(text, fixes[0].edit.changes[uri]),
+    "zone 2\nnet\t104\nnode 5\nmessage-total 5 ; total\r\nnod 1\n; a comment\n* shown\ntime-l\nnode \n",
+  );
+  // Without `only`, the quick fixes alone.
+  assert.deepEqual(
+    result(4).map((a) => [a.kind, a.title]),
+    [["quickfix", "Remove the ignored words"]],
+  );
+  const timeLimit = result(5).items.find((i) => i.label === "time-limit");
+  assert.deepEqual(timeLimit.textEdit, {
+    range: { start: { line: 7, character: 0 }, end: { line: 7, character: 6 } },
+    newText: "time-limit",
+  });
+  assert.ok(result(5).items.every((i) => i.textEdit.range.start.character === 0));
+  assert.deepEqual(result(6).items, []);
+  assert.deepEqual(result(7).items, []);
+  assert.deepEqual(result(8).items, []);
+  assert.deepEqual(
+    result(9).items.map((i) => [i.label, i.detail]),
+    [
+      ["0", "the default"],
+      ["on", "stores 1"],
+      ["off", "stores 0"],
+    ],
+  );
+});
+
+test("inlay hints where setup stores otherwise than is written", () => {
+  const text =
+    "message-total 70000\nzone on\ntopic GeneralTalk Talk\nmodem-string atz\nnode 5\n" +
+    "message-topics 5\nevent 2.30 60 A\nnod 5\n; zone 1\n";
+  const run = exchange([
+    initialize(),
+    open(text),
+    request(2, "textDocument/inlayHint", {
+      textDocument: { uri },
+      range: { start: { line: 0, character: 0 }, end: { line: 9, character: 0 } },
+    }),
+    request(3, "textDocument/inlayHint", {
+      textDocument: { uri },
+      range: { start: { line: 1, character: 0 }, end: { line: 1, character: 0 } },
+    }),
+    request(4, "shutdown"),
+    notify("exit"),
+  ]);
+  const result = (id) => run.out.find((m) => m.id === id).result;
+  assert.deepEqual(
+    result(2).map((h) => [h.position.line, h.position.character, h.label]),
+    [
+      [0, 19, "\u2192 4464"],
+      [1, 7, "\u2192 0"],
+      [2, 17, "\u2192 generalt"],
+      [3, 16, '\u2192 "ATZ"'],
+      [5, 14, "\u2192 message-total"],
+      [6, 10, "\u2192 2:00"],
+    ],
+  );
+  assert.match(result(2)[0].tooltip.value, /^\*\*message-total\*\* stores `4464`\. Default 50;/);
+  assert.deepEqual(
+    result(3).map((h) => h.label),
+    ["\u2192 0"],
+  );
+});
+
+test("semantic tokens: keywords, numbers, times, texts, comments, shown lines, ignored words", () => {
+  const text =
+    "node 5 6 ; c\n* shown ; x\nevent 2:30 60 A o\ntopic tech Computers\nmodem-string atz\nnod 5\n";
+  const run = exchange([
+    initialize(),
+    open(text),
+    request(2, "textDocument/semanticTokens/full", { textDocument: { uri } }),
+    request(3, "shutdown"),
+    notify("exit"),
+  ]);
+  const { legend } = run.out[0].result.capabilities.semanticTokensProvider;
+  const { data } = run.out.find((m) => m.id === 2).result;
+  const tokens = [];
+  for (let i = 0, line = 0, start = 0; i < data.length; i += 5) {
+    line += data[i];
+    start = data[i] === 0 ? start + data[i + 1] : data[i + 1];
+    const type = legend.tokenTypes[data[i + 3]];
+    const modifiers = legend.tokenModifiers.filter((_, bit) => data[i + 4] & (1 << bit));
+    tokens.push([line, start, data[i + 2], [type, ...modifiers].join(".")]);
+  }
+  assert.deepEqual(tokens, [
+    [0, 0, 4, "keyword"],
+    [0, 5, 1, "number"],
+    [0, 7, 1, "comment.deprecated"],
+    [0, 9, 3, "comment"],
+    [1, 0, 7, "macro"],
+    [1, 8, 3, "comment"],
+    [2, 0, 5, "keyword"],
+    [2, 6, 4, "number"],
+    [2, 11, 2, "number"],
+    [2, 14, 3, "enumMember"],
+    [3, 0, 5, "keyword"],
+    [3, 6, 4, "string"],
+    [3, 11, 9, "string"],
+    [4, 0, 12, "keyword"],
+    [4, 13, 3, "string"],
+  ]);
 });
 
 test("a change whose range is not in the text is refused whole and said, never half-applied", () => {
@@ -551,6 +715,103 @@ test("a startup file beside its twin in another case: setup reads the one the tw
   assert.match(twin.params.diagnostics[0].message, /^differs from VOK\.SET only in case/);
   const named = read.params.diagnostics.find((d) => d.code === "case-twin");
   assert.match(named.message, /^vok\.set: differs from VOK\.SET only in case/);
+});
+
+// The server as a client meets it, one message at a time: `next(test)`
+// waits for the first message from the server that passes the test.
+function live() {
+  const server = spawn(vokConfig, ["lsp"], { cwd: board, stdio: ["pipe", "pipe", "pipe"] });
+  let pending = Buffer.alloc(0);
+  const messages = [];
+  const waiting = [];
+  const serve = () => {
+    for (const wait of [...waiting]) {
+      const found = messages.findIndex(wait.test);
+      if (found >= 0) {
+        waiting.splice(waiting.indexOf(wait), 1);
+        wait.resolve(messages.splice(found, 1)[0]);
+      }
+    }
+  };
+  server.stdout.on("data", (chunk) => {
+    pending = Buffer.concat([pending, chunk]);
+    for (;;) {
+      const end = pending.indexOf("\r\n\r\n");
+      if (end < 0) break;
+      const length = Number(/Content-Length: (\d+)/.exec(pending.subarray(0, end).toString())[1]);
+      if (pending.length < end + 4 + length) break;
+      messages.push(JSON.parse(pending.subarray(end + 4, end + 4 + length).toString()));
+      pending = pending.subarray(end + 4 + length);
+    }
+    serve();
+  });
+  return {
+    send: (message) => server.stdin.write(frame(message)),
+    next: (test) =>
+      new Promise((resolve) => {
+        waiting.push({ test, resolve });
+        serve();
+      }),
+    done: () =>
+      new Promise((resolve) => {
+        server.on("exit", resolve);
+        server.stdin.write(frame(request(99, "shutdown")));
+        server.stdin.end(frame(notify("exit")));
+      }),
+  };
+}
+
+test("the board's files are watched: setup run beside an open VOK.SET updates its findings", async () => {
+  const dir = mkdtempSync(join(tmpdir(), "vok-lsp-watch-"));
+  after(() => rmSync(dir, { recursive: true, force: true }));
+  writeFileSync(join(dir, "VOK.SET"), "node 5\n");
+  const at = pathToFileURL(join(dir, "VOK.SET")).href;
+  const server = live();
+  server.send(initialize({ workspace: { didChangeWatchedFiles: { dynamicRegistration: true } } }));
+  server.send(notify("initialized"));
+  const registration = await server.next((m) => m.method === "client/registerCapability");
+  const [watching] = registration.params.registrations;
+  assert.equal(watching.method, "workspace/didChangeWatchedFiles");
+  assert.ok(
+    watching.registerOptions.watchers.some(
+      (w) => w.globPattern === "**/[Zz][Ii][Bb][Bb][Aa].[Ss][Yy][Ss]",
+    ),
+  );
+  server.send({ jsonrpc: "2.0", id: registration.id, result: null });
+  server.send(open("node 5\n", at));
+  const before = await server.next((m) => m.method === "textDocument/publishDiagnostics");
+  assert.ok(before.params.diagnostics.some((d) => d.code === "system-file-missing"));
+  // Setup runs in the board's directory; the editor tells of the new files.
+  assert.equal(spawnSync(join(native, "setup"), [], { cwd: dir }).status, 0);
+  server.send(
+    notify("workspace/didChangeWatchedFiles", {
+      changes: [{ uri: pathToFileURL(join(dir, "ZIBBA.SYS")).href, type: 1 }],
+    }),
+  );
+  const afterSetup = await server.next((m) => m.method === "textDocument/publishDiagnostics");
+  assert.deepEqual(afterSetup.params.diagnostics, []);
+  await server.done();
+});
+
+test("pull diagnostics for a client that asks for them, and none sent unasked", () => {
+  const run = exchange([
+    initialize({ textDocument: { diagnostic: { dynamicRegistration: false } } }),
+    open("nod 5\n"),
+    request(2, "textDocument/diagnostic", { textDocument: { uri } }),
+    request(3, "shutdown"),
+    notify("exit"),
+  ]);
+  assert.equal(run.code, 0);
+  assert.ok(run.out[0].result.capabilities.diagnosticProvider);
+  assert.deepEqual(published(run), []);
+  const report = run.out.find((m) => m.id === 2).result;
+  assert.equal(report.kind, "full");
+  assert.deepEqual(
+    report.items
+      .filter((d) => d.range.start.line === 0 && !d.code.startsWith("data-file"))
+      .map((d) => d.code),
+    ["not-a-command", "unknown-keyword", "system-file-missing"],
+  );
 });
 
 test("a board's directory is held from its first check to its last document's close", () => {
