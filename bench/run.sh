@@ -66,7 +66,7 @@ now_ns() { echo $((${EPOCHREALTIME/./} * 1000)); }
 median() { sort -n | awk '{ v[NR] = $1 } END { print v[int((NR + 1) / 2)] }'; }
 least() { sort -n | head -1; }
 most() { sort -n | tail -1; }
-seconds() { awk -v ns="$1" 'BEGIN { printf "%.3f", ns / 1e9 }'; }
+seconds() { awk -v ns="$1" -v digits="${2:-3}" 'BEGIN { printf "%.*f", digits, ns / 1e9 }'; }
 ratio() { awk -v a="$1" -v b="$2" 'BEGIN { printf "%.2f", a / b }'; }
 within() { awk -v r="$1" -v goal="$2" 'BEGIN { print (r <= goal ? "yes" : "NO") }'; }
 peak_kib() { /usr/bin/time -f %M "$@" 2>&1 >/dev/null | tail -1; }
@@ -163,19 +163,20 @@ measure() {
   done
 }
 
-# One row: its title, the two sides' arrays, its goal ("-": none).
+# One row: its title, the two sides' arrays, its goal ("-": none), and the
+# digits of its seconds (3 unless given).
 row() {
-  local title=$1 goal=$4
+  local title=$1 goal=$4 digits=${5:-3}
   local -n ours=$2 theirs=$3
   local o d r
   o=$(printf '%s\n' "${ours[@]}" | median)
   d=$(printf '%s\n' "${theirs[@]}" | median)
   r=$(ratio "$o" "$d")
   printf '%-52s %6ss (%s-%s) %6ss (%s-%s) %6s %8s %s\n' "$title" \
-    "$(seconds "$o")" "$(seconds "$(printf '%s\n' "${ours[@]}" | least)")" \
-    "$(seconds "$(printf '%s\n' "${ours[@]}" | most)")" \
-    "$(seconds "$d")" "$(seconds "$(printf '%s\n' "${theirs[@]}" | least)")" \
-    "$(seconds "$(printf '%s\n' "${theirs[@]}" | most)")" "$r" \
+    "$(seconds "$o" "$digits")" "$(seconds "$(printf '%s\n' "${ours[@]}" | least)" "$digits")" \
+    "$(seconds "$(printf '%s\n' "${ours[@]}" | most)" "$digits")" \
+    "$(seconds "$d" "$digits")" "$(seconds "$(printf '%s\n' "${theirs[@]}" | least)" "$digits")" \
+    "$(seconds "$(printf '%s\n' "${theirs[@]}" | most)" "$digits")" "$r" \
     "$([ "$goal" = - ] && echo - || echo "<= $goal")" \
     "$([ "$goal" = - ] && echo - || within "$r" "$goal")"
 }
@@ -209,7 +210,7 @@ table() {
       "left out: less than 12 GiB of memory free"
   fi
   row "rerun over the converted index (no writes)" rerun_ours rerun_dd "$rerun_goal"
-  row "rerun over a converted index of 50 records" small_ours small_dd -
+  row "rerun over a converted index of 50 records" small_ours small_dd - 4
   records_row
   local copy
   copy=$(printf '%s\n' "${convert_dd[@]}" | median)

@@ -54,8 +54,12 @@ bool BufferedWriter::Flush() {
   if (failed_) return false;
   if (used_ == 0) return true;
   if (!Took(file_.Write(buffer_.get(), used_), used_)) failed_ = true;
-  // The disk writes what the file holds while the next buffer is filled.
-  if (!failed_) file_.StartWriteback();
+  // The disk writes what the file holds while the next buffers are filled.
+  unstarted_ += used_;
+  if (!failed_ && unstarted_ >= kWritebackBytes) {
+    unstarted_ = 0;
+    file_.StartWriteback();
+  }
   used_ = 0;
   return !failed_;
 }

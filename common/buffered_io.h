@@ -52,10 +52,13 @@ class ByteReader {
 };
 
 // Writes a file through a fixed buffer, handing the operating system large
-// writes. Once a write has failed, every later call fails too.
+// writes, and starts the disk on them every kWritebackBytes: the disk writes
+// while the next bytes are made, in runs long enough to merge. Once a write
+// has failed, every later call fails too.
 class BufferedWriter {
  public:
   static constexpr std::size_t kBufferSize = std::size_t{256} * 1024;
+  static constexpr std::uint64_t kWritebackBytes = std::uint64_t{8} << 20;
 
   explicit BufferedWriter(File& file);
   // Takes the bytes; false when the file could not take them all.
@@ -80,6 +83,8 @@ class BufferedWriter {
   };
   std::unique_ptr<unsigned char[], AlignedDelete> buffer_;
   std::size_t used_ = 0;
+  // Written since the disk was last started on the file.
+  std::uint64_t unstarted_ = 0;
   bool failed_ = false;
   std::uint64_t written_ = 0;
   IoStatus status_;

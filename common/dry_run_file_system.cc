@@ -47,6 +47,7 @@ enum class Made {
 
 struct DryRunFileSystem::State {
   Console& actions;
+  DryRunRecord* record;
   // What the directory below offers, asked once, with the bytes and the
   // entries that the run's own files have taken counted off or given back.
   std::optional<DirectoryFacts> disk;
@@ -55,6 +56,19 @@ struct DryRunFileSystem::State {
   std::map<std::uint64_t, OtherDisk> others = {};
 
   void Tell(const std::string& line) const { actions.Write("would " + line + "\n"); }
+  // The change as a value, with what its disk has left after it.
+  void Record(DryRunChange change) {
+    if (record == nullptr) return;
+    if (disk) {
+      change.free_after = FreeOf(change.disk);
+      change.entries_after = disk->free_entries;
+    }
+    record->changes.push_back(std::move(change));
+  }
+  // A call that the disk would fail.
+  void Failed(const IoFault& call, std::optional<std::uint64_t> on = std::nullopt) const {
+    if (record != nullptr) record->failures.push_back({call, on});
+  }
   std::uint64_t Block() const { return std::max<std::uint64_t>(disk->block_size, 1); }
   // The free space of the disk that a file's bytes go to, and its block.
   std::optional<std::uint64_t>& FreeOf(const std::optional<std::uint64_t>& other) {
@@ -68,6 +82,7 @@ struct DryRunFileSystem::State {
   std::optional<std::uint64_t> DiskOf(const EntryFacts& facts) {
     if (!facts.other_disk) return std::nullopt;
     others.try_emplace(facts.other_disk->id, *facts.other_disk);
+    if (record != nullptr) record->other_disks.try_emplace(facts.other_disk->id, *facts.other_disk);
     return facts.other_disk->id;
   }
 };
@@ -209,7 +224,9 @@ class DryRunFile final : public File {
     position_ += fits;
     if (fits == size) return IoResult::Done(fits);
     // What the file-size limit or the disk did not take.
-    return IoResult::Stopped({"write", node_->name, within < size ? EFBIG : ENOSPC}, fits);
+    const IoFault cut{"write", node_->name, within < size ? EFBIG : ENOSPC};
+    state_->Failed(cut, node_->other_disk);
+    return IoResult::Stopped(cut, fits);
   }
 
   IoResult ReadAt(std::uint64_t position, unsigned char* buffer, std::size_t size) override {
@@ -283,12 +300,15 @@ class DryRunFile final : public File {
             "make " + name + (made_ == Made::kAnew ? " anew, " : ", ") + Bytes(node_->size);
         if (const std::optional<unsigned char> fill = node_->Fill()) line += " of " + Hex(*fill);
         state_->Tell(line);
+        state_->Record({made_ == Made::kAnew ? DryRunChange::kMakeAnew : DryRunChange::kMake, name,
+                        "", node_->size, node_->other_disk});
         return;
       }
       case Made::kWritten:
         if (written_to_ == 0) return;
         state_->Tell("write bytes " + std::to_string(written_from_) + " to " +
                      std::to_string(written_to_ - 1) + " of " + name);
+        state_->Record({DryRunChange::kWrite, name, "", written_to_, node_->other_disk});
         return;
     }
   }
@@ -305,12 +325,26 @@ class DryRunFile final : public File {
 
 }  // namespace
 
-DryRunFileSystem::DryRunFileSystem(Directory& base, Console& actions)
-    : DirectoryWrapper(base), state_(std::make_shared<State>(State{actions, std::nullopt})) {}
+DryRunFileSystem::DryRunFileSystem(Directory& base, Console& actions, DryRunRecord* record)
+    : DirectoryWrapper(base),
+      state_(std::make_shared<State>(State{actions, record, std::nullopt})) {}
 
 DirectoryFacts& DryRunFileSystem::Disk() {
-  if (!state_->disk) state_->disk = Base().InspectDirectory();
+  if (!state_->disk) {
+    state_->disk = Base().InspectDirectory();
+    if (state_->record != nullptr) state_->record->start = *state_->disk;
+  }
   return *state_->disk;
+}
+
+Opened DryRunFileSystem::Refused(Presence presence, IoFault why) {
+  state_->Failed(why);
+  return Opened::Refused(presence, std::move(why));
+}
+
+IoStatus DryRunFileSystem::Refused(IoFault why) {
+  state_->Failed(why);
+  return IoStatus::Failed(std::move(why));
 }
 
 void DryRunFileSystem::Release(Node& node) {
@@ -377,7 +411,10 @@ Opened DryRunFileSystem::OpenReadWrite(std::string_view name) {
     if (hidden_.count(entry) > 0) return NotOpened(name);
     // Opened below as the run would open it, and only read from.
     Opened below = Base().OpenReadWrite(entry);
-    if (!below.file) return below;
+    if (!below.file) {
+      if (below.status.Fault()) state_->Failed(*below.status.Fault());
+      return below;
+    }
     node = NodeOver(entry, std::move(below.file), state_->DiskOf(Base().Inspect(entry)));
     nodes_[entry] = node;
     hidden_.insert(entry);
@@ -391,11 +428,11 @@ Opened DryRunFileSystem::Create(std::string_view name, CreateMode mode) {
   DirectoryFacts& disk = Disk();
   if (mode == CreateMode::kNew) {
     if (Inspect(entry).kind != EntryKind::kAbsent) {
-      return Opened::Refused(Presence::kFound, {"create", entry, EEXIST});
+      return Refused(Presence::kFound, {"create", entry, EEXIST});
     }
-    if (!disk.may_create) return Opened::Refused(Presence::kAbsent, {"create", entry, EACCES});
+    if (!disk.may_create) return Refused(Presence::kAbsent, {"create", entry, EACCES});
     if (disk.free_entries == std::uint64_t{0}) {
-      return Opened::Refused(Presence::kAbsent, {"create", entry, ENOSPC});
+      return Refused(Presence::kAbsent, {"create", entry, ENOSPC});
     }
     if (disk.free_entries) --*disk.free_entries;
     auto node = NodeOver(entry, nullptr, std::nullopt);
@@ -410,9 +447,8 @@ Opened DryRunFileSystem::Create(std::string_view name, CreateMode mode) {
   } else {
     const EntryFacts facts = Inspect(entry);
     if (facts.kind == EntryKind::kAbsent) return NotOpened(name);
-    if (facts.kind != EntryKind::kFile)
-      return Opened::Refused(Presence::kFound, {"open", entry, 0});
-    if (!facts.writable) return Opened::Refused(Presence::kFound, {"open", entry, EACCES});
+    if (facts.kind != EntryKind::kFile) return Refused(Presence::kFound, {"open", entry, 0});
+    if (!facts.writable) return Refused(Presence::kFound, {"open", entry, EACCES});
     // Emptied through a link, the file stays on the disk the link leads to.
     const std::optional<std::uint64_t> other_disk = state_->DiskOf(facts);
     GiveBackBelow(entry, other_disk);
@@ -428,13 +464,13 @@ IoStatus DryRunFileSystem::Remove(std::string_view name) {
   const std::string entry(name);
   const EntryFacts facts = Inspect(entry);
   if (facts.kind == EntryKind::kAbsent) return IoStatus::Failed(IoFault{"remove", entry, ENOENT});
-  if (!Disk().may_create) return IoStatus::Failed(IoFault{"remove", entry, EACCES});
+  if (!Disk().may_create) return Refused(IoFault{"remove", entry, EACCES});
   if (std::shared_ptr<Node> node = NodeOf(entry)) {
     Release(*node);
     nodes_.erase(entry);
   } else {
     if (facts.kind == EntryKind::kDirectory || facts.removal != Removal::kAllowed) {
-      return IoStatus::Failed(IoFault{"remove", entry, EPERM});
+      return Refused(IoFault{"remove", entry, EPERM});
     }
     // A link to another disk goes alone: its file stays there.
     if (!facts.other_disk) GiveBackBelow(entry, std::nullopt);
@@ -442,6 +478,7 @@ IoStatus DryRunFileSystem::Remove(std::string_view name) {
   }
   if (Disk().free_entries) ++*Disk().free_entries;
   state_->Tell("remove " + entry);
+  state_->Record({DryRunChange::kRemove, entry, "", 0});
   return IoStatus::Ok();
 }
 
@@ -450,21 +487,21 @@ IoStatus DryRunFileSystem::Rename(std::string_view name, std::string_view to) {
   const EntryFacts facts = Inspect(entry);
   if (facts.kind == EntryKind::kAbsent) return IoStatus::Failed(IoFault{"rename", entry, ENOENT});
   if (Inspect(to).kind != EntryKind::kAbsent) {
-    return IoStatus::Failed(IoFault{"rename", std::string(to), EEXIST});
+    return Refused(IoFault{"rename", std::string(to), EEXIST});
   }
-  if (!Disk().may_create) return IoStatus::Failed(IoFault{"rename", entry, EACCES});
+  if (!Disk().may_create) return Refused(IoFault{"rename", entry, EACCES});
   std::shared_ptr<Node> node = NodeOf(entry);
   if (node) {
     nodes_.erase(entry);
     node->name = std::string(to);
   } else {
-    if (facts.removal != Removal::kAllowed)
-      return IoStatus::Failed(IoFault{"rename", entry, EPERM});
+    if (facts.removal != Removal::kAllowed) return Refused(IoFault{"rename", entry, EPERM});
     node = NodeOver(std::string(to), Base().OpenRead(entry).file, state_->DiskOf(facts));
     hidden_.insert(entry);
   }
   nodes_[node->name] = node;
   state_->Tell("rename " + entry + " to " + std::string(to));
+  state_->Record({DryRunChange::kRename, entry, std::string(to), 0, node->other_disk});
   return IoStatus::Ok();
 }
 

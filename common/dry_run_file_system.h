@@ -21,6 +21,11 @@
 //
 // The bytes a run writes are kept as runs of one byte where they are (a data
 // file of 4 GiB of fill takes a few bytes), else as they are.
+//
+// Where a record is given, the changes and the calls that fail are kept in
+// it as values too, for a caller that judges the run (check): each change
+// with the free space and entries of its disk after it, each failure with
+// the call and the system's error that the disk would give.
 #pragma once
 
 #include <cstdint>
@@ -30,6 +35,7 @@
 #include <set>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "common/console.h"
 #include "common/directory.h"
@@ -37,9 +43,46 @@
 
 namespace common {
 
+// A change the run would make, as its line tells it.
+struct DryRunChange {
+  enum Kind { kMake, kMakeAnew, kWrite, kRename, kRemove };
+  Kind kind;
+  std::string name;     // the entry, as it stands before the change
+  std::string to = {};  // kRename: the new name
+  // kMake, kMakeAnew: the file's size; kWrite: the end of what was written.
+  std::uint64_t bytes = 0;
+  // The disk that the file's bytes are on: none for the directory's, else
+  // the id of the other disk that a link leads to.
+  std::optional<std::uint64_t> disk = std::nullopt;
+  // That disk's free bytes, and the directory's free entries, after the
+  // change; none where they are not counted.
+  std::optional<std::uint64_t> free_after = std::nullopt;
+  std::optional<std::uint64_t> entries_after = std::nullopt;
+};
+
+// A call of the run that the disk would fail, and why: ENOSPC for a write
+// (no space) or a create (no entry left), EFBIG (the file-size limit),
+// EACCES (the directory or the file this user may not change), EPERM (an
+// entry that may not be removed or renamed), EEXIST (a name taken).
+struct DryRunFailure {
+  IoFault call;
+  // A write: the disk its bytes go to, as for a change.
+  std::optional<std::uint64_t> disk = std::nullopt;
+};
+
+struct DryRunRecord {
+  std::vector<DryRunChange> changes;
+  std::vector<DryRunFailure> failures;
+  // What the directory offered when the run started.
+  std::optional<DirectoryFacts> start;
+  // The other disks that links led to, by id, as they were when first met.
+  std::map<std::uint64_t, OtherDisk> other_disks;
+};
+
 class DryRunFileSystem final : public DirectoryWrapper {
  public:
-  DryRunFileSystem(Directory& base, Console& actions);
+  // `record`, where given, is told each change and failure as a value.
+  DryRunFileSystem(Directory& base, Console& actions, DryRunRecord* record = nullptr);
   DryRunFileSystem(const DryRunFileSystem&) = delete;
   DryRunFileSystem& operator=(const DryRunFileSystem&) = delete;
 
@@ -67,6 +110,9 @@ class DryRunFileSystem final : public DirectoryWrapper {
   // What the directory below offers, asked once, as the run's changes have
   // left it.
   DirectoryFacts& Disk();
+  // A call refused as the disk would refuse it, and recorded.
+  Opened Refused(Presence presence, IoFault why);
+  IoStatus Refused(IoFault why);
   // Gives back the free space that a node of the run's own took.
   void Release(Node& node);
   // A node over the entry of the directory below, opened by `below`, its

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cerrno>
 #include <string>
 #include <vector>
 
@@ -173,6 +174,51 @@ TEST(DryRunFileSystemTest, TheFreeSpaceOfTheDiskBelowIsCounted) {
   index.file->Close();
   EXPECT_EQ(disk.free_space, 1000u);
   EXPECT_EQ(disk.entries.at("ZIBBA.DAT").data.size(), 600u);
+}
+
+// The record holds what the lines tell, as values: each change with the
+// space and entries that its disk has left after it, and each call that the
+// disk would fail, with the system's error.
+TEST(DryRunFileSystemTest, TheRecordHoldsEachChangeAndFailure) {
+  MemFileSystem disk;
+  disk.free_space = 1000;
+  disk.free_entries = 2;
+  disk.Put("ZIBBA.DAT", std::string(600, 'm'));
+  disk.directory_read_only = false;
+  StringConsole actions;
+  DryRunRecord record;
+  DryRunFileSystem dry(disk, actions, &record);
+  FileSystem fs = testing_support::Listed(dry);
+  const std::vector<unsigned char> fill(1500, 0);
+
+  Opened index = fs.Create("ZIBBA.IDX", CreateMode::kNew);
+  ASSERT_TRUE(index.file);
+  EXPECT_FALSE(index.file->Write(fill.data(), fill.size()).IsOk());
+  ASSERT_TRUE(index.file->Close().IsOk());
+  ASSERT_TRUE(fs.Remove("ZIBBA.DAT").IsOk());
+  EXPECT_FALSE(dry.Create("ZIBBA.IDX", CreateMode::kNew).file);
+  ASSERT_TRUE(fs.Rename("ZIBBA.IDX", "ZIBBA.CLR").IsOk());
+
+  ASSERT_TRUE(record.start);
+  EXPECT_EQ(record.start->free_bytes, 1000u);
+  ASSERT_EQ(record.changes.size(), 3u);
+  EXPECT_EQ(record.changes[0].kind, DryRunChange::kMake);
+  EXPECT_EQ(record.changes[0].name, "ZIBBA.IDX");
+  EXPECT_EQ(record.changes[0].bytes, 1000u);
+  EXPECT_EQ(record.changes[0].free_after, 0u);
+  EXPECT_EQ(record.changes[0].entries_after, 1u);
+  EXPECT_EQ(record.changes[1].kind, DryRunChange::kRemove);
+  EXPECT_EQ(record.changes[1].free_after, 600u);
+  EXPECT_EQ(record.changes[1].entries_after, 2u);
+  EXPECT_EQ(record.changes[2].kind, DryRunChange::kRename);
+  EXPECT_EQ(record.changes[2].to, "ZIBBA.CLR");
+  ASSERT_EQ(record.failures.size(), 2u);
+  EXPECT_EQ(record.failures[0].call, (IoFault{"write", "ZIBBA.IDX", ENOSPC}));
+  EXPECT_EQ(record.failures[1].call, (IoFault{"create", "ZIBBA.IDX", EEXIST}));
+  EXPECT_EQ(actions.text,
+            "would make ZIBBA.IDX, 1000 bytes of 0x00\n"
+            "would remove ZIBBA.DAT\n"
+            "would rename ZIBBA.IDX to ZIBBA.CLR\n");
 }
 
 }  // namespace

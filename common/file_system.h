@@ -79,6 +79,8 @@ class FileSystem {
   // Never replaces a file: failed when one matches `to` (in any case), when
   // none matches `from`, or when the renaming fails.
   IoStatus Rename(std::string_view from, std::string_view to);
+  // The listing as the run's changes have left it, in no order.
+  const std::vector<std::string>& Entries() const { return entries_; }
   // Makes the directory's own changes durable.
   IoStatus SyncDirectory() { return directory_.SyncDirectory(); }
   // What the entry that the name refers to is, and whether this user may

@@ -334,7 +334,7 @@ std::optional<std::string> LinkTarget(const std::string& path) {
 // links followed) is this one. Empty for a target elsewhere.
 std::string EntryOfTarget(const std::string& target, const struct stat& here) {
   const std::size_t slash = target.find_last_of('/');
-  const std::string entry = slash == std::string::npos ? target : target.substr(slash + 1);
+  std::string entry = slash == std::string::npos ? target : target.substr(slash + 1);
   if (entry.empty() || entry == "." || entry == "..") return "";
   if (slash == std::string::npos) return entry;
   const std::string folder = slash == 0 ? "/" : target.substr(0, slash);

@@ -2,9 +2,9 @@
 
 #include <algorithm>
 #include <cstdint>
-#include <iterator>
 #include <memory>
 #include <optional>
+#include <span>
 #include <string>
 
 #include "common/board_layout.h"
@@ -26,17 +26,13 @@ using common::Outcome;
 constexpr std::size_t kPageSize = 4096;
 static_assert(kBatchBytes % kPageSize == 0);
 
-// The listing goes to standard output every this many batches (some
-// 130 KiB), and an interrupt is seen between any two batches: a run whose
-// output nobody reads stops soon after one comes.
-constexpr std::size_t kListingBatches = 8;
-
-// The piece of the index in hand and the listing not yet written, of fixed
-// size whatever the index's. The records are page-aligned, which the kernel
-// copies fastest.
+// The piece of the index in hand and its listing, of fixed size whatever the
+// index's: 822 KiB, of which a run over a small index touches only the first
+// pages, so that its memory is that of a run over a large one within 1 MiB.
+// The records are page-aligned, which the kernel copies fastest.
 struct Piece {
   alignas(kPageSize) unsigned char records[kPieceBytes];
-  char listing[kListingBatches * kBatchRecords * kMaxListingLine];
+  char listing[kPieceBatches * kBatchRecords * kMaxListingLine];
 };
 
 // One run over an open index: the batches that hold no 2a record are listed
@@ -78,11 +74,10 @@ class Conversion {
   // that holds a 2a record or an interrupt, in one pass over each; answers
   // where it stopped in the piece, or the piece's end.
   std::size_t ListUpTo2a(std::size_t offset);
-  // Converts the batches of the piece in hand from `offset` on, `whole`
-  // bytes of them, and lists them, in one pass over each, up to an
-  // interrupt; sets `changed` for each batch where a record changed, and
-  // answers the length of those converted.
-  std::size_t ConvertAndList(std::size_t offset, std::size_t whole, bool* changed);
+  // Converts the batches of `records`, in the piece in hand, and lists them,
+  // in one pass over each, up to an interrupt; sets `changed` for each batch
+  // where a record changed, and answers the length of those converted.
+  std::size_t ConvertAndList(std::span<unsigned char> records, bool* changed);
   // Journals the group of batches that starts at `start`, where the piece
   // in hand holds a batch with a 2a record; `end` is where the group ends,
   // and `at_end` is set when that is the end of the index. When that fails,
@@ -106,26 +101,20 @@ class Conversion {
     return index_.Close();
   }
   bool Interrupted() const { return context_.interrupts.Pending() != 0; }
-  // Writes the lines up to `end` to standard output; answers where the next
-  // lines go.
-  char* ListOut(char* end) {
-    if (end != piece_->listing) {
-      context_.out.Write(piece_->listing, static_cast<std::size_t>(end - piece_->listing));
-    }
-    return piece_->listing;
-  }
-  // The same, once the lines up to `end` leave no room for another batch's.
-  char* ListOutWhenFull(char* end) {
-    if (end + kBatchRecords * kMaxListingLine <= std::end(piece_->listing)) return end;
-    return ListOut(end);
+  // Writes the piece's lines, up to `end`, to standard output, in one call
+  // (where an output that nobody reads holds the run until an interrupt).
+  void ListOut(const char* end) {
+    if (end == piece_->listing) return;
+    context_.out.Write(piece_->listing, static_cast<std::size_t>(end - piece_->listing));
   }
 
   const common::RunContext& context_;
   common::FileSystem& fs_;
   common::File& index_;
   std::size_t group_batches_;
-  // The run's one buffer, taken once.
-  std::unique_ptr<Piece> piece_ = std::make_unique<Piece>();
+  // The run's one buffer, taken once, and left as the system gives it: its
+  // pages are the system's until they are first written.
+  std::unique_ptr<Piece> piece_ = std::unique_ptr<Piece>(new Piece);
   Held held_;
   std::optional<JournalWriter> journal_;
   std::size_t trailing_ = 0;
@@ -164,27 +153,25 @@ std::size_t Conversion::ListUpTo2a(std::size_t offset) {
       line = batch_lines;
       break;
     }
-    line = ListOutWhenFull(line);
   }
   ListOut(line);
   return std::min(offset, held_.whole);
 }
 
-std::size_t Conversion::ConvertAndList(std::size_t offset, std::size_t whole, bool* changed) {
-  unsigned char* records = piece_->records + offset;
+std::size_t Conversion::ConvertAndList(std::span<unsigned char> records, bool* changed) {
   char* line = piece_->listing;
   std::size_t done = 0;
-  for (std::size_t batch = 0; done < whole; ++batch) {
+  for (std::size_t batch = 0; done < records.size(); ++batch) {
     if (batch != 0 && Interrupted()) break;
-    const std::size_t end = std::min(whole, done + kBatchBytes);
+    const std::size_t end = std::min(records.size(), done + kBatchBytes);
     bool any = false;
     for (; done < end; done += common::kIndexRecordSize) {
       // A record in the 2b layout stays as it is; the line is made inline.
-      if (Has2aLayout(records + done)) any |= ConvertRecord(records + done);
-      line = ListingLine(line, records + done);
+      unsigned char* record = records.data() + done;
+      if (Has2aLayout(record)) any |= ConvertRecord(record);
+      line = ListingLine(line, record);
     }
     changed[batch] = any;
-    line = ListOutWhenFull(line);
   }
   ListOut(line);
   return done;
@@ -282,7 +269,7 @@ Outcome Conversion::WriteBatches(std::uint64_t start, std::uint64_t end) {
 
     // A batch that holds no 2a record is left as it is on the disk.
     bool changed[kPieceBatches];
-    const std::size_t done = ConvertAndList(offset, whole, changed);
+    const std::size_t done = ConvertAndList({piece_->records + offset, whole}, changed);
     if (Outcome written = WriteChanged(offset, done, changed); !written.IsOk()) return written;
     // What is in hand is converted now, no longer the index as it was.
     held_ = {};

@@ -438,6 +438,39 @@ TEST(IndexRunTest, CrashAtEveryOperation) {
   }
 }
 
+// The same sweep where the file-size limit keeps the journal from being
+// written whole: the crash double answers as the board is, and a crash at
+// each operation, with one more run after it, leaves the index as it was
+// and no journal, as an undisturbed run does.
+TEST(IndexRunTest, CrashAtEveryOperationWhereTheJournalCannotBeWritten) {
+  const std::vector<unsigned char> original = FourBatchIndex();
+  MemFileSystem board;
+  board.Put("zibba.idx", original);
+  board.file_size_limit = 100;
+  testing_support::CrashFileSystem clean(board, 0, 0);
+  StringConsole clean_console;
+  common::NullConsole status;
+  common::NoInterrupts none;
+  ASSERT_EQ(idxconv::Run({clean, clean_console, status, none}).ExitCode(), 1);
+  ASSERT_TRUE(clean_console.text.ends_with("Write error!\r\n")) << clean_console.text;
+  ASSERT_EQ(clean.Now().entries.size(), 1u);
+  for (std::size_t n = 1; n <= clean.Operations(); ++n) {
+    for (const testing_support::CrashChoice crash : testing_support::CrashChoices(5)) {
+      SCOPED_TRACE(testing::Message() << "operation " << n << " seed " << crash.seed << " tear "
+                                      << static_cast<int>(crash.tear));
+      testing_support::CrashFileSystem fs(board, n, crash);
+      StringConsole console;
+      idxconv::Run({fs, console, status, none});
+      ASSERT_TRUE(fs.Crashed());
+      MemFileSystem after = fs.AfterCrash();
+      StringConsole again;
+      ASSERT_EQ(idxconv::Run({after, again, status, none}).ExitCode(), 1);
+      ASSERT_EQ(after.entries.size(), 1u);
+      ASSERT_TRUE(after.entries.at("zibba.idx").data == original);
+    }
+  }
+}
+
 // A crash of the run that undoes a journal, after each of its operations:
 // the journal is removed only once what it put back is on the disk, so one
 // more run still gives the undisturbed index.

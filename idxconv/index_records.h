@@ -56,10 +56,10 @@ struct BatchRead {
 BatchRead ReadBatch(common::File& index, std::span<unsigned char> buffer);
 
 // A conversion reads and writes the index in pieces of up to this many
-// batches (960 KiB), each in one call. A larger piece saves calls but no
+// batches (720 KiB), each in one call. A larger piece saves calls but no
 // time: once it no longer fits in the processor's cache beside its listing,
 // every byte goes to memory and back between the read and the write.
-inline constexpr std::size_t kPieceBatches = 8;
+inline constexpr std::size_t kPieceBatches = 6;
 inline constexpr std::size_t kPieceBytes = kPieceBatches * kBatchBytes;
 
 // Reads the batches of the index at `position`, as many as `buffer` holds

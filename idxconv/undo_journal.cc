@@ -65,7 +65,7 @@ common::Outcome JournalWriter::BeginGroup() {
 common::Outcome JournalWriter::WriteEntries() {
   const std::size_t size = held_;
   held_ = 0;
-  const common::Outcome written =
+  common::Outcome written =
       Whole(file_->WriteAt(written_, entries_.data(), size), size, kJournalFile);
   written_ += size;
   return written;

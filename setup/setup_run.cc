@@ -38,8 +38,12 @@ constexpr std::uint32_t kProgressFrom = 16u << 20;
 
 class SetupRun {
  public:
-  SetupRun(const common::RunContext& context, common::FileSystem& fs)
-      : fs_(fs),
+  // `compiled`, where given, is the record that the startup file compiles
+  // to, taken as it is.
+  SetupRun(const common::RunContext& context, common::FileSystem& fs,
+           const SystemRecord* compiled = nullptr)
+      : compiled_(compiled),
+        fs_(fs),
         console_(context.out),
         status_(context.status),
         interrupts_(context.interrupts),
@@ -115,6 +119,7 @@ class SetupRun {
   // True when an interrupt has come and the run is to stop.
   bool Interrupted() const { return interrupts_.Pending() != 0; }
 
+  const SystemRecord* compiled_;
   common::FileSystem& fs_;
   common::Console& console_;
   common::Console& status_;
@@ -203,6 +208,10 @@ void SetupRun::SayWhyNotOpened(const std::string& entry) {
 }
 
 Outcome SetupRun::Compile() {
+  if (compiled_ != nullptr) {
+    settings_.record = *compiled_;
+    return Interrupted() ? Outcome::Interrupted() : Outcome::Ok();
+  }
   StartupReport report(console_, common::kStartupFile, &status_);
   StartupStatus startup = StartupStatus::kRead;
   settings_ = CompileStartupFile(fs_, report, settings_.record, common::kStartupFile, &startup,
@@ -408,11 +417,12 @@ void SetupRun::StopStep() {
 
 // The run over the files of the board's directory, listed once; the outcome
 // said.
-Outcome RunOverFiles(const common::RunContext& context) {
+Outcome RunOverFiles(const common::RunContext& context, const SystemRecord* compiled = nullptr) {
   context.out.Write("Vok configuration, version 2b, 25 Jan 88\r\n");
-  const Outcome outcome = common::WithFiles(context.directory, [&context](common::FileSystem& fs) {
-    return SetupRun(context, fs).Run();
-  });
+  const Outcome outcome =
+      common::WithFiles(context.directory, [&context, compiled](common::FileSystem& fs) {
+        return SetupRun(context, fs, compiled).Run();
+      });
   if (outcome.IsUnlisted() && outcome.Cause()) {
     context.status.Write(common::CauseLine(kProgramText.name, *outcome.Cause()));
   }
@@ -437,6 +447,29 @@ Outcome DryRun(const common::RunContext& context) {
   // say what it would do.
   common::NullConsole quiet;
   return RunOverFiles({fs, context.out, quiet, context.interrupts});
+}
+
+namespace {
+
+// Standard output, kept.
+class KeptOutput final : public common::Console {
+ public:
+  using common::Console::Write;
+  void Write(const char* data, std::size_t size) override { text.append(data, size); }
+  std::string text;
+};
+
+}  // namespace
+
+Foreseen ForeseeRun(common::Directory& directory, const common::InterruptFlag& interrupts,
+                    const SystemRecord* compiled) {
+  Foreseen foreseen;
+  common::NullConsole quiet;
+  common::DryRunFileSystem fs(directory, quiet, &foreseen.record);
+  KeptOutput out;
+  foreseen.outcome = RunOverFiles({fs, out, quiet, interrupts}, compiled);
+  foreseen.output = std::move(out.text);
+  return foreseen;
 }
 
 common::Program SetupProgram() {

@@ -13,10 +13,13 @@
 #include <string_view>
 
 #include "common/console.h"
+#include "common/dry_run_file_system.h"
 #include "common/file_system.h"
+#include "common/interrupts.h"
 #include "common/outcome.h"
 #include "common/program_main.h"
 #include "common/run_context.h"
+#include "setup/system_record.h"
 
 namespace setup {
 
@@ -48,6 +51,21 @@ common::Outcome Run(const common::RunContext& context);
 // one it would have; standard error tells the run's changes to the files,
 // a line each, in the order the run would make them.
 common::Outcome DryRun(const common::RunContext& context);
+// What a dry run of setup foretells, for a program that judges the board
+// (check): the record of the run's changes and of the calls that would fail
+// (dry_run_file_system.h), its standard output and its outcome.
+struct Foreseen {
+  common::DryRunRecord record;
+  std::string output;
+  common::Outcome outcome = common::Outcome::Ok();
+};
+// The dry run over `directory`, without the directory's lock (the caller
+// holds what it needs). `compiled`, where given, is the record that the
+// startup file compiles to over the system file's: the run takes it, and
+// reads no startup file (its lines are then not on the output).
+Foreseen ForeseeRun(common::Directory& directory, const common::InterruptFlag& interrupts,
+                    const SystemRecord* compiled = nullptr);
+
 // A run that nothing interrupts and whose standard error nobody reads: its
 // exit code.
 int Run(common::Directory& fs, common::Console& console);

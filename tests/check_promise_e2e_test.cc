@@ -152,9 +152,37 @@ std::vector<PromiseCase> Cases() {
        "ZIBBA.IDX: note: missing; vok-setup will make it (6000 bytes)\n"
        "ZIBBA.DAT: note: missing; vok-setup will make it (102400 bytes)\n"
        "ZIBBA.CLR: note: missing; vok-setup will make it (14000 bytes)\n"
-       // VOK.SET takes a block of 4096; each file its blocks and one more.
+       // VOK.SET takes a block of 4096; ZIBBASYS.NEW, SETUP.NEW and ZIBBA.IDX
+       // theirs, ZIBBA.DAT 25 blocks, as setup's dry run counts them.
        "ZIBBA.DAT: error: the disk has 61440 bytes free, and the files that vok-setup writes "
-       "take 126976 up to this one (\"Disk full!\"); free 65536 bytes more on the disk first\n",
+       "take 118784 up to this one (\"Disk full!\"); free 57344 bytes more on the disk first\n",
+       "Disk full!"},
+      // The room the run takes, in the disk's blocks, as setup's own dry run
+      // counts it: ZIBBASYS.NEW, the note, ZIBBA.IDX, ZIBBA.DAT, the note of
+      // the next step and ZIBBA.CLR fill the 61440 bytes free exactly.
+      {"a new board on a disk with just the room it takes",
+       [](const TempDir& d) {
+         d.Write("VOK.SET", "message-total 10\nmessage-size 2048\ncallers 204\n");
+         return std::string();
+       },
+       false, 64 * 1024, false, 0,
+       "ZIBBA.SYS: note: missing; vok-setup will make it\n"
+       "ZIBBA.IDX: note: missing; vok-setup will make it (1200 bytes)\n"
+       "ZIBBA.DAT: note: missing; vok-setup will make it (20480 bytes)\n"
+       "ZIBBA.CLR: note: missing; vok-setup will make it (28560 bytes)\n",
+       ""},
+      {"a new board on a disk a block short of the room it takes",
+       [](const TempDir& d) {
+         d.Write("VOK.SET", "message-total 10\nmessage-size 2048\ncallers 205\n");
+         return std::string();
+       },
+       false, 64 * 1024, false, 1,
+       "ZIBBA.SYS: note: missing; vok-setup will make it\n"
+       "ZIBBA.IDX: note: missing; vok-setup will make it (1200 bytes)\n"
+       "ZIBBA.DAT: note: missing; vok-setup will make it (20480 bytes)\n"
+       "ZIBBA.CLR: note: missing; vok-setup will make it (28700 bytes)\n"
+       "ZIBBA.CLR: error: the disk has 61440 bytes free, and the files that vok-setup writes "
+       "take 65536 up to this one (\"Disk full!\"); free 4096 bytes more on the disk first\n",
        "Disk full!"},
       {"a new board under a file-size limit below the size of its message data",
        [](const TempDir&) { return std::string(); }, false, 0, false, 1,
@@ -266,14 +294,15 @@ TEST(CheckPromiseEndToEnd, TheDiskALinkLeadsToHoldsWhatIsWrittenThroughIt) {
   options.args = {"check"};
   const RunResult check = RunProgram(VOK_CONFIG_PROGRAM, dir.Path(), options);
   EXPECT_EQ(check.exit_code, 1);
-  // The tmpfs of 64 KiB holds the 4096 bytes there: 61440 free; ZIBBA.DAT
-  // takes 102400 bytes and a block, and gives back the 4096 it held.
+  // The tmpfs of 64 KiB holds the 4096 bytes there: 61440 free; ZIBBA.DAT,
+  // made anew, gives back the 4096 it held and takes 102400, 98304 more.
   EXPECT_EQ(check.output,
             "ZIBBA.IDX: note: missing; vok-setup will make it (6000 bytes)\n"
             "ZIBBA.DAT: warning: vok-setup will make it anew, all Ctrl-Z, since ZIBBA.IDX is "
             "missing\n"
-            "ZIBBA.DAT: error: the disk that its link leads to has 61440 bytes free, and vok-setup "
-            "writes 102400 there (\"Disk full!\"); free 40960 bytes more on that disk first\n");
+            "ZIBBA.DAT: error: the disk that its link leads to has 61440 bytes free, and the files "
+            "that vok-setup writes there take 98304 more of it (\"Disk full!\"); free 36864 bytes "
+            "more on that disk first\n");
   EXPECT_TRUE(dir.Files() == files);
 
   options.args = {"--dry-run"};

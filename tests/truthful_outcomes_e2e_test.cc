@@ -644,7 +644,10 @@ std::vector<Case> Cases() {
                    false,
                    std::nullopt,
                    1,
-                   "ZIBBA.CLR: note: missing; vok-setup will make it (2800 bytes)\n"
+                   // The clean-up cannot remove it: setup finds it there, and keeps it.
+                   "ZIBBA.CLR: error: 140 bytes; the record vok-setup will store asks for 2800; "
+                   "set callers 1 in VOK.SET, as the size of ZIBBA.CLR gives it; or, to start an "
+                   "empty caller file, move ZIBBA.CLR away: the board loses its callers\n"
                    "SETUP.NEW: note: a vok-setup run left ZIBBA.CLR unfinished; the next run "
                    "makes it anew\n"
                    "ZIBBA.CLR: error: vok-setup must remove it, and it is immutable or "

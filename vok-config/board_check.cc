@@ -19,7 +19,7 @@
 #include "vok-config/findings.h"
 #include "vok-config/leftovers_check.h"
 #include "vok-config/record_differences.h"
-#include "vok-config/setup_foresight.h"
+#include "vok-config/setup_run_check.h"
 #include "vok-config/startup_bytes.h"
 #include "vok-config/startup_findings.h"
 
@@ -39,7 +39,7 @@ class BoardCheck {
       : fs_(fs),
         interrupts_(context.interrupts),
         findings_(sink),
-        foresight_(fs_),
+        setup_run_(context.directory, context.interrupts),
         recheck_(recheck) {}
 
   Outcome Run() {
@@ -72,15 +72,18 @@ class BoardCheck {
 
     Outcome outcome = Outcome::Ok();
     if (setup_goes_on) {
+      // What setup does, as its own dry run does it.
+      if (Outcome foreseen = setup_run_.Foresee(compiled, fs_.Entries()); !foreseen.IsOk())
+        return foreseen;
       // The board uses the record in the system file; without one, setup
       // will write the compiled one.
       const SystemRecord& record = sys_usable ? old : compiled;
-      outcome = DataFilesCheck(fs_, interrupts_, findings_, foresight_, note_, noted_)
+      outcome = DataFilesCheck(fs_, interrupts_, findings_, setup_run_.CleanedUp())
                     .Run(record, compiled, sys_usable);
     }
     if (!outcome.IsOk()) return outcome;
     if (!linked) LeftoversCheck(fs_, findings_, note_, noted_).Run(sys.entry.present);
-    if (setup_goes_on) foresight_.Judge(findings_);
+    if (setup_goes_on) setup_run_.Judge(findings_);
     CheckTwins();
     return findings_.ErrorCount() > 0 ? Outcome::Failed() : Outcome::Ok();
   }
@@ -113,8 +116,7 @@ class BoardCheck {
     return Outcome::Ok();
   }
 
-  // The system file against the record setup will store in it, and what
-  // setup writes there.
+  // The system file against the record setup will store in it.
   Outcome CheckSystemFile(const SystemFile& sys, const SystemRecord& compiled, bool setup_goes_on) {
     const bool sys_usable = sys.read;
     if (!sys.entry.present) {
@@ -122,8 +124,6 @@ class BoardCheck {
         findings_.Add(sys.entry.name, 0, Severity::kNote, FindingCode::kSystemFileMissing,
                       "missing; vok-setup will make it");
       }
-      foresight_.Makes(sys.entry.name, setup::kRecordSize, setup::kCantCreateSystemFile.data(),
-                       setup::CantWriteSystemFile());
     } else if (!sys_usable) {
       findings_.Add(sys.entry.name, 0, Severity::kError, FindingCode::kSystemFileUnreadable,
                     std::string(sys.entry.file ? "cannot be read" : "cannot be opened") +
@@ -137,7 +137,6 @@ class BoardCheck {
     } else if (setup_goes_on && sys.size < setup::kRecordSize) {
       findings_.Add(sys.entry.name, 0, Severity::kWarning, FindingCode::kSystemFileShort,
                     std::to_string(sys.size) + " bytes, not a whole record of 920; run vok-setup");
-      foresight_.Grows(sys.entry.name, setup::kRecordSize - sys.size, facts.other_disk);
       // A new system file gets its own carried word at offset 20 (1); the
       // one that setup reads from a file that ends before that word's end
       // is what the file holds.
@@ -160,14 +159,6 @@ class BoardCheck {
       if (lines.empty()) {
         findings_.Add(sys.entry.name, 0, Severity::kWarning, FindingCode::kSystemFileDiffers,
                       "holds bytes that no setting names and vok-setup writes anew; run vok-setup");
-      }
-    }
-
-    if (sys.entry.present && sys_usable) {
-      // The record is written in place, whatever the file's length.
-      if (setup::PlanSystemFile(fs_.Inspect(common::kSystemFile)) ==
-          setup::SystemFileAction::kWriteInPlace) {
-        foresight_.Reaches(sys.entry.name, setup::kRecordSize, setup::CantWriteSystemFile());
       }
     }
     return Outcome::Ok();
@@ -199,7 +190,7 @@ class BoardCheck {
   common::FileSystem& fs_;
   const common::InterruptFlag& interrupts_;
   Findings findings_;
-  SetupForesight foresight_;
+  SetupRunCheck setup_run_;
   // The note of a stopped setup run, and what the file it names is.
   setup::LeftNote note_;
   setup::NotedFileFound noted_;

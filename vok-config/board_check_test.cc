@@ -13,8 +13,11 @@
 #include <nlohmann/json.hpp>
 #include <random>
 #include <string>
+#include <string_view>
+#include <utility>
 #include <vector>
 
+#include "common/directory_wrapper.h"
 #include "setup/setup_run.h"
 #include "setup/startup_reader.h"
 #include "tests/support/fault_file_system.h"
@@ -573,7 +576,7 @@ TEST(BoardCheckTest, TheBoardsFilesAgainstTheRecord) {
        1,
        "ZIBBA.CLR: note: missing; vok-setup will make it (14000 bytes)\n"
        "ZIBBA.CLR: error: the disk has 14000 bytes free, and the files that vok-setup writes "
-       "take 14001 up to this one (\"Disk full!\"); free 1 byte more on the disk first\n"},
+       "take 14027 up to this one (\"Disk full!\"); free 27 bytes more on the disk first\n"},
       {"a note of the message base beside an index's twin",
        [](MemFileSystem& fs) {
          fs.Put("SETUP.NEW", "setup is making ZIBBA.IDX and ZIBBA.DAT\r\n");
@@ -792,7 +795,8 @@ void ExpectRecordsAsTheText(const Outcome& json, const Outcome& text, int board)
 // twins beside a note of an unfinished step; twins of the note, the journal
 // and the new system file, a journal or a note that is a directory, a
 // file-size limit, a disk with few entries (inodes) left, what a killed run
-// left made immutable, and a board file that is a link to another disk.
+// left made immutable, a board file that is a link to another disk, and
+// free space drawn within a few bytes of what the run takes.
 TEST(BoardCheckTest, WhenCheckPassesSetupLeavesABoardThatPasses) {
   std::mt19937 random(2027);
   const auto pick = [&random](std::initializer_list<unsigned> values) {
@@ -913,9 +917,31 @@ TEST(BoardCheckTest, WhenCheckPassesSetupLeavesABoardThatPasses) {
       default:
         break;
     }
+    if (random() % 6 == 0) {
+      // Free space within a few bytes of what the run takes (its note's
+      // bytes among them), on either side: the window where a model of the
+      // run's writes that is off by a little would say the wrong thing.
+      MemFileSystem roomy = fs;
+      constexpr std::uint64_t kRoom = std::uint64_t{1} << 40;
+      roomy.free_space = kRoom;
+      StringConsole ignored;
+      setup::Run(roomy, ignored);
+      const std::uint64_t taken = kRoom - std::min(kRoom, *roomy.free_space);
+      const std::uint64_t near = taken + random() % 61;
+      fs.free_space = near < 30 ? 0 : near - 30;
+    }
     ExpectDryRunForetellsTheRun(fs);
     const Outcome before = RunConfig(fs, {"check"});
     ExpectRecordsAsTheText(RunConfig(fs, {"--format=json", "check"}), before, i);
+    // Where setup's run fails, check fails: it reads setup's own dry run.
+    {
+      MemFileSystem dry = fs;
+      StringConsole out, err;
+      TestInterrupts none;
+      if (setup::DryRun({dry, out, err, none}).ExitCode() != 0) {
+        EXPECT_NE(before.code, 0) << before.out << out.text;
+      }
+    }
     if (before.code != 0) {
       foreseen += before.out.find("vok-setup cannot make") != std::string::npos ||
                   before.out.find("Disk full!") != std::string::npos ||
@@ -934,6 +960,83 @@ TEST(BoardCheckTest, WhenCheckPassesSetupLeavesABoardThatPasses) {
   }
   EXPECT_GT(passed_before, 200);
   EXPECT_GT(foreseen, 100);
+}
+
+// A board whose directory says that two of its names are one file: the
+// entry `link` leads to `target` (a symbolic link, to a name there or not
+// yet) or has its identity (a hard link).
+class LinkedNamesDouble final : public common::DirectoryWrapper {
+ public:
+  LinkedNamesDouble(common::Directory& base, std::string link, std::string target, bool symbolic)
+      : DirectoryWrapper(base),
+        link_(std::move(link)),
+        target_(std::move(target)),
+        symbolic_(symbolic) {}
+  common::EntryFacts Inspect(std::string_view entry) override {
+    if (entry != link_) return DirectoryWrapper::Inspect(entry);
+    common::EntryFacts facts = DirectoryWrapper::Inspect(target_);
+    if (symbolic_) {
+      facts.symbolic_link = true;
+      facts.linked_entry = target_;
+      if (facts.kind == common::EntryKind::kAbsent) facts.kind = common::EntryKind::kOther;
+    }
+    return facts;
+  }
+
+ private:
+  std::string link_, target_;
+  bool symbolic_;
+};
+
+// The promise of check over random boards of which two names are one file:
+// check fails with the code of it, and setup and its dry run change nothing,
+// print the banner alone and exit 1.
+TEST(BoardCheckTest, TwoNamesOfOneFileOnRandomBoards) {
+  std::mt19937 random(43);
+  const char* const names[] = {"VOK.SET",   "ZIBBA.SYS", "ZIBBA.IDX",    "ZIBBA.DAT",
+                               "ZIBBA.CLR", "SETUP.NEW", "ZIBBASYS.NEW", "IDXCONV.JNL"};
+  for (int i = 0; i < 200; ++i) {
+    SCOPED_TRACE(i);
+    MemFileSystem disk;
+    disk.Put("VOK.SET", "node " + std::to_string(random() % 9) + "\n");
+    StringConsole made;
+    ASSERT_EQ(setup::Run(disk, made), 0);
+    for (const char* name : {"ZIBBA.IDX", "ZIBBA.DAT", "ZIBBA.CLR", "ZIBBA.SYS"}) {
+      if (random() % 4 == 0) disk.entries.erase(name);
+    }
+    if (random() % 4 == 0) disk.Put("SETUP.NEW", "setup is making ZIBBA.CLR\r\n");
+    if (random() % 8 == 0) disk.free_space = random() % 20000;
+    const std::string link = names[random() % std::size(names)];
+    std::string target = names[random() % std::size(names)];
+    if (target == link) target = random() % 2 == 0 ? "zibba.sys" : "Setup.New";
+    const bool symbolic = random() % 2 == 0;
+    // The link's own entry is there; a hard link's target is too.
+    if (disk.entries.count(link) == 0) disk.Put(link, "link");
+    if (!symbolic && disk.entries.count(target) == 0) disk.Put(target, "target");
+    LinkedNamesDouble linked(disk, link, target, symbolic);
+    const auto entries = disk.entries;
+
+    StringConsole check_out, check_err;
+    TestInterrupts interrupts;
+    const int check_code = vok_config::Run({linked, check_out, check_err, interrupts},
+                                           {"check", "--format=json"}, Enter)
+                               .ExitCode();
+    EXPECT_EQ(check_code, 1);
+    EXPECT_NE(check_out.text.find("\"linked-names\""), std::string::npos) << check_out.text;
+
+    StringConsole dry_out, dry_err;
+    EXPECT_EQ(setup::DryRun({linked, dry_out, dry_err, interrupts}).ExitCode(), 1);
+    StringConsole run_out;
+    disk.log.clear();
+    EXPECT_EQ(setup::Run(linked, run_out), 1);
+    const std::string banner = "Vok configuration, version 2b, 25 Jan 88\r\n";
+    EXPECT_EQ(dry_out.text, banner);
+    EXPECT_EQ(run_out.text, banner);
+    EXPECT_EQ(dry_err.text, "");
+    ExpectNothingWritten(disk);
+    ASSERT_EQ(disk.entries.size(), entries.size());
+    for (const auto& [name, entry] : entries) EXPECT_EQ(disk.entries.at(name).data, entry.data);
+  }
 }
 
 TEST(BoardCheckTest, CommandLine) {

@@ -96,15 +96,12 @@ Outcome DataFilesCheck::Run(const SystemRecord& record, const SystemRecord& comp
   for (const setup::DataFile& data : setup::kDataFiles) {
     found.push_back(Find(data.name));
   }
-  // The first file of a step that a stopped setup run left unfinished: the
-  // next run removes it and makes the step anew. One that is not that run's
-  // work stays, and counts as any present file.
-  if (noted_.what == setup::NotedFile::kUnfinished && note_.step) {
-    for (std::size_t i = 0; i < found.size(); ++i) {
-      Entry& made = found[i];
-      if (&setup::kDataFiles[i] == &setup::MarkOf(*note_.step) && made.IsFile()) {
-        made = Entry{BoardFile{made.file.name, false, nullptr}, {}};
-      }
+  // What setup's clean-up removes (the first file of a step that a stopped
+  // run left unfinished): the run finds none of it, and makes the step anew.
+  for (Entry& made : found) {
+    if (made.file.present &&
+        std::find(cleaned_up_.begin(), cleaned_up_.end(), made.file.name) != cleaned_up_.end()) {
+      made = Entry{BoardFile{made.file.name, false, nullptr}, {}};
     }
   }
   for (const setup::Step step : setup::kSteps) {
@@ -138,7 +135,6 @@ void DataFilesCheck::CheckMadeStep(const setup::StepPlan& plan, const std::vecto
     if (made.action == setup::FileAction::kMake) {
       findings_.Add(name, 0, Severity::kNote, FindingCode::kDataFileMissing,
                     "missing; vok-setup will make it (" + Bytes(made.bytes) + ")");
-      foresight_.MakesDataFile(name, made.bytes);
     } else if (!entry.IsFile() || !entry.facts.writable) {
       findings_.Add(name, 0, Severity::kError,
                     entry.IsFile() ? FindingCode::kNotWritable : FindingCode::kNotAFile,
@@ -150,7 +146,6 @@ void DataFilesCheck::CheckMadeStep(const setup::StepPlan& plan, const std::vecto
                                         : std::string("move it away")));
     } else {
       CheckMadeAnew(entry.file, plan.Mark().found.entry);
-      foresight_.Replaces(name, made.bytes, SizeOf(entry).value_or(0), entry.facts.other_disk);
     }
   }
 }

@@ -3,40 +3,34 @@
 // make, a note of each file it makes, what a file made anew over one that is
 // there loses, and what the disk must let it write; of a step that is done,
 // each of its files held against the record, the index's records still in
-// the 2a layout, and the fix where the board cannot use a file.
+// the 2a layout, and the fix where the board cannot use a file. What the
+// disk lets setup write is judged from setup's own dry run
+// (setup_run_check.h).
 #pragma once
 
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "common/file_system.h"
 #include "common/interrupts.h"
 #include "common/outcome.h"
 #include "setup/data_file_plan.h"
-#include "setup/recovery.h"
-#include "setup/step_note.h"
 #include "setup/system_record.h"
 #include "vok-config/board_files.h"
 #include "vok-config/findings.h"
-#include "vok-config/setup_foresight.h"
 
 namespace vok_config {
 
 class DataFilesCheck {
  public:
-  // `note` and `noted`: setup's note as read, and the file it names as
-  // setup judges it; `foresight` is told what setup will write.
+  // `cleaned_up`: the entries that setup's clean-up of a stopped run removes
+  // first, as its dry run tells them; setup then finds none of them.
   DataFilesCheck(common::FileSystem& fs, const common::InterruptFlag& interrupts,
-                 Findings& findings, SetupForesight& foresight, const setup::LeftNote& note,
-                 const setup::NotedFileFound& noted)
-      : fs_(fs),
-        interrupts_(interrupts),
-        findings_(findings),
-        foresight_(foresight),
-        note_(note),
-        noted_(noted) {}
+                 Findings& findings, std::vector<std::string> cleaned_up)
+      : fs_(fs), interrupts_(interrupts), findings_(findings), cleaned_up_(std::move(cleaned_up)) {}
 
   // Adds the findings of every step. `record` is the record the board uses
   // (that of ZIBBA.SYS, where `have_record`), `compiled` the one setup will
@@ -65,9 +59,7 @@ class DataFilesCheck {
   common::FileSystem& fs_;
   const common::InterruptFlag& interrupts_;
   Findings& findings_;
-  SetupForesight& foresight_;
-  const setup::LeftNote& note_;
-  const setup::NotedFileFound& noted_;
+  std::vector<std::string> cleaned_up_;
   bool interrupted_ = false;
 };
 

@@ -83,6 +83,7 @@ constexpr FindingCodeRow kCodes[] = {
     {kNoFreeEntries, "no-free-entries", "the disk has too few free inodes for vok-setup's files"},
     {kFileSizeLimit, "file-size-limit", "a file-size limit below a file that vok-setup writes"},
     {kDiskFull, "disk-full", "the disk has too little free space for vok-setup's files"},
+    {kSetupFails, "setup-fails", "vok-setup's own dry run fails for what no other finding says"},
     {kNotInCodePage, "not-in-code-page",
      "a character of the editor's text that the board's code page (437) lacks"},
     {kBoardUnreadable, "board-unreadable", "the board's directory cannot be entered or listed"},

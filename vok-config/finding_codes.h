@@ -76,6 +76,7 @@ enum class FindingCode {
   kNoFreeEntries,
   kFileSizeLimit,
   kDiskFull,
+  kSetupFails,
   // What the editor's text holds that the board's file cannot.
   kNotInCodePage,
   kBoardUnreadable,

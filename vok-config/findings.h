@@ -19,6 +19,8 @@ namespace vok_config {
 
 using common::Bytes;
 using common::Escaped;
+// How a finding names an entry that is not a regular file, as setup does.
+using common::NotAFile;
 
 enum class Severity { kNote, kWarning, kError };
 inline constexpr std::size_t kSeverities = 3;

@@ -16,6 +16,7 @@
 #include "web/board_names.h"
 #include "web/board_tables.h"
 #include "web/findings_change.h"
+#include "web/record_comparison.h"
 #include "web/sized_data_files.h"
 
 #define VOK_EXPORT(name) extern "C" __attribute__((export_name(#name)))
@@ -108,4 +109,10 @@ VOK_EXPORT(vok_keywords) int VokKeywords(web::Board* board, const char* names, i
 // The tables of the record that setup would write (board_tables.h).
 VOK_EXPORT(vok_tables) int VokTables(web::Board* board, const char* names, int size) {
   return web::CallOnBoard(*board, names, Size(size), web::PrintBoardTables);
+}
+
+// The record on the board beside the one that setup would write
+// (record_comparison.h).
+VOK_EXPORT(vok_record) int VokRecord(web::Board* board, const char* names, int size) {
+  return web::CallOnBoard(*board, names, Size(size), web::PrintRecordComparison);
 }

@@ -3,7 +3,9 @@
 import { boardTable } from "./board_table.mjs";
 import { findingsList } from "./findings_list.mjs";
 import { pageInUse } from "./page_in_use.mjs";
+import { pageTools } from "./page_tools.mjs";
 
 boardTable("chromium");
 findingsList("chromium");
 pageInUse("chromium");
+pageTools("chromium");

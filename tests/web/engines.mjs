@@ -193,9 +193,9 @@ class ListeningTab extends Tab {
   gotoBlank() {
     return this.page.goto("about:blank");
   }
-  async goto() {
+  async goto(fragment = "") {
     await this.leavePage();
-    await this.page.goto(URL_OF_PAGE);
+    await this.page.goto(URL_OF_PAGE + fragment);
     await this.waitFor("body[data-ready=true]");
     await this.evaluate(watchPage);
     await this.bringToFront();
@@ -272,6 +272,12 @@ class ChromiumTab extends ListeningTab {
   setViewport(size) {
     return this.page.setViewportSize(size);
   }
+  // The page laid out for paper (true), or for the screen again (false);
+  // true where the driver can tell the page so.
+  async printMedia(on) {
+    await this.page.emulateMedia({ media: on ? "print" : null });
+    return true;
+  }
   viewport() {
     return this.page.viewportSize();
   }
@@ -333,6 +339,11 @@ class FirefoxTab extends ListeningTab {
   setViewport(size) {
     return this.page.setViewport(size);
   }
+  // Puppeteer over WebDriver BiDi emulates no media type: no page laid
+  // out for paper.
+  async printMedia() {
+    return false;
+  }
   viewport() {
     return this.page.viewport();
   }
@@ -382,6 +393,8 @@ const CANDIDATES = {
   listitem: "li, [role=listitem]",
   listbox: "[role=listbox], select",
   option: "[role=option], option",
+  table: "table, [role=table]",
+  link: "a[href], [role=link]",
 };
 
 // A key by the name the other drivers give it ("ArrowDown", "Backspace"),
@@ -422,9 +435,9 @@ class WebKitTab extends Tab {
   gotoBlank() {
     return this.driver.get("about:blank");
   }
-  async goto() {
+  async goto(fragment = "") {
     await this.leavePage();
-    await this.driver.get(URL_OF_PAGE);
+    await this.driver.get(URL_OF_PAGE + fragment);
     await this.waitFor("body[data-ready=true]");
     await this.evaluate(watchPage);
   }
@@ -454,6 +467,10 @@ class WebKitTab extends Tab {
   }
   async viewport() {
     return this.evaluate(() => ({ width: window.innerWidth, height: window.innerHeight }));
+  }
+  // Nor does WebKitWebDriver.
+  async printMedia() {
+    return false;
   }
   // WebKitWebDriver offers no way to answer a question the page asks: the
   // page's own window.confirm is answered in its place.

@@ -3,7 +3,9 @@
 import { boardTable } from "./board_table.mjs";
 import { findingsList } from "./findings_list.mjs";
 import { pageInUse } from "./page_in_use.mjs";
+import { pageTools } from "./page_tools.mjs";
 
 boardTable("firefox");
 findingsList("firefox");
 pageInUse("firefox");
+pageTools("firefox");

@@ -18,7 +18,7 @@ import { describeInEngine } from "./engines.mjs";
 import { findingTexts, makeBoard, native, removeBoard } from "./support.mjs";
 
 // Opens the files, each written to a directory of its own for the while.
-async function openFiles(tab, files) {
+export async function openFiles(tab, files) {
   const dir = makeBoard(files);
   try {
     await tab.openFiles(Object.keys(files).map((name) => join(dir, name)));
@@ -27,19 +27,20 @@ async function openFiles(tab, files) {
   }
 }
 
-const shownFindings = async (tab) => tab.on(await tab.find("list", "Findings"), findingTexts);
+export const shownFindings = async (tab) =>
+  tab.on(await tab.find("list", "Findings"), findingTexts);
 
 // The board's files as listed, each with its size.
-const listed = async (tab) =>
+export const listed = async (tab) =>
   tab.on(await tab.find("list", "The board's files"), (list) =>
     [...list.querySelectorAll("li")].map((item) => item.firstChild.textContent.trim()),
   );
 
-const text = (tab, id) => tab.evaluate((i) => document.getElementById(i).textContent, id);
+export const text = (tab, id) => tab.evaluate((i) => document.getElementById(i).textContent, id);
 
 // Waits until no call of the module is under way: what an edit changes is
 // drawn by then.
-const settled = (tab) => tab.waitUntil(() => document.body.dataset.busy === "false");
+export const settled = (tab) => tab.waitUntil(() => document.body.dataset.busy === "false");
 
 // Run in the page: window.vokDrafts() answers the drafts the page keeps in
 // the browser's storage, each { tab, name, text }.
@@ -66,7 +67,7 @@ function DRAFTS() {
 }
 
 // Waits until `fn(arg)`, run in the page with window.vokDrafts, is true.
-async function untilDrafts(tab, fn, arg) {
+export async function untilDrafts(tab, fn, arg) {
   await tab.evaluate(DRAFTS);
   await tab.waitUntil(fn, arg, 60000);
 }
@@ -111,18 +112,18 @@ async function downloadDigest(tab, button) {
 }
 
 // Nothing scrolls sideways: the page is no wider than its window.
-async function widths(tab) {
+export async function widths(tab) {
   return tab.evaluate(() => [document.documentElement.scrollWidth, window.innerWidth]);
 }
 
-const AXE = readFileSync(
+export const AXE = readFileSync(
   new URL("../../node_modules/axe-core/axe.min.js", import.meta.url),
   "utf8",
 );
 
 // What axe-core finds on the page: every violation, and every check of
 // serious or critical impact that it could not decide.
-async function axeFindings(tab) {
+export async function axeFindings(tab) {
   // axe cannot tell the colours behind text out of view: the window is
   // made as tall as the page, at the same width.
   const { width } = await tab.viewport();
@@ -159,7 +160,7 @@ function millionRecords() {
   return index;
 }
 
-const DESKTOP = { width: 1280, height: 800 };
+export const DESKTOP = { width: 1280, height: 800 };
 const PHONE = { width: 375, height: 667 };
 
 export function pageInUse(engineName) {

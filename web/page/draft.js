@@ -146,13 +146,16 @@ export class Drafts {
     return result;
   }
 
-  // Keeps this tab's draft: the text, the name it has, and the bytes of the
+  // Keeps this tab's draft: the text, the name it has, the bytes of the
   // file it was made from (null: none), so that unedited lines keep their
-  // line ends. True when it is kept; false when the browser refused it (too
+  // line ends, and the names of the board's other files that it was checked
+  // with. True when it is kept; false when the browser refused it (too
   // little room).
-  async keep(name, text, original) {
+  async keep(name, text, original, files = []) {
     try {
-      await this.#run("readwrite", (store) => store.put({ tab: this.tab, name, text, original }));
+      await this.#run("readwrite", (store) =>
+        store.put({ tab: this.tab, name, text, original, files }),
+      );
       return true;
     } catch {
       return false;

@@ -12,21 +12,30 @@ import {
   lineNumbers,
 } from "@codemirror/view";
 import { defaultKeymap, history, historyKeymap } from "@codemirror/commands";
-import { forceLinting, linter, lintGutter, lintKeymap, previousDiagnostic } from "@codemirror/lint";
+import { forceLinting, linter, lintGutter } from "@codemirror/lint";
 import { decodeFile, decodeOutput, encodeFile } from "./cp437.js";
 import { Drafts } from "./draft.js";
 import {
   changedFindings,
+  checkRecords,
   findingText,
   showCheckStatus,
   showFindings,
   showFirstFindingsAgain,
 } from "./findings.js";
 import { HostFile } from "./module.js";
+import { LINK_AT_MOST, fileOfFragment, linkTo } from "./link.js";
 import { Runner, latestOnly } from "./runner.js";
 import { showLongText } from "./long_text.js";
 import { keywordsOf, startupHelp } from "./startup_help.js";
 import { drawTimetable } from "./timetable.js";
+import {
+  editorKeymap,
+  editorTools,
+  followScheme,
+  messageWithFixes,
+  showKeyboardHelp,
+} from "./editor_tools.js";
 
 const STARTUP = "VOK.SET";
 const SYSTEM = "ZIBBA.SYS";
@@ -81,6 +90,16 @@ const state = {
   notText: null,
   // The opening in hand: files are taken in the order opened.
   pending: Promise.resolve(),
+  // Files of the last opening that were not taken, as the operator chose:
+  // a VOK.SET that was not to replace the one edited here.
+  kept: [],
+  // The board files that the draft restored was checked with, by name.
+  draftFiles: null,
+  // How many findings check gives on the board without the VOK.SET made
+  // from its dump (null: none made, or not counted yet).
+  withoutDump: null,
+  // The VOK.SET of the last opening came from the page's link.
+  fromLink: null,
 };
 
 // The board file that a name is, by the programs' own rule (ASCII letters
@@ -161,12 +180,9 @@ function editorExtensions(editable = true) {
     // before a line feed goes, and the line takes the file's line end as a
     // typed one does; any other CR is a lone CR, shown as its mark.
     EditorView.clipboardInputFilter.of((text) => text.replace(/\r\n/g, "\n")),
-    keymap.of([
-      ...defaultKeymap,
-      ...historyKeymap,
-      ...lintKeymap,
-      { key: "Shift-F8", run: previousDiagnostic },
-    ]),
+    editorKeymap,
+    keymap.of([...defaultKeymap, ...historyKeymap]),
+    editorTools(),
     startupHelp(() => state.keywords),
     // Long lines wrap: the editor never scrolls sideways (a phone, a zoomed
     // page), and no line is hidden past its edge.
@@ -382,6 +398,10 @@ function marksNearView(editor) {
       to: part ? line.from + finding.last_column : line.to,
       severity: finding.severity === "note" ? "info" : finding.severity,
       message: findingText(finding),
+      renderMessage: messageWithFixes(
+        findingText(finding),
+        finding.fixes.map((fix) => fix.title),
+      ),
       source: finding.code,
       actions: finding.fixes.map(lintAction),
     });
@@ -450,6 +470,18 @@ function fillTable(id, rows) {
     values.forEach((value, i) => cell(row, value, i === 0));
     body.append(row);
   }
+  labelCells($(id));
+}
+
+// Each cell named by its column's header, which a narrow window shows
+// before it, where the table's cells stack.
+function labelCells(table) {
+  const heads = [...table.tHead.rows[0].cells].map((head) => head.textContent);
+  for (const row of table.tBodies[0].rows) {
+    [...row.cells].forEach((c, i) => {
+      c.dataset.label = heads[i];
+    });
+  }
 }
 
 // The settings: a value that differs from its default is marked, and
@@ -482,6 +514,7 @@ function showSettings(settings) {
     }
     body.append(row);
   }
+  labelCells($("settings"));
 }
 
 // Texts from the module come as one character per byte.
@@ -489,9 +522,11 @@ const shown = (text) => decodeOutput(Uint8Array.from(text, (c) => c.charCodeAt(0
 const time = (event) => `${event.hour}:${String(event.minute).padStart(2, "0")}`;
 
 const tablesLatest = latestOnly(() => run("tables"));
+const recordLatest = latestOnly(() => run("record"));
 const compileLatest = latestOnly(() => run("compile", [SYSTEM]));
 
 async function showTables() {
+  showRecordCompared();
   const result = await tablesLatest();
   if (!result) return;
   const tables = JSON.parse(new TextDecoder().decode(result.out));
@@ -518,6 +553,38 @@ async function showTables() {
       : "The page makes no data file. Run vok-setup where the board is, and it makes " +
         made.map((f) => `${f.name} (${f.size} bytes)`).join(", ") +
         ", if the rest of the board stays as it is here.";
+}
+
+// Each field of ZIBBA.SYS as the disk has it beside the one vok-setup
+// writes, those that change marked; none where no ZIBBA.SYS was opened.
+async function showRecordCompared() {
+  const result = await recordLatest();
+  if (!result) return;
+  const { stored, fields } = JSON.parse(new TextDecoder().decode(result.out));
+  const none = $("compared-none");
+  none.hidden = stored;
+  none.textContent = stored
+    ? ""
+    : "No ZIBBA.SYS was opened, so none on the disk to compare: vok-setup writes a new one.";
+  fillTable(
+    "compared",
+    fields.map((f) => [
+      f.field,
+      String(f.offset),
+      shown(f.disk),
+      shown(f.setup) + (f.changed && f.disk === f.setup ? " (other bytes behind it)" : ""),
+      f.changed ? "yes" : "",
+    ]),
+  );
+  const rows = $("compared").tBodies[0].rows;
+  fields.forEach((f, i) => {
+    if (!f.changed) return;
+    for (const cell of [rows[i].cells[2], rows[i].cells[3]]) {
+      const mark = document.createElement("mark");
+      mark.textContent = cell.textContent;
+      cell.replaceChildren(mark);
+    }
+  });
 }
 
 function showStreams(id, result) {
@@ -551,6 +618,7 @@ function refresh() {
   return Promise.all([checkBoardNow(), showTables()]);
 }
 
+const nf = (n) => n.toLocaleString("en-US");
 const bytesText = (n) => (n === 1 ? "1 byte" : `${n.toLocaleString("en-US")} bytes`);
 
 // An edited VOK.SET whose draft is not kept says so beside its name.
@@ -595,6 +663,22 @@ function showBoardFiles() {
         "when asked.",
     );
   }
+  if (state.fromLink) {
+    said.push(
+      `${state.fromLink} came from the link this page was opened by; nothing was uploaded.`,
+    );
+  }
+  for (const name of state.kept) {
+    said.push(`${name} opened was not taken: the ${name} edited here stays, as asked.`);
+  }
+  const missing = (state.draftFiles ?? []).filter((name) => !state.files.has(name));
+  if (missing.length > 0) {
+    said.push(
+      `The draft of ${state.startupName} came back without the files it was checked with ` +
+        `(${missing.join(", ")}): its findings are of this board, not of that one, ` +
+        "until they are opened too.",
+    );
+  }
   // A file of another name is no board file, and says so.
   if (state.refused.length > 0) {
     said.push(
@@ -623,6 +707,46 @@ function showBoardFiles() {
     status.append(" ", take);
   }
   $("download-index").disabled = findFile(INDEX)[0] === null;
+  showWhatIsChecked();
+  showLink();
+}
+
+// The link that holds VOK.SET as it now is.
+function showLink() {
+  const share = $("share");
+  share.hidden = !state.startupPresent;
+  if (share.hidden) return;
+  const { bytes, unmapped } = startupBytes();
+  const link = unmapped.length === 0 ? linkTo(state.startupName, bytes) : null;
+  $("share-link").hidden = link === null;
+  if (link) $("share-link").href = link;
+  $("share-text").textContent =
+    unmapped.length > 0
+      ? "No link while VOK.SET has characters that code page 437 lacks."
+      : link === null
+        ? `No link for a VOK.SET over ${nf(LINK_AT_MOST)} bytes: download it instead.`
+        : "";
+}
+
+// Beside the findings: where the VOK.SET that check reads is no file of the
+// board, what the page took it from, and what to save where.
+function showWhatIsChecked() {
+  const about = $("check-about");
+  const [system] = findFile(SYSTEM);
+  about.hidden = !state.startupFrom || !system;
+  if (about.hidden) return;
+  const count = state.withoutDump;
+  const without =
+    count === null
+      ? ""
+      : ` On the files opened alone, with no VOK.SET, vok-config check gives ${
+          count === 1 ? "1 finding" : `${nf(count)} findings`
+        }.`;
+  about.textContent =
+    `No VOK.SET was opened: the page made this one from the dump of ${system}, and the ` +
+    `findings here are of the board with it.${without} To keep it, download VOK.SET ` +
+    `and save it as VOK.SET in the board's directory, beside ${system}; vok-setup there ` +
+    "then reads it.";
 }
 
 // ---- opening files
@@ -658,6 +782,7 @@ function placeStartup() {
   state.startupName = first;
   state.startupFrom = null;
   state.notText = null;
+  state.draftFiles = null;
   const why = whyNotText(file.contents());
   if (why) {
     // Held as it is, for check; the editor shows nothing of it.
@@ -721,6 +846,13 @@ async function boardChanged() {
   runner.setFiles(state.files);
   ++boardVersion;
   await startFromDump();
+  // What check gives on the files opened, without the VOK.SET made from the
+  // dump: said beside the findings, which are of the board with it.
+  state.withoutDump = null;
+  if (state.startupFrom) {
+    const without = await run("check_records", [], null);
+    state.withoutDump = checkRecords(without.out).findings.length;
+  }
   const dump = run("dump");
   const listing = await run("list");
   showStreams("listing", listing);
@@ -732,8 +864,10 @@ async function boardChanged() {
 // Files opened are added to the board: each replaces only the file of its
 // own name as spelled (a name that differs in case is a twin, as in a
 // directory).
-async function openFiles(list) {
+async function openFiles(list, fromLink = false) {
   const all = [...list];
+  state.kept = [];
+  state.fromLink = fromLink ? all[0].name : null;
   state.refused = all
     .filter((f) => boardName(f.name) === null)
     .map((file) => ({ file, as: looksLike(file.name) }));
@@ -742,7 +876,10 @@ async function openFiles(list) {
   for (const [name, file] of read) {
     const editorFile = state.startupPresent && name === state.startupName;
     if (editorFile) {
-      if (!mayReplaceEdits(name)) continue;
+      if (!mayReplaceEdits(name)) {
+        state.kept.push(name);
+        continue;
+      }
       // The file opened takes the editor's place.
       state.startupPresent = false;
       state.edited = false;
@@ -760,11 +897,20 @@ async function openFiles(list) {
   document.body.dataset.opened = String(Number(document.body.dataset.opened ?? 0) + 1);
 }
 
-function queueOpen(list) {
+function queueOpen(list, fromLink = false) {
   const files = [...list];
-  state.pending = state.pending.then(() => openFiles(files));
+  state.pending = state.pending.then(() => openFiles(files, fromLink));
   return state.pending;
 }
+
+// The startup file that the page's address holds after its "#", opened.
+function openFromLink() {
+  const file = fileOfFragment(location.hash);
+  if (file && boardName(file.name) === STARTUP) {
+    queueOpen([new File([file.bytes], file.name)], true);
+  }
+}
+window.addEventListener("hashchange", openFromLink);
 
 // Takes a file out of the board; an edited VOK.SET asks first.
 function removeFile(name) {
@@ -816,7 +962,9 @@ async function keepDraftNow() {
   const drafts = await draftsOpened;
   if (!state.edited) return;
   const kept = drafts
-    ? await drafts.keep(state.startupName, view.state.doc.toString(), state.startupOriginalBytes)
+    ? await drafts.keep(state.startupName, view.state.doc.toString(), state.startupOriginalBytes, [
+        ...state.files.keys(),
+      ])
     : false;
   if (asked !== draftsAsked) return;
   const draft = kept ? "kept" : drafts ? "refused" : "none";
@@ -830,6 +978,7 @@ function forgetDraft() {
   clearTimeout(draftTimer);
   ++draftsAsked;
   state.draft = null;
+  state.draftFiles = null;
   draftsOpened.then((drafts) => drafts?.drop());
 }
 
@@ -903,6 +1052,7 @@ function restoreDraft(draft, drafts) {
     state.startupPresent = true;
     state.startupFrom = null;
     state.notText = null;
+    state.draftFiles = draft.files ?? [];
     setEditorText(state.startupOriginal ? state.startupOriginal.text : "");
     view.dispatch({ changes: { from: 0, to: view.state.doc.length, insert: draft.text } });
     await keepDraftNow();
@@ -1016,10 +1166,13 @@ runner.onBusy = (busy) => {
 };
 document.body.dataset.busy = "false";
 makeEditor();
+followScheme(() => view);
+showKeyboardHelp($("keys"));
 showBoardFiles();
 state.pending = boardChanged();
 offerDrafts();
 const early = globalThis.vokBoot.takeEarlyFiles();
 if (early.length === 0 && $("files").files.length > 0) early.push([...$("files").files]);
 for (const list of early) queueOpen(list);
+openFromLink();
 document.body.dataset.ready = "true";

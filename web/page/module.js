@@ -124,8 +124,8 @@ export class Programs {
   }
 
   // Runs one of the module's calls ("check_records", "check_change", "dump",
-  // "list", "compile", "names", "convert", "tables", "keywords") over the
-  // board: a Map of each file's name, as spelled, to its HostFile, and
+  // "list", "compile", "names", "convert", "tables", "record", "keywords")
+  // over the board: a Map of each file's name, as spelled, to its HostFile, and
   // `args` after it. The call may write into the files it is given.
   // Returns the exit code, standard output and standard error as bytes, and
   // the board's files as the call left them.

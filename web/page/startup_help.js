@@ -91,5 +91,6 @@ export function startupHelp(docs) {
       },
     };
   });
-  return [autocompletion({ override: [complete] }), hover];
+  // No icons: CodeMirror's are characters that the reader's fonts may lack.
+  return [autocompletion({ override: [complete], icons: false }), hover];
 }
