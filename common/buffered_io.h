@@ -28,6 +28,11 @@ class ByteReader {
     if (next_ == end_ && !Refill()) return -1;
     return buffer_[next_++];
   }
+  // The byte that Next() gives next, left to it; -1 at the end of the file.
+  int Peek() {
+    if (next_ == end_ && !Refill()) return -1;
+    return buffer_[next_];
+  }
   bool Failed() const { return failed_; }
   // The failed read's status; done while none failed.
   const IoStatus& Status() const { return status_; }

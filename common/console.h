@@ -81,6 +81,9 @@ struct InputRead {
 };
 InputRead ReadStandardInput(unsigned char* buffer, std::size_t size,
                             const InterruptFlag& interrupts);
+// True when standard input holds bytes that a read takes without waiting,
+// or has ended; false when a read would wait, or cannot tell.
+bool StandardInputWaiting();
 
 // Readies the process's standard streams before any file is opened: a write
 // to a closed pipe fails with EPIPE instead of ending the process, and a

@@ -5,6 +5,7 @@
 #include <cerrno>
 #include <cstdint>
 #include <filesystem>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -12,6 +13,7 @@
 #include "tests/support/listed.h"
 #include "tests/support/mem_file_system.h"
 #include "tests/support/os_file_system_test.h"
+#include "tests/support/temp_dir.h"
 
 namespace common {
 namespace {
@@ -195,6 +197,41 @@ TEST(FileSystemTest, NoRunWhereTheDirectoryCannotBeListed) {
 
 // The operating system's side in a real directory.
 using testing_support::OsFileSystemTest;
+
+// A directory held open names its own entries, wherever the current
+// directory is, and leaves the current directory where it was.
+TEST_F(OsFileSystemTest, DirectoryHeldOpenNamesItsOwnEntries) {
+  testing_support::TempDir board;
+  board.Write("VOK.SET", "node 5\n");
+  IoStatus opened = IoStatus::Failed(IoFault{"unset", "", 0});
+  const std::unique_ptr<OsFileSystem> held = OsFileSystem::Open(board.Path(), &opened);
+  ASSERT_TRUE(held);
+  EXPECT_TRUE(opened.IsOk());
+  const std::filesystem::path here = std::filesystem::current_path();
+  FileSystem files = testing_support::Listed(*held);
+  EXPECT_TRUE(files.Find("vok.set").Found());
+  FileHandle made = files.Create("ZIBBA.CLR", CreateMode::kNew).file;
+  ASSERT_TRUE(made);
+  EXPECT_TRUE(made->Close().IsOk());
+  EXPECT_TRUE(files.Rename("ZIBBA.CLR", "ZIBBA.IDX").IsOk());
+  EXPECT_EQ(held->Inspect("ZIBBA.IDX").kind, EntryKind::kFile);
+  EXPECT_TRUE(held->InspectDirectory().may_create);
+  EXPECT_EQ(board.Names(), (std::vector<std::string>{"VOK.SET", "ZIBBA.IDX"}));
+  EXPECT_EQ(dir_.Names(), std::vector<std::string>{});
+  EXPECT_EQ(std::filesystem::current_path(), here);
+
+  const struct {
+    std::string path;
+    int error;
+  } refused[] = {{board.Join("no-such-directory"), ENOENT}, {board.Join("VOK.SET"), ENOTDIR}};
+  for (const auto& c : refused) {
+    EXPECT_FALSE(OsFileSystem::Open(c.path, &opened));
+    ASSERT_FALSE(opened.IsOk());
+    EXPECT_EQ(opened.Fault()->operation, "enter");
+    EXPECT_EQ(opened.Fault()->name, c.path);
+    EXPECT_EQ(opened.Fault()->error, c.error);
+  }
+}
 
 TEST_F(OsFileSystemTest, CreateReusesAnEntryOfAnyCase) {
   dir_.Write("zibba.dat", "old contents");

@@ -1,6 +1,7 @@
 // Standard streams on POSIX: write(2) on descriptors 1 and 2, no stdio
 // buffer and no translation.
 #include <fcntl.h>
+#include <poll.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -54,6 +55,11 @@ InputRead ReadStandardInput(unsigned char* buffer, std::size_t size,
     if (got >= 0) return {true, static_cast<std::size_t>(got)};
     if (errno != EINTR || interrupts.Pending() != 0) return {};
   }
+}
+
+bool StandardInputWaiting() {
+  pollfd input{STDIN_FILENO, POLLIN, 0};
+  return ::poll(&input, 1, 0) > 0 && (input.revents & (POLLIN | POLLHUP)) != 0;
 }
 
 bool PrepareStandardStreams() {

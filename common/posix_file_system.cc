@@ -44,8 +44,8 @@ auto RetryInterrupted(Call call, Failed failed) {
 bool Negative(int result) { return result < 0; }
 bool NonZero(int result) { return result != 0; }
 
-int OpenRetrying(const char* path, int flags) {
-  return RetryInterrupted([&] { return ::open(path, flags | O_CLOEXEC, 0666); }, Negative);
+int OpenRetrying(int at, const char* path, int flags) {
+  return RetryInterrupted([&] { return ::openat(at, path, flags | O_CLOEXEC, 0666); }, Negative);
 }
 
 int SyncRetrying(int fd) {
@@ -169,9 +169,9 @@ class PosixFile final : public File {
 // (O_NONBLOCK: a FIFO without a writer, or without a reader, does not hold
 // the run). A file that this call made (`made`) and cannot keep is removed.
 // Answers the file, or why there is none.
-Opened OpenWith(const std::string& path, int flags, Presence presence, bool made = false) {
+Opened OpenWith(int at, const std::string& path, int flags, Presence presence, bool made = false) {
   const char* operation = made ? "create" : "open";
-  const int fd = OpenRetrying(path.c_str(), flags | O_NONBLOCK);
+  const int fd = OpenRetrying(at, path.c_str(), flags | O_NONBLOCK);
   if (fd < 0) return Opened::Refused(presence, {operation, path, errno});
   struct stat info;
   const bool regular = ::fstat(fd, &info) == 0 && S_ISREG(info.st_mode);
@@ -180,20 +180,56 @@ Opened OpenWith(const std::string& path, int flags, Presence presence, bool made
     // No error of the system's for an entry that is no regular file.
     const int error = regular ? errno : 0;
     ::close(fd);
-    if (made) ::unlink(path.c_str());
+    if (made) ::unlinkat(at, path.c_str(), 0);
     return Opened::Refused(presence, {operation, path, error});
   }
   return Opened::Of(std::make_unique<PosixFile>(fd, path), presence);
 }
 
-// The current directory, for its lock and its sync.
-int OpenDirectory() { return OpenRetrying(".", O_RDONLY | O_DIRECTORY); }
+// The directory, for its listing, its lock and its sync.
+int OpenDirectory(int at) { return OpenRetrying(at, ".", O_RDONLY | O_DIRECTORY); }
+
+// statvfs(2) of an entry of the directory at `at`.
+bool StatVfsAt(int at, const char* path, struct statvfs* disk) {
+  if (at == AT_FDCWD) return ::statvfs(path, disk) == 0;
+  const int fd = OpenRetrying(at, path, O_RDONLY | O_NONBLOCK | O_NOCTTY);
+  if (fd < 0) return false;
+  const bool done = ::fstatvfs(fd, disk) == 0;
+  ::close(fd);
+  return done;
+}
+
+// The descriptor that calls name a directory's entries through: AT_FDCWD
+// for the current directory.
+int At(std::intptr_t handle) { return handle >= 0 ? static_cast<int>(handle) : AT_FDCWD; }
 
 }  // namespace
 
+OsFileSystem::OsFileSystem(std::intptr_t handle) : handle_(handle) {}
+
+OsFileSystem::~OsFileSystem() {
+  if (handle_ >= 0) ::close(static_cast<int>(handle_));
+}
+
+std::unique_ptr<OsFileSystem> OsFileSystem::Open(const std::string& path, IoStatus* status) {
+  const int fd = OpenRetrying(AT_FDCWD, path.c_str(), O_RDONLY | O_DIRECTORY);
+  if (fd < 0) {
+    *status = FailedWith("enter", path);
+    return nullptr;
+  }
+  *status = IoStatus::Ok();
+  return std::unique_ptr<OsFileSystem>(new OsFileSystem(fd));
+}
+
 Listing OsFileSystem::List() {
-  DIR* dir = RetryInterrupted([] { return ::opendir("."); }, [](DIR* d) { return d == nullptr; });
-  if (dir == nullptr) return {{}, FailedWith("list", ".")};
+  // A descriptor of its own, which the listing closes.
+  const int fd = OpenDirectory(At(handle_));
+  DIR* dir = fd < 0 ? nullptr : ::fdopendir(fd);
+  if (dir == nullptr) {
+    const int error = errno;
+    if (fd >= 0) ::close(fd);
+    return {{}, FailedWith("list", ".", error)};
+  }
   Listing listing;
   for (;;) {
     // A directory read that a signal cut short is tried again, from where it was.
@@ -213,34 +249,37 @@ Listing OsFileSystem::List() {
 }
 
 Opened OsFileSystem::OpenRead(std::string_view entry) {
-  return OpenWith(std::string(entry), O_RDONLY, Presence::kFound);
+  return OpenWith(At(handle_), std::string(entry), O_RDONLY, Presence::kFound);
 }
 
 Opened OsFileSystem::OpenReadWrite(std::string_view entry) {
-  return OpenWith(std::string(entry), O_RDWR, Presence::kFound);
+  return OpenWith(At(handle_), std::string(entry), O_RDWR, Presence::kFound);
 }
 
 Opened OsFileSystem::Create(std::string_view entry, CreateMode mode) {
   if (mode == CreateMode::kNew) {
-    return OpenWith(std::string(entry), O_RDWR | O_CREAT | O_EXCL, Presence::kAbsent, true);
+    return OpenWith(At(handle_), std::string(entry), O_RDWR | O_CREAT | O_EXCL, Presence::kAbsent,
+                    true);
   }
   // The entry as it stands: its case, and a link's target, are kept.
-  return OpenWith(std::string(entry), O_WRONLY | O_CREAT | O_TRUNC, Presence::kFound);
+  return OpenWith(At(handle_), std::string(entry), O_WRONLY | O_CREAT | O_TRUNC, Presence::kFound);
 }
 
 IoStatus OsFileSystem::Remove(std::string_view name) {
   const std::string entry(name);
-  return ::unlink(entry.c_str()) == 0 ? IoStatus::Ok() : FailedWith("remove", entry);
+  return ::unlinkat(At(handle_), entry.c_str(), 0) == 0 ? IoStatus::Ok()
+                                                        : FailedWith("remove", entry);
 }
 
 namespace {
 
 // A renaming that fails when `to` exists; errno ENOTSUP, EINVAL or ENOSYS
 // when the file system cannot rename so.
-int RenameNoReplace(const char* from, const char* to) {
+int RenameNoReplace(int at, const char* from, const char* to) {
 #ifdef RENAME_NOREPLACE
-  return ::renameat2(AT_FDCWD, from, AT_FDCWD, to, RENAME_NOREPLACE);
+  return ::renameat2(at, from, at, to, RENAME_NOREPLACE);
 #else
+  (void)at;
   (void)from;
   (void)to;
   errno = ENOSYS;
@@ -258,22 +297,24 @@ bool CannotDoThat(int error) {
 IoStatus OsFileSystem::Rename(std::string_view from, std::string_view to) {
   const std::string entry(from);
   const std::string target(to);
-  if (RenameNoReplace(entry.c_str(), target.c_str()) == 0) return IoStatus::Ok();
+  if (RenameNoReplace(At(handle_), entry.c_str(), target.c_str()) == 0) return IoStatus::Ok();
   if (!CannotDoThat(errno)) return FailedWith("rename", entry);
   // No atomic renaming without replacing here: a second name, then the old
   // one removed. link(2) fails, as renaming must, when the name is taken.
-  if (::link(entry.c_str(), target.c_str()) == 0) {
-    return ::unlink(entry.c_str()) == 0 ? IoStatus::Ok() : FailedWith("remove", entry);
+  if (::linkat(At(handle_), entry.c_str(), At(handle_), target.c_str(), 0) == 0) {
+    return ::unlinkat(At(handle_), entry.c_str(), 0) == 0 ? IoStatus::Ok()
+                                                          : FailedWith("remove", entry);
   }
   if (!CannotDoThat(errno)) return FailedWith("rename", entry);
   // No links either (FAT, some network shares): the look-up before, made
   // under the directory's lock, found no file of the new name.
-  return ::rename(entry.c_str(), target.c_str()) == 0 ? IoStatus::Ok()
-                                                      : FailedWith("rename", entry);
+  return ::renameat(At(handle_), entry.c_str(), At(handle_), target.c_str()) == 0
+             ? IoStatus::Ok()
+             : FailedWith("rename", entry);
 }
 
 IoStatus OsFileSystem::SyncDirectory() {
-  const int fd = OpenDirectory();
+  const int fd = OpenDirectory(At(handle_));
   if (fd < 0) return FailedWith("sync", ".");
   // Some file systems keep no directory to sync (EINVAL): their changes are
   // as durable as they get.
@@ -290,9 +331,9 @@ constexpr unsigned kAppendOnly = 2;
 
 // Whether the file that `path` names is immutable or append-only (Linux's
 // inode flags); none where they cannot be read.
-unsigned LockingAttributes(const std::string& path) {
+unsigned LockingAttributes(int at, const std::string& path) {
 #if defined(FS_IOC_GETFLAGS)
-  const int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+  const int fd = ::openat(at, path.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
   if (fd < 0) return 0;
   int flags = 0;
   const bool read = ::ioctl(fd, FS_IOC_GETFLAGS, &flags) == 0;
@@ -301,6 +342,7 @@ unsigned LockingAttributes(const std::string& path) {
   return ((flags & FS_IMMUTABLE_FL) != 0 ? kImmutable : 0) |
          ((flags & FS_APPEND_FL) != 0 ? kAppendOnly : 0);
 #else
+  (void)at;
   (void)path;
   return 0;
 #endif
@@ -316,10 +358,10 @@ FileIdentity IdentityOf(const struct stat& info) {
 
 // The target of the symbolic link `path` as it is written; none when it
 // cannot be read.
-std::optional<std::string> LinkTarget(const std::string& path) {
+std::optional<std::string> LinkTarget(int at, const std::string& path) {
   std::string target(256, '\0');
   for (;;) {
-    const ssize_t length = ::readlink(path.c_str(), target.data(), target.size());
+    const ssize_t length = ::readlinkat(at, path.c_str(), target.data(), target.size());
     if (length < 0) return std::nullopt;
     if (static_cast<std::size_t>(length) < target.size()) {
       target.resize(static_cast<std::size_t>(length));
@@ -332,14 +374,16 @@ std::optional<std::string> LinkTarget(const std::string& path) {
 // The entry of this directory that a link's target names, whether or not it
 // is there: its last part, where the directory before it (its parts'
 // links followed) is this one. Empty for a target elsewhere.
-std::string EntryOfTarget(const std::string& target, const struct stat& here) {
+std::string EntryOfTarget(int at, const std::string& target, const struct stat& here) {
   const std::size_t slash = target.find_last_of('/');
   std::string entry = slash == std::string::npos ? target : target.substr(slash + 1);
   if (entry.empty() || entry == "." || entry == "..") return "";
   if (slash == std::string::npos) return entry;
   const std::string folder = slash == 0 ? "/" : target.substr(0, slash);
   struct stat info;
-  if (::stat(folder.c_str(), &info) != 0 || IdentityOf(info) != IdentityOf(here)) return "";
+  if (::fstatat(at, folder.c_str(), &info, 0) != 0 || IdentityOf(info) != IdentityOf(here)) {
+    return "";
+  }
   return entry;
 }
 
@@ -350,7 +394,7 @@ EntryFacts OsFileSystem::Inspect(std::string_view name) {
   struct stat info;
   EntryFacts facts{EntryKind::kOther, false};
   // A link is followed, as an open follows it; one to nothing is no file.
-  if (::stat(path.c_str(), &info) == 0) {
+  if (::fstatat(At(handle_), path.c_str(), &info, 0) == 0) {
     facts.kind = S_ISREG(info.st_mode)   ? EntryKind::kFile
                  : S_ISDIR(info.st_mode) ? EntryKind::kDirectory
                                          : EntryKind::kOther;
@@ -365,19 +409,19 @@ EntryFacts OsFileSystem::Inspect(std::string_view name) {
     facts.size = Fact<std::uint64_t>::Unknown(why);
   }
   // The effective ids, as an open by this process is judged.
-  facts.writable = ::faccessat(AT_FDCWD, path.c_str(), W_OK, AT_EACCESS) == 0;
-  const unsigned attributes = LockingAttributes(path);
+  facts.writable = ::faccessat(At(handle_), path.c_str(), W_OK, AT_EACCESS) == 0;
+  const unsigned attributes = LockingAttributes(At(handle_), path);
   if ((attributes & kAppendOnly) != 0) facts.writable = false;
   // Removing is the directory's business, and in a sticky one the owner's;
   // an immutable or append-only entry stays whoever asks.
   // (A link is removed as itself: its target's attributes do not count.)
   struct stat directory;
   struct stat entry;
-  const bool own = ::lstat(path.c_str(), &entry) == 0;
+  const bool own = ::fstatat(At(handle_), path.c_str(), &entry, AT_SYMLINK_NOFOLLOW) == 0;
   if (!own && errno == ENOENT) return {EntryKind::kAbsent, false};
-  const bool here = ::stat(".", &directory) == 0;
+  const bool here = ::fstatat(At(handle_), ".", &directory, 0) == 0;
   const uid_t user = ::geteuid();
-  if (::faccessat(AT_FDCWD, ".", W_OK | X_OK, AT_EACCESS) != 0) {
+  if (::faccessat(At(handle_), ".", W_OK | X_OK, AT_EACCESS) != 0) {
     facts.removal = Removal::kDirectory;
   } else if (own && here && (directory.st_mode & S_ISVTX) != 0 && user != 0 &&
              directory.st_uid != user && entry.st_uid != user) {
@@ -387,26 +431,36 @@ EntryFacts OsFileSystem::Inspect(std::string_view name) {
   }
   if (own && S_ISLNK(entry.st_mode)) {
     facts.symbolic_link = true;
-    const std::optional<std::string> target = LinkTarget(path);
-    if (target && here) facts.linked_entry = EntryOfTarget(*target, directory);
+    const std::optional<std::string> target = LinkTarget(At(handle_), path);
+    if (target && here) facts.linked_entry = EntryOfTarget(At(handle_), *target, directory);
   }
   // A link to a file on another disk: that disk takes what is written.
   struct statvfs disk;
   if (facts.kind == EntryKind::kFile && here && info.st_dev != directory.st_dev &&
-      ::statvfs(path.c_str(), &disk) == 0 && disk.f_frsize > 0) {
+      StatVfsAt(At(handle_), path.c_str(), &disk) && disk.f_frsize > 0) {
     facts.other_disk = OtherDisk{static_cast<std::uint64_t>(info.st_dev),
                                  std::uint64_t{disk.f_bavail} * disk.f_frsize, disk.f_frsize};
   }
   return facts;
 }
 
+bool OsFileSystem::Stamp(std::string_view name, std::uint64_t* size, std::int64_t* modified) {
+  const std::string path(name);
+  struct stat info;
+  if (::fstatat(At(handle_), path.c_str(), &info, 0) != 0 || info.st_size < 0) return false;
+  *size = static_cast<std::uint64_t>(info.st_size);
+  *modified = static_cast<std::int64_t>(info.st_mtim.tv_sec) * 1000000000 + info.st_mtim.tv_nsec;
+  return true;
+}
+
 DirectoryFacts OsFileSystem::InspectDirectory() {
   DirectoryFacts facts;
-  facts.may_create = ::faccessat(AT_FDCWD, ".", W_OK | X_OK, AT_EACCESS) == 0;
+  facts.may_create = ::faccessat(At(handle_), ".", W_OK | X_OK, AT_EACCESS) == 0;
   struct stat directory;
-  facts.sticky = ::stat(".", &directory) == 0 && (directory.st_mode & S_ISVTX) != 0;
+  facts.sticky =
+      ::fstatat(At(handle_), ".", &directory, 0) == 0 && (directory.st_mode & S_ISVTX) != 0;
   struct statvfs disk;
-  if (::statvfs(".", &disk) != 0) {
+  if (!StatVfsAt(At(handle_), ".", &disk)) {
     facts.unknown = IoFault{"inspect", ".", errno};
   } else if (disk.f_frsize > 0) {
     facts.free_bytes = std::uint64_t{disk.f_bavail} * disk.f_frsize;
@@ -440,7 +494,7 @@ class PosixLock final : public HeldLock {
 }  // namespace
 
 LockTry OsFileSystem::TryLockDirectory(LockMode mode) {
-  const int fd = OpenDirectory();
+  const int fd = OpenDirectory(At(handle_));
   // A directory that cannot be opened for reading cannot be locked either;
   // the run goes on as it would where there are no locks.
   if (fd < 0) return {LockTry::kUnsupported, nullptr, FailedWith("lock", ".")};

@@ -39,6 +39,7 @@ bool StderrConsole::IsTerminal() const { return false; }
 
 // The page gives no standard input: it ends at once.
 InputRead ReadStandardInput(unsigned char*, std::size_t, const InterruptFlag&) { return {true, 0}; }
+bool StandardInputWaiting() { return false; }
 
 bool PrepareStandardStreams() { return true; }
 

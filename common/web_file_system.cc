@@ -227,6 +227,15 @@ LockTry OsFileSystem::TryLockDirectory(LockMode) { return {LockTry::kUnsupported
 
 void OsFileSystem::WaitBeforeRetry(std::chrono::milliseconds) {}
 
+OsFileSystem::~OsFileSystem() = default;
+
+std::unique_ptr<OsFileSystem> OsFileSystem::Open(const std::string& path, IoStatus* status) {
+  *status = IoStatus::Failed({"enter", path, ENOENT});
+  return nullptr;
+}
+
+bool OsFileSystem::Stamp(std::string_view, std::uint64_t*, std::int64_t*) { return false; }
+
 // The page's board is the one directory there is.
 IoStatus ChangeDirectory(const std::string& path) {
   return IoStatus::Failed({"enter", path, ENOENT});

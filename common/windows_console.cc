@@ -61,6 +61,15 @@ InputRead ReadStandardInput(unsigned char* buffer, std::size_t size, const Inter
   return {};
 }
 
+// Only a pipe tells what it holds; a console or a file is taken as waiting
+// for nothing.
+bool StandardInputWaiting() {
+  DWORD available = 0;
+  return ::PeekNamedPipe(::GetStdHandle(STD_INPUT_HANDLE), nullptr, 0, nullptr, &available,
+                         nullptr) != 0 &&
+         available > 0;
+}
+
 bool PrepareStandardStreams() {
   const HANDLE handle = ::GetStdHandle(STD_OUTPUT_HANDLE);
   return handle != nullptr && handle != INVALID_HANDLE_VALUE;

@@ -1,5 +1,6 @@
-// The file system of the current directory through the Win32 calls. Names
-// are matched by the same rule as on POSIX, over a listing of the directory;
+// A directory's file system through the Win32 calls: the current one, or one
+// held open and named by its full path. Names are matched by the same rule
+// as on POSIX, over a listing of the directory;
 // files are shared for reading, writing and deletion, as POSIX files are.
 #include <windows.h>
 
@@ -209,9 +210,11 @@ class WindowsFile final : public File {
   std::string name_;
 };
 
-Opened OpenWith(const std::string& name, DWORD access, DWORD disposition, Presence presence) {
+// Opens the file at `path`, the entry `name` of its directory.
+Opened OpenWith(const std::string& path, const std::string& name, DWORD access, DWORD disposition,
+                Presence presence) {
   const char* operation = disposition == CREATE_NEW ? "create" : "open";
-  const HANDLE handle = ::CreateFileA(name.c_str(), access, kShareAll, nullptr, disposition,
+  const HANDLE handle = ::CreateFileA(path.c_str(), access, kShareAll, nullptr, disposition,
                                       FILE_ATTRIBUTE_NORMAL, nullptr);
   if (handle == INVALID_HANDLE_VALUE) return Opened::Refused(presence, Failure(operation, name));
   // Only regular files are the board's files (a directory does not open
@@ -219,7 +222,7 @@ Opened OpenWith(const std::string& name, DWORD access, DWORD disposition, Presen
   // this call made and cannot keep is removed again.
   if (::GetFileType(handle) != FILE_TYPE_DISK) {
     ::CloseHandle(handle);
-    if (disposition == CREATE_NEW) ::DeleteFileA(name.c_str());
+    if (disposition == CREATE_NEW) ::DeleteFileA(path.c_str());
     return Opened::Refused(presence, Failure(operation, name, ERROR_SUCCESS));
   }
   return Opened::Of(std::make_unique<WindowsFile>(handle, name), presence);
@@ -234,11 +237,48 @@ std::uint64_t Fingerprint(const std::wstring& text) {
   return hash;
 }
 
+HANDLE HandleOf(std::intptr_t handle) { return reinterpret_cast<HANDLE>(handle); }
+
 }  // namespace
+
+OsFileSystem::OsFileSystem(std::intptr_t handle) : handle_(handle) {}
+
+OsFileSystem::~OsFileSystem() {
+  if (handle_ != -1) ::CloseHandle(HandleOf(handle_));
+}
+
+std::unique_ptr<OsFileSystem> OsFileSystem::Open(const std::string& path, IoStatus* status) {
+  // Shared for all, so that the board's programs work on as they do; held,
+  // so that it is not moved or removed while the handle names it.
+  const HANDLE directory = ::CreateFileA(path.c_str(), FILE_READ_ATTRIBUTES, kShareAll, nullptr,
+                                         OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+  if (directory == INVALID_HANDLE_VALUE) {
+    *status = FailedWith("enter", path);
+    return nullptr;
+  }
+  BY_HANDLE_FILE_INFORMATION information;
+  std::vector<char> full(32768);
+  const DWORD length = ::GetFinalPathNameByHandleA(
+      directory, full.data(), static_cast<DWORD>(full.size()), FILE_NAME_NORMALIZED);
+  if (!::GetFileInformationByHandle(directory, &information) ||
+      (information.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) == 0 || length == 0 ||
+      length >= full.size()) {
+    const DWORD error = length == 0 ? ::GetLastError() : ERROR_DIRECTORY;
+    ::CloseHandle(directory);
+    *status = FailedWith("enter", path, error);
+    return nullptr;
+  }
+  *status = IoStatus::Ok();
+  std::unique_ptr<OsFileSystem> opened(
+      new OsFileSystem(reinterpret_cast<std::intptr_t>(directory)));
+  opened->path_.assign(full.data(), length);
+  if (opened->path_.back() != '\\') opened->path_ += '\\';
+  return opened;
+}
 
 Listing OsFileSystem::List() {
   WIN32_FIND_DATAA found;
-  const HANDLE search = ::FindFirstFileA("*", &found);
+  const HANDLE search = ::FindFirstFileA((path_ + "*").c_str(), &found);
   if (search == INVALID_HANDLE_VALUE) {
     // Only a drive's root lacks "." and "..", and may be empty.
     const DWORD error = ::GetLastError();
@@ -257,25 +297,27 @@ Listing OsFileSystem::List() {
 }
 
 Opened OsFileSystem::OpenRead(std::string_view entry) {
-  return OpenWith(std::string(entry), GENERIC_READ, OPEN_EXISTING, Presence::kFound);
+  return OpenWith(path_ + std::string(entry), std::string(entry), GENERIC_READ, OPEN_EXISTING,
+                  Presence::kFound);
 }
 
 Opened OsFileSystem::OpenReadWrite(std::string_view entry) {
-  return OpenWith(std::string(entry), GENERIC_READ | GENERIC_WRITE, OPEN_EXISTING,
-                  Presence::kFound);
+  return OpenWith(path_ + std::string(entry), std::string(entry), GENERIC_READ | GENERIC_WRITE,
+                  OPEN_EXISTING, Presence::kFound);
 }
 
 Opened OsFileSystem::Create(std::string_view entry, CreateMode mode) {
   if (mode == CreateMode::kNew) {
-    return OpenWith(std::string(entry), GENERIC_READ | GENERIC_WRITE, CREATE_NEW,
-                    Presence::kAbsent);
+    return OpenWith(path_ + std::string(entry), std::string(entry), GENERIC_READ | GENERIC_WRITE,
+                    CREATE_NEW, Presence::kAbsent);
   }
-  return OpenWith(std::string(entry), GENERIC_WRITE, TRUNCATE_EXISTING, Presence::kFound);
+  return OpenWith(path_ + std::string(entry), std::string(entry), GENERIC_WRITE, TRUNCATE_EXISTING,
+                  Presence::kFound);
 }
 
 IoStatus OsFileSystem::Remove(std::string_view name) {
   const std::string entry(name);
-  if (::DeleteFileA(entry.c_str()) != 0) return IoStatus::Ok();
+  if (::DeleteFileA((path_ + entry).c_str()) != 0) return IoStatus::Ok();
   return FailedWith("remove", entry);
 }
 
@@ -283,8 +325,10 @@ IoStatus OsFileSystem::Rename(std::string_view from, std::string_view to) {
   const std::string entry(from);
   const std::string target(to);
   // Without MOVEFILE_REPLACE_EXISTING the move fails when the name is taken.
-  if (::MoveFileExA(entry.c_str(), target.c_str(), MOVEFILE_WRITE_THROUGH) != 0)
+  if (::MoveFileExA((path_ + entry).c_str(), (path_ + target).c_str(), MOVEFILE_WRITE_THROUGH) !=
+      0) {
     return IoStatus::Ok();
+  }
   return FailedWith("rename", entry);
 }
 
@@ -294,15 +338,15 @@ IoStatus OsFileSystem::SyncDirectory() { return IoStatus::Ok(); }
 
 namespace {
 
-// The file that `path` leads to (a link followed), by its handle: its
-// identity, its count of names and its size; each unknown, with the
-// failure, when the file cannot be opened for its attributes.
-void LearnFile(const std::string& path, EntryFacts& facts) {
+// The file that `path`, the entry `name`, leads to (a link followed), by its
+// handle: its identity, its count of names and its size; each unknown, with
+// the failure, when the file cannot be opened for its attributes.
+void LearnFile(const std::string& path, const std::string& name, EntryFacts& facts) {
   const HANDLE handle = ::CreateFileA(path.c_str(), FILE_READ_ATTRIBUTES, kShareAll, nullptr,
                                       OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
   BY_HANDLE_FILE_INFORMATION info;
   if (handle == INVALID_HANDLE_VALUE || ::GetFileInformationByHandle(handle, &info) == 0) {
-    const IoFault why = Failure("inspect", path);
+    const IoFault why = Failure("inspect", name);
     if (handle != INVALID_HANDLE_VALUE) ::CloseHandle(handle);
     facts.identity = Fact<FileIdentity>::Unknown(why);
     facts.links = Fact<std::uint64_t>::Unknown(why);
@@ -322,7 +366,7 @@ void LearnFile(const std::string& path, EntryFacts& facts) {
 
 EntryFacts OsFileSystem::Inspect(std::string_view name) {
   const std::string path(name);
-  const DWORD attributes = ::GetFileAttributesA(path.c_str());
+  const DWORD attributes = ::GetFileAttributesA((path_ + path).c_str());
   if (attributes == INVALID_FILE_ATTRIBUTES) {
     const DWORD error = ::GetLastError();
     if (error == ERROR_FILE_NOT_FOUND || error == ERROR_PATH_NOT_FOUND) {
@@ -343,25 +387,42 @@ EntryFacts OsFileSystem::Inspect(std::string_view name) {
   // A symbolic link or junction is a reparse point; where it leads is told
   // by the identity of what it opens.
   facts.symbolic_link = (attributes & FILE_ATTRIBUTE_REPARSE_POINT) != 0;
-  LearnFile(path, facts);
+  LearnFile(path_ + path, path, facts);
   return facts;
+}
+
+bool OsFileSystem::Stamp(std::string_view name, std::uint64_t* size, std::int64_t* modified) {
+  WIN32_FILE_ATTRIBUTE_DATA data;
+  if (!::GetFileAttributesExA((path_ + std::string(name)).c_str(), GetFileExInfoStandard, &data)) {
+    return false;
+  }
+  *size = (std::uint64_t{data.nFileSizeHigh} << 32) | data.nFileSizeLow;
+  // In 100 ns units since 1601.
+  *modified = static_cast<std::int64_t>((std::uint64_t{data.ftLastWriteTime.dwHighDateTime} << 32) |
+                                        data.ftLastWriteTime.dwLowDateTime);
+  return true;
 }
 
 DirectoryFacts OsFileSystem::InspectDirectory() {
   DirectoryFacts facts;
   // A directory's read-only attribute does not keep files out of it; the
   // access lists are not consulted.
-  const DWORD attributes = ::GetFileAttributesA(".");
+  const std::string here = path_.empty() ? "." : path_;
+  const DWORD attributes = ::GetFileAttributesA(here.c_str());
   facts.may_create = attributes != INVALID_FILE_ATTRIBUTES;
   ULARGE_INTEGER available;
-  if (::GetDiskFreeSpaceExA(".", &available, nullptr, nullptr)) {
+  if (::GetDiskFreeSpaceExA(here.c_str(), &available, nullptr, nullptr)) {
     facts.free_bytes = available.QuadPart;
   } else {
     facts.unknown = Failure("inspect", ".");
   }
   DWORD sectors_per_cluster = 0, bytes_per_sector = 0, free_clusters = 0, clusters = 0;
-  if (::GetDiskFreeSpaceA(nullptr, &sectors_per_cluster, &bytes_per_sector, &free_clusters,
-                          &clusters) &&
+  // GetDiskFreeSpaceA takes the root of the volume alone.
+  std::vector<char> root(32768);
+  const bool rooted = !path_.empty() && ::GetVolumePathNameA(path_.c_str(), root.data(),
+                                                             static_cast<DWORD>(root.size()));
+  if (::GetDiskFreeSpaceA(rooted ? root.data() : nullptr, &sectors_per_cluster, &bytes_per_sector,
+                          &free_clusters, &clusters) &&
       sectors_per_cluster * bytes_per_sector > 0) {
     facts.block_size = std::uint64_t{sectors_per_cluster} * bytes_per_sector;
   }
@@ -408,8 +469,9 @@ std::wstring MutexName(std::wstring path) {
 // directory's full path. A mutex has one owner, so on Windows readers take
 // turns too.
 LockTry OsFileSystem::TryLockDirectory(LockMode) {
-  const HANDLE directory = ::CreateFileW(L".", FILE_READ_ATTRIBUTES, kShareAll, nullptr,
-                                         OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+  const HANDLE directory =
+      ::CreateFileA(path_.empty() ? "." : path_.c_str(), FILE_READ_ATTRIBUTES, kShareAll, nullptr,
+                    OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
   if (directory == INVALID_HANDLE_VALUE) {
     return {LockTry::kUnsupported, nullptr, FailedWith("lock", ".")};
   }

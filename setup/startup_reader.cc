@@ -102,8 +102,16 @@ bool StartupLines::Next(StartupObserver& observer, BoardSettings& settings) {
   point_.line_end = line_end;
   point_.piece = piece;
   ++point_.number;
+  // A piece without its line end is the last where only Ctrl-Z, which the
+  // reader skips, follows it to the end of the file (not to a failed read,
+  // nor to an interrupt).
+  bool last_piece = line_end;
+  if (!line_end) {
+    while (reader_.Peek() == kCtrlZ) reader_.Next();
+    last_piece = reader_.Peek() < 0 && !reader_.Failed() && !reader_.Interrupted();
+  }
   // An editor counts line ends: the pieces of an over-long line are one line.
-  const StartupLine info{point_.number, point_.next_editor_line, line, piece};
+  const StartupLine info{point_.number, point_.next_editor_line, line, piece, last_piece};
   if (point_.line_end) ++point_.next_editor_line;
   CutComment(line);
   unsigned char* p = SkipDelimiters(line);

@@ -31,6 +31,9 @@ struct StartupLine {
   // 0 for a line's first 255 characters; 1 for the next 255 of an over-long
   // line, which the reader takes as a line of its own, and so on.
   std::uint32_t piece = 0;
+  // The line's last piece: it ended at its line end, or at the end of the
+  // file.
+  bool last_piece = true;
 };
 
 // The words of a setting line, as the reader split them.

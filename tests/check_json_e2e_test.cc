@@ -129,7 +129,7 @@ TEST(CheckJsonEndToEnd, NamesTheDirectoryAndRefusesOtherCommands) {
   EXPECT_EQ(wrong.exit_code, 2);
   EXPECT_EQ(wrong.error_output,
             "vok-config: option --format takes text or json, not yaml\n"
-            "usage: vok-config [-C DIR] check|dump|list|lsp\n");
+            "usage: vok-config [-C DIR] check|dump|format|list|lsp\n");
 }
 
 }  // namespace

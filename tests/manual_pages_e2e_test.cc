@@ -372,6 +372,29 @@ std::vector<BoardRun> Runs() {
        }},
       {"list: no index", VOK_CONFIG_PROGRAM,
        [](const TempDir&, RunOptions& o) { return Args(o, {"list"}); }},
+      {"check --fix: fixes made", VOK_CONFIG_PROGRAM,
+       [](const TempDir& d, RunOptions& o) {
+         d.Write("VOK.SET", "node 5 6\nnet 70000\n");
+         return Args(o, {"check", "--fix"});
+       }},
+      {"check --fix: a directory in the way of the new file", VOK_CONFIG_PROGRAM,
+       [](const TempDir& d, RunOptions& o) {
+         d.Write("VOK.SET", "node 5 6\n");
+         testing_support::MakeDirectory(d.Join("VOKSET.NEW"));
+         return Args(o, {"check", "--fix"});
+       }},
+      {"format: a startup file to align", VOK_CONFIG_PROGRAM,
+       [](const TempDir& d, RunOptions& o) {
+         d.Write("VOK.SET", "node 5\nnet 7\n");
+         return Args(o, {"format"});
+       }},
+      {"format --check: a startup file it would align", VOK_CONFIG_PROGRAM,
+       [](const TempDir& d, RunOptions& o) {
+         d.Write("VOK.SET", "node 5\nnet 7\n");
+         return Args(o, {"format", "--check"});
+       }},
+      {"format: no startup file", VOK_CONFIG_PROGRAM,
+       [](const TempDir&, RunOptions& o) { return Args(o, {"format"}); }},
   };
 }
 

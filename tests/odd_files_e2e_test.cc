@@ -86,6 +86,9 @@ struct OddCase {
   std::string error_output;
   // The entries that may change; every other one stays as it was.
   std::vector<std::string> changing;
+  // The signal is sent once the program has written a line to standard
+  // output, not after a pause.
+  bool signal_after_output = false;
 };
 
 std::string Fifo(const TempDir& dir, const char* name) {
@@ -283,6 +286,8 @@ std::vector<OddCase> Cases() {
        "it is there; move it away\n",
        "",
        {}},
+      // Each finding is written as it is found: the index's size, before the
+      // reading of its records that the signal cuts short.
       {"check: ZIBBA.IDX is a 5 TiB sparse file",
        VOK_CONFIG_PROGRAM,
        {"check"},
@@ -291,9 +296,12 @@ std::vector<OddCase> Cases() {
        StdoutMode::kCapture,
        SIGTERM,
        0,
+       "ZIBBA.IDX: error: 5497558138880 bytes; the record vok-setup will store asks for 6000; to "
+       "start an empty message base, move ZIBBA.IDX and ZIBBA.DAT away: the board loses their "
+       "messages\n",
        "",
-       "",
-       {}},
+       {},
+       true},
       {"idxconv: a standard output that nobody reads",
        IDXCONV_PROGRAM,
        {},
@@ -390,7 +398,7 @@ std::vector<OddCase> Cases() {
        0,
        2,
        "",
-       "vok-config: option -C needs a directory\nusage: vok-config [-C DIR] check|dump|list|lsp\n",
+       "vok-config: option -C needs a directory\nusage: vok-config [-C DIR] check|dump|format|list|lsp\n",
        {}},
       {"check: an empty --directory=",
        VOK_CONFIG_PROGRAM,
@@ -402,7 +410,7 @@ std::vector<OddCase> Cases() {
        2,
        "",
        "vok-config: option --directory needs a directory\nusage: vok-config [-C DIR] "
-       "check|dump|list|lsp\n",
+       "check|dump|format|list|lsp\n",
        {}},
       {"check: names that differ only in case",
        VOK_CONFIG_PROGRAM,
@@ -449,7 +457,15 @@ TEST(OddFilesEndToEnd, EachEndsAsItsRowSays) {
     Child child(c.program, dir.Path(), options);
     std::chrono::steady_clock::time_point sent{};
     if (c.signal != 0) {
-      std::this_thread::sleep_for(std::chrono::milliseconds(300));
+      if (c.signal_after_output) {
+        const auto give_up = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+        while (child.Output().find('\n') == std::string::npos && child.Poll() &&
+               std::chrono::steady_clock::now() < give_up) {
+          std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        }
+      } else {
+        std::this_thread::sleep_for(std::chrono::milliseconds(300));
+      }
       sent = std::chrono::steady_clock::now();
       child.Signal(c.signal);
     }

@@ -794,9 +794,10 @@ TEST(SetupEndToEnd, NewSystemFileNamedWhereRenamingCannotRefuseToReplace) {
   reference.Write("VOK.SET", startup);
   const RunResult undisturbed = RunSetup(reference);
   ASSERT_EQ(undisturbed.exit_code, 0);
-  const std::string link = "link(\"ZIBBASYS.NEW\", \"ZIBBA.SYS\")";
-  const std::string unlink = "unlink(\"ZIBBASYS.NEW\")";
-  const std::string rename = "rename(\"ZIBBASYS.NEW\", \"ZIBBA.SYS\")";
+  // The calls name entries through the directory (here the current one).
+  const std::string link = "linkat(AT_FDCWD, \"ZIBBASYS.NEW\", AT_FDCWD, \"ZIBBA.SYS\", 0)";
+  const std::string unlink = "unlinkat(AT_FDCWD, \"ZIBBASYS.NEW\", 0)";
+  const std::string rename = "renameat(AT_FDCWD, \"ZIBBASYS.NEW\", AT_FDCWD, \"ZIBBA.SYS\")";
   const struct {
     std::vector<std::string> injected;
     std::vector<std::string> named_by;  // the calls that gave the name, as strace shows them

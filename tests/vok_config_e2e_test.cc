@@ -18,7 +18,7 @@ using testing_support::RunProgram;
 using testing_support::RunResult;
 using testing_support::TempDir;
 
-const std::string kUsage = "usage: vok-config [-C DIR] check|dump|list|lsp\n";
+const std::string kUsage = "usage: vok-config [-C DIR] check|dump|format|list|lsp\n";
 
 RunResult RunConfig(const TempDir& dir, std::vector<std::string> args) {
   RunOptions options;
@@ -268,6 +268,37 @@ TEST(VokConfigEndToEnd, ListIsIdxconvsListingWithoutConverting) {
             "zibba.idx: 1 byte after the last whole record, which vok-idxconv leaves alone\n");
   EXPECT_EQ(RunProgram(IDXCONV_PROGRAM, dir.Path()).output,
             banner + "01-25-88 14:00\r\nIgnoring 1 byte after the last whole record\r\n");
+}
+
+}  // namespace
+
+namespace {
+
+// A line of 2 MB is one finding, which says how many lines setup reads it
+// as, in text and in JSON; the lines around it are setup's as ever.
+TEST(VokConfigEndToEnd, AHugeLineIsOneFinding) {
+  TempDir dir;
+  MakeBoard(dir);
+  dir.Write("VOK.SET", "node 5\n" + std::string(2000000, ' ') + "\nnod 5\n");
+  const std::string warning =
+      "the line has 1999965 characters or more: vok-setup reads it as 7844 lines of up to 255 "
+      "characters, each a line of its own, so its line numbers after it run ahead of an editor's "
+      "by 7843";
+  const RunResult text = RunConfig(dir, {"check"});
+  EXPECT_EQ(text.exit_code, 1);
+  EXPECT_TRUE(text.output.starts_with("VOK.SET:2: warning: " + warning +
+                                      "\n"
+                                      "VOK.SET:3: error: Not a command: \"nod 5\"\n"))
+      << text.output;
+  const RunResult json = RunConfig(dir, {"check", "--format=json"});
+  EXPECT_EQ(json.exit_code, 1);
+  EXPECT_NE(json.output.find("\"message\": \"" + warning + "\""), std::string::npos);
+  std::size_t count = 0;
+  for (std::size_t at = json.output.find("line-over-255"); at != std::string::npos;
+       at = json.output.find("line-over-255", at + 1)) {
+    ++count;
+  }
+  EXPECT_EQ(count, 1u) << json.output.substr(0, 2000);
 }
 
 }  // namespace

@@ -35,12 +35,13 @@ using common::kStartupFile;
 class BoardCheck {
  public:
   BoardCheck(const common::RunContext& context, common::FileSystem& fs, FindingSink& sink,
-             StartupRecheck* recheck = nullptr)
+             StartupRecheck* recheck = nullptr, KeptFileFacts* kept = nullptr)
       : fs_(fs),
         interrupts_(context.interrupts),
         findings_(sink),
         setup_run_(context.directory, context.interrupts),
-        recheck_(recheck) {}
+        recheck_(recheck),
+        kept_(kept) {}
 
   Outcome Run() {
     // Two board names that are one file: setup and idxconv change nothing,
@@ -78,7 +79,7 @@ class BoardCheck {
       // The board uses the record in the system file; without one, setup
       // will write the compiled one.
       const SystemRecord& record = sys_usable ? old : compiled;
-      outcome = DataFilesCheck(fs_, interrupts_, findings_, setup_run_.CleanedUp())
+      outcome = DataFilesCheck(fs_, interrupts_, findings_, setup_run_.CleanedUp(), kept_)
                     .Run(record, compiled, sys_usable);
     }
     if (!outcome.IsOk()) return outcome;
@@ -195,27 +196,20 @@ class BoardCheck {
   setup::LeftNote note_;
   setup::NotedFileFound noted_;
   StartupRecheck* recheck_;
-};
-
-// The findings, given whole or not at all: a check that stopped (interrupted,
-// or in a directory that cannot be listed) has no answer to give.
-class HeldOutput final : public common::Console {
- public:
-  using common::Console::Write;
-  void Write(const char* data, std::size_t size) override { text.append(data, size); }
-  std::string text;
+  KeptFileFacts* kept_;
 };
 
 }  // namespace
 
-Outcome CheckBoard(const common::RunContext& context) {
-  HeldOutput held;
-  ConsoleFindings sink(held);
-  Outcome outcome = common::WithFiles(context.directory, [&](common::FileSystem& fs) {
+Outcome CheckBoardFindings(const common::RunContext& context, FindingSink& sink) {
+  return common::WithFiles(context.directory, [&](common::FileSystem& fs) {
     return BoardCheck(context, fs, sink).Run();
   });
-  if (outcome.IsOk() || outcome.IsFailed()) context.out.Write(held.text);
-  return outcome;
+}
+
+Outcome CheckBoard(const common::RunContext& context) {
+  ConsoleFindings sink(context.out);
+  return CheckBoardFindings(context, sink);
 }
 
 namespace {
@@ -235,6 +229,16 @@ Outcome KeepFindings(const common::RunContext& context, StartupRecheck* recheck,
 
 Outcome CheckBoardFindings(const common::RunContext& context, std::vector<Finding>* found) {
   return KeepFindings(context, nullptr, found);
+}
+
+Outcome CheckBoardFindings(const common::RunContext& context, KeptFileFacts& kept,
+                           std::vector<Finding>* found) {
+  KeptFindings sink;
+  Outcome outcome = common::WithFiles(context.directory, [&](common::FileSystem& fs) {
+    return BoardCheck(context, fs, sink, nullptr, &kept).Run();
+  });
+  *found = std::move(sink.all);
+  return outcome;
 }
 
 Outcome CheckBoardFindings(const common::RunContext& context, StartupRecheck& recheck,

@@ -8,18 +8,27 @@
 #include "common/outcome.h"
 #include "common/run_context.h"
 #include "vok-config/findings.h"
+#include "vok-config/kept_file_facts.h"
 #include "vok-config/startup_recheck.h"
 
 namespace vok_config {
 
-// Prints the findings on standard output, once the check is whole: ok
-// without errors, failed (exit code 1) with; unlisted or interrupted, with
-// nothing printed, since a check that stopped part-way has no answer.
+// Prints the findings on standard output as they are found, so that the
+// check's memory stays the same whatever the size of the board's files: ok
+// without errors, failed (exit code 1) with; unlisted, with nothing printed;
+// interrupted, with the findings up to where it stopped.
 common::Outcome CheckBoard(const common::RunContext& context);
+
+// The same check, each finding to `sink` as it is found.
+common::Outcome CheckBoardFindings(const common::RunContext& context, FindingSink& sink);
 
 // The same check, with the findings as records in `found`: whole when the
 // outcome is ok or failed.
 common::Outcome CheckBoardFindings(const common::RunContext& context, std::vector<Finding>* found);
+
+// The same check, with what the data files' bytes told kept in `kept`.
+common::Outcome CheckBoardFindings(const common::RunContext& context, KeptFileFacts& kept,
+                                   std::vector<Finding>* found);
 
 // The same check, with the startup file's lines read through `recheck`,
 // which keeps their findings (before all others, in order); `found` gets

@@ -226,6 +226,11 @@ TEST(BoardCheckTest, WarningsTable) {
        "which it skips, as a line of its own, so its line numbers after it run ahead of an "
        "editor's\n"},
       {"node 5" + std::string(248, ' ') + "\nnet 7\n", ""},
+      // However long, one finding for the line, at its last piece.
+      {std::string(600, ' ') + "\nnode 5\n",
+       "VOK.SET:1: warning: the line has 510 characters or more: vok-setup reads it as 3 lines of "
+       "up to 255 characters, each a line of its own, so its line numbers after it run ahead of "
+       "an editor's by 2\n"},
       {"\xEF\xBB\xBFzone 2\n",
        "VOK.SET:1: error: Not a command: \"\\xef\\xbb\\xbfzone 2\"\n"
        "VOK.SET:1: warning: the file starts with a UTF-8 byte-order mark (EF BB BF), which "
@@ -962,6 +967,27 @@ TEST(BoardCheckTest, WhenCheckPassesSetupLeavesABoardThatPasses) {
   EXPECT_GT(foreseen, 100);
 }
 
+// A new board of one message of 100 bytes and one caller on a disk with a
+// few bytes more or less than the run takes, its notes' bytes among them:
+// check fails exactly where setup does.
+TEST(BoardCheckTest, CheckAndSetupAgreeByteForByteOfFreeSpace) {
+  int failed = 0;
+  for (std::uint64_t free = 1250; free <= 1330; ++free) {
+    SCOPED_TRACE(free);
+    MemFileSystem fs;
+    fs.Put("VOK.SET", "message-total 1\nmessage-size 100\ncallers 1\n");
+    fs.free_space = free;
+    const Outcome check = RunConfig(fs, {"check"});
+    MemFileSystem real = fs;
+    StringConsole out;
+    const int setup_code = setup::Run(real, out);
+    EXPECT_EQ(check.code != 0, setup_code != 0) << check.out << out.text;
+    failed += setup_code != 0 ? 1 : 0;
+  }
+  EXPECT_GT(failed, 0);
+  EXPECT_LT(failed, 81);
+}
+
 // A board whose directory says that two of its names are one file: the
 // entry `link` leads to `target` (a symbolic link, to a name there or not
 // yet) or has its identity (a hard link).
@@ -1050,29 +1076,29 @@ TEST(BoardCheckTest, CommandLine) {
       {{},
        2,
        "",
-       "vok-config: no command given\nusage: vok-config [-C DIR] check|dump|list|lsp\n",
+       "vok-config: no command given\nusage: vok-config [-C DIR] check|dump|format|list|lsp\n",
        ""},
       {{"frob"},
        2,
        "",
-       "vok-config: unknown command frob\nusage: vok-config [-C DIR] check|dump|list|lsp\n",
+       "vok-config: unknown command frob\nusage: vok-config [-C DIR] check|dump|format|list|lsp\n",
        ""},
       {{"-x", "check"},
        2,
        "",
-       "vok-config: unknown option -x\nusage: vok-config [-C DIR] check|dump|list|lsp\n",
+       "vok-config: unknown option -x\nusage: vok-config [-C DIR] check|dump|format|list|lsp\n",
        ""},
       {{"check", "dump"},
        2,
        "",
-       "vok-config: one command only: dump\nusage: vok-config [-C DIR] check|dump|list|lsp\n",
+       "vok-config: one command only: dump\nusage: vok-config [-C DIR] check|dump|format|list|lsp\n",
        ""},
       {{"-C"},
        2,
        "",
-       "vok-config: option -C needs a directory\nusage: vok-config [-C DIR] check|dump|list|lsp\n",
+       "vok-config: option -C needs a directory\nusage: vok-config [-C DIR] check|dump|format|list|lsp\n",
        ""},
-      {{"--help"}, 0, "usage: vok-config [-C DIR] check|dump|list|lsp\n\n", "", ""},
+      {{"--help"}, 0, "usage: vok-config [-C DIR] check|dump|format|list|lsp\n\n", "", ""},
       {{"check", "--version"}, 0, "vok-config 1.0.0\n", "", ""},
       {{"-C", "board", "check"}, 0, "VOK.SET: warning", "", "board"},
       {{"check", "-Cboard"}, 0, "VOK.SET: warning", "", "board"},

@@ -15,6 +15,7 @@
 #include "vok-config/index_listing.h"
 #include "vok-config/language_server.h"
 #include "vok-config/record_dump.h"
+#include "vok-config/startup_rewrite.h"
 
 namespace vok_config {
 
@@ -29,7 +30,17 @@ std::string CheckHelp() {
          " that vok-setup would report, what\n" +
          "vok-setup takes but was likely not meant, and data files whose\n" +
          "size is not the one that " + common::kSystemFile + " asks for; exit 0 without\n" +
-         "errors, 1 with";
+         "errors, 1 with; --fix first makes the fixes that are the one\n" + "reading of their line";
+}
+
+std::string FormatHelp() {
+  return std::string("aligns the values of ") + common::kStartupFile +
+         " in columns, changing nothing that\n" +
+         "vok-setup reads; --check only says whether it would (exit 1)";
+}
+
+common::Outcome FormatBoard(const common::RunContext& context) {
+  return FormatStartupFile(context, false);
 }
 
 std::string DumpHelp() {
@@ -47,14 +58,16 @@ std::string LspHelp() {
   return std::string("a language server for editors (the Language Server Protocol on\n") +
          "standard input and output): check's findings for the board in the\n" +
          "directory of each " + common::kStartupFile +
-         " opened, as it is typed; hover, completion,\n" + "quick fixes and an outline";
+         " opened, as it is typed; hover, completion,\n" +
+         "fixes, formatting, what each line stores and an outline";
 }
 
 constexpr Command kCommands[] = {
-    {"check", CheckHelp, CheckBoard, true},
-    {"dump", DumpHelp, DumpBoard, true},
-    {"list", ListHelp, ListIndex, true},
-    {"lsp", LspHelp, RunLanguageServer, false},
+    {"check", CheckHelp, CheckBoard, /*shares_lock=*/true},
+    {"dump", DumpHelp, DumpBoard, /*shares_lock=*/true},
+    {"format", FormatHelp, FormatBoard, /*shares_lock=*/true},
+    {"list", ListHelp, ListIndex, /*shares_lock=*/true},
+    {"lsp", LspHelp, RunLanguageServer, /*shares_lock=*/false},
 };
 
 // The commands' part of --help: each name, then its lines, indented.
@@ -78,9 +91,9 @@ std::string CommandsHelp() {
 }
 
 std::string AboutText() {
-  return std::string(
-             "Checks a Vok board in the current directory without changing it, or turns\n") +
-         "its " + common::kSystemFile + " back into a startup file.\n\n" + CommandsHelp();
+  return std::string("Checks a Vok board in the current directory without changing it, turns\n") +
+         "its " + common::kSystemFile + " back into a startup file, or fixes and formats its\n" +
+         common::kStartupFile + ".\n\n" + CommandsHelp();
 }
 
 std::optional<std::string> TakeCommand(const std::string& arg, const common::Operands& taken) {
@@ -97,19 +110,20 @@ std::optional<std::string> MissingCommand(const common::Operands& operands) {
 constexpr const char* kFormats[] = {"text", "json"};
 constexpr common::ProgramFlag kFlags[] = {
     {nullptr, "--format", "how check prints its findings (text, the default)", kFormats},
+    {nullptr, "--fix", "check: first make its mechanical fixes to VOK.SET"},
+    {nullptr, "--check", "format: only say whether it would change VOK.SET"},
 };
 const common::ProgramFlag& kFormat = kFlags[0];
+const common::ProgramFlag& kFix = kFlags[1];
+const common::ProgramFlag& kCheckOnly = kFlags[2];
 
 }  // namespace
 
 Outcome CheckBoardJson(const common::RunContext& context, const std::string& directory,
                        JsonLayout layout) {
-  CheckReport report;
-  report.directory = directory.empty() ? "." : directory;
-  Outcome outcome = CheckBoardFindings(context, &report.findings);
-  if (!outcome.IsOk() && !outcome.IsFailed()) return outcome;
-  report.exit_code = outcome.ExitCode();
-  context.out.Write(ReportJson(report, layout));
+  JsonFindings json(context.out, directory.empty() ? "." : directory, layout);
+  Outcome outcome = CheckBoardFindings(context, json);
+  if (outcome.IsOk() || outcome.IsFailed()) json.Finish(outcome.ExitCode());
   return outcome;
 }
 
@@ -118,16 +132,27 @@ namespace {
 Outcome RunCommand(const common::RunContext& context, const common::Operands& operands,
                    const common::ProgramOptions& options) {
   const Command& command = *CommandNamed(operands.front());
+  const std::string_view name = command.name;
   const bool json = options.Value(kFormat) == "json";
-  if (json && std::string_view(command.name) != "check") {
-    return CannotRun("--format=json is for check alone");
-  }
+  if (json && name != "check") return CannotRun("--format=json is for check alone");
+  const bool fix = options.Has(kFix);
+  if (fix && name != "check") return CannotRun("--fix is for check alone");
+  const bool check_only = options.Has(kCheckOnly);
+  if (check_only && name != "format") return CannotRun("--check is for format alone");
   // The language server checks each board as the editor asks, and each
   // check then reads it as it is.
   if (!command.shares_lock) return command.run(context);
   // Readers share the lock: they wait only for a run that changes the board.
-  const common::BoardLock lock = common::LockBoard(context, common::LockMode::kShared);
+  // A run that writes VOK.SET holds it alone, as setup does.
+  const bool writes = fix || (name == "format" && !check_only);
+  const common::BoardLock lock =
+      common::LockBoard(context, writes ? common::LockMode::kExclusive : common::LockMode::kShared);
   if (lock.interrupted) return Outcome::Interrupted();
+  if (check_only) return FormatStartupFile(context, true);
+  if (fix) {
+    // What is left is check's, printed as it prints it.
+    if (Outcome fixed = FixStartupFile(context); !fixed.IsOk()) return fixed;
+  }
   if (json) return CheckBoardJson(context, options.directory);
   return command.run(context);
 }
@@ -144,7 +169,7 @@ const Command* CommandNamed(std::string_view name) {
 }
 
 common::Program ConfigProgram() {
-  return {{"vok-config", "usage: vok-config [-C DIR] check|dump|list|lsp\n", AboutText},
+  return {{"vok-config", "usage: vok-config [-C DIR] check|dump|format|list|lsp\n", AboutText},
           TakeCommand,
           MissingCommand,
           [](const common::RunContext& context, const common::Operands& operands,

@@ -1,4 +1,4 @@
-// One run of vok-config: `vok-config [-C DIR] check|dump|list|lsp`. The front
+// One run of vok-config: `vok-config [-C DIR] check|dump|format|list|lsp`. The front
 // door (common/program_main.h) reads the command line and enters the
 // directory; the run shares the board's lock with other readers and carries
 // out the command.
@@ -52,7 +52,8 @@ common::Outcome Run(const common::RunContext& context, const std::vector<std::st
 common::Outcome DumpBoard(const common::RunContext& context);
 
 // `check --format=json`: the findings as one JSON document on standard
-// output, `directory` named as the board's, and the exit code it names.
+// output, written as they are found, `directory` named as the board's, and
+// the exit code it names.
 common::Outcome CheckBoardJson(const common::RunContext& context, const std::string& directory,
                                JsonLayout layout = JsonLayout::kIndented);
 

@@ -263,7 +263,17 @@ std::optional<std::uint64_t> DataFilesCheck::SizeOf(Entry& entry) {
 void DataFilesCheck::CheckMadeAnew(BoardFile& data, const std::string& index) {
   // A file that cannot be read may hold messages: it is never taken for
   // fill.
-  const std::optional<bool> only_fill = data.file ? OnlyCtrlZ(*data.file) : std::nullopt;
+  std::optional<bool> only_fill;
+  if (data.file) {
+    const auto learn = [&]() -> std::optional<std::uint64_t> {
+      const std::optional<bool> only = OnlyCtrlZ(*data.file);
+      if (!only) return std::nullopt;
+      return *only ? 1 : 0;
+    };
+    const std::optional<std::uint64_t> fact =
+        kept_ != nullptr ? kept_->Fact(data.name, "only Ctrl-Z", learn) : learn();
+    if (fact) only_fill = *fact == 1;
+  }
   if (interrupted_) return;
   if (!only_fill) {
     findings_.Add(data.name, 0, Severity::kError, FindingCode::kMessagesWouldBeLost,
@@ -335,7 +345,9 @@ void DataFilesCheck::CheckSize(Entry& entry, std::uint64_t stored, std::uint64_t
 }
 
 void DataFilesCheck::Check2a(BoardFile& index) {
-  const std::optional<std::uint64_t> count = Count2aRecords(*index.file, interrupts_);
+  const auto learn = [&] { return Count2aRecords(*index.file, interrupts_); };
+  const std::optional<std::uint64_t> count =
+      kept_ != nullptr ? kept_->Fact(index.name, "2a records", learn) : learn();
   interrupted_ = interrupts_.Pending() != 0;
   if (interrupted_) return;
   if (!count) {

@@ -21,16 +21,23 @@
 #include "setup/system_record.h"
 #include "vok-config/board_files.h"
 #include "vok-config/findings.h"
+#include "vok-config/kept_file_facts.h"
 
 namespace vok_config {
 
 class DataFilesCheck {
  public:
   // `cleaned_up`: the entries that setup's clean-up of a stopped run removes
-  // first, as its dry run tells them; setup then finds none of them.
+  // first, as its dry run tells them; setup then finds none of them. `kept`,
+  // where given, keeps what the files' bytes told from check to check.
   DataFilesCheck(common::FileSystem& fs, const common::InterruptFlag& interrupts,
-                 Findings& findings, std::vector<std::string> cleaned_up)
-      : fs_(fs), interrupts_(interrupts), findings_(findings), cleaned_up_(std::move(cleaned_up)) {}
+                 Findings& findings, std::vector<std::string> cleaned_up,
+                 KeptFileFacts* kept = nullptr)
+      : fs_(fs),
+        interrupts_(interrupts),
+        findings_(findings),
+        cleaned_up_(std::move(cleaned_up)),
+        kept_(kept) {}
 
   // Adds the findings of every step. `record` is the record the board uses
   // (that of ZIBBA.SYS, where `have_record`), `compiled` the one setup will
@@ -60,6 +67,7 @@ class DataFilesCheck {
   const common::InterruptFlag& interrupts_;
   Findings& findings_;
   std::vector<std::string> cleaned_up_;
+  KeptFileFacts* kept_;
   bool interrupted_ = false;
 };
 

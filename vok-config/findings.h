@@ -35,10 +35,15 @@ struct TextEdit {
   std::string text;
 };
 
-// A fix that check offers: what it does, and its edits.
+// A fix that check offers: what it does, and its edits. A mechanical fix is
+// the one reading of its line, no guess at what was meant (the value that
+// setup stores written plainly, words it ignores removed, a line that a
+// later one overrides emptied): `check --fix` and the editor's fix-all
+// apply those.
 struct Fix {
   std::string title;
   std::vector<TextEdit> edits;
+  bool mechanical = false;
 };
 
 struct Finding {

@@ -134,31 +134,72 @@ std::string FindingRecord(const Finding& finding) {
   return out;
 }
 
-std::string ReportJson(const CheckReport& report, JsonLayout layout) {
-  std::string out;
-  JsonWriter json(out, layout);
-  std::array<int, kSeverities> counts{};
-  json.BeginObject();
-  json.Key("program").String("vok-config");
-  json.Key("version").String(common::ToolsVersion());
-  json.Key("directory").String(Escaped(report.directory));
-  json.Key("findings");
-  json.BeginArray();
-  for (const Finding& finding : report.findings) {
-    ++counts[static_cast<std::size_t>(finding.severity)];
-    WriteFinding(json, finding);
-  }
-  json.EndArray();
-  json.Key("counts");
-  json.BeginObject();
+namespace {
+
+// A console that keeps what it is given.
+class TextConsole final : public common::Console {
+ public:
+  using common::Console::Write;
+  void Write(const char* data, std::size_t size) override { text.append(data, size); }
+  std::string text;
+};
+
+}  // namespace
+
+class JsonFindings::Writer : public JsonWriter {
+ public:
+  using JsonWriter::JsonWriter;
+};
+
+JsonFindings::JsonFindings(common::Console& out, std::string directory, JsonLayout layout)
+    : out_(out), directory_(std::move(directory)), json_(std::make_unique<Writer>(held_, layout)) {}
+
+JsonFindings::~JsonFindings() { Flush(); }
+
+void JsonFindings::Begin() {
+  json_->BeginObject();
+  json_->Key("program").String("vok-config");
+  json_->Key("version").String(common::ToolsVersion());
+  json_->Key("directory").String(Escaped(directory_));
+  json_->Key("findings");
+  json_->BeginArray();
+  begun_ = true;
+}
+
+void JsonFindings::Take(const Finding& finding) {
+  if (!begun_) Begin();
+  ++counts_[static_cast<std::size_t>(finding.severity)];
+  WriteFinding(*json_, finding);
+  Flush();
+}
+
+void JsonFindings::Finish(int exit_code) {
+  if (!begun_) Begin();
+  json_->EndArray();
+  json_->Key("counts");
+  json_->BeginObject();
   for (const Severity severity : {Severity::kError, Severity::kWarning, Severity::kNote}) {
-    json.Key(SeverityName(severity)).Number(counts[static_cast<std::size_t>(severity)]);
+    json_->Key(SeverityName(severity)).Number(counts_[static_cast<std::size_t>(severity)]);
   }
-  json.EndObject();
-  json.Key("exit_code").Number(report.exit_code);
-  json.EndObject();
-  out += '\n';
-  return out;
+  json_->EndObject();
+  json_->Key("exit_code").Number(exit_code);
+  json_->EndObject();
+  held_ += '\n';
+  Flush();
+}
+
+void JsonFindings::Flush() {
+  if (held_.empty()) return;
+  out_.Write(held_);
+  held_.clear();
+}
+
+std::string ReportJson(const CheckReport& report, JsonLayout layout) {
+  TextConsole out;
+  JsonFindings json(out, report.directory, layout);
+  for (const Finding& finding : report.findings) json.Take(finding);
+  json.Finish(report.exit_code);
+  return std::move(out.text);
 }
 
 }  // namespace vok_config

@@ -163,18 +163,19 @@ Finding StartupFindings::At(const setup::StartupLine& line, Severity severity, F
   finding.severity = severity;
   finding.code = code;
   finding.message = message;
-  if (const std::uint32_t first = ColumnOf(line, at); first != 0 && length > 0) {
+  if (const std::uint32_t first = at == nullptr ? 0 : ColumnOf(line, at);
+      first != 0 && length > 0) {
     finding.first_column = first;
     finding.last_column = first + static_cast<std::uint32_t>(length) - 1;
   }
   return finding;
 }
 
-void StartupFindings::AddFix(Finding& finding, const std::string& title,
-                             const std::string& text) const {
+void StartupFindings::AddFix(Finding& finding, const std::string& title, const std::string& text,
+                             bool mechanical) const {
   if (finding.first_column == 0) return;
   finding.fixes.push_back(
-      {title, {{finding.line, finding.first_column, finding.last_column + 1, text}}});
+      {title, {{finding.line, finding.first_column, finding.last_column + 1, text}}, mechanical});
 }
 
 void StartupFindings::MissingFile(const char*) {
@@ -208,7 +209,7 @@ void StartupFindings::BadLine(const setup::StartupLine& line, setup::LineMessage
       Finding finding =
           At(line, Severity::kWarning, FindingCode::kEqualsSeparator, keyword_at + equals, 1,
              "write " + std::string(row->name) + " " + value + ": '=' is no separator");
-      AddFix(finding, "Put a space for the '='", " ");
+      AddFix(finding, "Put a space for the '='", " ", true);
       findings_.Add(finding);
       return;
     }
@@ -260,35 +261,53 @@ void StartupFindings::CheckEventNumberSeparator(const setup::StartupLine& line,
          number.size() + 1 + group.size(),
          number + "," + group + " is read as " + number + " and a type " + group.substr(0, 1) +
              ": a comma separates words; write " + number + group);
-  AddFix(finding, "Write " + number + group, number + group);
+  AddFix(finding, "Write " + number + group, number + group, true);
   findings_.Add(finding);
 }
 
 void StartupFindings::CheckLine(const setup::StartupLine& line) {
   if (line.number == 1 && std::memcmp(line.text, kByteOrderMark, 3) == 0) {
-    Warn(
-        line, FindingCode::kByteOrderMark,
+    Finding finding = At(
+        line, Severity::kWarning, FindingCode::kByteOrderMark, line.text, 3,
         "the file starts with a UTF-8 byte-order mark (EF BB BF), which vok-setup reads as part of "
         "the first word; save " +
             std::string(common::kStartupFile) + " without it");
+    AddFix(finding, "Remove the byte-order mark", "", true);
+    findings_.Add(finding);
   }
-  if (line.piece > 0) {
+  if (line.piece == 1 && line.last_piece) {
     Warn(line, FindingCode::kLineOver255,
          "the line is over 255 characters: vok-setup reads column " +
              std::to_string(line.piece * 255 + 1) +
              " on as a line of its own: " + Quoted(common::ShownText(line.text)));
   }
+  LongLine(line);
 }
 
 void StartupFindings::SkippedLine(const setup::StartupLine& line) {
   // What follows the 255th character may be nothing but the line end: the
   // line numbers of vok-setup's reports run ahead all the same.
-  if (line.piece == 0) return;
+  if (line.piece == 1 && line.last_piece) {
+    Warn(line, FindingCode::kLineOver255,
+         "the line has " + std::to_string(line.piece * 255) +
+             " characters or more: vok-setup counts column " +
+             std::to_string(line.piece * 255 + 1) +
+             " on, which it skips, as a line of its own, so its line numbers after it run "
+             "ahead of an editor's");
+  }
+  LongLine(line);
+}
+
+void StartupFindings::LongLine(const setup::StartupLine& line) {
+  // One finding for the line, at its last piece, however many it has.
+  if (line.piece < 2 || !line.last_piece) return;
+  const std::uint64_t pieces = std::uint64_t{line.piece} + 1;
   Warn(line, FindingCode::kLineOver255,
-       "the line has " + std::to_string(line.piece * 255) +
-           " characters or more: vok-setup counts column " + std::to_string(line.piece * 255 + 1) +
-           " on, which it skips, as a line of its own, so its line numbers after it run "
-           "ahead of an editor's");
+       "the line has " + std::to_string((pieces - 1) * 255) +
+           " characters or more: vok-setup reads it as " + std::to_string(pieces) +
+           " lines of up to 255 characters, each a line of its own, so its line numbers after "
+           "it run ahead of an editor's by " +
+           std::to_string(pieces - 1));
 }
 
 void StartupFindings::Warn(const setup::StartupLine& line, FindingCode code,
@@ -303,19 +322,34 @@ void StartupFindings::AppliedLine(const setup::StartupLine& line, const setup::K
   CheckLine(line);
   const std::string keyword = common::ToLower(std::string(words.keyword));
   if (keyword.size() > setup::kKeywordLength && !name.starts_with(keyword)) {
-    findings_.Add(At(line, Severity::kWarning, FindingCode::kKeywordCut,
-                     reinterpret_cast<const unsigned char*>(words.keyword.data()),
-                     words.keyword.size(),
-                     Quoted(std::string(words.keyword)) +
-                         " is read by its first nine characters: " + "vok-setup sets " + name));
+    Finding finding =
+        At(line, Severity::kWarning, FindingCode::kKeywordCut,
+           reinterpret_cast<const unsigned char*>(words.keyword.data()), words.keyword.size(),
+           Quoted(std::string(words.keyword)) +
+               " is read by its first nine characters: " + "vok-setup sets " + name);
+    AddFix(finding, "Write " + name, name, true);
+    findings_.Add(finding);
   }
   CheckText(line, row, words);
   if (row.kind != setup::ValueKind::kEvent && row.kind != setup::ValueKind::kTopic) {
-    if (given_at_[index] != 0) {
-      Warn(line, FindingCode::kGivenAgain,
-           name + " is given again; this line overrides line " + std::to_string(given_at_[index]));
+    GivenSetting& given = given_at_[index];
+    if (given.line != 0) {
+      Finding finding =
+          At(line, Severity::kWarning, FindingCode::kGivenAgain, nullptr, 0,
+             name + " is given again; this line overrides line " + std::to_string(given.line));
+      // The line it overrides is emptied up to its comment, where it is the
+      // only one: the lines keep their numbers.
+      if (given.times == 1 && given.end_column > 1) {
+        finding.fixes.push_back({"Remove line " + std::to_string(given.line) + "'s " + name,
+                                 {{given.line, 1, given.end_column, ""}},
+                                 true});
+      }
+      findings_.Add(finding);
     }
-    given_at_[index] = line.editor_line;
+    const std::size_t length = std::strlen(reinterpret_cast<const char*>(line.text));
+    given.line = line.editor_line;
+    given.end_column = line.piece == 0 ? static_cast<std::uint32_t>(length + 1) : 0;
+    given.times = static_cast<std::uint8_t>(std::min(given.times + 1, 2));
   }
   if (row.TakesNumber()) CheckNumber(line, row, words);
   // "1,000": the comma ends the number.
@@ -330,16 +364,28 @@ void StartupFindings::AppliedLine(const setup::StartupLine& line, const setup::K
                          std::string(words.word) + "," + after + " is read as " +
                              std::to_string(setup::DecimalValue(words.value)) +
                              ": a comma separates words; write " + std::string(words.word) + after);
-    AddFix(finding, "Write " + std::string(words.word) + after, std::string(words.word) + after);
+    AddFix(finding, "Write " + std::string(words.word) + after, std::string(words.word) + after,
+           true);
     findings_.Add(finding);
   }
   if (row.TakesNumber() || row.kind == setup::ValueKind::kWordText) {
     const unsigned char* ignored = words.after;
     if (thousands) ignored = setup::NextWord(const_cast<unsigned char*>(words.after));
     if (*ignored != 0) {
-      findings_.Add(At(line, Severity::kWarning, FindingCode::kWordsIgnored, ignored,
-                       std::strlen(reinterpret_cast<const char*>(ignored)),
-                       "words after the value are ignored: " + Quoted(ignored)));
+      Finding finding = At(line, Severity::kWarning, FindingCode::kWordsIgnored, ignored,
+                           std::strlen(reinterpret_cast<const char*>(ignored)),
+                           "words after the value are ignored: " + Quoted(ignored));
+      // From the end of the value on: the delimiters before the words go too.
+      const auto* value_end =
+          thousands ? words.after + after.size()
+                    : reinterpret_cast<const unsigned char*>(words.word.data()) + words.word.size();
+      if (const std::uint32_t from = ColumnOf(line, value_end);
+          from != 0 && finding.first_column != 0) {
+        finding.fixes.push_back({"Remove the ignored words",
+                                 {{finding.line, from, finding.last_column + 1, ""}},
+                                 true});
+      }
+      findings_.Add(finding);
     }
   }
   const Digits value = LeadingDigits(words.word);
@@ -359,8 +405,12 @@ void StartupFindings::AppliedLine(const setup::StartupLine& line, const setup::K
   if (row.kind == setup::ValueKind::kLineText) {
     const std::string text = reinterpret_cast<const char*>(words.rest);
     if (!text.empty() && (text.back() == ' ' || text.back() == '\t')) {
-      Warn(line, FindingCode::kTrailingBlanks,
-           name + " ends in blanks, which vok-setup keeps: " + Quoted(text));
+      const std::size_t kept = text.find_last_not_of(" \t") + 1;
+      Finding finding =
+          At(line, Severity::kWarning, FindingCode::kTrailingBlanks, words.rest + kept,
+             text.size() - kept, name + " ends in blanks, which vok-setup keeps: " + Quoted(text));
+      AddFix(finding, "Remove the blanks at its end", "", true);
+      findings_.Add(finding);
     }
   }
   if (row.kind == setup::ValueKind::kTopic) {
@@ -464,7 +514,7 @@ void StartupFindings::CheckNumber(const setup::StartupLine& line, const setup::K
     Finding finding = At(line, Severity::kWarning, FindingCode::kEqualsSeparator,
                          reinterpret_cast<const unsigned char*>(words.word.data()), 1,
                          "write " + std::string(row.name) + " " + value + ": '=' is no separator");
-    AddFix(finding, "Put a space for the '='", " ");
+    AddFix(finding, "Put a space for the '='", " ", true);
     findings_.Add(finding);
     return;
   }
@@ -486,13 +536,16 @@ void StartupFindings::CheckNumber(const setup::StartupLine& line, const setup::K
     Finding finding =
         At(line, Severity::kWarning, FindingCode::kNumberWraps, word_at, digits.count,
            word.substr(0, digits.count) + " is over 65535; vok-setup stores " + stored);
-    AddFix(finding, "Write " + stored + ", which vok-setup stores", stored);
+    AddFix(finding, "Write " + stored + ", which vok-setup stores", stored, true);
     AddFix(finding, "Write 65535, the largest value", "65535");
     findings_.Add(finding);
   }
   if (digits.count < word.size()) {
-    findings_.Add(At(line, Severity::kWarning, FindingCode::kNumberReadAs, word_at, word.size(),
-                     Quoted(word) + " is read as " + std::to_string(digits.stored)));
+    const std::string stored = std::to_string(digits.stored);
+    Finding finding = At(line, Severity::kWarning, FindingCode::kNumberReadAs, word_at, word.size(),
+                         Quoted(word) + " is read as " + stored);
+    AddFix(finding, "Write " + stored, stored, true);
+    findings_.Add(finding);
   }
 }
 

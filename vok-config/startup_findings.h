@@ -26,10 +26,18 @@ class StartupFindings final : public setup::StartupObserver {
   void AppliedLine(const setup::StartupLine& line, const setup::KeywordRow& row,
                    const setup::SettingWords& words) override;
 
+  // Where a plain setting was last given: the line (0 where none has), the
+  // column just past its setting (before its comment), and how many lines
+  // gave it, counted to 2.
+  struct GivenSetting {
+    std::uint32_t line = 0;
+    std::uint32_t end_column = 0;
+    std::uint8_t times = 0;
+    bool operator==(const GivenSetting&) const = default;
+  };
   // What the findings of the lines still to come depend on, besides the
-  // lines and the settings: the line that last gave each plain setting, 0
-  // where none has.
-  using GivenAt = std::array<std::uint32_t, setup::kKeywordCount>;
+  // lines and the settings: where each plain setting was last given.
+  using GivenAt = std::array<GivenSetting, setup::kKeywordCount>;
   const GivenAt& Given() const { return given_at_; }
   // Goes on from where a reading of the same file stood.
   void GoOnFrom(const GivenAt& given) { given_at_ = given; }
@@ -39,10 +47,14 @@ class StartupFindings final : public setup::StartupObserver {
   // A warning or an error about the `length` bytes at `at` of the line.
   Finding At(const setup::StartupLine& line, Severity severity, FindingCode code,
              const unsigned char* at, std::size_t length, const std::string& message) const;
-  // A fix that writes `text` for the bytes that the finding is about.
-  void AddFix(Finding& finding, const std::string& title, const std::string& text) const;
+  // A fix that writes `text` for the bytes that the finding is about;
+  // `mechanical` where it is the one reading of the line (fixes.h).
+  void AddFix(Finding& finding, const std::string& title, const std::string& text,
+              bool mechanical = false) const;
   // What any line may show: a byte-order mark, a piece of an over-long line.
   void CheckLine(const setup::StartupLine& line);
+  // An over-long line of three pieces or more, at its last.
+  void LongLine(const setup::StartupLine& line);
   // Bytes outside ASCII in a text.
   void CheckText(const setup::StartupLine& line, const setup::KeywordRow& row,
                  const setup::SettingWords& words);

@@ -77,15 +77,17 @@ bool StartupRecheck::Read(common::FileSystem& fs, const std::string& entry,
     found_.clear();
     marks_.assign(1, Mark{{}, start_, {}, 0});
   }
-  // The last mark at or before the first byte that changed: what comes
-  // before it reads as it read.
+  // The last mark before the first byte that changed (or the first mark):
+  // what comes before it reads as it read. A line read up to a mark may
+  // have looked at the byte at the mark (whether its piece is the line's
+  // last), so a mark at the change is read again.
   const std::size_t common = static_cast<std::size_t>(
       std::mismatch(bytes_.begin(), bytes_.end(), bytes->begin(), bytes->end()).first -
       bytes_.begin());
-  const auto after = std::upper_bound(
-      marks_.begin(), marks_.end(), common,
-      [](std::size_t offset, const Mark& mark) { return offset < mark.point.offset; });
-  ReadFrom(static_cast<std::size_t>(after - marks_.begin()) - 1, std::move(*bytes));
+  const auto at = std::lower_bound(
+      marks_.begin() + 1, marks_.end(), common,
+      [](const Mark& mark, std::size_t offset) { return mark.point.offset < offset; });
+  ReadFrom(static_cast<std::size_t>(at - marks_.begin()) - 1, std::move(*bytes));
   return true;
 }
 

@@ -2,8 +2,10 @@
 // tests/editor/neovim_client.lua against the built program over a board with
 // mistakes; its diagnostics must be vok-config check's findings for the same
 // board (lines, severities, messages), a hover must document the keyword,
-// completion must offer the keywords, and the first quick fix, applied to the
-// buffer, must take its finding away.
+// completion must offer the keywords, the first quick fix, applied to the
+// buffer, must take its finding away, the fix-all and formatting must give
+// the buffer that check --fix and format give the file, and the omnifunc
+// must complete "time-l".
 import assert from "node:assert/strict";
 import { execFileSync, spawnSync } from "node:child_process";
 import { mkdtempSync, readFileSync, rmSync, writeFileSync } from "node:fs";
@@ -21,7 +23,7 @@ const vokConfig = join(
 
 const STARTUP = "nod 5\nmessage-total 70000\ntime-limit 45\nmax-baud 1,200\nmessage-total 100\n";
 
-test("Neovim shows check's findings, a hover, completion and a quick fix", () => {
+test("Neovim shows check's findings, a hover, completion, a quick fix, the fix-all and formatting", () => {
   const board = mkdtempSync(join(tmpdir(), "vok-nvim-"));
   try {
     writeFileSync(join(board, "VOK.SET"), STARTUP);
@@ -95,6 +97,27 @@ test("Neovim shows check's findings, a hover, completion and a quick fix", () =>
       fixed.some((m) => m.startsWith("ZIBBA.CLR: 0 bytes")),
       fixed.join("\n"),
     );
+
+    // The fix-all: 70000 written as what setup stores, then that line, which
+    // line 5 overrides, emptied; the thousands separator taken out.
+    assert.equal(got.fix_all_kind, "source.fixAll");
+    assert.deepEqual(got.after_fix_all, [
+      "node 5",
+      "",
+      "time-limit 45",
+      "max-baud 1200",
+      "message-total 100",
+    ]);
+    assert.deepEqual(got.formatted, [
+      "node 5",
+      "",
+      "time-limit    45",
+      "max-baud      1200",
+      "message-total 100",
+    ]);
+    // Neovim's omnifunc starts the word at the server's column, before the
+    // hyphen, and so offers time-limit for "time-l".
+    assert.deepEqual(got.omnifunc, { start: 1, words: ["time-limit"] });
   } finally {
     rmSync(board, { recursive: true, force: true });
   }

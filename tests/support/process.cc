@@ -92,8 +92,9 @@ std::vector<std::pair<std::string, int>> SystemCalls(const std::string& program,
 }
 
 RunResult RunKilledAt(const std::string& program, const TempDir& dir, const std::string& call,
-                      int nth) {
+                      int nth, const std::vector<std::string>& args) {
   RunOptions options;
+  options.args = args;
   options.tracer = Tracer("/dev/null", call + ":signal=KILL:when=" + std::to_string(nth));
   options.stdout_mode = StdoutMode::kDevNull;
   return RunProgram(program, dir.Path(), options);

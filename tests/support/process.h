@@ -72,6 +72,8 @@ class Child {
   void AwaitErrorOutput();
   // What it has written so far to standard error.
   const std::string& ErrorOutput() const { return result_.error_output; }
+  // What it has written so far to standard output, as Poll read it.
+  const std::string& Output() const { return result_.output; }
   // Waits for the end (killing it after the timeout) and collects the rest.
   RunResult Wait();
 
@@ -142,7 +144,7 @@ std::vector<std::pair<std::string, int>> SystemCalls(const std::string& program,
 // Runs the program under strace, killed by SIGKILL when it makes its `nth`
 // call of `call` (counted from 1).
 RunResult RunKilledAt(const std::string& program, const TempDir& dir, const std::string& call,
-                      int nth);
+                      int nth, const std::vector<std::string>& args = {});
 
 // Runs the program under strace with its `nth` call of `call` failing with
 // `error` ("EIO", "EINTR", ...) instead of being made.
