@@ -14,9 +14,10 @@ namespace vok_config {
 
 // What the directory holds under one of the board's names.
 struct BoardFile {
-  std::string name;         // the entry as it stands, or the board's name for it
-  bool present = false;     // an entry matches
-  common::FileHandle file;  // open for reading, when it could be
+  std::string name;              // the entry as it stands, or the board's name for it
+  bool present = false;          // an entry matches
+  common::FileHandle file;       // open for reading, when it could be
+  common::IoStatus status = {};  // the open's failure, where an entry is there and no file
 };
 
 BoardFile FindBoardFile(common::FileSystem& fs, const char* name);
@@ -24,7 +25,8 @@ BoardFile FindBoardFile(common::FileSystem& fs, const char* name);
 // The system file as setup reads it: its first 920 bytes, or fewer.
 struct SystemFile {
   BoardFile entry;
-  bool read = false;  // opened and read without a failure
+  bool read = false;             // opened and read without a failure
+  common::IoStatus status = {};  // why it was not: the open's failure or the read's
   setup::RecordImage image{};
   std::size_t size = 0;
   // The record that setup takes from the file.

@@ -19,9 +19,9 @@ namespace {
 common::Outcome ListIndexOf(const common::RunContext& context, common::FileSystem& fs) {
   BoardFile index = FindBoardFile(fs, common::kIndexFile);
   if (!index.file) {
-    return CannotRun(index.present
-                         ? index.name + " cannot be read"
-                         : std::string("no ") + common::kIndexFile + " in this directory");
+    return CannotRun(index.present ? index.name + " cannot be read"
+                                   : std::string("no ") + common::kIndexFile + " in this directory",
+                     index.status);
   }
   std::vector<unsigned char> batch(idxconv::kBatchBytes);
   std::string listing;
@@ -31,7 +31,7 @@ common::Outcome ListIndexOf(const common::RunContext& context, common::FileSyste
   for (;;) {
     if (context.interrupts.Pending() != 0) return common::Outcome::Interrupted();
     const idxconv::BatchRead read = idxconv::ReadBatch(*index.file, batch);
-    if (!read.ok) return CannotRun(index.name + " cannot be read");
+    if (!read.ok) return CannotRun(index.name + " cannot be read", read.status);
     listing.clear();
     for (std::size_t at = 0; at < read.whole; at += common::kIndexRecordSize) {
       // The record as idxconv leaves it, in a copy: nothing is written.
