@@ -5,11 +5,8 @@
 namespace vok_config {
 
 BoardFile FindBoardFile(common::FileSystem& fs, const char* name) {
-  BoardFile found;
-  const common::Lookup entry = fs.Find(name);
-  found.present = entry.Found();
-  found.name = found.present ? entry.Entry() : name;
-  if (!found.present) return found;
+  BoardFile found{fs.Look(name)};
+  if (!found.found.Found()) return found;
   common::Opened opened = fs.OpenRead(name);
   found.file = std::move(opened.file);
   found.status = std::move(opened.status);

@@ -46,20 +46,18 @@ class DataFilesCheck {
                       bool have_record);
 
  private:
-  struct Entry;
   struct Keeping;
 
-  Entry Find(const char* name);
-  void CheckMadeStep(const setup::StepPlan& plan, const std::vector<Entry*>& files);
-  void CheckKeptStep(const setup::StepPlan& plan, const std::vector<Entry*>& files,
+  void CheckMadeStep(const setup::StepPlan& plan, const std::vector<BoardFile*>& files);
+  void CheckKeptStep(const setup::StepPlan& plan, const std::vector<BoardFile*>& files,
                      const setup::SystemRecord& record, const setup::SystemRecord& compiled,
                      bool have_record);
-  static Keeping KeepingOf(const setup::StepPlan& plan, const std::vector<Entry*>& files,
+  static Keeping KeepingOf(const setup::StepPlan& plan, const std::vector<BoardFile*>& files,
                            const setup::SystemRecord& record, bool have_record);
-  static std::optional<std::uint64_t> SizeOf(Entry& entry);
+  static std::optional<std::uint64_t> SizeOf(BoardFile& file);
   void CheckMadeAnew(BoardFile& data, const std::string& index);
   std::optional<bool> OnlyCtrlZ(common::File& file);
-  void CheckSize(Entry& entry, std::uint64_t stored, std::uint64_t compiled, bool have_record,
+  void CheckSize(BoardFile& file, std::uint64_t stored, std::uint64_t compiled, bool have_record,
                  const std::string& keep, const std::string& lose);
   void Check2a(BoardFile& index);
 
