@@ -23,6 +23,7 @@
 
 #include <functional>
 #include <map>
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -54,6 +55,11 @@ struct Lookup {
   const std::string& Entry() const { return entries.front(); }
   // The entry as it stands, or the name asked for where none matches.
   const std::string& Shown() const { return Found() ? Entry() : name; }
+  // The entries after the first: names that differ from it only in case.
+  std::span<const std::string> Twins() const {
+    return Found() ? std::span<const std::string>(entries).subspan(1)
+                   : std::span<const std::string>();
+  }
 };
 
 // True when the two names are equal with ASCII letters compared without

@@ -67,10 +67,10 @@ enum class LeftSystemFile {
   kUnreadable,  // its size cannot be told: it stays
 };
 struct NewSystemFileFound {
-  std::string entry;               // as it stands in the directory
-  std::vector<std::string> twins;  // names that differ from it only in case: left alone
+  // Its entry first, then names that differ from it only in case (left
+  // alone), and what the entry is.
+  common::Lookup found;
   LeftSystemFile what = LeftSystemFile::kAbsent;
-  common::EntryKind kind = common::EntryKind::kAbsent;
 };
 NewSystemFileFound ExamineNewSystemFile(common::FileSystem& fs);
 // Why a "ZIBBASYS.NEW" that is not the program's own is not: "it is no
