@@ -38,7 +38,8 @@ FileSystem::FileSystem(Directory& directory, std::vector<std::string> listing)
   for (const BoardName& row : kBoardNames) {
     if (row.twin != TwinWeight::kTakenForOwn) continue;
     const Lookup found = MatchName(entries_, row.name);
-    for (std::size_t i = 1; i < found.entries.size(); ++i) kept_twins_.push_back(found.entries[i]);
+    const std::span<const std::string> twins = found.Twins();
+    kept_twins_.insert(kept_twins_.end(), twins.begin(), twins.end());
   }
 }
 

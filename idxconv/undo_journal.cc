@@ -360,9 +360,9 @@ common::Outcome RollBackJournal(common::FileSystem& fs, common::File& index,
   if (!found.Found()) return common::Outcome::Ok();
   // Of names that differ only in case, none can be told to be the
   // conversion's: nothing is done.
-  if (found.entries.size() > 1) {
-    for (std::size_t i = 1; i < found.entries.size(); ++i) {
-      status.Write(found.entries[i] + " differs from " + found.Entry() +
+  if (!found.Twins().empty()) {
+    for (const std::string& twin : found.Twins()) {
+      status.Write(twin + " differs from " + found.Entry() +
                    " only in case: idxconv cannot tell which is its journal, and converts "
                    "nothing while both are there; move the one that is not away\n");
     }

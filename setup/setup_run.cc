@@ -252,9 +252,9 @@ Outcome SetupRun::MakeDataFiles() {
 }
 
 Outcome SetupRun::NoteCanBeWritten() {
-  const common::Lookup note = fs_.Find(kNoteFile);
+  const common::Lookup note = fs_.Look(kNoteFile);
   if (!note.Found()) return Outcome::Ok();
-  const common::EntryFacts facts = fs_.Inspect(kNoteFile);
+  const common::EntryFacts& facts = note.facts;
   if (facts.kind == common::EntryKind::kFile && facts.writable) return Outcome::Ok();
   status_.Write(note.Entry() + " is " +
                 (facts.kind == common::EntryKind::kFile
@@ -324,8 +324,7 @@ Outcome SetupRun::MakeStep(Step step) {
 Outcome SetupRun::RemoveJournalOfTheOldIndex() {
   const common::Lookup journal = fs_.Find(common::kJournalFile);
   if (!journal.Found()) return Outcome::Ok();
-  for (std::size_t i = 1; i < journal.entries.size(); ++i)
-    SayTwin(journal.entries[i], journal.Entry());
+  for (const std::string& twin : journal.Twins()) SayTwin(twin, journal.Entry());
   // Gone, and its removal on the disk, before the new index is made: the
   // journal of the old one is never taken for the new one's.
   common::IoStatus removed = fs_.Remove(journal.Entry());

@@ -94,8 +94,7 @@ class BoardCheck {
   // findings, the record it gives, and whether setup goes on past it (one
   // that cannot be read stops setup before it writes or makes anything).
   Outcome CheckStartupFile(const SystemRecord& old, SystemRecord* compiled, bool* setup_goes_on) {
-    const common::Lookup startup_entry = fs_.Find(kStartupFile);
-    const std::string startup_name = startup_entry.Found() ? startup_entry.Entry() : kStartupFile;
+    const std::string startup_name = fs_.Find(kStartupFile).Shown();
     setup::StartupStatus read = setup::StartupStatus::kRead;
     if (recheck_ != nullptr && recheck_->Read(fs_, startup_name, old)) {
       findings_.Counted(recheck_->Counts());
@@ -130,8 +129,7 @@ class BoardCheck {
                     FindingCode::kSystemFileUnreadable,
                     std::string(sys.entry.file ? "cannot be read" : "cannot be opened") +
                         "; vok-setup cannot use it");
-    } else if (const common::EntryFacts facts = fs_.Inspect(common::kSystemFile);
-               setup::PlanSystemFile(facts) == setup::SystemFileAction::kStopAt) {
+    } else if (setup::PlanSystemFile(sys.entry.found.facts) == setup::SystemFileAction::kStopAt) {
       findings_.Add(sys.entry.found.Shown(), 0, Severity::kError, FindingCode::kNotWritable,
                     "this user may not write it: vok-setup stops at it (\"" +
                         std::string(setup::kCantCreateSystemFile) +
@@ -175,13 +173,13 @@ class BoardCheck {
   void CheckTwins() {
     for (const common::BoardName& row : common::kBoardNames) {
       const common::Lookup twins = fs_.Find(row.name);
-      for (std::size_t i = 1; i < twins.entries.size(); ++i) {
+      for (const std::string& twin : twins.Twins()) {
         if (row.twin == common::TwinWeight::kLeftAlone) {
-          findings_.Add(twins.entries[i], 0, Severity::kWarning, FindingCode::kCaseTwin,
+          findings_.Add(twin, 0, Severity::kWarning, FindingCode::kCaseTwin,
                         "differs from " + twins.Entry() + " only in case; every program uses " +
                             twins.Entry() + " and leaves this one alone");
         } else {
-          findings_.Add(twins.entries[i], 0, Severity::kError, FindingCode::kCaseTwin,
+          findings_.Add(twin, 0, Severity::kError, FindingCode::kCaseTwin,
                         "differs from " + twins.Entry() + " only in case; the programs work on " +
                             twins.Entry() +
                             " alone and cannot tell this one from their own; move the one that "
