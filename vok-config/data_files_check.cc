@@ -79,14 +79,14 @@ struct DataFilesCheck::Keeping {
 // how that fits the record.
 Outcome DataFilesCheck::Run(const SystemRecord& record, const SystemRecord& compiled,
                             bool have_record) {
-  std::vector<BoardFile> found;
-  found.reserve(std::size(setup::kDataFiles));
+  files_.clear();
+  files_.reserve(std::size(setup::kDataFiles));
   for (const setup::DataFile& data : setup::kDataFiles) {
-    found.push_back(FindBoardFile(fs_, data.name));
+    files_.push_back(FindBoardFile(fs_, data.name));
   }
   // What setup's clean-up removes (the first file of a step that a stopped
   // run left unfinished): the run finds none of it, and makes the step anew.
-  for (BoardFile& made : found) {
+  for (BoardFile& made : files_) {
     if (made.found.Found() && std::find(cleaned_up_.begin(), cleaned_up_.end(),
                                         made.found.Entry()) != cleaned_up_.end()) {
       common::Lookup gone;
@@ -95,30 +95,30 @@ Outcome DataFilesCheck::Run(const SystemRecord& record, const SystemRecord& comp
     }
   }
   for (const setup::Step step : setup::kSteps) {
-    std::vector<BoardFile*> files;
     std::vector<common::Lookup> entries;
-    for (std::size_t i = 0; i < found.size(); ++i) {
-      if (setup::kDataFiles[i].step != step) continue;
-      files.push_back(&found[i]);
-      entries.push_back(found[i].found);
+    for (std::size_t i = 0; i < files_.size(); ++i) {
+      if (setup::kDataFiles[i].step == step) entries.push_back(files_[i].found);
     }
     const setup::StepPlan plan = setup::PlanStep(step, std::move(entries), compiled);
     if (plan.done) {
-      CheckKeptStep(plan, files, record, compiled, have_record);
+      CheckKeptStep(plan, record, compiled, have_record);
     } else {
-      CheckMadeStep(plan, files);
+      CheckMadeStep(plan);
     }
   }
   return interrupted_ ? Outcome::Interrupted() : Outcome::Ok();
 }
 
+// The data file that a file of a step's plan is, with its file.
+BoardFile& DataFilesCheck::FileOf(const setup::PlannedFile& planned) {
+  return files_[static_cast<std::size_t>(planned.data - setup::kDataFiles.data())];
+}
+
 // A step that setup will make: a note of each file it makes, and what a
 // file made anew over one that is there loses.
-void DataFilesCheck::CheckMadeStep(const setup::StepPlan& plan,
-                                   const std::vector<BoardFile*>& files) {
-  for (std::size_t i = 0; i < plan.files.size(); ++i) {
-    const setup::PlannedFile& made = plan.files[i];
-    BoardFile& entry = *files[i];
+void DataFilesCheck::CheckMadeStep(const setup::StepPlan& plan) {
+  for (const setup::PlannedFile& made : plan.files) {
+    BoardFile& entry = FileOf(made);
     const std::string& name = made.found.Shown();
     if (made.action == setup::FileAction::kMake) {
       findings_.Add(name, 0, Severity::kNote, FindingCode::kDataFileMissing,
@@ -140,8 +140,7 @@ void DataFilesCheck::CheckMadeStep(const setup::StepPlan& plan,
 
 // A step that is done: each of its files held against the record, and
 // the fix where the board cannot use it.
-void DataFilesCheck::CheckKeptStep(const setup::StepPlan& plan,
-                                   const std::vector<BoardFile*>& files, const SystemRecord& record,
+void DataFilesCheck::CheckKeptStep(const setup::StepPlan& plan, const SystemRecord& record,
                                    const SystemRecord& compiled, bool have_record) {
   const setup::PlannedFile& mark = plan.Mark();
   const setup::DataFile& first = *mark.data;
@@ -166,10 +165,9 @@ void DataFilesCheck::CheckKeptStep(const setup::StepPlan& plan,
   const std::string lose = std::string("to start an empty ") + first.part + ", move " + present +
                            " away: the board loses " + (count > 1 ? "their " : "its ") +
                            first.holds;
-  const std::string keep = KeepingOf(plan, files, record, have_record).Advice(compiled);
-  for (std::size_t i = 0; i < plan.files.size(); ++i) {
-    const setup::PlannedFile& file = plan.files[i];
-    BoardFile& entry = *files[i];
+  const std::string keep = KeepingOf(plan, record, have_record).Advice(compiled);
+  for (const setup::PlannedFile& file : plan.files) {
+    BoardFile& entry = FileOf(file);
     if (file.action == setup::FileAction::kMissing) {
       findings_.Add(
           file.found.Shown(), 0, Severity::kError, FindingCode::kDataFileNeedsIndex,
@@ -186,16 +184,15 @@ void DataFilesCheck::CheckKeptStep(const setup::StepPlan& plan,
 // sizes give, a file at a time (120 bytes a message in the index, then
 // the data file's share of each message).
 DataFilesCheck::Keeping DataFilesCheck::KeepingOf(const setup::StepPlan& plan,
-                                                  const std::vector<BoardFile*>& files,
                                                   const SystemRecord& record, bool have_record) {
   std::vector<std::uint64_t> sizes;
   bool fit = have_record;
-  for (std::size_t i = 0; i < plan.files.size(); ++i) {
-    if (plan.files[i].action == setup::FileAction::kMissing) continue;
-    const std::optional<std::uint64_t> size = SizeOf(*files[i]);
+  for (const setup::PlannedFile& file : plan.files) {
+    if (file.action == setup::FileAction::kMissing) continue;
+    const std::optional<std::uint64_t> size = SizeOf(FileOf(file));
     if (!size) return {};
     sizes.push_back(*size);
-    fit = fit && *size == plan.files[i].data->Size(record);
+    fit = fit && *size == file.data->Size(record);
   }
   Keeping keep;
   const auto known = [&keep](std::uint16_t SystemRecord::*member) {

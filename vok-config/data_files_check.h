@@ -48,12 +48,12 @@ class DataFilesCheck {
  private:
   struct Keeping;
 
-  void CheckMadeStep(const setup::StepPlan& plan, const std::vector<BoardFile*>& files);
-  void CheckKeptStep(const setup::StepPlan& plan, const std::vector<BoardFile*>& files,
-                     const setup::SystemRecord& record, const setup::SystemRecord& compiled,
-                     bool have_record);
-  static Keeping KeepingOf(const setup::StepPlan& plan, const std::vector<BoardFile*>& files,
-                           const setup::SystemRecord& record, bool have_record);
+  BoardFile& FileOf(const setup::PlannedFile& planned);
+  void CheckMadeStep(const setup::StepPlan& plan);
+  void CheckKeptStep(const setup::StepPlan& plan, const setup::SystemRecord& record,
+                     const setup::SystemRecord& compiled, bool have_record);
+  Keeping KeepingOf(const setup::StepPlan& plan, const setup::SystemRecord& record,
+                    bool have_record);
   static std::optional<std::uint64_t> SizeOf(BoardFile& file);
   void CheckMadeAnew(BoardFile& data, const std::string& index);
   std::optional<bool> OnlyCtrlZ(common::File& file);
@@ -66,6 +66,8 @@ class DataFilesCheck {
   Findings& findings_;
   std::vector<std::string> cleaned_up_;
   KeptFileFacts* kept_;
+  // Each data file, in the table's order, as setup will find it.
+  std::vector<BoardFile> files_;
   bool interrupted_ = false;
 };
 
