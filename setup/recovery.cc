@@ -45,11 +45,9 @@ void AppendKept(std::string& kept, const std::string& what) {
 // What one file of the step is.
 NotedFileFound ExamineFile(common::FileSystem& fs, const DataFile& data,
                            const SystemRecord* record) {
-  NotedFileFound found{data.name, NotedFile::kAbsent, {}};
-  const common::Lookup entry = fs.Find(data.name);
-  if (!entry.Found()) return found;
-  found.name = entry.Entry();
-  common::Opened opened = fs.OpenRead(found.name);
+  NotedFileFound found{fs.Find(data.name), NotedFile::kAbsent, {}};
+  if (!found.found.Found()) return found;
+  common::Opened opened = fs.OpenRead(found.found.Entry());
   common::File* file = opened.file.get();
   const std::optional<std::uint64_t> size = file ? file->Size().Known() : std::nullopt;
   if (!file || !size) {
@@ -95,7 +93,7 @@ NotedFileFound ExamineNotedFile(common::FileSystem& fs, const LeftNote& note,
     const NotedFileFound other = ExamineFile(fs, data, record);
     if (other.what == NotedFile::kAbsent || other.what == NotedFile::kUnfinished) continue;
     found.what = other.what;
-    found.other = other.name;
+    found.other = other.found.Shown();
     break;
   }
   return found;
@@ -197,15 +195,16 @@ Recovery RecoverFromKilledRun(common::FileSystem& fs) {
     note_goes = " removed";
     if (made.what == NotedFile::kUnfinished) {
       note_goes.reset();
-      named_file_stays = !RemoveLeft(fs, made.name, done);
+      named_file_stays = !RemoveLeft(fs, made.found.Shown(), done);
     } else if (made.what == NotedFile::kAbsent) {
-      note_goes = " removed, since " + made.name + ", which it names, is not there";
+      note_goes = " removed, since " + made.found.Shown() + ", which it names, is not there";
     } else {
       // Not what that run was making: it stays, and so the note goes.
-      AppendKept(done.kept, made.other.empty()
-                                ? made.name + " kept, since " + WhyNotTheStepsOwn(made.what)
-                                : made.name + " and " + made.other + " kept, since " +
-                                      WhyNotTheStepsOwn(made.what, made.other));
+      AppendKept(done.kept,
+                 made.other.empty()
+                     ? made.found.Shown() + " kept, since " + WhyNotTheStepsOwn(made.what)
+                     : made.found.Shown() + " and " + made.other + " kept, since " +
+                           WhyNotTheStepsOwn(made.what, made.other));
     }
   }
   // The note goes only once the file it names is gone for good, or is known

@@ -40,9 +40,9 @@ enum class NotedFile {
 };
 
 struct NotedFileFound {
-  // The step's first file, whose presence says the step was done: as it
-  // stands in the directory, or the board's name.
-  std::string name;
+  // The look-up of the step's first file, whose presence says the step was
+  // done (its Shown(): as it stands in the directory, or the board's name).
+  common::Lookup found;
   NotedFile what = NotedFile::kAbsent;
   // Where another file of the step tells that it is not the step's own: that
   // file, as it stands; empty when the first file tells it itself.

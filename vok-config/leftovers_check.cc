@@ -77,11 +77,12 @@ void LeftoversCheck::CheckNote() {
     // Setup removes only what that run can be shown to have made.
     findings_.Add(note_.found.Entry(), 0, Severity::kWarning, FindingCode::kLeftoverNotSetups,
                   noted_.other.empty()
-                      ? "names " + noted_.name + " as unfinished, but " +
+                      ? "names " + noted_.found.Shown() + " as unfinished, but " +
                             setup::WhyNotTheStepsOwn(noted_.what) +
-                            ", so it is not that run's work; vok-setup keeps " + noted_.name +
-                            " and removes this note"
-                      : "names " + noted_.name + " and " + noted_.other + " as unfinished, but " +
+                            ", so it is not that run's work; vok-setup keeps " +
+                            noted_.found.Shown() + " and removes this note"
+                      : "names " + noted_.found.Shown() + " and " + noted_.other +
+                            " as unfinished, but " +
                             setup::WhyNotTheStepsOwn(noted_.what, noted_.other) +
                             ", so they are not that run's work; vok-setup keeps both and "
                             "removes this note");
@@ -93,7 +94,7 @@ void LeftoversCheck::CheckNote() {
                               (setup::FileCountOf(*step) > 1 ? "them" : "it") + " anew");
   }
   CannotRemove(note_.found.Entry());
-  if (step && noted_.what == setup::NotedFile::kUnfinished) CannotRemove(noted_.name);
+  if (step && noted_.what == setup::NotedFile::kUnfinished) CannotRemove(noted_.found.Shown());
   // The noted file goes, and setup then finds its twin in its place.
   if (step && !kept) {
     const common::Lookup twins = fs_.Find(setup::MarkOf(*step).name);
