@@ -25,6 +25,7 @@ Opened TakenName(const Lookup& found) {
 
 Lookup MatchName(const std::vector<std::string>& entries, std::string_view name) {
   Lookup found;
+  found.name = std::string(name);
   for (const std::string& entry : entries) {
     if (SameNameIgnoringCase(entry, name)) found.entries.push_back(entry);
   }
@@ -37,7 +38,8 @@ FileSystem::FileSystem(Directory& directory, std::vector<std::string> listing)
   for (const BoardName& row : kBoardNames) {
     if (row.twin != TwinWeight::kTakenForOwn) continue;
     const Lookup found = MatchName(entries_, row.name);
-    for (std::size_t i = 1; i < found.entries.size(); ++i) kept_twins_.push_back(found.entries[i]);
+    const std::span<const std::string> twins = found.Twins();
+    kept_twins_.insert(kept_twins_.end(), twins.begin(), twins.end());
   }
 }
 
@@ -130,11 +132,13 @@ IoStatus FileSystem::Rename(std::string_view from, std::string_view to) {
   return renamed;
 }
 
-EntryFacts FileSystem::Inspect(std::string_view name) {
-  const Lookup found = Find(name);
-  if (!found.Found()) return {EntryKind::kAbsent, false};
-  return FactsOf(found.Entry());
+Lookup FileSystem::Look(std::string_view name) {
+  Lookup found = Find(name);
+  if (found.Found()) found.facts = FactsOf(found.Entry());
+  return found;
 }
+
+EntryFacts FileSystem::Inspect(std::string_view name) { return Look(name).facts; }
 
 EntryFacts FileSystem::FactsOf(const std::string& entry) {
   const auto known = facts_.find(entry);

@@ -23,6 +23,7 @@
 
 #include <functional>
 #include <map>
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -32,16 +33,33 @@
 
 namespace common {
 
-// What a look-up of a name answers: the entries found, or that there is none.
+// What a look-up of a name answers: the entries found, or that there is
+// none, and what the first is. A board file has this one shape from the
+// listing to what a run says of it: setup's plan of a step, check's
+// findings and the page all take the entry, its twins and its facts from
+// here.
 struct Lookup {
   // Every entry that the name matches without regard to case, in byte
   // order; more than one where names differ only in case. The first is the
   // one that every operation by that name works on.
   std::vector<std::string> entries;
+  // The name looked up, as it was asked for.
+  std::string name = {};
+  // What the first entry is, where the look-up asked the directory
+  // (FileSystem::Look); kAbsent where none matches, and where only the
+  // names were matched (Find, MatchName).
+  EntryFacts facts = {};
 
   bool Found() const { return !entries.empty(); }
   // The entry as it stands in the directory; only when found.
   const std::string& Entry() const { return entries.front(); }
+  // The entry as it stands, or the name asked for where none matches.
+  const std::string& Shown() const { return Found() ? Entry() : name; }
+  // The entries after the first: names that differ from it only in case.
+  std::span<const std::string> Twins() const {
+    return Found() ? std::span<const std::string>(entries).subspan(1)
+                   : std::span<const std::string>();
+  }
 };
 
 // True when the two names are equal with ASCII letters compared without
@@ -83,6 +101,9 @@ class FileSystem {
   const std::vector<std::string>& Entries() const { return entries_; }
   // Makes the directory's own changes durable.
   IoStatus SyncDirectory() { return directory_.SyncDirectory(); }
+  // The entries that the name refers to, with what the first is (as
+  // Inspect tells it).
+  Lookup Look(std::string_view name);
   // What the entry that the name refers to is, and whether this user may
   // write it; kAbsent for a name that none matches.
   EntryFacts Inspect(std::string_view name);

@@ -152,6 +152,38 @@ TEST(FileSystemTest, FactsLearnedOnceAndKeptTrue) {
   EXPECT_EQ(fs.Inspect("ZIBBASYS.NEW").kind, EntryKind::kAbsent);
 }
 
+// A look of a name gives the one shape that a board file keeps from the
+// listing to what a run says of it: the entry as it stands, its twins, the
+// name as asked for (what is said where none matches), and what the entry
+// is, learned once with Inspect.
+TEST(FileSystemTest, LookGivesTheEntryItsTwinsAndItsFacts) {
+  testing_support::MemFileSystem disk;
+  disk.Put("ZIBBA.IDX", std::string(240, 'i'));
+  disk.Put("zibba.idx", "twin");
+  FactsDouble facts(disk);
+  FileSystem fs = testing_support::Listed(facts);
+  using Names = std::vector<std::string>;
+
+  const Lookup index = fs.Look("Zibba.Idx");
+  ASSERT_TRUE(index.Found());
+  EXPECT_EQ(index.Shown(), "ZIBBA.IDX");
+  EXPECT_EQ(index.name, "Zibba.Idx");
+  EXPECT_EQ(Names(index.Twins().begin(), index.Twins().end()), Names{"zibba.idx"});
+  EXPECT_EQ(index.facts.kind, EntryKind::kFile);
+  EXPECT_EQ(index.facts.size.value, 240u);
+  EXPECT_EQ(fs.Inspect("ZIBBA.IDX").size.value, 240u);
+  EXPECT_EQ(facts.inspections, 1);
+
+  const Lookup callers = fs.Look("ZIBBA.CLR");
+  EXPECT_FALSE(callers.Found());
+  EXPECT_EQ(callers.Shown(), "ZIBBA.CLR");
+  EXPECT_TRUE(callers.Twins().empty());
+  EXPECT_EQ(callers.facts.kind, EntryKind::kAbsent);
+  // Only the names: no facts are asked for.
+  EXPECT_EQ(fs.Find("zibba.idx").facts.kind, EntryKind::kAbsent);
+  EXPECT_EQ(facts.inspections, 1);
+}
+
 // A twin of what a stopped run leaves (note, new system file, journal) is
 // the operator's: when the run's own goes, the twin is not taken in its
 // place, and a new one of the run's is made beside it.

@@ -325,11 +325,10 @@ std::optional<std::uint64_t> JournalIndexSize(common::File& journal) {
 
 JournalFound ExamineJournal(common::FileSystem& fs, std::optional<std::uint64_t> index_size) {
   JournalFound journal;
-  journal.found = fs.Find(kJournalFile);
+  journal.found = fs.Look(kJournalFile);
   if (!journal.found.Found()) return journal;
   // Anything else than a file of that name is no journal, and is left alone.
-  journal.kind = fs.Inspect(kJournalFile).kind;
-  if (journal.kind != common::EntryKind::kFile) {
+  if (journal.found.facts.kind != common::EntryKind::kFile) {
     journal.what = JournalFound::kNotAFile;
     return journal;
   }
@@ -361,9 +360,9 @@ common::Outcome RollBackJournal(common::FileSystem& fs, common::File& index,
   if (!found.Found()) return common::Outcome::Ok();
   // Of names that differ only in case, none can be told to be the
   // conversion's: nothing is done.
-  if (found.entries.size() > 1) {
-    for (std::size_t i = 1; i < found.entries.size(); ++i) {
-      status.Write(found.entries[i] + " differs from " + found.Entry() +
+  if (!found.Twins().empty()) {
+    for (const std::string& twin : found.Twins()) {
+      status.Write(twin + " differs from " + found.Entry() +
                    " only in case: idxconv cannot tell which is its journal, and converts "
                    "nothing while both are there; move the one that is not away\n");
     }
@@ -378,7 +377,7 @@ common::Outcome RollBackJournal(common::FileSystem& fs, common::File& index,
     case JournalFound::kAbsent:
       return common::Outcome::Ok();
     case JournalFound::kNotAFile:
-      status.Write(found.Entry() + " is " + common::NotAFile(journal.kind) +
+      status.Write(found.Entry() + " is " + common::NotAFile(found.facts.kind) +
                    ": no journal of idxconv's, and nothing is converted while it is there; "
                    "move it away\n");
       return common::Outcome::Failed();

@@ -150,8 +150,7 @@ common::Outcome RollBackJournal(common::FileSystem& fs, common::File& index,
 // conversion's.
 struct JournalFound {
   enum What { kAbsent, kNotAFile, kUnreadable, kForeign, kConversions } what = kAbsent;
-  common::Lookup found;  // the journal's entry first, then its twins
-  common::EntryKind kind = common::EntryKind::kAbsent;
+  common::Lookup found;          // the journal's entry first, then its twins, and what the entry is
   std::uint64_t foreign_at = 0;  // kForeign: the position the entry names
   common::FileHandle file;       // kConversions: the journal, open for reading
 };

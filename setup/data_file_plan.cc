@@ -1,6 +1,7 @@
 #include "setup/data_file_plan.h"
 
 #include <algorithm>
+#include <utility>
 
 #include "common/message_text.h"
 
@@ -21,23 +22,15 @@ bool StepPlan::LeavesUnusable() const {
                      [](const PlannedFile& file) { return file.action == FileAction::kUnusable; });
 }
 
-std::vector<DataFileEntry> LookAtStep(common::FileSystem& fs, Step step) {
-  std::vector<DataFileEntry> entries;
+std::vector<common::Lookup> LookAtStep(common::FileSystem& fs, Step step) {
+  std::vector<common::Lookup> entries;
   for (const DataFile& data : kDataFiles) {
-    if (data.step != step) continue;
-    const common::Lookup found = fs.Find(data.name);
-    DataFileEntry entry{data.name, common::EntryKind::kAbsent, false};
-    if (found.Found()) {
-      const common::EntryFacts facts = fs.Inspect(data.name);
-      entry = {found.Entry(), facts.kind, facts.writable};
-    }
-    entries.push_back(std::move(entry));
+    if (data.step == step) entries.push_back(fs.Look(data.name));
   }
   return entries;
 }
 
-StepPlan PlanStep(Step step, const std::vector<DataFileEntry>& entries,
-                  const SystemRecord& record) {
+StepPlan PlanStep(Step step, std::vector<common::Lookup> entries, const SystemRecord& record) {
   StepPlan plan;
   plan.step = step;
   std::size_t at = 0;
@@ -45,15 +38,15 @@ StepPlan PlanStep(Step step, const std::vector<DataFileEntry>& entries,
     if (data.step != step) continue;
     PlannedFile file;
     file.data = &data;
-    if (at < entries.size()) file.found = entries[at];
+    if (at < entries.size()) file.found = std::move(entries[at]);
     ++at;
     file.bytes = data.Size(record);
     plan.files.push_back(std::move(file));
   }
   if (plan.files.empty()) return plan;
-  plan.done = plan.Mark().found.kind != common::EntryKind::kAbsent;
+  plan.done = plan.Mark().found.facts.kind != common::EntryKind::kAbsent;
   for (PlannedFile& file : plan.files) {
-    const common::EntryKind kind = file.found.kind;
+    const common::EntryKind kind = file.found.facts.kind;
     if (plan.done) {
       if (kind == common::EntryKind::kAbsent) {
         file.action = FileAction::kMissing;
@@ -81,14 +74,14 @@ std::string CreatingLine(const DataFile& data) {
   return std::string("Creating file ") + data.name + "\r\n";
 }
 
-std::string KeptLine(const PlannedFile& file) { return file.found.entry + " kept as it is\r\n"; }
+std::string KeptLine(const PlannedFile& file) { return file.found.Shown() + " kept as it is\r\n"; }
 
 std::string RemovedAgainLine(const PlannedFile& mark) {
   return std::string(mark.data->name) + " removed again\r\n";
 }
 
 std::string UnusableLine(const PlannedFile& file) {
-  return file.found.entry + " is " + common::NotAFile(file.found.kind) +
+  return file.found.Shown() + " is " + common::NotAFile(file.found.facts.kind) +
          ": the board cannot use it, and vok-setup makes no " + file.data->part +
          " while it is there; move it away\n";
 }

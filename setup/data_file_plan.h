@@ -24,13 +24,6 @@
 
 namespace setup {
 
-// What the directory holds under the name of one file of the step.
-struct DataFileEntry {
-  std::string entry;  // as it stands in the directory; the board's name when none is
-  common::EntryKind kind = common::EntryKind::kAbsent;
-  bool writable = false;
-};
-
 enum class FileAction {
   kThere,     // the step is done, and the file stays as it is
   kUnusable,  // the step is done, and the entry is no regular file: the board has none to use
@@ -41,7 +34,8 @@ enum class FileAction {
 
 struct PlannedFile {
   const DataFile* data = nullptr;
-  DataFileEntry found;
+  // What the directory holds under its name, and what that entry is.
+  common::Lookup found;
   FileAction action = FileAction::kMake;
   std::uint32_t bytes = 0;  // the size it has when made, by the record
 
@@ -69,11 +63,11 @@ struct StepPlan {
 
 // What the directory holds under the names of the step's files, in the
 // table's order.
-std::vector<DataFileEntry> LookAtStep(common::FileSystem& fs, Step step);
+std::vector<common::Lookup> LookAtStep(common::FileSystem& fs, Step step);
 
 // The plan of the step, from the entries under its files' names (in the
 // table's order, as LookAtStep gives them) and the record the run stores.
-StepPlan PlanStep(Step step, const std::vector<DataFileEntry>& entries, const SystemRecord& record);
+StepPlan PlanStep(Step step, std::vector<common::Lookup> entries, const SystemRecord& record);
 
 // The plan of the step by what the directory holds now.
 StepPlan PlanStepNow(common::FileSystem& fs, Step step, const SystemRecord& record);

@@ -19,18 +19,28 @@ SystemRecord Record() {
   return record;
 }
 
+// An entry under one of the step's names, as the run's look-up finds it.
+common::Lookup Found(const char* entry, EntryKind kind, bool writable) {
+  common::Lookup found;
+  found.entries = {entry};
+  found.name = entry;
+  found.facts.kind = kind;
+  found.facts.writable = writable;
+  return found;
+}
+
 // What the directory holds under the step's names decides what each file of
 // the step gets, and what its plan asks of the run.
 TEST(PlanStepTest, Table) {
-  const DataFileEntry none{};
-  const DataFileEntry file{"zibba.dat", EntryKind::kFile, true};
-  const DataFileEntry index{"ZIBBA.IDX", EntryKind::kFile, true};
-  const DataFileEntry folder{"ZIBBA.IDX", EntryKind::kDirectory, true};
-  const DataFileEntry fifo{"ZIBBA.DAT", EntryKind::kOther, true};
+  const common::Lookup none{};
+  const common::Lookup file = Found("zibba.dat", EntryKind::kFile, true);
+  const common::Lookup index = Found("ZIBBA.IDX", EntryKind::kFile, true);
+  const common::Lookup folder = Found("ZIBBA.IDX", EntryKind::kDirectory, true);
+  const common::Lookup fifo = Found("ZIBBA.DAT", EntryKind::kOther, true);
   const struct {
     const char* name;
     Step step;
-    std::vector<DataFileEntry> entries;
+    std::vector<common::Lookup> entries;
     bool done;
     std::vector<FileAction> actions;
     bool over_present;
@@ -103,7 +113,7 @@ TEST(PlanStepTest, Table) {
        false},
       {"a caller file",
        Step::kCallerFile,
-       {{"ZIBBA.CLR", EntryKind::kFile, false}},
+       {Found("ZIBBA.CLR", EntryKind::kFile, false)},
        true,
        {FileAction::kThere},
        false,
@@ -117,7 +127,7 @@ TEST(PlanStepTest, Table) {
     ASSERT_EQ(plan.files.size(), c.actions.size());
     for (std::size_t i = 0; i < c.actions.size(); ++i) {
       EXPECT_EQ(plan.files[i].action, c.actions[i]) << i;
-      EXPECT_EQ(plan.files[i].found.entry, c.entries[i].entry) << i;
+      EXPECT_EQ(plan.files[i].found.Shown(), c.entries[i].Shown()) << i;
     }
     EXPECT_EQ(plan.MakesOverPresent(), c.over_present);
     EXPECT_EQ(plan.MakesConverted(), c.converted);
@@ -129,7 +139,7 @@ TEST(PlanStepTest, Table) {
 // setup says of the plan.
 TEST(PlanStepTest, SizesModesAndLines) {
   const StepPlan base =
-      PlanStep(Step::kMessageBase, {{}, {"zibba.dat", EntryKind::kFile, true}}, Record());
+      PlanStep(Step::kMessageBase, {{}, Found("zibba.dat", EntryKind::kFile, true)}, Record());
   EXPECT_EQ(base.files[0].bytes, 6000u);
   EXPECT_EQ(base.files[1].bytes, 102400u);
   EXPECT_EQ(base.files[0].Mode(), common::CreateMode::kNew);
@@ -145,7 +155,7 @@ TEST(PlanStepTest, SizesModesAndLines) {
   EXPECT_EQ(AlreadyLine(Step::kCallerFile), "A caller file already exists\r\n");
 
   const StepPlan blocked =
-      PlanStep(Step::kCallerFile, {{"zibba.clr", EntryKind::kDirectory, true}}, Record());
+      PlanStep(Step::kCallerFile, {Found("zibba.clr", EntryKind::kDirectory, true)}, Record());
   EXPECT_EQ(UnusableLine(blocked.Mark()),
             "zibba.clr is a directory, not a file: the board cannot use it, and vok-setup makes "
             "no caller file while it is there; move it away\n");

@@ -45,11 +45,9 @@ void AppendKept(std::string& kept, const std::string& what) {
 // What one file of the step is.
 NotedFileFound ExamineFile(common::FileSystem& fs, const DataFile& data,
                            const SystemRecord* record) {
-  NotedFileFound found{data.name, NotedFile::kAbsent, {}};
-  const common::Lookup entry = fs.Find(data.name);
-  if (!entry.Found()) return found;
-  found.name = entry.Entry();
-  common::Opened opened = fs.OpenRead(found.name);
+  NotedFileFound found{fs.Find(data.name), NotedFile::kAbsent, {}};
+  if (!found.found.Found()) return found;
+  common::Opened opened = fs.OpenRead(found.found.Entry());
   common::File* file = opened.file.get();
   const std::optional<std::uint64_t> size = file ? file->Size().Known() : std::nullopt;
   if (!file || !size) {
@@ -95,7 +93,7 @@ NotedFileFound ExamineNotedFile(common::FileSystem& fs, const LeftNote& note,
     const NotedFileFound other = ExamineFile(fs, data, record);
     if (other.what == NotedFile::kAbsent || other.what == NotedFile::kUnfinished) continue;
     found.what = other.what;
-    found.other = other.name;
+    found.other = other.found.Shown();
     break;
   }
   return found;
@@ -139,16 +137,13 @@ std::string WhyNotSetupsOwn(LeftSystemFile what) {
 
 NewSystemFileFound ExamineNewSystemFile(common::FileSystem& fs) {
   NewSystemFileFound found;
-  const common::Lookup entry = fs.Find(kNewSystemFile);
-  if (!entry.Found()) return found;
-  found.entry = entry.Entry();
-  found.twins.assign(entry.entries.begin() + 1, entry.entries.end());
-  found.kind = fs.Inspect(kNewSystemFile).kind;
-  if (found.kind != common::EntryKind::kFile) {
+  found.found = fs.Look(kNewSystemFile);
+  if (!found.found.Found()) return found;
+  if (found.found.facts.kind != common::EntryKind::kFile) {
     found.what = LeftSystemFile::kNotAFile;
   } else {
     // A run writes one record into it and nothing more.
-    common::Opened opened = fs.OpenRead(found.entry);
+    common::Opened opened = fs.OpenRead(found.found.Entry());
     const std::optional<std::uint64_t> size =
         opened.file ? opened.file->Size().Known() : std::optional<std::uint64_t>{};
     if (opened.file) opened.file->Close();
@@ -169,25 +164,27 @@ Recovery RecoverFromKilledRun(common::FileSystem& fs) {
     case LeftSystemFile::kAbsent:
       break;
     case LeftSystemFile::kOwn:
-      RemoveLeft(fs, new_system_file.entry, done);
+      RemoveLeft(fs, new_system_file.found.Entry(), done);
       break;
     case LeftSystemFile::kNotAFile:
     case LeftSystemFile::kLonger:
     case LeftSystemFile::kUnreadable:
-      AppendKept(done.kept,
-                 new_system_file.entry + " kept, since " + WhyNotSetupsOwn(new_system_file.what));
+      AppendKept(done.kept, new_system_file.found.Entry() + " kept, since " +
+                                WhyNotSetupsOwn(new_system_file.what));
       break;
   }
-  for (const std::string& twin : new_system_file.twins) {
-    done.twins.emplace_back(twin, new_system_file.entry);
+  for (const std::string& twin : new_system_file.found.Twins()) {
+    done.twins.emplace_back(twin, new_system_file.found.Entry());
   }
   const LeftNote note = ReadNote(fs);
-  for (const std::string& twin : note.twins) done.twins.emplace_back(twin, note.entry);
-  if (note.presence == common::Presence::kAbsent) {
+  for (const std::string& twin : note.found.Twins()) {
+    done.twins.emplace_back(twin, note.found.Entry());
+  }
+  if (!note.found.Found()) {
     if (done.found) fs.SyncDirectory();
     return done;
   }
-  if (!note.entry.empty()) done.found = true;
+  done.found = true;
   bool named_file_stays = false;
   // What is said of the note's going, after its name: none where the file
   // it names going says it.
@@ -198,24 +195,25 @@ Recovery RecoverFromKilledRun(common::FileSystem& fs) {
     note_goes = " removed";
     if (made.what == NotedFile::kUnfinished) {
       note_goes.reset();
-      named_file_stays = !RemoveLeft(fs, made.name, done);
+      named_file_stays = !RemoveLeft(fs, made.found.Shown(), done);
     } else if (made.what == NotedFile::kAbsent) {
-      note_goes = " removed, since " + made.name + ", which it names, is not there";
+      note_goes = " removed, since " + made.found.Shown() + ", which it names, is not there";
     } else {
       // Not what that run was making: it stays, and so the note goes.
-      AppendKept(done.kept, made.other.empty()
-                                ? made.name + " kept, since " + WhyNotTheStepsOwn(made.what)
-                                : made.name + " and " + made.other + " kept, since " +
-                                      WhyNotTheStepsOwn(made.what, made.other));
+      AppendKept(done.kept,
+                 made.other.empty()
+                     ? made.found.Shown() + " kept, since " + WhyNotTheStepsOwn(made.what)
+                     : made.found.Shown() + " and " + made.other + " kept, since " +
+                           WhyNotTheStepsOwn(made.what, made.other));
     }
   }
   // The note goes only once the file it names is gone for good, or is known
   // to be no unfinished work of the step.
   if (named_file_stays) return done;
   if (!RemoveNote(fs).IsOk()) {
-    AppendKept(done.kept, note.entry + " could not be removed");
+    AppendKept(done.kept, note.found.Entry() + " could not be removed");
   } else if (note_goes) {
-    AppendKept(done.kept, note.entry + *note_goes);
+    AppendKept(done.kept, note.found.Entry() + *note_goes);
   }
   return done;
 }

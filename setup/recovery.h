@@ -40,9 +40,9 @@ enum class NotedFile {
 };
 
 struct NotedFileFound {
-  // The step's first file, whose presence says the step was done: as it
-  // stands in the directory, or the board's name.
-  std::string name;
+  // The look-up of the step's first file, whose presence says the step was
+  // done (its Shown(): as it stands in the directory, or the board's name).
+  common::Lookup found;
   NotedFile what = NotedFile::kAbsent;
   // Where another file of the step tells that it is not the step's own: that
   // file, as it stands; empty when the first file tells it itself.
@@ -67,10 +67,10 @@ enum class LeftSystemFile {
   kUnreadable,  // its size cannot be told: it stays
 };
 struct NewSystemFileFound {
-  std::string entry;               // as it stands in the directory
-  std::vector<std::string> twins;  // names that differ from it only in case: left alone
+  // Its entry first, then names that differ from it only in case (left
+  // alone), and what the entry is.
+  common::Lookup found;
   LeftSystemFile what = LeftSystemFile::kAbsent;
-  common::EntryKind kind = common::EntryKind::kAbsent;
 };
 NewSystemFileFound ExamineNewSystemFile(common::FileSystem& fs);
 // Why a "ZIBBASYS.NEW" that is not the program's own is not: "it is no

@@ -84,9 +84,9 @@ class SetupRun {
   }
   // Opens or makes the system file and takes over the carried words.
   Outcome OpenSystemFile();
-  // Says on standard error why the system file `entry` that is there could
-  // not be opened for reading and writing.
-  void SayWhyNotOpened(const std::string& entry);
+  // Says on standard error why the system file that is there, as its look-up
+  // `sys` found it, could not be opened for reading and writing.
+  void SayWhyNotOpened(const common::Lookup& sys);
   // The record from the carried words, the defaults and the startup file.
   Outcome Compile();
   // Writes the record at the start of the system file and closes it.
@@ -155,7 +155,8 @@ void SetupRun::Recover() {
 }
 
 Outcome SetupRun::OpenSystemFile() {
-  const SystemFileAction action = PlanSystemFile(fs_.Inspect(common::kSystemFile));
+  const common::Lookup sys = fs_.Look(common::kSystemFile);
+  const SystemFileAction action = PlanSystemFile(sys.facts);
   common::Opened opened = action == SystemFileAction::kWriteInPlace
                               ? fs_.OpenReadWrite(common::kSystemFile)
                               : common::NotOpened(common::kSystemFile);
@@ -166,7 +167,7 @@ Outcome SetupRun::OpenSystemFile() {
     // replaced; standard output says what the board's own program says,
     // standard error what is there.
     const bool there = action != SystemFileAction::kMakeNew;
-    if (there) SayWhyNotOpened(fs_.Find(common::kSystemFile).Entry());
+    if (there) SayWhyNotOpened(sys);
     const std::string cannot = std::string(kCantCreateSystemFile) + "\r\n";
     // Only a file that was to be written in place was tried: the open failed.
     if (action == SystemFileAction::kWriteInPlace) {
@@ -194,8 +195,8 @@ Outcome SetupRun::OpenSystemFile() {
   return Outcome::Ok();
 }
 
-void SetupRun::SayWhyNotOpened(const std::string& entry) {
-  const common::EntryFacts facts = fs_.Inspect(entry);
+void SetupRun::SayWhyNotOpened(const common::Lookup& sys) {
+  const common::EntryFacts& facts = sys.facts;
   std::string why;
   if (facts.kind != common::EntryKind::kFile) {
     why = "is " + common::NotAFile(facts.kind);
@@ -204,7 +205,7 @@ void SetupRun::SayWhyNotOpened(const std::string& entry) {
   } else {
     why = "is there, and cannot be opened for reading and writing";
   }
-  status_.Write(entry + " " + why + ": vok-setup leaves it as it is\n");
+  status_.Write(sys.Entry() + " " + why + ": vok-setup leaves it as it is\n");
 }
 
 Outcome SetupRun::Compile() {
@@ -252,9 +253,9 @@ Outcome SetupRun::MakeDataFiles() {
 }
 
 Outcome SetupRun::NoteCanBeWritten() {
-  const common::Lookup note = fs_.Find(kNoteFile);
+  const common::Lookup note = fs_.Look(kNoteFile);
   if (!note.Found()) return Outcome::Ok();
-  const common::EntryFacts facts = fs_.Inspect(kNoteFile);
+  const common::EntryFacts& facts = note.facts;
   if (facts.kind == common::EntryKind::kFile && facts.writable) return Outcome::Ok();
   status_.Write(note.Entry() + " is " +
                 (facts.kind == common::EntryKind::kFile
@@ -324,8 +325,7 @@ Outcome SetupRun::MakeStep(Step step) {
 Outcome SetupRun::RemoveJournalOfTheOldIndex() {
   const common::Lookup journal = fs_.Find(common::kJournalFile);
   if (!journal.Found()) return Outcome::Ok();
-  for (std::size_t i = 1; i < journal.entries.size(); ++i)
-    SayTwin(journal.entries[i], journal.Entry());
+  for (const std::string& twin : journal.Twins()) SayTwin(twin, journal.Entry());
   // Gone, and its removal on the disk, before the new index is made: the
   // journal of the old one is never taken for the new one's.
   common::IoStatus removed = fs_.Remove(journal.Entry());

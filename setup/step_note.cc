@@ -20,11 +20,8 @@ std::string NoteText(Step step, bool over_present) {
 
 LeftNote ReadNote(common::FileSystem& fs) {
   LeftNote left;
-  const common::Lookup found = fs.Find(kNoteFile);
-  if (!found.Found()) return left;
-  left.presence = common::Presence::kFound;
-  left.entry = found.Entry();
-  left.twins.assign(found.entries.begin() + 1, found.entries.end());
+  left.found = fs.Look(kNoteFile);
+  if (!left.found.Found()) return left;
   common::Opened note = fs.OpenRead(kNoteFile);
   if (!note.file) return left;
   std::array<unsigned char, 64> bytes{};

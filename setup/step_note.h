@@ -32,12 +32,11 @@ std::string NoteText(Step step, bool over_present);
 
 // A note as a run finds it.
 struct LeftNote {
-  common::Presence presence = common::Presence::kAbsent;
-  std::string entry;          // found: the entry as it stands
+  // The note's entry first, then entries whose names differ from it only in
+  // case (left alone), and what the entry is.
+  common::Lookup found;
   std::optional<Step> step;   // the step that the note names, when it is whole
   bool over_present = false;  // the step was making a file over one that was there
-  // Entries whose names differ from the note's only in case: left alone.
-  std::vector<std::string> twins;
 };
 LeftNote ReadNote(common::FileSystem& fs);
 

@@ -42,8 +42,8 @@ TEST(StepNoteFileTest, ReadAsTheNextRunReadsIt) {
     disk.Put("Setup.New", c.text);
     common::FileSystem fs = Listed(disk);
     const LeftNote note = ReadNote(fs);
-    EXPECT_EQ(note.presence, common::Presence::kFound);
-    EXPECT_EQ(note.entry, "Setup.New");
+    EXPECT_TRUE(note.found.Found());
+    EXPECT_EQ(note.found.Entry(), "Setup.New");
     EXPECT_EQ(note.step, c.step);
     EXPECT_EQ(note.over_present, c.over_present);
   }

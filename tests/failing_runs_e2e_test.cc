@@ -1,6 +1,7 @@
 // End-to-end runs that fail at a call of the file system, each fault made
 // real: a full disk, a file-size limit, a read-only file of another user, a
-// directory that takes no new file. Standard output is the programs' own
+// directory that takes no new file, a board file that cannot be opened or
+// read. Standard output is the programs' own
 // lines, byte for byte as ever; standard error has one line for each call
 // that failed, naming the call, the file and the system's reason.
 #include <gtest/gtest.h>
@@ -51,7 +52,14 @@ struct Case {
   // after the run, as the line counts it.
   std::string error_output;
   const char* written = nullptr;
+  std::vector<std::string> args = {};
 };
+
+// `name` a link to the process's own memory, which opens but whose start
+// cannot be read.
+void SelfMemory(const TempDir& dir, const std::string& name) {
+  fs::create_symlink("/proc/self/mem", dir.Join(name));
+}
 
 std::vector<Case> Cases() {
   std::vector<Case> cases;
@@ -106,6 +114,57 @@ std::vector<Case> Cases() {
                    true, std::nullopt, 0, 1, kIdxconvBanner + "Write error!\r\n",
                    "IDXCONV.JNL cannot be made, so nothing is converted: ZIBBA.IDX is as it was\n"
                    "vok-idxconv: creating IDXCONV.JNL: Permission denied\n"});
+  cases.push_back({"dump: a system file this user may not read",
+                   VOK_CONFIG_PROGRAM,
+                   [](const TempDir& d) {
+                     d.Write("ZIBBA.SYS", std::vector<unsigned char>(920, 0));
+                     fs::permissions(d.Join("ZIBBA.SYS"), fs::perms::none);
+                   },
+                   true,
+                   std::nullopt,
+                   0,
+                   2,
+                   "",
+                   "vok-config: no readable ZIBBA.SYS in this directory\n"
+                   "vok-config: opening ZIBBA.SYS: Permission denied\n",
+                   nullptr,
+                   {"dump"}});
+  cases.push_back({"dump: a system file whose reading fails",
+                   VOK_CONFIG_PROGRAM,
+                   [](const TempDir& d) { SelfMemory(d, "ZIBBA.SYS"); },
+                   false,
+                   std::nullopt,
+                   0,
+                   2,
+                   "",
+                   "vok-config: ZIBBA.SYS cannot be read\n"
+                   "vok-config: reading ZIBBA.SYS: Input/output error\n",
+                   nullptr,
+                   {"dump"}});
+  cases.push_back({"list: an index that is a directory",
+                   VOK_CONFIG_PROGRAM,
+                   [](const TempDir& d) { fs::create_directory(d.Join("zibba.idx")); },
+                   false,
+                   std::nullopt,
+                   0,
+                   2,
+                   "",
+                   "vok-config: zibba.idx cannot be read\n"
+                   "vok-config: opening zibba.idx: not a regular file\n",
+                   nullptr,
+                   {"list"}});
+  cases.push_back({"list: an index whose reading fails",
+                   VOK_CONFIG_PROGRAM,
+                   [](const TempDir& d) { SelfMemory(d, "ZIBBA.IDX"); },
+                   false,
+                   std::nullopt,
+                   0,
+                   2,
+                   "",
+                   "vok-config: ZIBBA.IDX cannot be read\n"
+                   "vok-config: reading ZIBBA.IDX: Input/output error\n",
+                   nullptr,
+                   {"list"}});
   return cases;
 }
 
@@ -126,6 +185,7 @@ TEST(FailingRunsEndToEnd, StandardErrorNamesTheCallAndTheCause) {
       }
     }
     RunOptions options;
+    options.args = c.args;
     options.file_size_limit = c.file_size_limit;
     if (c.other_user) {
       options.user = testing_support::UnprivilegedUser();

@@ -370,6 +370,11 @@ std::vector<BoardRun> Runs() {
          d.Write("ZIBBA.SYS", "");
          return Args(o, {"dump"});
        }},
+      {"dump: a system file that cannot be read", VOK_CONFIG_PROGRAM,
+       [](const TempDir& d, RunOptions& o) {
+         const std::string why = SelfMemory(d, "ZIBBA.SYS");
+         return why.empty() ? Args(o, {"dump"}) : why;
+       }},
       {"list: no index", VOK_CONFIG_PROGRAM,
        [](const TempDir&, RunOptions& o) { return Args(o, {"list"}); }},
       {"check --fix: fixes made", VOK_CONFIG_PROGRAM,

@@ -243,7 +243,8 @@ std::vector<OddCase> Cases() {
        0,
        2,
        "",
-       "vok-config: no readable ZIBBA.SYS in this directory\n",
+       "vok-config: no readable ZIBBA.SYS in this directory\n"
+       "vok-config: opening ZIBBA.SYS: not a regular file\n",
        {}},
       {"setup: ZIBBA.DAT is a FIFO while the index is missing",
        SETUP_PROGRAM,

@@ -83,7 +83,7 @@ class BoardCheck {
                     .Run(record, compiled, sys_usable);
     }
     if (!outcome.IsOk()) return outcome;
-    if (!linked) LeftoversCheck(fs_, findings_, note_, noted_).Run(sys.entry.present);
+    if (!linked) LeftoversCheck(fs_, findings_, note_, noted_).Run(sys.entry.found.Found());
     if (setup_goes_on) setup_run_.Judge(findings_);
     CheckTwins();
     return findings_.ErrorCount() > 0 ? Outcome::Failed() : Outcome::Ok();
@@ -94,8 +94,7 @@ class BoardCheck {
   // findings, the record it gives, and whether setup goes on past it (one
   // that cannot be read stops setup before it writes or makes anything).
   Outcome CheckStartupFile(const SystemRecord& old, SystemRecord* compiled, bool* setup_goes_on) {
-    const common::Lookup startup_entry = fs_.Find(kStartupFile);
-    const std::string startup_name = startup_entry.Found() ? startup_entry.Entry() : kStartupFile;
+    const std::string startup_name = fs_.Find(kStartupFile).Shown();
     setup::StartupStatus read = setup::StartupStatus::kRead;
     if (recheck_ != nullptr && recheck_->Read(fs_, startup_name, old)) {
       findings_.Counted(recheck_->Counts());
@@ -120,45 +119,47 @@ class BoardCheck {
   // The system file against the record setup will store in it.
   Outcome CheckSystemFile(const SystemFile& sys, const SystemRecord& compiled, bool setup_goes_on) {
     const bool sys_usable = sys.read;
-    if (!sys.entry.present) {
+    if (!sys.entry.found.Found()) {
       if (setup_goes_on) {
-        findings_.Add(sys.entry.name, 0, Severity::kNote, FindingCode::kSystemFileMissing,
+        findings_.Add(sys.entry.found.Shown(), 0, Severity::kNote, FindingCode::kSystemFileMissing,
                       "missing; vok-setup will make it");
       }
     } else if (!sys_usable) {
-      findings_.Add(sys.entry.name, 0, Severity::kError, FindingCode::kSystemFileUnreadable,
+      findings_.Add(sys.entry.found.Shown(), 0, Severity::kError,
+                    FindingCode::kSystemFileUnreadable,
                     std::string(sys.entry.file ? "cannot be read" : "cannot be opened") +
                         "; vok-setup cannot use it");
-    } else if (const common::EntryFacts facts = fs_.Inspect(common::kSystemFile);
-               setup::PlanSystemFile(facts) == setup::SystemFileAction::kStopAt) {
-      findings_.Add(sys.entry.name, 0, Severity::kError, FindingCode::kNotWritable,
+    } else if (setup::PlanSystemFile(sys.entry.found.facts) == setup::SystemFileAction::kStopAt) {
+      findings_.Add(sys.entry.found.Shown(), 0, Severity::kError, FindingCode::kNotWritable,
                     "this user may not write it: vok-setup stops at it (\"" +
                         std::string(setup::kCantCreateSystemFile) +
-                        "\"); give the user write permission to " + sys.entry.name);
+                        "\"); give the user write permission to " + sys.entry.found.Shown());
     } else if (setup_goes_on && sys.size < setup::kRecordSize) {
-      findings_.Add(sys.entry.name, 0, Severity::kWarning, FindingCode::kSystemFileShort,
+      findings_.Add(sys.entry.found.Shown(), 0, Severity::kWarning, FindingCode::kSystemFileShort,
                     std::to_string(sys.size) + " bytes, not a whole record of 920; run vok-setup");
       // A new system file gets its own carried word at offset 20 (1); the
       // one that setup reads from a file that ends before that word's end
       // is what the file holds.
       const std::uint16_t fresh = setup::CarriedForNewFile().carried20;
       if (const SystemRecord old = sys.Record(); sys.size < 22 && old.carried20 != fresh) {
-        findings_.Add(
-            sys.entry.name, 0, Severity::kWarning, FindingCode::kCarriedWord,
-            "vok-setup keeps the carried word at offset 20 as " + std::to_string(old.carried20) +
-                " from it, where a new " + common::kSystemFile + " gets " + std::to_string(fresh) +
-                "; to start from a new one, remove " + sys.entry.name + " before vok-setup runs");
+        findings_.Add(sys.entry.found.Shown(), 0, Severity::kWarning, FindingCode::kCarriedWord,
+                      "vok-setup keeps the carried word at offset 20 as " +
+                          std::to_string(old.carried20) + " from it, where a new " +
+                          common::kSystemFile + " gets " + std::to_string(fresh) +
+                          "; to start from a new one, remove " + sys.entry.found.Shown() +
+                          " before vok-setup runs");
       }
     } else if (setup_goes_on && setup::EncodeRecord(compiled) != sys.image) {
       // A line a setting: the value stored now, and the one setup will store.
       const std::vector<std::string> lines =
           RecordDifferences(setup::DecodeRecord(sys.image), compiled);
       for (const std::string& line : lines) {
-        findings_.Add(sys.entry.name, 0, Severity::kWarning, FindingCode::kSystemFileDiffers,
-                      line + "; run vok-setup");
+        findings_.Add(sys.entry.found.Shown(), 0, Severity::kWarning,
+                      FindingCode::kSystemFileDiffers, line + "; run vok-setup");
       }
       if (lines.empty()) {
-        findings_.Add(sys.entry.name, 0, Severity::kWarning, FindingCode::kSystemFileDiffers,
+        findings_.Add(sys.entry.found.Shown(), 0, Severity::kWarning,
+                      FindingCode::kSystemFileDiffers,
                       "holds bytes that no setting names and vok-setup writes anew; run vok-setup");
       }
     }
@@ -172,13 +173,13 @@ class BoardCheck {
   void CheckTwins() {
     for (const common::BoardName& row : common::kBoardNames) {
       const common::Lookup twins = fs_.Find(row.name);
-      for (std::size_t i = 1; i < twins.entries.size(); ++i) {
+      for (const std::string& twin : twins.Twins()) {
         if (row.twin == common::TwinWeight::kLeftAlone) {
-          findings_.Add(twins.entries[i], 0, Severity::kWarning, FindingCode::kCaseTwin,
+          findings_.Add(twin, 0, Severity::kWarning, FindingCode::kCaseTwin,
                         "differs from " + twins.Entry() + " only in case; every program uses " +
                             twins.Entry() + " and leaves this one alone");
         } else {
-          findings_.Add(twins.entries[i], 0, Severity::kError, FindingCode::kCaseTwin,
+          findings_.Add(twin, 0, Severity::kError, FindingCode::kCaseTwin,
                         "differs from " + twins.Entry() + " only in case; the programs work on " +
                             twins.Entry() +
                             " alone and cannot tell this one from their own; move the one that "

@@ -5,21 +5,23 @@
 namespace vok_config {
 
 BoardFile FindBoardFile(common::FileSystem& fs, const char* name) {
-  BoardFile found;
-  const common::Lookup entry = fs.Find(name);
-  found.present = entry.Found();
-  found.name = found.present ? entry.Entry() : name;
-  if (!found.present) return found;
+  BoardFile found{fs.Look(name)};
+  if (!found.found.Found()) return found;
   common::Opened opened = fs.OpenRead(name);
   found.file = std::move(opened.file);
+  found.status = std::move(opened.status);
   return found;
 }
 
 SystemFile ReadSystemFile(common::FileSystem& fs) {
   SystemFile sys{FindBoardFile(fs, common::kSystemFile)};
-  if (!sys.entry.file) return sys;
+  if (!sys.entry.file) {
+    sys.status = sys.entry.status;
+    return sys;
+  }
   const common::IoResult read = sys.entry.file->Read(sys.image.data(), sys.image.size());
   sys.read = read.IsOk();
+  sys.status = read.status;
   sys.size = read.count;
   sys.entry.file->Close();
   return sys;

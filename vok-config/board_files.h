@@ -12,11 +12,13 @@
 
 namespace vok_config {
 
-// What the directory holds under one of the board's names.
+// What the directory holds under one of the board's names, and its file.
 struct BoardFile {
-  std::string name;         // the entry as it stands, or the board's name for it
-  bool present = false;     // an entry matches
-  common::FileHandle file;  // open for reading, when it could be
+  common::Lookup found;          // the entries under the name, and what the first is
+  common::FileHandle file = {};  // open for reading, when it could be
+  common::IoStatus status = {};  // the open's failure, where an entry is there and no file
+
+  bool IsFile() const { return found.facts.kind == common::EntryKind::kFile; }
 };
 
 BoardFile FindBoardFile(common::FileSystem& fs, const char* name);
@@ -24,7 +26,8 @@ BoardFile FindBoardFile(common::FileSystem& fs, const char* name);
 // The system file as setup reads it: its first 920 bytes, or fewer.
 struct SystemFile {
   BoardFile entry;
-  bool read = false;  // opened and read without a failure
+  bool read = false;             // opened and read without a failure
+  common::IoStatus status = {};  // why it was not: the open's failure or the read's
   setup::RecordImage image{};
   std::size_t size = 0;
   // The record that setup takes from the file.

@@ -196,13 +196,17 @@ Outcome CannotRun(const std::string& message) {
   return Outcome::Failed("vok-config: " + message + "\n", kCannotRun);
 }
 
+Outcome CannotRun(const std::string& message, common::IoStatus cause) {
+  return Outcome::Failed("vok-config: " + message + "\n", std::move(cause), kCannotRun);
+}
+
 namespace {
 
 Outcome DumpRecordOf(const common::RunContext& context, common::FileSystem& fs) {
   const std::string name = common::kSystemFile;
   const SystemFile sys = ReadSystemFile(fs);
-  if (!sys.entry.file) return CannotRun("no readable " + name + " in this directory");
-  if (!sys.read) return CannotRun(name + " cannot be read");
+  if (!sys.entry.file) return CannotRun("no readable " + name + " in this directory", sys.status);
+  if (!sys.read) return CannotRun(name + " cannot be read", sys.status);
   if (sys.size == 0) return CannotRun(name + " is empty: it holds no record");
   if (sys.size < setup::kRecordSize) {
     context.status.Write(

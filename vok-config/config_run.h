@@ -62,7 +62,9 @@ common::Outcome CheckBoardJson(const common::RunContext& context, const std::str
 common::Outcome Said(common::Console& status, const common::Outcome& outcome);
 
 // A command that cannot run at all, and what it says: "vok-config: " and
-// the message.
+// the message; with the call of the file system that failed as its cause,
+// said on a line of its own after it.
 common::Outcome CannotRun(const std::string& message);
+common::Outcome CannotRun(const std::string& message, common::IoStatus cause);
 
 }  // namespace vok_config

@@ -74,96 +74,84 @@ struct DataFilesCheck::Keeping {
   }
 };
 
-// A board file, and what its entry is.
-struct DataFilesCheck::Entry {
-  BoardFile file;
-  common::EntryFacts facts;
-  bool IsFile() const { return facts.kind == common::EntryKind::kFile; }
-};
-
-DataFilesCheck::Entry DataFilesCheck::Find(const char* name) {
-  BoardFile file = FindBoardFile(fs_, name);
-  return {std::move(file), fs_.Inspect(name)};
-}
-
 // Setup's plan of each step, by the record it will store, told and judged:
 // what it makes and what the disk must let it write, what it keeps and
 // how that fits the record.
 Outcome DataFilesCheck::Run(const SystemRecord& record, const SystemRecord& compiled,
                             bool have_record) {
-  std::vector<Entry> found;
-  found.reserve(std::size(setup::kDataFiles));
+  files_.clear();
+  files_.reserve(std::size(setup::kDataFiles));
   for (const setup::DataFile& data : setup::kDataFiles) {
-    found.push_back(Find(data.name));
+    files_.push_back(FindBoardFile(fs_, data.name));
   }
   // What setup's clean-up removes (the first file of a step that a stopped
   // run left unfinished): the run finds none of it, and makes the step anew.
-  for (Entry& made : found) {
-    if (made.file.present &&
-        std::find(cleaned_up_.begin(), cleaned_up_.end(), made.file.name) != cleaned_up_.end()) {
-      made = Entry{BoardFile{made.file.name, false, nullptr}, {}};
+  for (BoardFile& made : files_) {
+    if (made.found.Found() && std::find(cleaned_up_.begin(), cleaned_up_.end(),
+                                        made.found.Entry()) != cleaned_up_.end()) {
+      common::Lookup gone;
+      gone.name = made.found.Entry();
+      made = BoardFile{std::move(gone)};
     }
   }
   for (const setup::Step step : setup::kSteps) {
-    std::vector<Entry*> files;
-    std::vector<setup::DataFileEntry> entries;
-    for (std::size_t i = 0; i < found.size(); ++i) {
-      if (setup::kDataFiles[i].step != step) continue;
-      Entry& entry = found[i];
-      files.push_back(&entry);
-      entries.push_back({entry.file.name,
-                         entry.file.present ? entry.facts.kind : common::EntryKind::kAbsent,
-                         entry.facts.writable});
+    std::vector<common::Lookup> entries;
+    for (std::size_t i = 0; i < files_.size(); ++i) {
+      if (setup::kDataFiles[i].step == step) entries.push_back(files_[i].found);
     }
-    const setup::StepPlan plan = setup::PlanStep(step, entries, compiled);
+    const setup::StepPlan plan = setup::PlanStep(step, std::move(entries), compiled);
     if (plan.done) {
-      CheckKeptStep(plan, files, record, compiled, have_record);
+      CheckKeptStep(plan, record, compiled, have_record);
     } else {
-      CheckMadeStep(plan, files);
+      CheckMadeStep(plan);
     }
   }
   return interrupted_ ? Outcome::Interrupted() : Outcome::Ok();
 }
 
+// The data file that a file of a step's plan is, with its file.
+BoardFile& DataFilesCheck::FileOf(const setup::PlannedFile& planned) {
+  return files_[static_cast<std::size_t>(planned.data - setup::kDataFiles.data())];
+}
+
 // A step that setup will make: a note of each file it makes, and what a
 // file made anew over one that is there loses.
-void DataFilesCheck::CheckMadeStep(const setup::StepPlan& plan, const std::vector<Entry*>& files) {
-  for (std::size_t i = 0; i < plan.files.size(); ++i) {
-    const setup::PlannedFile& made = plan.files[i];
-    Entry& entry = *files[i];
-    const std::string& name = made.found.entry;
+void DataFilesCheck::CheckMadeStep(const setup::StepPlan& plan) {
+  for (const setup::PlannedFile& made : plan.files) {
+    BoardFile& entry = FileOf(made);
+    const std::string& name = made.found.Shown();
     if (made.action == setup::FileAction::kMake) {
       findings_.Add(name, 0, Severity::kNote, FindingCode::kDataFileMissing,
                     "missing; vok-setup will make it (" + Bytes(made.bytes) + ")");
-    } else if (!entry.IsFile() || !entry.facts.writable) {
+    } else if (!entry.IsFile() || !entry.found.facts.writable) {
       findings_.Add(name, 0, Severity::kError,
                     entry.IsFile() ? FindingCode::kNotWritable : FindingCode::kNotAFile,
                     (entry.IsFile() ? std::string("this user may not write it")
-                                    : NotAFile(entry.facts.kind)) +
+                                    : NotAFile(entry.found.facts.kind)) +
                         ": vok-setup cannot make it anew (\"" + std::string(setup::kCreationError) +
-                        "\") and removes " + plan.Mark().found.entry + " again; " +
+                        "\") and removes " + plan.Mark().found.Shown() + " again; " +
                         (entry.IsFile() ? "give the user write permission to " + name
                                         : std::string("move it away")));
     } else {
-      CheckMadeAnew(entry.file, plan.Mark().found.entry);
+      CheckMadeAnew(entry, plan.Mark().found.Shown());
     }
   }
 }
 
 // A step that is done: each of its files held against the record, and
 // the fix where the board cannot use it.
-void DataFilesCheck::CheckKeptStep(const setup::StepPlan& plan, const std::vector<Entry*>& files,
-                                   const SystemRecord& record, const SystemRecord& compiled,
-                                   bool have_record) {
+void DataFilesCheck::CheckKeptStep(const setup::StepPlan& plan, const SystemRecord& record,
+                                   const SystemRecord& compiled, bool have_record) {
   const setup::PlannedFile& mark = plan.Mark();
   const setup::DataFile& first = *mark.data;
   if (mark.action == setup::FileAction::kUnusable) {
     // Setup takes any entry of the name for the step's first file, and
     // makes nothing of the step while it is there.
     const std::string part = first.part;
-    findings_.Add(mark.found.entry, 0, Severity::kError, FindingCode::kNotAFile,
-                  NotAFile(mark.found.kind) + ": the board cannot use it as its " + first.Role() +
-                      ", and vok-setup makes " + (part == first.Role() ? "none" : "no " + part) +
+    findings_.Add(mark.found.Shown(), 0, Severity::kError, FindingCode::kNotAFile,
+                  NotAFile(mark.found.facts.kind) + ": the board cannot use it as its " +
+                      first.Role() + ", and vok-setup makes " +
+                      (part == first.Role() ? "none" : "no " + part) +
                       " while it is there; move it away");
     return;
   }
@@ -171,24 +159,23 @@ void DataFilesCheck::CheckKeptStep(const setup::StepPlan& plan, const std::vecto
   std::size_t count = 0;
   for (const setup::PlannedFile& file : plan.files) {
     if (file.action == setup::FileAction::kMissing) continue;
-    common::AppendWithAnd(present, file.found.entry);
+    common::AppendWithAnd(present, file.found.Shown());
     ++count;
   }
   const std::string lose = std::string("to start an empty ") + first.part + ", move " + present +
                            " away: the board loses " + (count > 1 ? "their " : "its ") +
                            first.holds;
-  const std::string keep = KeepingOf(plan, files, record, have_record).Advice(compiled);
-  for (std::size_t i = 0; i < plan.files.size(); ++i) {
-    const setup::PlannedFile& file = plan.files[i];
-    Entry& entry = *files[i];
+  const std::string keep = KeepingOf(plan, record, have_record).Advice(compiled);
+  for (const setup::PlannedFile& file : plan.files) {
+    BoardFile& entry = FileOf(file);
     if (file.action == setup::FileAction::kMissing) {
       findings_.Add(
-          file.found.entry, 0, Severity::kError, FindingCode::kDataFileNeedsIndex,
-          "missing; vok-setup makes it only together with " + mark.found.entry + "; " + lose);
+          file.found.Shown(), 0, Severity::kError, FindingCode::kDataFileNeedsIndex,
+          "missing; vok-setup makes it only together with " + mark.found.Shown() + "; " + lose);
       continue;
     }
     CheckSize(entry, file.data->Size(record), file.bytes, have_record, keep, lose);
-    if (file.data->converted && entry.file.file) Check2a(entry.file);
+    if (file.data->converted && entry.file) Check2a(entry);
   }
 }
 
@@ -197,16 +184,15 @@ void DataFilesCheck::CheckKeptStep(const setup::StepPlan& plan, const std::vecto
 // sizes give, a file at a time (120 bytes a message in the index, then
 // the data file's share of each message).
 DataFilesCheck::Keeping DataFilesCheck::KeepingOf(const setup::StepPlan& plan,
-                                                  const std::vector<Entry*>& files,
                                                   const SystemRecord& record, bool have_record) {
   std::vector<std::uint64_t> sizes;
   bool fit = have_record;
-  for (std::size_t i = 0; i < plan.files.size(); ++i) {
-    if (plan.files[i].action == setup::FileAction::kMissing) continue;
-    const std::optional<std::uint64_t> size = SizeOf(*files[i]);
+  for (const setup::PlannedFile& file : plan.files) {
+    if (file.action == setup::FileAction::kMissing) continue;
+    const std::optional<std::uint64_t> size = SizeOf(FileOf(file));
     if (!size) return {};
     sizes.push_back(*size);
-    fit = fit && *size == plan.files[i].data->Size(record);
+    fit = fit && *size == file.data->Size(record);
   }
   Keeping keep;
   const auto known = [&keep](std::uint16_t SystemRecord::*member) {
@@ -248,14 +234,14 @@ DataFilesCheck::Keeping DataFilesCheck::KeepingOf(const setup::StepPlan& plan,
       if (!value) return {};
       keep.settings.emplace_back(unknown, *value);
     }
-    common::AppendWithAnd(names, file.found.entry);
+    common::AppendWithAnd(names, file.found.Shown());
   }
   keep.source = (at > 1 ? "the sizes of " : "the size of ") + names + (at > 1 ? " give" : " gives");
   return keep;
 }
 
-std::optional<std::uint64_t> DataFilesCheck::SizeOf(Entry& entry) {
-  return entry.file.file ? entry.file.file->Size().Known() : std::nullopt;
+std::optional<std::uint64_t> DataFilesCheck::SizeOf(BoardFile& file) {
+  return file.file ? file.file->Size().Known() : std::nullopt;
 }
 
 // Setup makes a present data file anew, all Ctrl-Z, when the index is
@@ -271,24 +257,24 @@ void DataFilesCheck::CheckMadeAnew(BoardFile& data, const std::string& index) {
       return *only ? 1 : 0;
     };
     const std::optional<std::uint64_t> fact =
-        kept_ != nullptr ? kept_->Fact(data.name, "only Ctrl-Z", learn) : learn();
+        kept_ != nullptr ? kept_->Fact(data.found.Shown(), "only Ctrl-Z", learn) : learn();
     if (fact) only_fill = *fact == 1;
   }
   if (interrupted_) return;
   if (!only_fill) {
-    findings_.Add(data.name, 0, Severity::kError, FindingCode::kMessagesWouldBeLost,
+    findings_.Add(data.found.Shown(), 0, Severity::kError, FindingCode::kMessagesWouldBeLost,
                   "cannot be read, so it may hold messages, which would be lost: vok-setup "
                   "makes it anew, all Ctrl-Z, since " +
                       index + " is missing; put " + index + " back from a backup; or move " +
-                      data.name + " away to keep a copy");
+                      data.found.Shown() + " away to keep a copy");
   } else if (*only_fill) {
-    findings_.Add(data.name, 0, Severity::kWarning, FindingCode::kDataFileMadeAnew,
+    findings_.Add(data.found.Shown(), 0, Severity::kWarning, FindingCode::kDataFileMadeAnew,
                   "vok-setup will make it anew, all Ctrl-Z, since " + index + " is missing");
   } else {
-    findings_.Add(data.name, 0, Severity::kError, FindingCode::kMessagesWouldBeLost,
+    findings_.Add(data.found.Shown(), 0, Severity::kError, FindingCode::kMessagesWouldBeLost,
                   "the messages in it will be lost: vok-setup makes it anew, all Ctrl-Z, since " +
                       index + " is missing; put " + index + " back from a backup; or move " +
-                      data.name + " away to keep a copy");
+                      data.found.Shown() + " away to keep a copy");
   }
 }
 
@@ -315,29 +301,29 @@ std::optional<bool> DataFilesCheck::OnlyCtrlZ(common::File& file) {
 // so. One that fits it but not the record in ZIBBA.SYS, setup mends. The
 // advice `keep` names the settings that keep what the file holds; `lose`
 // says what moving the file away costs.
-void DataFilesCheck::CheckSize(Entry& entry, std::uint64_t stored, std::uint64_t compiled,
+void DataFilesCheck::CheckSize(BoardFile& file, std::uint64_t stored, std::uint64_t compiled,
                                bool have_record, const std::string& keep, const std::string& lose) {
-  BoardFile& file = entry.file;
-  if (!entry.IsFile()) {
-    findings_.Add(file.name, 0, Severity::kError, FindingCode::kNotAFile,
-                  NotAFile(entry.facts.kind) + "; the board cannot use it: move it away");
+  const std::string& name = file.found.Shown();
+  if (!file.IsFile()) {
+    findings_.Add(name, 0, Severity::kError, FindingCode::kNotAFile,
+                  NotAFile(file.found.facts.kind) + "; the board cannot use it: move it away");
     return;
   }
   const std::optional<std::uint64_t> size = file.file ? file.file->Size().Known() : std::nullopt;
   if (!size) {
-    findings_.Add(file.name, 0, Severity::kError, FindingCode::kUnreadable, "cannot be read");
+    findings_.Add(name, 0, Severity::kError, FindingCode::kUnreadable, "cannot be read");
     return;
   }
   const bool fits_record = have_record && stored == *size;
   if (*size != compiled) {
-    findings_.Add(file.name, 0, Severity::kError, FindingCode::kDataFileSize,
+    findings_.Add(name, 0, Severity::kError, FindingCode::kDataFileSize,
                   Bytes(*size) +
                       (fits_record ? std::string("; it fits ") + common::kSystemFile +
                                          ", but the record vok-setup will store asks for "
                                    : "; the record vok-setup will store asks for ") +
                       std::to_string(compiled) + "; " + keep + lose);
   } else if (have_record && stored != compiled) {
-    findings_.Add(file.name, 0, Severity::kWarning, FindingCode::kDataFileSize,
+    findings_.Add(name, 0, Severity::kWarning, FindingCode::kDataFileSize,
                   Bytes(*size) + "; " + common::kSystemFile + " asks for " +
                       std::to_string(stored) +
                       ", the record vok-setup will store fits it: run vok-setup");
@@ -347,13 +333,14 @@ void DataFilesCheck::CheckSize(Entry& entry, std::uint64_t stored, std::uint64_t
 void DataFilesCheck::Check2a(BoardFile& index) {
   const auto learn = [&] { return Count2aRecords(*index.file, interrupts_); };
   const std::optional<std::uint64_t> count =
-      kept_ != nullptr ? kept_->Fact(index.name, "2a records", learn) : learn();
+      kept_ != nullptr ? kept_->Fact(index.found.Shown(), "2a records", learn) : learn();
   interrupted_ = interrupts_.Pending() != 0;
   if (interrupted_) return;
   if (!count) {
-    findings_.Add(index.name, 0, Severity::kError, FindingCode::kUnreadable, "cannot be read");
+    findings_.Add(index.found.Shown(), 0, Severity::kError, FindingCode::kUnreadable,
+                  "cannot be read");
   } else if (*count > 0) {
-    findings_.Add(index.name, 0, Severity::kWarning, FindingCode::kIndexNotConverted,
+    findings_.Add(index.found.Shown(), 0, Severity::kWarning, FindingCode::kIndexNotConverted,
                   std::to_string(*count) + (*count == 1 ? " record is" : " records are") +
                       " still in the 2a layout; run vok-idxconv");
   }

@@ -46,20 +46,18 @@ class DataFilesCheck {
                       bool have_record);
 
  private:
-  struct Entry;
   struct Keeping;
 
-  Entry Find(const char* name);
-  void CheckMadeStep(const setup::StepPlan& plan, const std::vector<Entry*>& files);
-  void CheckKeptStep(const setup::StepPlan& plan, const std::vector<Entry*>& files,
-                     const setup::SystemRecord& record, const setup::SystemRecord& compiled,
-                     bool have_record);
-  static Keeping KeepingOf(const setup::StepPlan& plan, const std::vector<Entry*>& files,
-                           const setup::SystemRecord& record, bool have_record);
-  static std::optional<std::uint64_t> SizeOf(Entry& entry);
+  BoardFile& FileOf(const setup::PlannedFile& planned);
+  void CheckMadeStep(const setup::StepPlan& plan);
+  void CheckKeptStep(const setup::StepPlan& plan, const setup::SystemRecord& record,
+                     const setup::SystemRecord& compiled, bool have_record);
+  Keeping KeepingOf(const setup::StepPlan& plan, const setup::SystemRecord& record,
+                    bool have_record);
+  static std::optional<std::uint64_t> SizeOf(BoardFile& file);
   void CheckMadeAnew(BoardFile& data, const std::string& index);
   std::optional<bool> OnlyCtrlZ(common::File& file);
-  void CheckSize(Entry& entry, std::uint64_t stored, std::uint64_t compiled, bool have_record,
+  void CheckSize(BoardFile& file, std::uint64_t stored, std::uint64_t compiled, bool have_record,
                  const std::string& keep, const std::string& lose);
   void Check2a(BoardFile& index);
 
@@ -68,6 +66,8 @@ class DataFilesCheck {
   Findings& findings_;
   std::vector<std::string> cleaned_up_;
   KeptFileFacts* kept_;
+  // Each data file, in the table's order, as setup will find it.
+  std::vector<BoardFile> files_;
   bool interrupted_ = false;
 };
 

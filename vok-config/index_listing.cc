@@ -19,9 +19,10 @@ namespace {
 common::Outcome ListIndexOf(const common::RunContext& context, common::FileSystem& fs) {
   BoardFile index = FindBoardFile(fs, common::kIndexFile);
   if (!index.file) {
-    return CannotRun(index.present
-                         ? index.name + " cannot be read"
-                         : std::string("no ") + common::kIndexFile + " in this directory");
+    return CannotRun(index.found.Found()
+                         ? index.found.Shown() + " cannot be read"
+                         : std::string("no ") + common::kIndexFile + " in this directory",
+                     index.status);
   }
   std::vector<unsigned char> batch(idxconv::kBatchBytes);
   std::string listing;
@@ -31,7 +32,7 @@ common::Outcome ListIndexOf(const common::RunContext& context, common::FileSyste
   for (;;) {
     if (context.interrupts.Pending() != 0) return common::Outcome::Interrupted();
     const idxconv::BatchRead read = idxconv::ReadBatch(*index.file, batch);
-    if (!read.ok) return CannotRun(index.name + " cannot be read");
+    if (!read.ok) return CannotRun(index.found.Shown() + " cannot be read", read.status);
     listing.clear();
     for (std::size_t at = 0; at < read.whole; at += common::kIndexRecordSize) {
       // The record as idxconv leaves it, in a copy: nothing is written.
@@ -45,12 +46,12 @@ common::Outcome ListIndexOf(const common::RunContext& context, common::FileSyste
     if (!read.at_end) continue;
     index.file->Close();
     const std::uint64_t records = old_layout + new_layout;
-    context.status.Write(index.name + ": " + std::to_string(records) +
+    context.status.Write(index.found.Shown() + ": " + std::to_string(records) +
                          (records == 1 ? " record, " : " records, ") + std::to_string(old_layout) +
                          " in the 2a layout and " + std::to_string(new_layout) +
                          " in the 2b layout\n");
     if (read.trailing > 0) {
-      context.status.Write(index.name + ": " + Bytes(read.trailing) +
+      context.status.Write(index.found.Shown() + ": " + Bytes(read.trailing) +
                            " after the last whole record, which vok-idxconv leaves alone\n");
     }
     return common::Outcome::Ok();

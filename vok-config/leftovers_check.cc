@@ -24,7 +24,7 @@ void LeftoversCheck::Run(bool system_file_present) {
   idxconv::JournalFound judged = idxconv::ExamineJournal(fs_, IndexSize());
   if (judged.file) judged.file->Close();
   const common::Lookup& journal = judged.found;
-  const common::EntryKind journal_kind = judged.kind;
+  const common::EntryKind journal_kind = journal.facts.kind;
   if (journal.Found()) {
     if (judged.what == idxconv::JournalFound::kNotAFile && index.Found()) {
       findings_.Add(journal.Entry(), 0, Severity::kError, FindingCode::kNotAFile,
@@ -57,8 +57,8 @@ void LeftoversCheck::Run(bool system_file_present) {
                         " (vok-setup removes it when it makes a new message base)");
     }
   }
-  if (note_.presence == common::Presence::kFound) {
-    const common::EntryKind kind = fs_.Inspect(setup::kNoteFile).kind;
+  if (note_.found.Found()) {
+    const common::EntryKind kind = note_.found.facts.kind;
     if (kind != common::EntryKind::kFile) {
       CheckNoteInTheWay(kind);
     } else {
@@ -75,30 +75,31 @@ void LeftoversCheck::CheckNote() {
                     noted_.what != setup::NotedFile::kUnfinished;
   if (kept) {
     // Setup removes only what that run can be shown to have made.
-    findings_.Add(note_.entry, 0, Severity::kWarning, FindingCode::kLeftoverNotSetups,
+    findings_.Add(note_.found.Entry(), 0, Severity::kWarning, FindingCode::kLeftoverNotSetups,
                   noted_.other.empty()
-                      ? "names " + noted_.name + " as unfinished, but " +
+                      ? "names " + noted_.found.Shown() + " as unfinished, but " +
                             setup::WhyNotTheStepsOwn(noted_.what) +
-                            ", so it is not that run's work; vok-setup keeps " + noted_.name +
-                            " and removes this note"
-                      : "names " + noted_.name + " and " + noted_.other + " as unfinished, but " +
+                            ", so it is not that run's work; vok-setup keeps " +
+                            noted_.found.Shown() + " and removes this note"
+                      : "names " + noted_.found.Shown() + " and " + noted_.other +
+                            " as unfinished, but " +
                             setup::WhyNotTheStepsOwn(noted_.what, noted_.other) +
                             ", so they are not that run's work; vok-setup keeps both and "
                             "removes this note");
   } else {
-    findings_.Add(note_.entry, 0, Severity::kNote, FindingCode::kLeftoverOfStoppedRun,
+    findings_.Add(note_.found.Entry(), 0, Severity::kNote, FindingCode::kLeftoverOfStoppedRun,
                   !step ? "left by a vok-setup run that was stopped; vok-setup will remove it"
                         : "a vok-setup run left " + setup::FilesOf(*step) +
                               " unfinished; the next run makes " +
                               (setup::FileCountOf(*step) > 1 ? "them" : "it") + " anew");
   }
-  CannotRemove(note_.entry);
-  if (step && noted_.what == setup::NotedFile::kUnfinished) CannotRemove(noted_.name);
+  CannotRemove(note_.found.Entry());
+  if (step && noted_.what == setup::NotedFile::kUnfinished) CannotRemove(noted_.found.Shown());
   // The noted file goes, and setup then finds its twin in its place.
   if (step && !kept) {
     const common::Lookup twins = fs_.Find(setup::MarkOf(*step).name);
     if (twins.entries.size() > 1) {
-      findings_.Add(note_.entry, 0, Severity::kError, FindingCode::kTwinLeftovers,
+      findings_.Add(note_.found.Entry(), 0, Severity::kError, FindingCode::kTwinLeftovers,
                     "vok-setup removes " + twins.entries[0] + ", then takes " + twins.entries[1] +
                         " for it and " +
                         (*step == setup::Step::kMessageBase ? "leaves the message base unfinished"
@@ -115,18 +116,18 @@ void LeftoversCheck::CheckNewSystemFile(bool system_file_present) {
     case setup::LeftSystemFile::kAbsent:
       break;
     case setup::LeftSystemFile::kOwn:
-      findings_.Add(sys.entry, 0, Severity::kNote, FindingCode::kLeftoverOfStoppedRun,
+      findings_.Add(sys.found.Entry(), 0, Severity::kNote, FindingCode::kLeftoverOfStoppedRun,
                     std::string("left by a vok-setup run that was stopped before ") +
                         common::kSystemFile + " was whole; vok-setup will remove it");
-      CannotRemove(sys.entry);
+      CannotRemove(sys.found.Entry());
       break;
     case setup::LeftSystemFile::kNotAFile:
-      AddNotSetupsOwn(sys.entry, NotAFile(sys.kind), ", which vok-setup did not make",
-                      system_file_present);
+      AddNotSetupsOwn(sys.found.Entry(), NotAFile(sys.found.facts.kind),
+                      ", which vok-setup did not make", system_file_present);
       break;
     case setup::LeftSystemFile::kLonger:
     case setup::LeftSystemFile::kUnreadable:
-      AddNotSetupsOwn(sys.entry,
+      AddNotSetupsOwn(sys.found.Entry(),
                       "vok-setup did not make it, since " + setup::WhyNotSetupsOwn(sys.what), "",
                       system_file_present);
       break;
@@ -141,12 +142,12 @@ void LeftoversCheck::CheckNoteInTheWay(common::EntryKind kind) {
     makes = makes || !setup::PlanStepNow(fs_, step, SystemRecord{}).done;
   }
   if (makes) {
-    findings_.Add(note_.entry, 0, Severity::kError, FindingCode::kNotAFile,
+    findings_.Add(note_.found.Entry(), 0, Severity::kError, FindingCode::kNotAFile,
                   NotAFile(kind) +
                       ": vok-setup writes its note of a step under this name before it makes "
                       "the step's files, and makes none while it is there; move it away");
   } else {
-    findings_.Add(note_.entry, 0, Severity::kWarning, FindingCode::kLeftAlone,
+    findings_.Add(note_.found.Entry(), 0, Severity::kWarning, FindingCode::kLeftAlone,
                   NotAFile(kind) + ", which vok-setup did not make; it leaves it alone");
   }
 }
