@@ -69,6 +69,17 @@ class StartupObserver {
                            const SettingWords& words) = 0;
 };
 
+// An observer that takes every line and says nothing: the base of those
+// that look at a few kinds of line only.
+class QuietObserver : public StartupObserver {
+ public:
+  void MissingFile(const char*) override {}
+  void UnreadableFile(const char*) override {}
+  void ShownLine(const unsigned char*) override {}
+  void BadLine(const StartupLine&, LineMessage) override {}
+  void AppliedLine(const StartupLine&, const KeywordRow&, const SettingWords&) override {}
+};
+
 // `setup`'s own report: each message on standard output as it comes, and
 // the call that failed on `causes` (standard error) where there is one.
 class StartupReport final : public StartupObserver {

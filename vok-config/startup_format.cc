@@ -42,12 +42,8 @@ std::size_t WordEnd(const unsigned char* text, std::size_t at) {
 
 // Takes the shape of each line that setup applies, by the file's own line
 // numbers.
-class Shapes final : public setup::StartupObserver {
+class Shapes final : public setup::QuietObserver {
  public:
-  void MissingFile(const char*) override {}
-  void UnreadableFile(const char*) override {}
-  void ShownLine(const unsigned char*) override {}
-  void BadLine(const setup::StartupLine&, setup::LineMessage) override {}
   void AppliedLine(const setup::StartupLine& line, const setup::KeywordRow& row,
                    const setup::SettingWords& words) override {
     if (line.piece != 0) return;

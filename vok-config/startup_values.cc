@@ -41,16 +41,12 @@ std::size_t WordLength(const std::string& line, std::size_t at) {
 // Takes the values of each line that setup applies. The reader changes the
 // case of a line's words in place, so the written bytes are the file's own
 // line, at the places the reader's pointers give.
-class Values final : public setup::StartupObserver {
+class Values final : public setup::QuietObserver {
  public:
   // `lines`: each line of the file as written; none where its columns would
   // mislead.
   explicit Values(const std::vector<std::optional<std::string>>& lines) : lines_(lines) {}
 
-  void MissingFile(const char*) override {}
-  void UnreadableFile(const char*) override {}
-  void ShownLine(const unsigned char*) override {}
-  void BadLine(const setup::StartupLine&, setup::LineMessage) override {}
   void AppliedLine(const setup::StartupLine& line, const setup::KeywordRow& row,
                    const setup::SettingWords& words) override {
     if (line.piece != 0 || line.editor_line > lines_.size() || !lines_[line.editor_line - 1]) {

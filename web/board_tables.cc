@@ -9,18 +9,15 @@
 #include "setup/keywords.h"
 #include "setup/startup_reader.h"
 #include "vok-config/board_files.h"
+#include "web/json_bytes.h"
 
 namespace web {
 
 namespace {
 
 // The editor's line of the last line that gave each setting.
-class SettingLines final : public setup::StartupObserver {
+class SettingLines final : public setup::QuietObserver {
  public:
-  void MissingFile(const char*) override {}
-  void UnreadableFile(const char*) override {}
-  void ShownLine(const unsigned char*) override {}
-  void BadLine(const setup::StartupLine&, setup::LineMessage) override {}
   void AppliedLine(const setup::StartupLine& line, const setup::KeywordRow& row,
                    const setup::SettingWords&) override {
     given_at[setup::IndexOf(row)] = line.editor_line;
@@ -29,21 +26,11 @@ class SettingLines final : public setup::StartupObserver {
   std::array<std::uint32_t, setup::kKeywordCount> given_at{};
 };
 
-// A JSON string of the bytes, each byte the character of its number.
+// A text of at most `size` bytes, to its NUL, as a JSON string.
 std::string Quoted(const unsigned char* text, std::size_t size) {
-  static constexpr char kHex[] = "0123456789abcdef";
-  std::string quoted = "\"";
-  for (std::size_t i = 0; i < size && text[i] != 0; ++i) {
-    const unsigned char c = text[i];
-    if (c >= 0x20 && c < 0x7F && c != '"' && c != '\\') {
-      quoted += static_cast<char>(c);
-    } else {
-      quoted += "\\u00";
-      quoted += kHex[c >> 4];
-      quoted += kHex[c & 15u];
-    }
-  }
-  return quoted + "\"";
+  std::size_t length = 0;
+  while (length < size && text[length] != 0) ++length;
+  return JsonBytes(std::string_view(reinterpret_cast<const char*>(text), length));
 }
 
 std::string Quoted(const char* text) {

@@ -13,6 +13,7 @@
 #include "setup/system_record.h"
 #include "setup/topics_events.h"
 #include "vok-config/board_files.h"
+#include "web/json_bytes.h"
 
 namespace web {
 
@@ -20,33 +21,7 @@ namespace {
 
 using setup::SystemRecord;
 
-// The reader's report, which the comparison does not need.
-class NoReport final : public setup::StartupObserver {
- public:
-  void MissingFile(const char*) override {}
-  void UnreadableFile(const char*) override {}
-  void ShownLine(const unsigned char*) override {}
-  void BadLine(const setup::StartupLine&, setup::LineMessage) override {}
-  void AppliedLine(const setup::StartupLine&, const setup::KeywordRow&,
-                   const setup::SettingWords&) override {}
-};
-
-// A JSON string of the bytes, each byte the character of its number.
-std::string Quoted(const std::string& text) {
-  static constexpr char kHex[] = "0123456789abcdef";
-  std::string quoted = "\"";
-  for (const char byte : text) {
-    const auto c = static_cast<unsigned char>(byte);
-    if (c >= 0x20 && c < 0x7F && c != '"' && c != '\\') {
-      quoted += byte;
-    } else {
-      quoted += "\\u00";
-      quoted += kHex[c >> 4];
-      quoted += kHex[c & 15u];
-    }
-  }
-  return quoted + "\"";
-}
+std::string Quoted(const std::string& text) { return JsonBytes(text); }
 
 // A text field's bytes up to its NUL.
 template <std::size_t N>
@@ -117,7 +92,7 @@ common::Outcome PrintComparisonOf(const common::RunContext& context, common::Fil
   const vok_config::SystemFile sys = vok_config::ReadSystemFile(fs);
   std::string json = std::string("{\"stored\":") + (sys.read ? "true" : "false") + ",\"fields\":[";
   if (sys.read) {
-    NoReport report;
+    setup::QuietObserver report;
     const SystemRecord written =
         setup::CompileStartupFile(fs, report, sys.Record(), common::kStartupFile).record;
     bool first = true;
