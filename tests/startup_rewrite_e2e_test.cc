@@ -231,6 +231,29 @@ TEST(CheckFixEndToEnd, LinkedBoardNamesStopTheRunBeforeItsFirstChange) {
   }
 }
 
+// Beside the file that a link leads to, an entry of the new file's name
+// stops the run too, named by its path.
+TEST(CheckFixEndToEnd, AnEntryBesideALinksTargetStopsTheRun) {
+  SKIP_WHERE_UNSUPPORTED(testing_support::PosixOnly("symbolic links"));
+  for (const char* in_the_way : {"VOKSET.NEW", "vokset.new"}) {
+    SCOPED_TRACE(in_the_way);
+    TempDir dir;
+    TempDir elsewhere;
+    elsewhere.Write("startup.txt", kMistakes);
+    elsewhere.Write("notes.txt", "the operator's notes\n");
+    testing_support::MakeSymlink("notes.txt", elsewhere.Join(in_the_way));
+    testing_support::MakeSymlink(elsewhere.Join("startup.txt"), dir.Join("VOK.SET"));
+    const std::map<std::string, std::string> before = Entries(elsewhere);
+    const RunResult refused = RunConfig(dir, {"check", "--fix"});
+    EXPECT_EQ(refused.exit_code, 2);
+    EXPECT_EQ(refused.error_output,
+              "vok-config: cannot write VOK.SET: " + InTheWay(elsewhere.Join(in_the_way)) +
+                  "; it is as it was\n");
+    EXPECT_EQ(Entries(elsewhere), before);
+    EXPECT_EQ(dir.Names(), std::vector<std::string>{"VOK.SET"});
+  }
+}
+
 // With twins VOK.SET and vok.set, the file rewritten is the one setup
 // reads, the first in byte order; the twin keeps every byte.
 TEST(CheckFixEndToEnd, RewritesTheFileSetupReadsAndLeavesItsTwin) {
