@@ -145,6 +145,16 @@ std::string WriteWholeFile(std::string_view to, std::string_view temporary,
     RemoveMade(dir.Get(), beside, made);
     return Reason(error);
   };
+  // The new file keeps the old one's owner and group (root fixing the
+  // operator's file leaves it the operator's); where this user cannot give
+  // it them, the old file stays.
+  if ((made.st_uid != info.st_uid || made.st_gid != info.st_gid) &&
+      ::fchown(fd, info.st_uid, info.st_gid) != 0) {
+    const int error = errno;
+    ::close(fd);
+    RemoveMade(dir.Get(), beside, made);
+    return error == EPERM ? std::string(kOwnerNotKept) : Reason(error);
+  }
   if (::fchmod(fd, info.st_mode & 07777) != 0) return failed(errno);
   for (std::size_t done = 0; done < bytes.size();) {
     const ssize_t n = ::write(fd, bytes.data() + done, bytes.size() - done);

@@ -3,10 +3,12 @@
 // exit code, the record that setup then compiles, and what a kill at any of
 // the run's system calls leaves.
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <filesystem>
 #include <functional>
 #include <map>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -291,6 +293,40 @@ TEST(CheckFixEndToEnd, AReadOnlyFileStaysAsItWas) {
   EXPECT_EQ(refused.exit_code, 2);
   EXPECT_EQ(refused.error_output,
             "vok-config: cannot write VOK.SET: permission denied; it is as it was\n");
+  EXPECT_EQ(TextOf(dir.Read("VOK.SET")), kMistakes);
+  EXPECT_EQ(dir.Names(), std::vector<std::string>{"VOK.SET"});
+}
+
+// The new file keeps the old one's owner: root's fixes leave the
+// operator's file the operator's; a user who cannot give the new file its
+// owner leaves the old one as it is.
+TEST(CheckFixEndToEnd, KeepsTheOwnerOrLeavesTheFile) {
+  SKIP_WHERE_UNSUPPORTED(testing_support::PosixOnly("owners"));
+  const std::optional<testing_support::UserId> user = testing_support::UnprivilegedUser();
+  if (!user) GTEST_SKIP() << "needs root and a user to run as";
+  {
+    TempDir dir;
+    dir.Write("VOK.SET", kMistakes);
+    testing_support::GiveTo(dir, *user);
+    EXPECT_EQ(RunConfig(dir, {"check", "--fix"}).error_output,
+              "vok-config: VOK.SET: 4 fixes made\n");
+    struct stat info;
+    ASSERT_EQ(::stat(dir.Join("VOK.SET").c_str(), &info), 0);
+    EXPECT_EQ(info.st_uid, *user);
+    EXPECT_EQ(info.st_gid, *user);
+  }
+  // The directory the user's, the file root's, which any user may write.
+  TempDir dir;
+  testing_support::GiveTo(dir, *user);
+  dir.Write("VOK.SET", kMistakes);
+  fs::permissions(dir.Join("VOK.SET"), fs::perms::all);
+  RunOptions options;
+  options.user = user;
+  options.args = {"check", "--fix"};
+  const RunResult refused = RunProgram(VOK_CONFIG_PROGRAM, dir.Path(), options);
+  EXPECT_EQ(refused.exit_code, 2);
+  EXPECT_EQ(refused.error_output, std::string("vok-config: cannot write VOK.SET: ") +
+                                      common::kOwnerNotKept + "; it is as it was\n");
   EXPECT_EQ(TextOf(dir.Read("VOK.SET")), kMistakes);
   EXPECT_EQ(dir.Names(), std::vector<std::string>{"VOK.SET"});
 }
