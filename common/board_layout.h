@@ -17,10 +17,12 @@ inline constexpr char kMessageDataFile[] = "ZIBBA.DAT";
 inline constexpr char kCallerFile[] = "ZIBBA.CLR";
 
 // What a run that was stopped may leave: setup's new system file before it
-// is renamed, its note of the step in hand, and idxconv's undo journal.
+// is renamed, its note of the step in hand, idxconv's undo journal, and the
+// new startup file of vok-config's fixes and formatting before it is renamed.
 inline constexpr char kNewSystemFile[] = "ZIBBASYS.NEW";
 inline constexpr char kNoteFile[] = "SETUP.NEW";
 inline constexpr char kJournalFile[] = "IDXCONV.JNL";
+inline constexpr char kNewStartupFile[] = "VOKSET.NEW";
 
 // The system file holds one record; the index one record a message, the
 // caller file one a caller (its layout is the board's).

@@ -23,6 +23,7 @@ enum class MadeBy {
   kSetupCallerFile,   // setup's step that makes the caller file
   kSetupStep,         // setup, before each step that makes data files
   kIdxconv,           // idxconv, while it converts the index in place
+  kVokConfig,         // vok-config's check --fix and format, before the rename
 };
 
 // What a twin of the name costs.
@@ -32,6 +33,10 @@ enum class TwinWeight {
   // A file that a stopped run leaves: once the programs' own is gone, a twin
   // stays in its place and is taken for theirs.
   kTakenForOwn,
+  // A name that its program makes only where no entry of it, in any case,
+  // is: a twin, as the name itself, stops that program before it changes
+  // anything, and is never taken for its own.
+  kStopsItsRun,
 };
 
 struct BoardName {
@@ -53,6 +58,7 @@ inline constexpr BoardName kBoardNames[] = {
     {kNoteFile, "note of setup's step", MadeBy::kSetupStep, TwinWeight::kTakenForOwn},
     {kNewSystemFile, "new system file", MadeBy::kSetupSystemFile, TwinWeight::kTakenForOwn},
     {kJournalFile, "conversion's journal", MadeBy::kIdxconv, TwinWeight::kTakenForOwn},
+    {kNewStartupFile, "new startup file", MadeBy::kVokConfig, TwinWeight::kStopsItsRun},
 };
 
 inline constexpr std::size_t kBoardNameCount = std::size(kBoardNames);
@@ -63,6 +69,20 @@ constexpr const BoardName& BoardNameOf(std::string_view name) {
     if (name == row.name) return row;
   }
   return kBoardNames[0];
+}
+
+// The word for a twin's weight: "left-alone", "taken-for-own",
+// "stops-its-run".
+constexpr const char* TwinWeightWord(TwinWeight twin) {
+  switch (twin) {
+    case TwinWeight::kLeftAlone:
+      return "left-alone";
+    case TwinWeight::kTakenForOwn:
+      return "taken-for-own";
+    case TwinWeight::kStopsItsRun:
+      return "stops-its-run";
+  }
+  return "";
 }
 
 // The word for `made_by` in what the programs print: "operator",
@@ -81,6 +101,8 @@ constexpr const char* MadeByWord(MadeBy made_by) {
       return "setup-step";
     case MadeBy::kIdxconv:
       return "idxconv";
+    case MadeBy::kVokConfig:
+      return "vok-config";
   }
   return "";
 }

@@ -1,3 +1,4 @@
+#include <dirent.h>
 #include <fcntl.h>
 #include <limits.h>
 #include <sys/stat.h>
@@ -6,6 +7,7 @@
 #include <cerrno>
 #include <string>
 
+#include "common/file_system.h"
 #include "common/whole_file.h"
 
 namespace common {
@@ -46,6 +48,52 @@ std::string DirectoryOf(const std::string& path) {
   return slash == std::string::npos ? "" : path.substr(0, slash + 1);
 }
 
+// A descriptor, closed when this goes.
+class Descriptor {
+ public:
+  explicit Descriptor(int fd) : fd_(fd) {}
+  ~Descriptor() {
+    if (fd_ >= 0) ::close(fd_);
+  }
+  Descriptor(const Descriptor&) = delete;
+  Descriptor& operator=(const Descriptor&) = delete;
+  int Get() const { return fd_; }
+
+ private:
+  int fd_;
+};
+
+// The entry of the directory `dir` that is `name` but for case; "" when
+// there is none, or the directory cannot be listed (then the making of the
+// name itself, which fails where it is taken, is the only test).
+std::string EntryLike(int dir, std::string_view name) {
+  const int fd = ::openat(dir, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  DIR* listing = fd < 0 ? nullptr : ::fdopendir(fd);
+  if (listing == nullptr) {
+    if (fd >= 0) ::close(fd);
+    return "";
+  }
+  std::string found;
+  while (const dirent* entry = ::readdir(listing)) {
+    if (SameNameIgnoringCase(entry->d_name, name)) {
+      found = entry->d_name;
+      break;
+    }
+  }
+  ::closedir(listing);
+  return found;
+}
+
+// Removes the entry `name` of `dir` where it is still the file `made`:
+// never a file that this run did not make.
+void RemoveMade(int dir, const std::string& name, const struct stat& made) {
+  struct stat now;
+  if (::fstatat(dir, name.c_str(), &now, AT_SYMLINK_NOFOLLOW) == 0 && now.st_dev == made.st_dev &&
+      now.st_ino == made.st_ino) {
+    ::unlinkat(dir, name.c_str(), 0);
+  }
+}
+
 }  // namespace
 
 std::string WriteWholeFile(std::string_view to, std::string_view temporary,
@@ -68,17 +116,45 @@ std::string WriteWholeFile(std::string_view to, std::string_view temporary,
       target += link;
     }
   }
+  if (!S_ISREG(info.st_mode)) return "not a regular file";
   // A file that this user may not write is not replaced either.
   if (::access(target.c_str(), W_OK) != 0) return Reason(errno);
   const std::string directory = DirectoryOf(target);
-  const std::string beside = directory + std::string(temporary);
-  const int fd = ::open(beside.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
-  if (fd < 0) return Reason(errno);
-  const auto failed = [&beside, fd](int error) {
+  const std::string name = target.substr(directory.size());
+  const std::string beside(temporary);
+  const Descriptor dir(
+      ::open(directory.empty() ? "." : directory.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+  if (dir.Get() < 0) return Reason(errno);
+  // The new file is made only where no entry of its name is, in any case;
+  // an entry there (a link to another file among them) is never written
+  // through, nor removed.
+  if (const std::string twin = EntryLike(dir.Get(), beside); !twin.empty()) {
+    return InTheWay(directory + twin);
+  }
+  const int fd = ::openat(dir.Get(), beside.c_str(),
+                          O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
+  if (fd < 0) return errno == EEXIST ? InTheWay(directory + beside) : Reason(errno);
+  struct stat made;
+  if (::fstat(fd, &made) != 0) {
+    const int error = errno;
     ::close(fd);
-    ::unlink(beside.c_str());
+    return Reason(error);
+  }
+  const auto failed = [&dir, &beside, &made, fd](int error) {
+    ::close(fd);
+    RemoveMade(dir.Get(), beside, made);
     return Reason(error);
   };
+  // The new file keeps the old one's owner and group (root fixing the
+  // operator's file leaves it the operator's); where this user cannot give
+  // it them, the old file stays.
+  if ((made.st_uid != info.st_uid || made.st_gid != info.st_gid) &&
+      ::fchown(fd, info.st_uid, info.st_gid) != 0) {
+    const int error = errno;
+    ::close(fd);
+    RemoveMade(dir.Get(), beside, made);
+    return error == EPERM ? std::string(kOwnerNotKept) : Reason(error);
+  }
   if (::fchmod(fd, info.st_mode & 07777) != 0) return failed(errno);
   for (std::size_t done = 0; done < bytes.size();) {
     const ssize_t n = ::write(fd, bytes.data() + done, bytes.size() - done);
@@ -91,23 +167,17 @@ std::string WriteWholeFile(std::string_view to, std::string_view temporary,
   if (synced != 0) return failed(errno);
   if (::close(fd) != 0 && errno != EINTR) {
     const int error = errno;
-    ::unlink(beside.c_str());
+    RemoveMade(dir.Get(), beside, made);
     return Reason(error);
   }
-  if (::rename(beside.c_str(), target.c_str()) != 0) {
+  if (::renameat(dir.Get(), beside.c_str(), dir.Get(), name.c_str()) != 0) {
     const int error = errno;
-    ::unlink(beside.c_str());
+    RemoveMade(dir.Get(), beside, made);
     return Reason(error);
   }
   // The renaming made durable; a file system that keeps no directory to
   // sync (EINVAL) has made it as durable as it gets.
-  const std::string here = directory.empty() ? "." : directory;
-  const int dir = ::open(here.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-  if (dir < 0) return Reason(errno);
-  const bool durable = ::fsync(dir) == 0 || errno == EINVAL;
-  const int error = errno;
-  ::close(dir);
-  return durable ? "" : Reason(error);
+  return ::fsync(dir.Get()) == 0 || errno == EINVAL ? "" : Reason(errno);
 }
 
 }  // namespace common

@@ -36,16 +36,23 @@ std::string WriteWholeFile(std::string_view to, std::string_view temporary,
   const DWORD attributes = ::GetFileAttributesA(target.c_str());
   if (attributes == INVALID_FILE_ATTRIBUTES) return Reason(::GetLastError());
   if ((attributes & FILE_ATTRIBUTE_READONLY) != 0) return Reason(ERROR_ACCESS_DENIED);
-  const DWORD in_the_way = ::GetFileAttributesA(beside.c_str());
-  if (in_the_way != INVALID_FILE_ATTRIBUTES && (in_the_way & FILE_ATTRIBUTE_DIRECTORY) != 0) {
-    return "a directory is in the way";
+  // The new file is made only where no entry of its name is (the names
+  // match without regard to case here); one that is there, a link among
+  // them, is never written through nor removed.
+  const HANDLE file =
+      ::CreateFileA(beside.c_str(), GENERIC_WRITE | DELETE, FILE_SHARE_DELETE, nullptr, CREATE_NEW,
+                    FILE_ATTRIBUTE_NORMAL | FILE_FLAG_OPEN_REPARSE_POINT, nullptr);
+  if (file == INVALID_HANDLE_VALUE) {
+    const DWORD error = ::GetLastError();
+    return error == ERROR_FILE_EXISTS || error == ERROR_ALREADY_EXISTS ? InTheWay(beside)
+                                                                       : Reason(error);
   }
-  const HANDLE file = ::CreateFileA(beside.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS,
-                                    FILE_ATTRIBUTE_NORMAL, nullptr);
-  if (file == INVALID_HANDLE_VALUE) return Reason(::GetLastError());
-  const auto failed = [&beside, file](DWORD error) {
+  // Removes the file this call made, by its handle: whatever has its name.
+  const auto failed = [file](DWORD error) {
+    FILE_DISPOSITION_INFO remove{};
+    remove.DeleteFile = TRUE;
+    ::SetFileInformationByHandle(file, FileDispositionInfo, &remove, sizeof remove);
     ::CloseHandle(file);
-    ::DeleteFileA(beside.c_str());
     return Reason(error);
   };
   for (std::size_t done = 0; done < bytes.size();) {
@@ -58,13 +65,12 @@ std::string WriteWholeFile(std::string_view to, std::string_view temporary,
     done += written;
   }
   if (::FlushFileBuffers(file) == 0) return failed(::GetLastError());
-  ::CloseHandle(file);
+  // Renamed while it is open, so that a failure still removes this file.
   if (::MoveFileExA(beside.c_str(), target.c_str(),
                     MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH) == 0) {
-    const DWORD error = ::GetLastError();
-    ::DeleteFileA(beside.c_str());
-    return Reason(error);
+    return failed(::GetLastError());
   }
+  ::CloseHandle(file);
   return "";
 }
 

@@ -30,9 +30,9 @@ const std::string kBanner = "Vok configuration, version 2b, 25 Jan 88\r\n";
 const std::string kIdxconvBanner =
     "converts Vok 2a message base to Vok 2b message base (very quickly)\r\n";
 
-// The board's names, as setup and idxconv spell them.
-const char* const kNames[] = {"VOK.SET",   "ZIBBA.SYS", "ZIBBA.IDX",    "ZIBBA.DAT",
-                              "ZIBBA.CLR", "SETUP.NEW", "ZIBBASYS.NEW", "IDXCONV.JNL"};
+// The board's names, as setup, idxconv and vok-config spell them.
+const char* const kNames[] = {"VOK.SET",   "ZIBBA.SYS",    "ZIBBA.IDX",   "ZIBBA.DAT", "ZIBBA.CLR",
+                              "SETUP.NEW", "ZIBBASYS.NEW", "IDXCONV.JNL", "VOKSET.NEW"};
 
 // Each entry of the directory: a link and its target, or a file and its
 // bytes.

@@ -3,11 +3,16 @@
 // exit code, the record that setup then compiles, and what a kill at any of
 // the run's system calls leaves.
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <filesystem>
+#include <functional>
+#include <map>
+#include <optional>
 #include <string>
 #include <vector>
 
+#include "common/whole_file.h"
 #include "tests/support/process.h"
 #include "tests/support/temp_dir.h"
 
@@ -15,6 +20,7 @@ namespace {
 
 namespace fs = std::filesystem;
 
+using common::InTheWay;
 using testing_support::RunOptions;
 using testing_support::RunProgram;
 using testing_support::RunResult;
@@ -88,8 +94,188 @@ TEST(CheckFixEndToEnd, AFileThatCannotBeWrittenStaysAsItWas) {
   EXPECT_EQ(refused.exit_code, 2);
   EXPECT_EQ(refused.output, "");
   EXPECT_EQ(refused.error_output,
-            "vok-config: cannot write VOK.SET: a directory is in the way; it is as it was\n");
+            "vok-config: cannot write VOK.SET: " + InTheWay("VOKSET.NEW") + "; it is as it was\n");
   EXPECT_EQ(TextOf(dir.Read("VOK.SET")), kMistakes);
+}
+
+// Each entry of the directory: a link and its target, or a file and its
+// bytes, or a directory.
+std::map<std::string, std::string> Entries(const TempDir& dir) {
+  std::map<std::string, std::string> entries;
+  for (const std::string& name : dir.Names()) {
+    const fs::path path = dir.Join(name);
+    if (fs::is_symlink(fs::symlink_status(path))) {
+      entries[name] = "link to " + fs::read_symlink(path).string();
+    } else if (fs::is_directory(path)) {
+      entries[name] = "directory";
+    } else {
+      entries[name] = "file " + TextOf(dir.Read(name));
+    }
+  }
+  return entries;
+}
+
+// The startup file of a board whose fixes and formatting would change it.
+const char kUnformatted[] = "node 5 6\nnet=104\nzone   2\n";
+
+// An entry of the new file's name, in any case, is never written through
+// nor removed: check --fix and format change nothing, say what is in the
+// way, and exit 2; check then says what to do with it.
+TEST(CheckFixEndToEnd, AnEntryOfTheNewFilesNameStopsTheRunBeforeItsFirstChange) {
+  SKIP_WHERE_UNSUPPORTED(testing_support::PosixOnly("symbolic links and twins"));
+  const struct {
+    const char* name;
+    std::function<void(const TempDir&)> make;
+    std::string entry;  // as standard error names it
+    std::string check;  // what check says of it
+  } boards[] = {
+      {"a link to the system file",
+       [](const TempDir& dir) {
+         dir.Write("ZIBBA.SYS", std::string(920, '\x01'));
+         testing_support::MakeSymlink("ZIBBA.SYS", dir.Join("VOKSET.NEW"));
+       },
+       "VOKSET.NEW", "VOKSET.NEW: error: VOKSET.NEW is a symbolic link to ZIBBA.SYS"},
+      {"a link to a file of the user's",
+       [](const TempDir& dir) {
+         dir.Write("notes.txt", "the operator's notes\n");
+         testing_support::MakeSymlink("notes.txt", dir.Join("VOKSET.NEW"));
+       },
+       "VOKSET.NEW", "VOKSET.NEW: warning: left by a check --fix or format"},
+      {"a link to nothing",
+       [](const TempDir& dir) { testing_support::MakeSymlink("made.txt", dir.Join("VOKSET.NEW")); },
+       "VOKSET.NEW", "VOKSET.NEW: warning: not a regular file"},
+      {"a twin", [](const TempDir& dir) { dir.Write("vokset.new", "the operator's own\n"); },
+       "vokset.new", "vokset.new: warning: left by a check --fix or format"},
+      {"a directory",
+       [](const TempDir& dir) { testing_support::MakeDirectory(dir.Join("VOKSET.NEW")); },
+       "VOKSET.NEW", "VOKSET.NEW: warning: a directory, not a file"},
+  };
+  for (const auto& board : boards) {
+    for (const std::vector<std::string>& args :
+         {std::vector<std::string>{"check", "--fix"}, std::vector<std::string>{"format"}}) {
+      SCOPED_TRACE(board.name + (" " + args.back()));
+      TempDir dir;
+      dir.Write("VOK.SET", kUnformatted);
+      board.make(dir);
+      const std::map<std::string, std::string> before = Entries(dir);
+      const RunResult refused = RunConfig(dir, args);
+      EXPECT_EQ(refused.exit_code, 2);
+      EXPECT_EQ(refused.output, "");
+      if (board.check.find(": error: ") != std::string::npos) {
+        EXPECT_EQ(refused.error_output,
+                  "vok-config: cannot write VOK.SET: VOKSET.NEW is a symbolic link to ZIBBA.SYS: "
+                  "two of the board's files would be one; make VOKSET.NEW a file of its own (a "
+                  "copy), or move it away; it is as it was\n");
+      } else {
+        EXPECT_EQ(refused.error_output, "vok-config: cannot write VOK.SET: " +
+                                            InTheWay(board.entry) + "; it is as it was\n");
+      }
+      EXPECT_EQ(Entries(dir), before);
+      const RunResult check = RunConfig(dir, {"check"});
+      EXPECT_NE(("\n" + check.output).find("\n" + board.check), std::string::npos) << check.output;
+      EXPECT_EQ(Entries(dir), before);
+    }
+  }
+}
+
+// Where two of the board's names are one file, check --fix and format
+// change nothing, as setup and idxconv do, and say so.
+TEST(CheckFixEndToEnd, LinkedBoardNamesStopTheRunBeforeItsFirstChange) {
+  SKIP_WHERE_UNSUPPORTED(testing_support::PosixOnly("symbolic and hard links"));
+  const struct {
+    const char* name;
+    std::function<void(const TempDir&)> make;
+    std::string how;
+    std::string entry;  // the name to make a file of its own
+  } boards[] = {
+      {"the startup file a link to the system file",
+       [](const TempDir& dir) {
+         dir.Write("ZIBBA.SYS", kUnformatted);
+         testing_support::MakeSymlink("ZIBBA.SYS", dir.Join("VOK.SET"));
+       },
+       "VOK.SET is a symbolic link to ZIBBA.SYS", "VOK.SET"},
+      {"the system file a link to the startup file",
+       [](const TempDir& dir) {
+         dir.Write("VOK.SET", kUnformatted);
+         testing_support::MakeSymlink("VOK.SET", dir.Join("ZIBBA.SYS"));
+       },
+       "ZIBBA.SYS is a symbolic link to VOK.SET", "ZIBBA.SYS"},
+      {"the startup file a hard link to the caller file",
+       [](const TempDir& dir) {
+         dir.Write("VOK.SET", kUnformatted);
+         fs::create_hard_link(dir.Join("VOK.SET"), dir.Join("ZIBBA.CLR"));
+       },
+       "ZIBBA.CLR and VOK.SET are hard links to one file", "ZIBBA.CLR"},
+      {"the new file's name a hard link to the startup file",
+       [](const TempDir& dir) {
+         dir.Write("VOK.SET", kUnformatted);
+         fs::create_hard_link(dir.Join("VOK.SET"), dir.Join("VOKSET.NEW"));
+       },
+       "VOKSET.NEW and VOK.SET are hard links to one file", "VOKSET.NEW"},
+  };
+  for (const auto& board : boards) {
+    for (const std::vector<std::string>& args :
+         {std::vector<std::string>{"check", "--fix"}, std::vector<std::string>{"format"}}) {
+      SCOPED_TRACE(board.name + (" " + args.back()));
+      TempDir dir;
+      board.make(dir);
+      const std::map<std::string, std::string> before = Entries(dir);
+      const RunResult refused = RunConfig(dir, args);
+      EXPECT_EQ(refused.exit_code, 2);
+      EXPECT_EQ(refused.output, "");
+      EXPECT_EQ(refused.error_output, "vok-config: cannot write VOK.SET: " + board.how +
+                                          ": two of the board's files would be one; make " +
+                                          board.entry +
+                                          " a file of its own (a copy), or move it away; it is as "
+                                          "it was\n");
+      EXPECT_EQ(Entries(dir), before);
+    }
+  }
+}
+
+// Beside the file that a link leads to, an entry of the new file's name
+// stops the run too, named by its path.
+TEST(CheckFixEndToEnd, AnEntryBesideALinksTargetStopsTheRun) {
+  SKIP_WHERE_UNSUPPORTED(testing_support::PosixOnly("symbolic links"));
+  for (const char* in_the_way : {"VOKSET.NEW", "vokset.new"}) {
+    SCOPED_TRACE(in_the_way);
+    TempDir dir;
+    TempDir elsewhere;
+    elsewhere.Write("startup.txt", kMistakes);
+    elsewhere.Write("notes.txt", "the operator's notes\n");
+    testing_support::MakeSymlink("notes.txt", elsewhere.Join(in_the_way));
+    testing_support::MakeSymlink(elsewhere.Join("startup.txt"), dir.Join("VOK.SET"));
+    const std::map<std::string, std::string> before = Entries(elsewhere);
+    const RunResult refused = RunConfig(dir, {"check", "--fix"});
+    EXPECT_EQ(refused.exit_code, 2);
+    EXPECT_EQ(refused.error_output,
+              "vok-config: cannot write VOK.SET: " + InTheWay(elsewhere.Join(in_the_way)) +
+                  "; it is as it was\n");
+    EXPECT_EQ(Entries(elsewhere), before);
+    EXPECT_EQ(dir.Names(), std::vector<std::string>{"VOK.SET"});
+  }
+}
+
+// With twins VOK.SET and vok.set, the file rewritten is the one setup
+// reads, the first in byte order; the twin keeps every byte.
+TEST(CheckFixEndToEnd, RewritesTheFileSetupReadsAndLeavesItsTwin) {
+  SKIP_WHERE_UNSUPPORTED(testing_support::PosixOnly("names that differ only in case"));
+  const std::string twin = "nod 3\nnet=104\n";
+  for (const std::vector<std::string>& args :
+       {std::vector<std::string>{"check", "--fix"}, std::vector<std::string>{"format"}}) {
+    SCOPED_TRACE(args.back());
+    TempDir dir;
+    dir.Write("VOK.SET", kUnformatted);
+    dir.Write("vok.set", twin);
+    const RunResult run = RunConfig(dir, args);
+    EXPECT_EQ(run.exit_code, 0) << run.error_output;
+    EXPECT_EQ(run.error_output, args.size() == 2 ? "vok-config: VOK.SET: 2 fixes made\n"
+                                                 : "vok-config: VOK.SET formatted\n");
+    EXPECT_EQ(TextOf(dir.Read("VOK.SET")),
+              args.size() == 2 ? "node 5\nnet 104\nzone   2\n" : "node 5 6\nnet=104\nzone 2\n");
+    EXPECT_EQ(TextOf(dir.Read("vok.set")), twin);
+    EXPECT_EQ(dir.Names(), (std::vector<std::string>{"VOK.SET", "vok.set"}));
+  }
 }
 
 // A read-only VOK.SET is not replaced, though its directory would let it.
@@ -107,6 +293,40 @@ TEST(CheckFixEndToEnd, AReadOnlyFileStaysAsItWas) {
   EXPECT_EQ(refused.exit_code, 2);
   EXPECT_EQ(refused.error_output,
             "vok-config: cannot write VOK.SET: permission denied; it is as it was\n");
+  EXPECT_EQ(TextOf(dir.Read("VOK.SET")), kMistakes);
+  EXPECT_EQ(dir.Names(), std::vector<std::string>{"VOK.SET"});
+}
+
+// The new file keeps the old one's owner: root's fixes leave the
+// operator's file the operator's; a user who cannot give the new file its
+// owner leaves the old one as it is.
+TEST(CheckFixEndToEnd, KeepsTheOwnerOrLeavesTheFile) {
+  SKIP_WHERE_UNSUPPORTED(testing_support::PosixOnly("owners"));
+  const std::optional<testing_support::UserId> user = testing_support::UnprivilegedUser();
+  if (!user) GTEST_SKIP() << "needs root and a user to run as";
+  {
+    TempDir dir;
+    dir.Write("VOK.SET", kMistakes);
+    testing_support::GiveTo(dir, *user);
+    EXPECT_EQ(RunConfig(dir, {"check", "--fix"}).error_output,
+              "vok-config: VOK.SET: 4 fixes made\n");
+    struct stat info;
+    ASSERT_EQ(::stat(dir.Join("VOK.SET").c_str(), &info), 0);
+    EXPECT_EQ(info.st_uid, *user);
+    EXPECT_EQ(info.st_gid, *user);
+  }
+  // The directory the user's, the file root's, which any user may write.
+  TempDir dir;
+  testing_support::GiveTo(dir, *user);
+  dir.Write("VOK.SET", kMistakes);
+  fs::permissions(dir.Join("VOK.SET"), fs::perms::all);
+  RunOptions options;
+  options.user = user;
+  options.args = {"check", "--fix"};
+  const RunResult refused = RunProgram(VOK_CONFIG_PROGRAM, dir.Path(), options);
+  EXPECT_EQ(refused.exit_code, 2);
+  EXPECT_EQ(refused.error_output, std::string("vok-config: cannot write VOK.SET: ") +
+                                      common::kOwnerNotKept + "; it is as it was\n");
   EXPECT_EQ(TextOf(dir.Read("VOK.SET")), kMistakes);
   EXPECT_EQ(dir.Names(), std::vector<std::string>{"VOK.SET"});
 }
@@ -130,6 +350,21 @@ TEST(CheckFixEndToEnd, AKillLeavesTheOldFileOrTheNew) {
     testing_support::RunKilledAt(VOK_CONFIG_PROGRAM, dir, call, nth, args);
     const std::string after = TextOf(dir.Read("VOK.SET"));
     EXPECT_TRUE(after == kMistakes || after == kFixed) << after;
+    // A VOKSET.NEW left is never taken for the run's own: the next run
+    // stops, and check says what to do with it.
+    if (fs::exists(fs::symlink_status(dir.Join("VOKSET.NEW")))) {
+      const RunResult stopped = RunConfig(dir, args);
+      EXPECT_EQ(stopped.exit_code, 2);
+      EXPECT_EQ(stopped.error_output, "vok-config: cannot write VOK.SET: " +
+                                          InTheWay("VOKSET.NEW") + "; it is as it was\n");
+      EXPECT_EQ(TextOf(dir.Read("VOK.SET")), after);
+      const RunResult check = RunConfig(dir, {"check"});
+      EXPECT_NE(check.output.find("\nVOKSET.NEW: warning: left by a check --fix or format of "
+                                  "vok-config's that was stopped"),
+                std::string::npos)
+          << check.output;
+      fs::remove(dir.Join("VOKSET.NEW"));
+    }
     const RunResult rerun = RunConfig(dir, args);
     EXPECT_EQ(rerun.output, undisturbed.output);
     std::string difference;

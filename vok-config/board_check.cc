@@ -169,9 +169,11 @@ class BoardCheck {
   // Names that differ only in case: every program works on the first in byte
   // order, and the others lie there unused. A twin of what a stopped run
   // leaves stays after the one that the programs use is gone, and is then
-  // taken for one of their own.
+  // taken for one of their own. A twin of a name that stops its run where
+  // it is there in any case is a leftover as the name is (leftovers_check.h).
   void CheckTwins() {
     for (const common::BoardName& row : common::kBoardNames) {
+      if (row.twin == common::TwinWeight::kStopsItsRun) continue;
       const common::Lookup twins = fs_.Find(row.name);
       for (const std::string& twin : twins.Twins()) {
         if (row.twin == common::TwinWeight::kLeftAlone) {

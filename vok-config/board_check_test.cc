@@ -1019,8 +1019,8 @@ class LinkedNamesDouble final : public common::DirectoryWrapper {
 // print the banner alone and exit 1.
 TEST(BoardCheckTest, TwoNamesOfOneFileOnRandomBoards) {
   std::mt19937 random(43);
-  const char* const names[] = {"VOK.SET",   "ZIBBA.SYS", "ZIBBA.IDX",    "ZIBBA.DAT",
-                               "ZIBBA.CLR", "SETUP.NEW", "ZIBBASYS.NEW", "IDXCONV.JNL"};
+  const char* const names[] = {"VOK.SET",   "ZIBBA.SYS",    "ZIBBA.IDX",   "ZIBBA.DAT", "ZIBBA.CLR",
+                               "SETUP.NEW", "ZIBBASYS.NEW", "IDXCONV.JNL", "VOKSET.NEW"};
   for (int i = 0; i < 200; ++i) {
     SCOPED_TRACE(i);
     MemFileSystem disk;

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <iterator>
 #include <map>
 #include <memory>
 #include <nlohmann/json.hpp>
@@ -270,8 +271,22 @@ class Lines {
                                  starts_.begin()) -
         1;
     const std::size_t end = std::min(offset, End(line));
+    std::size_t at = Start(line);
     std::uint64_t units = 0;
-    for (std::size_t at = Start(line); at < end;) {
+    // On a long line the count starts at the nearest mark before the byte:
+    // the findings of a line of megabytes take one pass over it, not one
+    // each.
+    if (End(line) - at > kMarkEvery) {
+      if (marked_line_ != line) Mark(line);
+      const auto after =
+          std::upper_bound(marks_.begin(), marks_.end(), end,
+                           [](std::size_t byte, const Counted& mark) { return byte < mark.at; });
+      if (after != marks_.begin()) {
+        at = std::prev(after)->at;
+        units = std::prev(after)->units;
+      }
+    }
+    while (at < end) {
       const Char c = CharAt(text_, at);
       units += Units(c);
       at += c.bytes;
@@ -296,6 +311,33 @@ class Lines {
   const std::string& text_;
   bool utf8_;
   std::vector<std::size_t> starts_;
+  // A character's first byte on a line, and the units before it there.
+  struct Counted {
+    std::size_t at;
+    std::uint64_t units;
+  };
+  static constexpr std::size_t kMarkEvery = 4096;
+
+  // Marks the line at a character every kMarkEvery bytes or so.
+  void Mark(std::size_t line) const {
+    marks_.clear();
+    marked_line_ = line;
+    std::uint64_t units = 0;
+    std::size_t next = Start(line) + kMarkEvery;
+    for (std::size_t at = Start(line), end = End(line); at < end;) {
+      if (at >= next) {
+        marks_.push_back({at, units});
+        next = at + kMarkEvery;
+      }
+      const Char c = CharAt(text_, at);
+      units += Units(c);
+      at += c.bytes;
+    }
+  }
+
+  // The marks of one long line, made where a position on it is first asked.
+  mutable std::size_t marked_line_ = SIZE_MAX;
+  mutable std::vector<Counted> marks_;
 };
 
 // The bytes of a line break that setup drops from a line (CR, and CR with

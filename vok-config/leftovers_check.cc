@@ -66,6 +66,25 @@ void LeftoversCheck::Run(bool system_file_present) {
     }
   }
   CheckNewSystemFile(system_file_present);
+  CheckNewStartupFile();
+}
+
+// A VOKSET.NEW, in any case: what a stopped check --fix or format left, or
+// another's. vok-config makes its new startup file only where none is, and
+// changes nothing while one is there.
+void LeftoversCheck::CheckNewStartupFile() {
+  for (const std::string& entry : fs_.Find(common::kNewStartupFile).entries) {
+    const common::EntryKind kind = fs_.FactsOf(entry).kind;
+    const std::string why = std::string(": vok-config's check --fix and format make the new ") +
+                            common::kStartupFile + " under the name " + common::kNewStartupFile +
+                            " and change nothing while it is there";
+    findings_.Add(entry, 0, Severity::kWarning, FindingCode::kInTheWay,
+                  kind == common::EntryKind::kFile
+                      ? "left by a check --fix or format of vok-config's that was stopped, or "
+                        "another's" +
+                            why + "; see that " + common::kStartupFile + " is whole, then remove it"
+                      : NotAFile(kind) + why + "; move it away");
+  }
 }
 
 // A whole or partial note of a stopped setup run, and its step's files.

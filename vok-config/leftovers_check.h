@@ -1,8 +1,9 @@
 // What runs that were killed or cut off from power left on the board: the
 // journal of a conversion of idxconv's, the note of a step of setup's and
-// the files it names, a ZIBBASYS.NEW. Each is judged as the next run of the
-// program will judge it, by that program's own rules, and reported as what
-// that run will do with it, or as what stands in its way.
+// the files it names, a ZIBBASYS.NEW, a VOKSET.NEW of vok-config's. Each
+// is judged as the next run of the program will judge it, by that
+// program's own rules, and reported as what that run will do with it, or
+// as what stands in its way.
 #pragma once
 
 #include <cstdint>
@@ -31,6 +32,7 @@ class LeftoversCheck {
  private:
   void CheckNote();
   void CheckNewSystemFile(bool system_file_present);
+  void CheckNewStartupFile();
   void CheckNoteInTheWay(common::EntryKind kind);
   void AddNotSetupsOwn(const std::string& entry, const std::string& what, const std::string& alone,
                        bool system_file_present);

@@ -7,6 +7,7 @@
 #include "common/board_layout.h"
 #include "common/console.h"
 #include "common/file_system.h"
+#include "common/linked_names.h"
 #include "common/whole_file.h"
 #include "vok-config/board_check.h"
 #include "vok-config/config_run.h"
@@ -21,11 +22,27 @@ namespace {
 using common::Outcome;
 
 // The startup file's entry and bytes; no entry where there is none.
+// `refused`: why it may not be written, as the run's listing shows it; ""
+// where it may.
 struct StartupText {
   std::optional<std::string> entry;
   std::string bytes;
   Outcome read = Outcome::Ok();
+  std::string refused;
 };
+
+// Why the board's listing lets no new startup file be written: two of the
+// board's names that are one file (the run would write the other too, or
+// part them), or an entry of the temporary name, in any case, which is never
+// written through nor removed. "" where nothing stands in the way.
+std::string Refused(common::FileSystem& fs) {
+  if (const std::optional<common::LinkedNames> linked = common::FindLinkedNames(fs)) {
+    return common::HowLinked(*linked) + ": two of the board's files would be one; " +
+           common::LinkedNamesFix(*linked);
+  }
+  const common::Lookup taken = fs.Find(kStartupRewrite);
+  return taken.Found() ? common::InTheWay(taken.Entry()) : "";
+}
 
 StartupText ReadStartup(const common::RunContext& context) {
   StartupText text;
@@ -33,6 +50,7 @@ StartupText ReadStartup(const common::RunContext& context) {
     const common::Lookup found = fs.Find(common::kStartupFile);
     if (!found.Found()) return Outcome::Ok();
     text.entry = found.Entry();
+    text.refused = Refused(fs);
     common::Opened opened = fs.OpenRead(found.Entry());
     if (!opened.file) return CannotRun(found.Entry() + " cannot be read");
     unsigned char buffer[65536];
@@ -49,8 +67,10 @@ StartupText ReadStartup(const common::RunContext& context) {
   return text;
 }
 
-Outcome Written(const std::string& entry, const std::string& bytes) {
-  const std::string why = common::WriteWholeFile(entry, kStartupRewrite, bytes);
+Outcome Written(const StartupText& text, const std::string& bytes) {
+  const std::string& entry = *text.entry;
+  const std::string why =
+      !text.refused.empty() ? text.refused : common::WriteWholeFile(entry, kStartupRewrite, bytes);
   if (!why.empty()) return CannotRun("cannot write " + entry + ": " + why + "; it is as it was");
   return Outcome::Ok();
 }
@@ -76,7 +96,7 @@ Outcome FixStartupFile(const common::RunContext& context) {
   const FixedStartup fixed = FixAll(text.bytes, check, *text.entry);
   if (context.interrupts.Pending() != 0) return Outcome::Interrupted();
   if (fixed.applied == 0) return Outcome::Ok();
-  if (Outcome written = Written(*text.entry, fixed.bytes); !written.IsOk()) return written;
+  if (Outcome written = Written(text, fixed.bytes); !written.IsOk()) return written;
   context.status.Write("vok-config: " + *text.entry + ": " + Fixes(fixed.applied) + " made\n");
   return Outcome::Ok();
 }
@@ -91,7 +111,7 @@ Outcome FormatStartupFile(const common::RunContext& context, bool check_only) {
   if (check_only) {
     return Outcome::Failed("vok-config: " + *text.entry + " would be formatted\n", 1);
   }
-  if (Outcome written = Written(*text.entry, formatted); !written.IsOk()) return written;
+  if (Outcome written = Written(text, formatted); !written.IsOk()) return written;
   context.status.Write("vok-config: " + *text.entry + " formatted\n");
   return Outcome::Ok();
 }

@@ -2,16 +2,20 @@
 // check's mechanical fixes to VOK.SET, and `format`, which formats it
 // (startup_format.h). Each runs under the board's lock, held exclusively
 // by the caller, and writes the file whole (common/whole_file.h), or not
-// at all where it would not change.
+// at all where it would not change. Neither writes where two of the board's
+// names are one file (common/linked_names.h), nor where an entry of the new
+// file's name, in any case, is there: it then fails as a file it cannot
+// write, which is as it was.
 #pragma once
 
+#include "common/board_layout.h"
 #include "common/outcome.h"
 #include "common/run_context.h"
 
 namespace vok_config {
 
 // The name under which the new VOK.SET is written before it is renamed.
-inline constexpr char kStartupRewrite[] = "VOKSET.NEW";
+inline constexpr const char* kStartupRewrite = common::kNewStartupFile;
 
 // Makes check's mechanical fixes to VOK.SET in rounds (startup_fixes.h) and
 // says on standard error how many it made. Ok when it made them or had none

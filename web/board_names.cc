@@ -17,7 +17,7 @@ common::Outcome PrintBoardNames(const common::RunContext& context) {
           {"role", row.role},
           {"madeBy", common::MadeByWord(row.made_by)},
           {"boardFile", row.IsBoardFile()},
-          {"twin", row.twin == common::TwinWeight::kLeftAlone ? "left-alone" : "taken-for-own"},
+          {"twin", common::TwinWeightWord(row.twin)},
           {"entries", fs.Find(row.name).entries},
       });
     }

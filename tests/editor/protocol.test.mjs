@@ -272,6 +272,36 @@ test("positions count UTF-16 units, or UTF-8 bytes where the client offers them"
   }
 });
 
+test("positions far along a line of a megabyte stand on the character they name", () => {
+  // A character beyond the code page every eleventh, among others of one and two bytes.
+  let line = "topic a ";
+  for (let i = 0; line.length < 1 << 20; ++i) {
+    line += i % 11 === 0 ? "\u{1F600}" : i % 7 ? "x" : "\u00e9";
+  }
+  const faces = line.split("\u{1F600}").length - 1;
+  const bytes = Buffer.from(line);
+  for (const [capabilities, slice] of [
+    [{}, (from, to) => line.slice(from, to)],
+    [
+      { general: { positionEncodings: ["utf-8"] } },
+      (from, to) => bytes.subarray(from, to).toString(),
+    ],
+  ]) {
+    const run = exchange([
+      initialize(capabilities),
+      open(`zone 2\n${line}\n`),
+      request(2, "shutdown"),
+      notify("exit"),
+    ]);
+    const lacking = run.out[1].params.diagnostics.filter((d) => d.code === "not-in-code-page");
+    assert.equal(lacking.length, faces);
+    for (const d of lacking) {
+      assert.equal(d.range.start.line, 1);
+      assert.equal(slice(d.range.start.character, d.range.end.character), "\u{1F600}");
+    }
+  }
+});
+
 test("hover, completion, quick fixes and the outline", () => {
   const run = exchange([
     initialize(),
