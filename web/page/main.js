@@ -262,7 +262,7 @@ function startupBytes() {
     encoded = {
       doc,
       original: state.startupOriginal,
-      bytes: encodeFile(doc ? doc.toString() : "", state.startupOriginal),
+      bytes: encodeFile(doc ? doc.toJSON() : [""], state.startupOriginal),
     };
   }
   return encoded.bytes;
