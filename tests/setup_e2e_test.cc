@@ -888,7 +888,10 @@ TEST(SetupEndToEnd, ProgressOfALargeFileOnATerminalOnly) {
 const std::string kWaiting = "waiting for another run in this directory to finish\n";
 
 // Two runs started together in one directory take turns: one makes the
-// board, the other finds it made, and the files are those of one run.
+// board, the other finds it made, and the files are those of one run. Every
+// other pair starts behind the test's own hold of the directory and is let go
+// once both wait, so that they meet at the lock however the system schedules
+// their starts (a slow start, under an emulator, can keep a free pair apart).
 TEST(SetupEndToEnd, RunsStartedTogetherTakeTurns) {
   const std::string startup = "message-total 512\nmessage-size 16384\n";  // 8 MiB
   TempDir once;
@@ -901,8 +904,19 @@ TEST(SetupEndToEnd, RunsStartedTogetherTakeTurns) {
     SCOPED_TRACE(i);
     TempDir dir;
     dir.Write("VOK.SET", startup);
+    const bool held = i % 2 == 1;
+    std::optional<testing_support::DirectoryLock> hold;
+    if (held) {
+      hold.emplace(dir, true);
+      ASSERT_TRUE(hold->Held());
+    }
     Child a(SETUP_PROGRAM, dir.Path());
     Child b(SETUP_PROGRAM, dir.Path());
+    if (held) {
+      a.AwaitErrorOutput();
+      b.AwaitErrorOutput();
+      hold->Release();
+    }
     const auto [first, second] = WaitBoth(a, b);
     EXPECT_EQ(first.exit_code, 0);
     EXPECT_EQ(second.exit_code, 0);
@@ -910,6 +924,9 @@ TEST(SetupEndToEnd, RunsStartedTogetherTakeTurns) {
                 (first.output == made.output && second.output == making.output));
     for (const RunResult* r : {&first, &second}) {
       EXPECT_TRUE(r->error_output.empty() || r->error_output == kWaiting) << r->error_output;
+      if (held) {
+        EXPECT_EQ(r->error_output, kWaiting);
+      }
       waited += r->error_output == kWaiting;
     }
     std::string difference;
