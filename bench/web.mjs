@@ -322,7 +322,17 @@ async function measure(engine) {
     const start = process.hrtime.bigint();
     await openBoard(tab, board);
     if (anyway) {
-      await tab.click(await tab.find("button", "Edit it anyway"));
+      // Found by its text in the page, not by the driver's role and name:
+      // Firefox's driver looks those up in the accessibility tree, which
+      // the engine builds then, in a task of 600 ms or more of the page's
+      // main thread that would be counted as the page's own.
+      await tab.evaluate(() => {
+        const edit = [...document.querySelectorAll("button")].find(
+          (button) => button.textContent === "Edit it anyway",
+        );
+        edit.id = "bench-edit";
+      });
+      await tab.click(await tab.element("#bench-edit"));
       // The calls over the board start as the editor shows it, and end with
       // the check's findings drawn.
       await tab.waitUntil(

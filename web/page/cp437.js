@@ -35,9 +35,9 @@ export function decodeOutput(bytes) {
 }
 
 // A file as the editor's text and the line end of each of its lines ("\r\n",
-// "\n", or "" for the last, which no line end closes). Decoded whole, at the
-// browser's speed, and then cut at its line feeds: a CR before one is its
-// line's end, any other stays in the line, a lone CR.
+// "\n", or "" for the last, which no line end closes), with its bytes.
+// Decoded whole, at the browser's speed, and then cut at its line feeds: a
+// CR before one is its line's end, any other stays in the line, a lone CR.
 export function decodeFile(bytes) {
   const lines = decodeOutput(bytes).split("\n");
   const ends = new Array(lines.length);
@@ -50,7 +50,7 @@ export function decodeFile(bytes) {
     }
   }
   ends[lines.length - 1] = "";
-  return { text: lines.join("\n"), lines, ends };
+  return { text: lines.join("\n"), lines, ends, bytes };
 }
 
 // The line end that lines new to a file get: the file's most common one.
@@ -110,33 +110,47 @@ function matchLines(before, now) {
   return match;
 }
 
-// The editor's text as the file's bytes: unedited lines with their own line
-// ends, edited and new ones with the file's usual one. `unmapped` gets each
-// character that the code page lacks (written as "?"), with its line.
-export function encodeFile(text, original) {
-  const lines = text.split("\n");
-  const before = original ?? { lines: [""], ends: [""] };
+// The editor's lines as the file's bytes: unedited lines with their own
+// line ends, edited and new ones with the file's usual one. An unedited line
+// is its bytes in the file opened, copied as they are (each byte is one
+// character of its text): a keystroke in a file of megabytes encodes only
+// the lines edited. `unmapped` gets each character that the code page lacks
+// (written as "?"), with its line.
+export function encodeFile(lines, original) {
+  const before = original ?? { lines: [""], ends: [""], bytes: null };
   const match = matchLines(before.lines, lines);
   const fresh = usualEnd(before);
+  // Where each line of the file opened starts among its bytes.
+  const starts = new Uint32Array(before.lines.length);
+  for (let i = 1; i < starts.length; ++i) {
+    starts[i] = starts[i - 1] + before.lines[i - 1].length + before.ends[i - 1].length;
+  }
   // A character is at most a byte, a line end at most two.
-  const out = new Uint8Array(text.length + lines.length);
+  let length = 0;
+  for (const line of lines) length += line.length + 2;
+  const out = new Uint8Array(length);
   let n = 0;
   const unmapped = [];
   lines.forEach((line, number) => {
-    for (let i = 0; i < line.length; ++i) {
-      const unit = line.charCodeAt(i);
-      const byte = unit < 0x80 ? unit : BYTE_OF_UNIT[unit];
-      if (byte >= 0) {
-        out[n++] = byte;
-        continue;
+    const was = match[number];
+    if (was >= 0 && before.bytes) {
+      out.set(before.bytes.subarray(starts[was], starts[was] + line.length), n);
+      n += line.length;
+    } else {
+      for (let i = 0; i < line.length; ++i) {
+        const unit = line.charCodeAt(i);
+        const byte = unit < 0x80 ? unit : BYTE_OF_UNIT[unit];
+        if (byte >= 0) {
+          out[n++] = byte;
+          continue;
+        }
+        const ch = String.fromCodePoint(line.codePointAt(i));
+        i += ch.length - 1;
+        out[n++] = 0x3f;
+        unmapped.push({ line: number + 1, ch });
       }
-      const ch = String.fromCodePoint(line.codePointAt(i));
-      i += ch.length - 1;
-      out[n++] = 0x3f;
-      unmapped.push({ line: number + 1, ch });
     }
     if (number === lines.length - 1) return;
-    const was = match[number];
     const end = was >= 0 && before.ends[was] !== "" ? before.ends[was] : fresh;
     for (let i = 0; i < end.length; ++i) out[n++] = end.charCodeAt(i);
   });

@@ -2,7 +2,7 @@
 // were its directory; VOK.SET is edited here and checked as it is typed; the
 // programs' own code (the module) does every check, compilation, dump,
 // listing and conversion. Nothing leaves the page but the downloads.
-import { EditorState, StateEffect } from "@codemirror/state";
+import { EditorState, StateEffect, Text } from "@codemirror/state";
 import {
   EditorView,
   drawSelection,
@@ -239,6 +239,7 @@ function makeEditor() {
   });
 }
 
+// `text` a string, or the editor's own Text.
 function setEditorText(text, editable = true) {
   view.setState(EditorState.create({ doc: text, extensions: editorExtensions(editable) }));
   state.edited = false;
@@ -262,7 +263,7 @@ function startupBytes() {
     encoded = {
       doc,
       original: state.startupOriginal,
-      bytes: encodeFile(doc ? doc.toString() : "", state.startupOriginal),
+      bytes: encodeFile(doc ? doc.toJSON() : [""], state.startupOriginal),
     };
   }
   return encoded.bytes;
@@ -818,7 +819,9 @@ function editStartup(bytes) {
   state.startupOriginalBytes = bytes;
   state.startupOriginal = decodeFile(bytes);
   state.startupPresent = true;
-  setEditorText(state.startupOriginal.text);
+  // The editor's lines are the very strings of the file opened, which each
+  // edit's lines are compared with as they are encoded.
+  setEditorText(Text.of(state.startupOriginal.lines));
   encoded = {
     doc: view.state.doc,
     original: state.startupOriginal,
