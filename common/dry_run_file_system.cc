@@ -167,7 +167,8 @@ struct DryRunFileSystem::Node {
       }
     }
     Extent written{count, true, data[0], {}};
-    if (std::any_of(data, data + count, [&](unsigned char b) { return b != data[0]; })) {
+    // Every byte is the first where each byte is the one after it.
+    if (std::memcmp(data, data + 1, count - 1) != 0) {
       written.uniform = false;
       written.bytes.assign(data, data + count);
     }
