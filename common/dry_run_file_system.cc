@@ -13,6 +13,35 @@ namespace common {
 
 namespace {
 
+// Whether every one of the `count` bytes (at least one) is the first. Eight
+// bytes at a time, four words in hand, each group of 256 bytes tested once:
+// plain loads, where memcmp on some machines (and in their emulators)
+// compares a byte at a time.
+bool OneByteRepeated(const unsigned char* data, std::size_t count) {
+  const std::uint64_t pattern = std::uint64_t{0x0101010101010101} * data[0];
+  const auto differs = [&](std::size_t at) {
+    std::uint64_t word;
+    std::memcpy(&word, data + at, sizeof word);
+    return word ^ pattern;
+  };
+  constexpr std::size_t kGroup = 256;
+  std::size_t i = 0;
+  for (; i + kGroup <= count; i += kGroup) {
+    std::uint64_t a = 0, b = 0, c = 0, d = 0;
+    for (std::size_t j = i; j < i + kGroup; j += 32) {
+      a |= differs(j);
+      b |= differs(j + 8);
+      c |= differs(j + 16);
+      d |= differs(j + 24);
+    }
+    if ((a | b | c | d) != 0) return false;
+  }
+  for (; i < count; ++i) {
+    if (data[i] != data[0]) return false;
+  }
+  return true;
+}
+
 // A run of bytes that the run wrote: one byte over and over, or as they are.
 struct Extent {
   std::uint64_t length = 0;
@@ -167,8 +196,7 @@ struct DryRunFileSystem::Node {
       }
     }
     Extent written{count, true, data[0], {}};
-    // Every byte is the first where each byte is the one after it.
-    if (std::memcmp(data, data + 1, count - 1) != 0) {
+    if (!OneByteRepeated(data, count)) {
       written.uniform = false;
       written.bytes.assign(data, data + count);
     }
