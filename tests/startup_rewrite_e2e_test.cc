@@ -447,4 +447,25 @@ TEST(FormatEndToEnd, RefusesWithoutAStartupFileAndFlagsOfOtherCommands) {
   EXPECT_TRUE(dir.Names().empty());
 }
 
+// A VOK.SET that cannot be read: each run that would rewrite it says why,
+// and the entry stays.
+TEST(FormatEndToEnd, AStartupFileThatCannotBeReadIsSaidWithItsCause) {
+  TempDir dir;
+  fs::create_directory(dir.Path() + "/VOK.SET");
+  for (const std::vector<std::string>& args : std::vector<std::vector<std::string>>{
+           {"check", "--fix"}, {"format"}, {"format", "--check"}}) {
+    SCOPED_TRACE(testing::PrintToString(args));
+    const RunResult refused = RunConfig(dir, args);
+    EXPECT_EQ(refused.exit_code, 2);
+    EXPECT_EQ(refused.output, "");
+    // The cause is the system's own (on Windows, its error code).
+    const std::string said = "vok-config: VOK.SET cannot be read\nvok-config: opening VOK.SET: ";
+    EXPECT_EQ(refused.error_output.substr(0, said.size()), said) << refused.error_output;
+    EXPECT_GT(refused.error_output.size(), said.size() + 1);
+    EXPECT_EQ(refused.error_output.find('\n', said.size()), refused.error_output.size() - 1);
+  }
+  EXPECT_TRUE(fs::is_directory(dir.Path() + "/VOK.SET"));
+  EXPECT_EQ(dir.Names(), std::vector<std::string>{"VOK.SET"});
+}
+
 }  // namespace

@@ -52,16 +52,16 @@ StartupText ReadStartup(const common::RunContext& context) {
     text.entry = found.Entry();
     text.refused = Refused(fs);
     common::Opened opened = fs.OpenRead(found.Entry());
-    if (!opened.file) return CannotRun(found.Entry() + " cannot be read");
+    if (!opened.file) return CannotRun(found.Entry() + " cannot be read", opened.status);
     unsigned char buffer[65536];
     for (;;) {
       const common::IoResult read = opened.file->Read(buffer, sizeof buffer);
-      if (!read.IsOk()) return CannotRun(found.Entry() + " cannot be read");
+      if (!read.IsOk()) return CannotRun(found.Entry() + " cannot be read", read.status);
       text.bytes.append(reinterpret_cast<const char*>(buffer), read.count);
       if (read.count < sizeof buffer) break;
     }
-    return opened.file->Close().IsOk() ? Outcome::Ok()
-                                       : CannotRun(found.Entry() + " cannot be read");
+    const common::IoStatus closed = opened.file->Close();
+    return closed.IsOk() ? Outcome::Ok() : CannotRun(found.Entry() + " cannot be read", closed);
   });
   text.read = listed;
   return text;
