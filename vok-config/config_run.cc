@@ -13,7 +13,7 @@
 #include "vok-config/board_files.h"
 #include "vok-config/findings_json.h"
 #include "vok-config/index_listing.h"
-#include "vok-config/language_server.h"
+#include "vok-config/lsp_run.h"
 #include "vok-config/record_dump.h"
 #include "vok-config/startup_rewrite.h"
 

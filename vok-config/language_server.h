@@ -11,8 +11,6 @@
 #include <string>
 #include <vector>
 
-#include "common/outcome.h"
-#include "common/run_context.h"
 #include "vok-config/findings.h"
 
 namespace vok_config {
@@ -76,9 +74,5 @@ class LanguageServer {
   struct State;
   std::unique_ptr<State> state_;
 };
-
-// The server on standard input and output; standard error says what it
-// refused. Ok when the client shut it down before its exit.
-common::Outcome RunLanguageServer(const common::RunContext& context);
 
 }  // namespace vok_config
