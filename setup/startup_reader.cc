@@ -151,6 +151,17 @@ bool StartupLines::Next(StartupObserver& observer, BoardSettings& settings) {
   return true;
 }
 
+bool DroppedFromLine(unsigned char byte) {
+  return byte == kCr || byte == kHighCr || byte == kCtrlZ;
+}
+
+bool ReadAsTheyStand(std::string_view line) {
+  return std::none_of(line.begin(), line.end(), [](char c) {
+    const auto byte = static_cast<unsigned char>(c);
+    return byte == 0 || DroppedFromLine(byte);
+  });
+}
+
 bool ReadLine(common::ByteReader& file, unsigned char* buffer, std::size_t size, bool* line_end) {
   std::size_t stored = 0;
   bool line = false;
@@ -160,7 +171,7 @@ bool ReadLine(common::ByteReader& file, unsigned char* buffer, std::size_t size,
     if (c < 0) break;
     if (c == kCtrlZ) continue;
     line = true;
-    if (c == kCr || c == kHighCr) continue;
+    if (DroppedFromLine(static_cast<unsigned char>(c))) continue;
     if (c == kLf) {
       if (line_end != nullptr) *line_end = true;
       break;

@@ -165,6 +165,13 @@ BoardSettings CompileStartupFile(
     StartupStatus* status = nullptr,
     const common::InterruptFlag& interrupts = common::kNeverInterrupted);
 
+// The bytes that ReadLine drops wherever they stand: CR, 0x8D and Ctrl-Z.
+bool DroppedFromLine(unsigned char byte);
+
+// Whether a line's bytes (its LF apart) are read as they stand: none of
+// them dropped, and no NUL, where the line's text ends.
+bool ReadAsTheyStand(std::string_view line);
+
 // Reads the next line, at most size - 1 characters, into `buffer`. CR, 0x8D
 // and Ctrl-Z are dropped; LF ends the line. False at the end of the file.
 // `line_end`, when given, tells whether the line ended at its LF.

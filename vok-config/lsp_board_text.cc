@@ -5,18 +5,11 @@
 #include <optional>
 
 #include "common/board_layout.h"
+#include "setup/startup_reader.h"
 #include "vok-config/code_page.h"
 #include "vok-config/finding_codes.h"
 
 namespace vok_config::lsp {
-
-namespace {
-
-// The bytes of a line break that setup drops from a line (CR, and CR with
-// its high bit), and Ctrl-Z.
-bool DroppedBySetup(unsigned char byte) { return byte == 13 || byte == 141 || byte == 26; }
-
-}  // namespace
 
 BoardText::BoardText(const std::string& text, Encoding encoding, std::vector<Finding>* lacking) {
   if (encoding == Encoding::kUtf8 || encoding == Encoding::kUtf8WithMark) {
@@ -44,7 +37,7 @@ BoardText::BoardText(const std::string& text, Encoding encoding, std::vector<Fin
     if (c.code == '\n') {
       ++line;
       column = 1;
-    } else if (!DroppedBySetup(byte.value_or('?'))) {
+    } else if (!setup::DroppedFromLine(byte.value_or('?'))) {
       ++column;
     }
   }
@@ -65,12 +58,12 @@ std::size_t BoardText::ByteAt(Column place) const {
   const std::size_t index = std::min<std::size_t>(line == 0 ? 0 : line - 1, starts_.size() - 1);
   const std::size_t start = starts_[index];
   std::size_t end = index + 1 < starts_.size() ? starts_[index + 1] - 1 : bytes_.size();
-  while (end > start && DroppedBySetup(static_cast<unsigned char>(bytes_[end - 1]))) --end;
+  while (end > start && setup::DroppedFromLine(static_cast<unsigned char>(bytes_[end - 1]))) --end;
   if (column == 0) return end;
   if (!dropping_[index]) return std::min(start + column - 1, end);
   std::size_t at = start;
   for (std::uint32_t left = column - 1; at < end; ++at) {
-    if (DroppedBySetup(static_cast<unsigned char>(bytes_[at]))) continue;
+    if (setup::DroppedFromLine(static_cast<unsigned char>(bytes_[at]))) continue;
     if (left == 0) break;
     --left;
   }
@@ -105,7 +98,7 @@ void BoardText::Index() {
     if (byte == '\n') {
       starts_.push_back(at + 1);
       dropping_.push_back(false);
-    } else if (DroppedBySetup(byte)) {
+    } else if (setup::DroppedFromLine(byte)) {
       dropping_.back() = true;
     }
   }

@@ -13,11 +13,9 @@ namespace {
 constexpr int kNul = 0;
 constexpr int kLf = 10;
 constexpr int kCr = 13;
-constexpr int kCtrlZ = 26;
-constexpr int kHighCr = 0x8D;
 
-// The bytes that setup drops wherever they stand.
-bool Dropped(int c) { return c == kCr || c == kHighCr || c == kCtrlZ; }
+// The bytes that setup drops wherever they stand; not the end of the file.
+bool Dropped(int c) { return c >= 0 && setup::DroppedFromLine(static_cast<unsigned char>(c)); }
 
 }  // namespace
 

@@ -2,6 +2,9 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <string_view>
+
+#include "setup/startup_reader.h"
 
 namespace vok_config {
 
@@ -24,12 +27,7 @@ std::vector<LineSpan> SpansOf(const std::string& bytes) {
     if (last) end = bytes.size();
     const std::size_t after = end;
     if (end > first && bytes[end - 1] == '\r') --end;
-    const bool clean =
-        std::none_of(bytes.begin() + static_cast<std::ptrdiff_t>(first),
-                     bytes.begin() + static_cast<std::ptrdiff_t>(end), [](char c) {
-                       const auto byte = static_cast<unsigned char>(c);
-                       return byte == 0x0D || byte == 0x8D || byte == 0x1A || byte == 0;
-                     });
+    const bool clean = setup::ReadAsTheyStand(std::string_view(bytes).substr(first, end - first));
     spans.push_back({first, end, clean});
     if (last) break;
     first = after + 1;

@@ -103,11 +103,7 @@ std::vector<Line> LinesOf(const std::string& bytes) {
 
 // No byte that setup drops or stops at, and read in one piece.
 bool Whole(const std::string& content) {
-  return content.size() <= kLongestWhole &&
-         std::none_of(content.begin(), content.end(), [](char c) {
-           const auto byte = static_cast<unsigned char>(c);
-           return byte == 0x0D || byte == 0x8D || byte == 0x1A || byte == 0;
-         });
+  return content.size() <= kLongestWhole && setup::ReadAsTheyStand(content);
 }
 
 bool Blank(char c) { return c == ' ' || c == '\t'; }

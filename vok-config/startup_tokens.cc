@@ -5,6 +5,7 @@
 
 #include "common/ascii.h"
 #include "setup/keywords.h"
+#include "setup/startup_reader.h"
 #include "setup/startup_words.h"
 #include "vok-config/startup_values.h"
 
@@ -41,11 +42,7 @@ std::vector<Token> StartupTokens(const std::string& bytes) {
     std::string line = bytes.substr(first, end - first);
     first = end + 1;
     if (!line.empty() && line.back() == '\r') line.pop_back();
-    const bool clean =
-        line.size() <= kLongestWhole && std::none_of(line.begin(), line.end(), [](char c) {
-          const auto byte = static_cast<unsigned char>(c);
-          return byte == 0x0D || byte == 0x8D || byte == 0x1A || byte == 0;
-        });
+    const bool clean = line.size() <= kLongestWhole && setup::ReadAsTheyStand(line);
     std::vector<Token> found;
     const auto add = [&found, number](std::size_t from, std::size_t to, TokenKind kind) {
       if (to > from) {

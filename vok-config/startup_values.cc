@@ -140,10 +140,7 @@ std::vector<StoredValue> StoredValues(const std::string& bytes) {
     if (last) end = bytes.size();
     std::string line = bytes.substr(first, end - first);
     if (!line.empty() && line.back() == '\r') line.pop_back();
-    const bool clean = std::none_of(line.begin(), line.end(), [](char c) {
-      const auto byte = static_cast<unsigned char>(c);
-      return byte == 0x0D || byte == 0x8D || byte == 0x1A || byte == 0;
-    });
+    const bool clean = setup::ReadAsTheyStand(line);
     lines.push_back(clean ? std::optional<std::string>(std::move(line)) : std::nullopt);
     if (last) break;
     first = end + 1;
