@@ -109,9 +109,13 @@ class RandomEdits {
 
 // A check after any edit finds what a whole check of the edited board finds,
 // finding for finding, with the same exit code; and so after the board's
-// other files change.
-TEST(StartupRecheckTest, FindsWhatAWholeCheckFinds) {
-  for (unsigned seed = 1; seed <= 40; ++seed) {
+// other files change. Forty boards, ten to a test, so that the four run
+// side by side (under an emulator each takes a while).
+class StartupRecheckEditsTest : public testing::TestWithParam<unsigned> {};
+
+TEST_P(StartupRecheckEditsTest, FindsWhatAWholeCheckFinds) {
+  const unsigned first = GetParam();
+  for (unsigned seed = first; seed < first + 10; ++seed) {
     SCOPED_TRACE(seed);
     RandomEdits edits(seed);
     MemFileSystem disk;
@@ -136,6 +140,11 @@ TEST(StartupRecheckTest, FindsWhatAWholeCheckFinds) {
     }
   }
 }
+
+INSTANTIATE_TEST_SUITE_P(Boards, StartupRecheckEditsTest, testing::Values(1U, 11U, 21U, 31U),
+                         [](const testing::TestParamInfo<unsigned>& info) {
+                           return "From" + std::to_string(info.param);
+                         });
 
 // A board whose startup file is not there, and one that cannot be opened:
 // the recheck keeps nothing, and the check finds as a whole check does.
