@@ -31,6 +31,15 @@ class NullConsole final : public Console {
   void Write(const char*, std::size_t) override {}
 };
 
+// Keeps what is written, for a run whose output is read afterwards (a dry
+// run's, a check's text) and for tests.
+class KeptConsole final : public Console {
+ public:
+  using Console::Write;
+  void Write(const char* data, std::size_t size) override { text.append(data, size); }
+  std::string text;
+};
+
 // At most this many characters of a text are shown in a message.
 inline constexpr std::size_t kMaxTextShown = 200;
 

@@ -449,24 +449,12 @@ Outcome DryRun(const common::RunContext& context) {
   return RunOverFiles({fs, context.out, quiet, context.interrupts});
 }
 
-namespace {
-
-// Standard output, kept.
-class KeptOutput final : public common::Console {
- public:
-  using common::Console::Write;
-  void Write(const char* data, std::size_t size) override { text.append(data, size); }
-  std::string text;
-};
-
-}  // namespace
-
 Foreseen ForeseeRun(common::Directory& directory, const common::InterruptFlag& interrupts,
                     const SystemRecord* compiled) {
   Foreseen foreseen;
   common::NullConsole quiet;
   common::DryRunFileSystem fs(directory, quiet, &foreseen.record);
-  KeptOutput out;
+  common::KeptConsole out;
   foreseen.outcome = RunOverFiles({fs, out, quiet, interrupts}, compiled);
   foreseen.output = std::move(out.text);
   return foreseen;

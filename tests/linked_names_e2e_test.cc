@@ -9,7 +9,6 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
-#include <fstream>
 #include <functional>
 #include <map>
 #include <string>
@@ -33,22 +32,6 @@ const std::string kIdxconvBanner =
 // The board's names, as setup, idxconv and vok-config spell them.
 const char* const kNames[] = {"VOK.SET",   "ZIBBA.SYS",    "ZIBBA.IDX",   "ZIBBA.DAT", "ZIBBA.CLR",
                               "SETUP.NEW", "ZIBBASYS.NEW", "IDXCONV.JNL", "VOKSET.NEW"};
-
-// Each entry of the directory: a link and its target, or a file and its
-// bytes.
-std::map<std::string, std::string> Entries(const TempDir& dir) {
-  std::map<std::string, std::string> entries;
-  for (const std::string& name : dir.Names()) {
-    const fs::path path = dir.Join(name);
-    if (fs::is_symlink(fs::symlink_status(path))) {
-      entries[name] = "link to " + fs::read_symlink(path).string();
-    } else {
-      std::ifstream in(path, std::ios::binary);
-      entries[name] = "file " + std::string(std::istreambuf_iterator<char>(in), {});
-    }
-  }
-  return entries;
-}
 
 testing_support::RunOptions WithArgs(std::vector<std::string> args) {
   testing_support::RunOptions options;
@@ -131,7 +114,7 @@ TEST(LinkedNamesEndToEnd, TwoNamesOfOneFileStopEveryRunBeforeItsFirstChange) {
     TempDir dir;
     for (const auto& [name, bytes] : in_use.Files()) dir.Write(name, bytes);
     ASSERT_TRUE(board.make(dir));
-    const std::map<std::string, std::string> before = Entries(dir);
+    const std::map<std::string, std::string> before = dir.Entries();
     const std::string said = board.how + ": two of the board's files would be one, and ";
     const std::string fix =
         " changes nothing; make " + board.entry + " a file of its own (a copy), or move it away\n";
@@ -153,7 +136,7 @@ TEST(LinkedNamesEndToEnd, TwoNamesOfOneFileStopEveryRunBeforeItsFirstChange) {
       EXPECT_EQ(result.exit_code, 1);
       EXPECT_EQ(result.output, run.output);
       EXPECT_EQ(result.error_output, run.error_output);
-      EXPECT_EQ(Entries(dir), before);
+      EXPECT_EQ(dir.Entries(), before);
     }
     const RunResult check =
         testing_support::RunProgram(VOK_CONFIG_PROGRAM, dir.Path(), WithArgs({"check"}));
@@ -167,7 +150,7 @@ TEST(LinkedNamesEndToEnd, TwoNamesOfOneFileStopEveryRunBeforeItsFirstChange) {
     const RunResult json = testing_support::RunProgram(VOK_CONFIG_PROGRAM, dir.Path(),
                                                        WithArgs({"check", "--format=json"}));
     EXPECT_NE(json.output.find("\"linked-names\""), std::string::npos) << json.output;
-    EXPECT_EQ(Entries(dir), before);
+    EXPECT_EQ(dir.Entries(), before);
   }
 }
 
@@ -222,7 +205,7 @@ TEST(LinkedNamesEndToEnd, TheOperatorsTwinsOfWhatARunLeavesKeepEveryByte) {
             "idxconv.jnl differs from IDXCONV.JNL only in case; vok-setup leaves it alone\n"
             "IDXCONV.JNL removed: it belonged to the ZIBBA.IDX that is gone, not to the new "
             "one\n");
-  const std::map<std::string, std::string> after = Entries(dir);
+  const std::map<std::string, std::string> after = dir.Entries();
   EXPECT_EQ(after.at("setup.new"), "file the operator's notes");
   EXPECT_EQ(after.at("zibbasys.new"), "file the operator's record");
   EXPECT_EQ(after.at("idxconv.jnl"), "file the operator's journal");

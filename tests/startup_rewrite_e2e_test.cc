@@ -98,23 +98,6 @@ TEST(CheckFixEndToEnd, AFileThatCannotBeWrittenStaysAsItWas) {
   EXPECT_EQ(TextOf(dir.Read("VOK.SET")), kMistakes);
 }
 
-// Each entry of the directory: a link and its target, or a file and its
-// bytes, or a directory.
-std::map<std::string, std::string> Entries(const TempDir& dir) {
-  std::map<std::string, std::string> entries;
-  for (const std::string& name : dir.Names()) {
-    const fs::path path = dir.Join(name);
-    if (fs::is_symlink(fs::symlink_status(path))) {
-      entries[name] = "link to " + fs::read_symlink(path).string();
-    } else if (fs::is_directory(path)) {
-      entries[name] = "directory";
-    } else {
-      entries[name] = "file " + TextOf(dir.Read(name));
-    }
-  }
-  return entries;
-}
-
 // The startup file of a board whose fixes and formatting would change it.
 const char kUnformatted[] = "node 5 6\nnet=104\nzone   2\n";
 
@@ -157,7 +140,7 @@ TEST(CheckFixEndToEnd, AnEntryOfTheNewFilesNameStopsTheRunBeforeItsFirstChange) 
       TempDir dir;
       dir.Write("VOK.SET", kUnformatted);
       board.make(dir);
-      const std::map<std::string, std::string> before = Entries(dir);
+      const std::map<std::string, std::string> before = dir.Entries();
       const RunResult refused = RunConfig(dir, args);
       EXPECT_EQ(refused.exit_code, 2);
       EXPECT_EQ(refused.output, "");
@@ -170,10 +153,10 @@ TEST(CheckFixEndToEnd, AnEntryOfTheNewFilesNameStopsTheRunBeforeItsFirstChange) 
         EXPECT_EQ(refused.error_output, "vok-config: cannot write VOK.SET: " +
                                             InTheWay(board.entry) + "; it is as it was\n");
       }
-      EXPECT_EQ(Entries(dir), before);
+      EXPECT_EQ(dir.Entries(), before);
       const RunResult check = RunConfig(dir, {"check"});
       EXPECT_NE(("\n" + check.output).find("\n" + board.check), std::string::npos) << check.output;
-      EXPECT_EQ(Entries(dir), before);
+      EXPECT_EQ(dir.Entries(), before);
     }
   }
 }
@@ -219,7 +202,7 @@ TEST(CheckFixEndToEnd, LinkedBoardNamesStopTheRunBeforeItsFirstChange) {
       SCOPED_TRACE(board.name + (" " + args.back()));
       TempDir dir;
       board.make(dir);
-      const std::map<std::string, std::string> before = Entries(dir);
+      const std::map<std::string, std::string> before = dir.Entries();
       const RunResult refused = RunConfig(dir, args);
       EXPECT_EQ(refused.exit_code, 2);
       EXPECT_EQ(refused.output, "");
@@ -228,7 +211,7 @@ TEST(CheckFixEndToEnd, LinkedBoardNamesStopTheRunBeforeItsFirstChange) {
                                           board.entry +
                                           " a file of its own (a copy), or move it away; it is as "
                                           "it was\n");
-      EXPECT_EQ(Entries(dir), before);
+      EXPECT_EQ(dir.Entries(), before);
     }
   }
 }
@@ -245,13 +228,13 @@ TEST(CheckFixEndToEnd, AnEntryBesideALinksTargetStopsTheRun) {
     elsewhere.Write("notes.txt", "the operator's notes\n");
     testing_support::MakeSymlink("notes.txt", elsewhere.Join(in_the_way));
     testing_support::MakeSymlink(elsewhere.Join("startup.txt"), dir.Join("VOK.SET"));
-    const std::map<std::string, std::string> before = Entries(elsewhere);
+    const std::map<std::string, std::string> before = elsewhere.Entries();
     const RunResult refused = RunConfig(dir, {"check", "--fix"});
     EXPECT_EQ(refused.exit_code, 2);
     EXPECT_EQ(refused.error_output,
               "vok-config: cannot write VOK.SET: " + InTheWay(elsewhere.Join(in_the_way)) +
                   "; it is as it was\n");
-    EXPECT_EQ(Entries(elsewhere), before);
+    EXPECT_EQ(elsewhere.Entries(), before);
     EXPECT_EQ(dir.Names(), std::vector<std::string>{"VOK.SET"});
   }
 }

@@ -134,18 +134,6 @@ std::string FindingRecord(const Finding& finding) {
   return out;
 }
 
-namespace {
-
-// A console that keeps what it is given.
-class TextConsole final : public common::Console {
- public:
-  using common::Console::Write;
-  void Write(const char* data, std::size_t size) override { text.append(data, size); }
-  std::string text;
-};
-
-}  // namespace
-
 class JsonFindings::Writer : public JsonWriter {
  public:
   using JsonWriter::JsonWriter;
@@ -195,7 +183,7 @@ void JsonFindings::Flush() {
 }
 
 std::string ReportJson(const CheckReport& report, JsonLayout layout) {
-  TextConsole out;
+  common::KeptConsole out;
   JsonFindings json(out, report.directory, layout);
   for (const Finding& finding : report.findings) json.Take(finding);
   json.Finish(report.exit_code);

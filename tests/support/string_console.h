@@ -1,4 +1,4 @@
-// A console that keeps what is written, for tests.
+// Consoles for tests: one that keeps what is written, one that logs it.
 #pragma once
 
 #include <string>
@@ -8,12 +8,7 @@
 
 namespace testing_support {
 
-class StringConsole final : public common::Console {
- public:
-  using common::Console::Write;
-  void Write(const char* data, std::size_t size) override { text.append(data, size); }
-  std::string text;
-};
+using StringConsole = common::KeptConsole;
 
 // A console that writes into a log of file operations ("print TEXT"), so
 // that a test sees messages and file operations in the order they happened.

@@ -110,6 +110,22 @@ std::vector<std::string> TempDir::Names() const {
   return names;
 }
 
+std::map<std::string, std::string> TempDir::Entries() const {
+  std::map<std::string, std::string> entries;
+  for (const std::string& name : Names()) {
+    const fs::path path = Join(name);
+    if (fs::is_symlink(fs::symlink_status(path))) {
+      entries[name] = "link to " + fs::read_symlink(path).string();
+    } else if (fs::is_directory(path)) {
+      entries[name] = "directory";
+    } else {
+      const std::vector<unsigned char> bytes = Read(name);
+      entries[name] = "file " + std::string(bytes.begin(), bytes.end());
+    }
+  }
+  return entries;
+}
+
 std::string DescribeDifference(const std::vector<unsigned char>& expected,
                                const std::vector<unsigned char>& actual) {
   std::size_t i = 0;

@@ -30,6 +30,9 @@ class TempDir {
   std::map<std::string, std::vector<unsigned char>> Files() const;
   // Every entry of the directory (files, directories, links), sorted.
   std::vector<std::string> Names() const;
+  // Every entry by name, as what it is: "link to TARGET", "directory", or
+  // "file " and its bytes.
+  std::map<std::string, std::string> Entries() const;
 
  private:
   std::string path_;
