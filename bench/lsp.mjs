@@ -23,6 +23,7 @@ import {
 import { tmpdir } from "node:os";
 import { dirname, join, resolve } from "node:path";
 import { fileURLToPath, pathToFileURL } from "node:url";
+import { frame, onMessages } from "../tests/editor/lsp_frames.mjs";
 
 const root = resolve(dirname(fileURLToPath(import.meta.url)), "..");
 execFileSync("cmake", ["--preset", "tools"], { cwd: root, stdio: "ignore" });
@@ -66,33 +67,19 @@ async function measure(lines, kind = "clean", { dataBytes = 0, fill = false, que
     closeSync(fd);
   }
   const child = spawn(server, ["lsp"], { cwd: board, stdio: ["pipe", "pipe", "inherit"] });
-  let buffered = Buffer.alloc(0);
   let waiting = null;
-  child.stdout.on("data", (chunk) => {
-    buffered = Buffer.concat([buffered, chunk]);
-    for (;;) {
-      const end = buffered.indexOf("\r\n\r\n");
-      if (end < 0) return;
-      const length = Number(/Content-Length: (\d+)/.exec(buffered.subarray(0, end).toString())[1]);
-      if (buffered.length < end + 4 + length) return;
-      const message = JSON.parse(buffered.subarray(end + 4, end + 4 + length).toString());
-      buffered = buffered.subarray(end + 4 + length);
-      if (
-        message.method === "textDocument/publishDiagnostics" &&
-        waiting &&
-        (waiting.version === undefined || message.params.version === waiting.version)
-      ) {
-        const { resolve } = waiting;
-        waiting = null;
-        resolve();
-      }
+  onMessages(child.stdout, (message) => {
+    if (
+      message.method === "textDocument/publishDiagnostics" &&
+      waiting &&
+      (waiting.version === undefined || message.params.version === waiting.version)
+    ) {
+      const { resolve } = waiting;
+      waiting = null;
+      resolve();
     }
   });
-  const framed = (message) => {
-    const body = Buffer.from(JSON.stringify(message));
-    return Buffer.concat([Buffer.from(`Content-Length: ${body.length}\r\n\r\n`), body]);
-  };
-  const send = (message) => child.stdin.write(framed(message));
+  const send = (message) => child.stdin.write(frame(message));
   const published = (version) =>
     new Promise((resolve) => {
       waiting = { resolve, version };
@@ -140,7 +127,7 @@ async function measure(lines, kind = "clean", { dataBytes = 0, fill = false, que
     const changes = Array.from({ length: queued }, keystroke);
     next = published(version);
     const start = process.hrtime.bigint();
-    child.stdin.write(Buffer.concat(changes.map(framed)));
+    child.stdin.write(Buffer.concat(changes.map(frame)));
     await next;
     batches.push(Number(process.hrtime.bigint() - start) / 1e6);
   }

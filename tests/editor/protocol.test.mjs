@@ -9,6 +9,7 @@ import { tmpdir } from "node:os";
 import { dirname, join, resolve } from "node:path";
 import { after, test } from "node:test";
 import { fileURLToPath, pathToFileURL } from "node:url";
+import { frame, messagesOf, onMessages } from "./lsp_frames.mjs";
 
 const root = resolve(dirname(fileURLToPath(import.meta.url)), "../..");
 const native = resolve(process.env.VOK_NATIVE_DIR ?? join(root, "build/dev"));
@@ -19,10 +20,6 @@ after(() => rmSync(board, { recursive: true, force: true }));
 writeFileSync(join(board, "ZIBBA.CLR"), "");
 const uri = pathToFileURL(join(board, "VOK.SET")).href;
 
-const frame = (message) => {
-  const body = Buffer.from(typeof message === "string" ? message : JSON.stringify(message));
-  return Buffer.concat([Buffer.from(`Content-Length: ${body.length}\r\n\r\n`), body]);
-};
 const request = (id, method, params = {}) => ({ jsonrpc: "2.0", id, method, params });
 const notify = (method, params = {}) => ({ jsonrpc: "2.0", method, params });
 const initialize = (capabilities = {}) => request(1, "initialize", { capabilities });
@@ -41,14 +38,7 @@ function exchange(messages) {
     timeout: 60000,
     maxBuffer: 1 << 28,
   });
-  const out = [];
-  for (let rest = run.stdout; rest.length > 0;) {
-    const end = rest.indexOf("\r\n\r\n");
-    const length = Number(/Content-Length: (\d+)/.exec(rest.subarray(0, end).toString())[1]);
-    out.push(JSON.parse(rest.subarray(end + 4, end + 4 + length).toString()));
-    rest = rest.subarray(end + 4 + length);
-  }
-  return { out, stderr: run.stderr.toString(), code: run.status };
+  return { out: messagesOf(run.stdout), stderr: run.stderr.toString(), code: run.status };
 }
 
 // Runs the steps against a running server: a list of messages is written,
@@ -56,20 +46,10 @@ function exchange(messages) {
 // called in between. Resolves to all that the server wrote, once it ends.
 function exchangeWith(server, steps) {
   const out = [];
-  let buffered = Buffer.alloc(0);
   let waiting = null;
-  server.stdout.on("data", (chunk) => {
-    buffered = Buffer.concat([buffered, chunk]);
-    for (;;) {
-      const end = buffered.indexOf("\r\n\r\n");
-      if (end < 0) return;
-      const length = Number(/Content-Length: (\d+)/.exec(buffered.subarray(0, end).toString())[1]);
-      if (buffered.length < end + 4 + length) return;
-      const message = JSON.parse(buffered.subarray(end + 4, end + 4 + length).toString());
-      buffered = buffered.subarray(end + 4 + length);
-      out.push(message);
-      if (waiting && message.id === waiting.id) waiting.resolve();
-    }
+  onMessages(server.stdout, (message) => {
+    out.push(message);
+    if (waiting && message.id === waiting.id) waiting.resolve();
   });
   const ended = new Promise((resolve) => server.on("close", resolve));
   return (async () => {
@@ -751,7 +731,6 @@ test("a startup file beside its twin in another case: setup reads the one the tw
 // waits for the first message from the server that passes the test.
 function live() {
   const server = spawn(vokConfig, ["lsp"], { cwd: board, stdio: ["pipe", "pipe", "pipe"] });
-  let pending = Buffer.alloc(0);
   const messages = [];
   const waiting = [];
   const serve = () => {
@@ -763,16 +742,8 @@ function live() {
       }
     }
   };
-  server.stdout.on("data", (chunk) => {
-    pending = Buffer.concat([pending, chunk]);
-    for (;;) {
-      const end = pending.indexOf("\r\n\r\n");
-      if (end < 0) break;
-      const length = Number(/Content-Length: (\d+)/.exec(pending.subarray(0, end).toString())[1]);
-      if (pending.length < end + 4 + length) break;
-      messages.push(JSON.parse(pending.subarray(end + 4, end + 4 + length).toString()));
-      pending = pending.subarray(end + 4 + length);
-    }
+  onMessages(server.stdout, (message) => {
+    messages.push(message);
     serve();
   });
   return {
