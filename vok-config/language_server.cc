@@ -613,6 +613,23 @@ struct LanguageServer::State {
     at->character = *character;
     return std::nullopt;
   }
+  // The open document and the lines of the range that params name.
+  struct Span {
+    std::string uri;
+    Document* document = nullptr;
+    std::size_t first = 0;
+    std::size_t last = 0;
+  };
+  std::optional<Answer> RangeIn(const Json* params, Span* span) {
+    if (std::optional<Answer> failed = Open(params, &span->uri, &span->document)) return failed;
+    const Json* range = Member(params, "range");
+    const std::optional<std::uint64_t> first = IndexOf(Member(Member(range, "start"), "line"));
+    const std::optional<std::uint64_t> last = IndexOf(Member(Member(range, "end"), "line"));
+    if (!first || !last) return Answer::Error(kInvalidParams, "no range");
+    span->first = static_cast<std::size_t>(*first);
+    span->last = static_cast<std::size_t>(*last);
+    return std::nullopt;
+  }
   bool PastLastLine(const At& at) const {
     return at.line >= Lines(at.document->text, utf8).Count();
   }
@@ -638,13 +655,8 @@ struct LanguageServer::State {
     return Answer::Of(Completion(*at.document, at.line, at.character));
   }
   Answer CodeActionRequest(const Json* params) {
-    std::string uri;
-    Document* document = nullptr;
-    if (std::optional<Answer> failed = Open(params, &uri, &document)) return *failed;
-    const Json* range = Member(params, "range");
-    const std::optional<std::uint64_t> first = IndexOf(Member(Member(range, "start"), "line"));
-    const std::optional<std::uint64_t> last = IndexOf(Member(Member(range, "end"), "line"));
-    if (!first || !last) return Answer::Error(kInvalidParams, "no range");
+    Span span;
+    if (std::optional<Answer> failed = RangeIn(params, &span)) return *failed;
     // The kinds asked for: quick fixes, unless only others are; the fix-all
     // where it is asked for by name (a source action, as on saving).
     const Json* only = Member(Member(params, "context"), "only");
@@ -657,24 +669,19 @@ struct LanguageServer::State {
     };
     Json actions = Json::array();
     if (only == nullptr || asked("quickfix")) {
-      actions = CodeActions(uri, *document, static_cast<std::size_t>(*first),
-                            static_cast<std::size_t>(*last));
+      actions = CodeActions(span.uri, *span.document, span.first, span.last);
     }
     if (asked("source.fixAll")) {
-      if (std::optional<Json> all = FixAll(uri, *document)) actions.push_back(std::move(*all));
+      if (std::optional<Json> all = FixAll(span.uri, *span.document)) {
+        actions.push_back(std::move(*all));
+      }
     }
     return Answer::Of(std::move(actions));
   }
   Answer InlayHintRequest(const Json* params) {
-    std::string uri;
-    Document* document = nullptr;
-    if (std::optional<Answer> failed = Open(params, &uri, &document)) return *failed;
-    const Json* range = Member(params, "range");
-    const std::optional<std::uint64_t> first = IndexOf(Member(Member(range, "start"), "line"));
-    const std::optional<std::uint64_t> last = IndexOf(Member(Member(range, "end"), "line"));
-    if (!first || !last) return Answer::Error(kInvalidParams, "no range");
-    return Answer::Of(
-        InlayHints(*document, static_cast<std::size_t>(*first), static_cast<std::size_t>(*last)));
+    Span span;
+    if (std::optional<Answer> failed = RangeIn(params, &span)) return *failed;
+    return Answer::Of(InlayHints(*span.document, span.first, span.last));
   }
   Answer SemanticTokensRequest(const Json* params) {
     std::string uri;
